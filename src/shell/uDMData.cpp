@@ -1,0 +1,79 @@
+#include "uDMData.h"
+
+#include "uIniFile.h"
+#include "uPublic.h"
+#include "uSchema.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+QString DBPath;
+TDMData* DMData = nullptr;
+
+TDbConnection& Db()
+{
+    Q_ASSERT(DMData);
+    return DMData->ADOConnection1;
+}
+
+bool TDMData::ReadDbParams(const QString& programFolder, TDbParams* params)
+{
+    const QString iniPath = QDir(programFolder).filePath(QStringLiteral("ConSQL.ini"));
+    TIniFile ini;
+    if (!QFileInfo::exists(iniPath) || !ini.load(iniPath))
+        return false;
+    const QString section = QStringLiteral("Server");
+    TDbParams p;
+    const QString host = ini.value(section, QStringLiteral("Host")).trimmed();
+    if (!host.isEmpty()) {
+        p.engine = TDbEngine::PostgreSQL;
+        p.host = host;
+        p.port = ini.value(section, QStringLiteral("Port"), QStringLiteral("5432")).trimmed().toInt();
+        if (p.port <= 0)
+            p.port = 5432;
+        p.database = ini.value(section, QStringLiteral("Database"), QStringLiteral("zerdo")).trimmed();
+        p.user = ini.value(section, QStringLiteral("User"), QStringLiteral("zerdo")).trimmed();
+        p.password = ini.value(section, QStringLiteral("Password"), DefaultDbPassword());
+    } else {
+        // Only a network path moves the database; anything else is the local default.
+        const QString path = ini.value(section, QStringLiteral("Path"));
+        p.engine = TDbEngine::SQLite;
+        p.path = path.startsWith(QStringLiteral("\\\\"))
+                     ? path
+                     : QDir(programFolder).filePath(QStringLiteral("Data/zerdo.dat"));
+    }
+    *params = p;
+    return true;
+}
+
+bool TDMData::DataModuleCreate(const QString& programFolder)
+{
+    TDbParams params;
+    if (!ReadDbParams(programFolder, &params)) {
+        ShowError(QStringLiteral("系统无法找到配置文件！"));
+        return false;
+    }
+    DBPath = params.engine == TDbEngine::SQLite
+                 ? params.path
+                 : QStringLiteral("postgresql://%1:%2/%3").arg(params.host).arg(params.port).arg(params.database);
+    if (ADOConnection1.isOpen())
+        ADOConnection1.close();
+    QString error;
+    if (!ADOConnection1.open(params, &error) || TSchema::InstalledVersion(ADOConnection1) < 1) {
+        ADOConnection1.close();
+        ShowError(QStringLiteral("连接失败,请重新设置数据连接！"));
+        return false;
+    }
+    ADOConnection1.setColumnKinds(&TSchema::ColumnKind);
+    return true;
+}
+
+void TDMData::DataModuleDestroy()
+{
+    ADOConnection1.close();
+}
+
+bool TDMData::IsSharedDatabase() const
+{
+    return ADOConnection1.engine() == TDbEngine::PostgreSQL || DBPath.startsWith(QStringLiteral("\\\\"));
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+// The data module: owns the one database connection of a run, located through ConSQL.ini
+// beside the program.
+
+#include "uDbEngine.h"
+
+#include <QString>
+
+// Full path (SQLite) or address (PostgreSQL) of the database in use.
+extern QString DBPath;
+
+class TDMData {
+public:
+    // The built-in password of the shared database, the default of [Server] Password.
+    static QString DefaultDbPassword() { return QStringLiteral("qorv248731"); }
+
+    TDMData() = default;
+    ~TDMData() { DataModuleDestroy(); }
+
+    // Locates the database from programFolder/ConSQL.ini and opens ADOConnection1. On a missing
+    // settings file or a database that cannot be opened it shows the error box and returns
+    // false; the caller then ends the program.
+    bool DataModuleCreate(const QString& programFolder);
+    void DataModuleDestroy();
+
+    // How ConSQL.ini in programFolder locates the database; false when the file is missing.
+    static bool ReadDbParams(const QString& programFolder, TDbParams* params);
+
+    // A database on a share or a server: no backup offer and no compaction on exit.
+    bool IsSharedDatabase() const;
+
+    TDbConnection ADOConnection1;
+};
+
+// The data module of the run; null before start-up created it.
+extern TDMData* DMData;
+
+// The shared connection of the run.
+TDbConnection& Db();

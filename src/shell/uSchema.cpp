@@ -1,0 +1,361 @@
+#include "uSchema.h"
+
+#include "uSeedData.h"
+
+#include <QHash>
+
+namespace {
+
+TColumnDef A(const char* n) { return {QString::fromLatin1(n), TColumnKind::AutoInc, 0, {}}; }
+TColumnDef T(const char* n, int w) { return {QString::fromLatin1(n), TColumnKind::Text, w, {}}; }
+TColumnDef M(const char* n) { return {QString::fromLatin1(n), TColumnKind::Memo, 0, {}}; }
+TColumnDef I(const char* n, const char* def = "") { return {QString::fromLatin1(n), TColumnKind::Integer, 0, QString::fromLatin1(def)}; }
+TColumnDef S(const char* n) { return {QString::fromLatin1(n), TColumnKind::SmallInt, 0, {}}; }
+TColumnDef D(const char* n, const char* def = "") { return {QString::fromLatin1(n), TColumnKind::Double, 0, QString::fromLatin1(def)}; }
+TColumnDef Y(const char* n, const char* def = "") { return {QString::fromLatin1(n), TColumnKind::Money, 0, QString::fromLatin1(def)}; }
+TColumnDef DT(const char* n) { return {QString::fromLatin1(n), TColumnKind::Date, 0, {}}; }
+TColumnDef B(const char* n) { return {QString::fromLatin1(n), TColumnKind::Bool, 0, QStringLiteral("FALSE")}; }
+TColumnDef BL(const char* n) { return {QString::fromLatin1(n), TColumnKind::Blob, 0, {}}; }
+
+QList<TColumnDef> searchCodes(const char* py = "Py", const char* wb = "Wb", const char* wbh = "Wbh")
+{
+    return {T(py, 50), T(wb, 50), T(wbh, 50)};
+}
+
+QList<TTableDef> buildTables()
+{
+    QList<TTableDef> t;
+
+    // Items and their catalogue.
+    t.append({QStringLiteral("Bookinfo"),
+              QList<TColumnDef>{A("Id"), T("Code", 30), T("Name", 100), T("YName", 100), T("CodeSet", 20),
+                                T("SortCode", 20), T("SortNum", 30), T("Scode", 20), T("Publisher", 100),
+                                T("Writer", 30), T("Translator", 50), D("BookPrice"), D("AvePrice"),
+                                T("BookPage", 20), T("BookIsbn", 20), T("Attach", 20), T("language", 20),
+                                T("Print", 20), T("Size", 20), T("Grade", 20), T("Supplier", 100),
+                                T("BookPosi", 30), DT("RegDate"), T("PubDate", 20), T("PubNum", 50),
+                                T("IsLimit", 10), T("IsOut", 10), T("Borrowman", 50), DT("BorrowDate"),
+                                I("Times", "0"), M("Remarks"), M("Remarks1")} + searchCodes()});
+    t.append({QStringLiteral("BookinfoPre"),
+              QList<TColumnDef>{A("Id"), T("Name", 100), T("YName", 100), T("CodeSet", 20), T("SortCode", 20),
+                                T("SortNum", 30), T("Scode", 20), T("Publisher", 100), T("Writer", 30),
+                                T("Translator", 50), D("BookPrice"), D("AvePrice"), T("BookPage", 20),
+                                T("BookIsbn", 20), T("Attach", 20), T("language", 20), T("Print", 20),
+                                T("Size", 20), T("Grade", 20), T("Supplier", 100), T("BookPosi", 30),
+                                DT("RegDate"), T("PubDate", 20), T("PubNum", 50), T("IsLimit", 10),
+                                M("Remarks"), M("Remarks1")} + searchCodes()});
+    t.append({QStringLiteral("Magzinfo"),
+              QList<TColumnDef>{A("Id"), T("Code", 30), T("Name", 100), T("CodeSet", 20), T("SortCode", 20),
+                                T("SortNum", 30), T("Scode", 20), T("Publisher", 100), T("Writer", 30),
+                                DT("PubDate"), T("Pubfreq", 20), T("PubNo", 50), T("PostNo", 20),
+                                T("Orderyear", 4), T("PeriodNo", 10), T("ZPeriodNo", 10), T("PeriodSt", 30),
+                                B("IsNew"), D("BookPrice"), D("AvePrice"), T("BookPage", 20), T("BookIsbn", 20),
+                                T("Attach", 20), T("language", 20), T("Print", 20), T("Size", 20),
+                                T("Grade", 20), T("Supplier", 100), T("BookPosi", 30), DT("RegDate"),
+                                T("IsLimit", 10), T("IsOut", 10), T("Borrowman", 50), DT("BorrowDate"),
+                                I("Times", "0"), M("Remarks")} + searchCodes()});
+
+    // Circulation.
+    const QList<TColumnDef> loan{A("Id"), T("Code", 30), T("Rcode", 20), T("State", 4), DT("BorrowDate"),
+                                 DT("ReturnDate"), DT("RenewDate"), I("RenewTimes", "0"), D("ExceedDay", "0"),
+                                 Y("ExceedFund", "0"), B("IsPay"), T("Operator", 20)};
+    t.append({QStringLiteral("Borrowinfo"), loan});
+    t.append({QStringLiteral("Borrowinfo1"), loan});
+    t.append({QStringLiteral("Readerinfo"),
+              QList<TColumnDef>{A("Id"), T("Code", 20), T("Name", 20), T("Sax", 4), T("SortCode", 20),
+                                DT("RegDate"), T("CardId", 20), T("BornDate", 20), T("Department", 20),
+                                T("Addr", 100), T("TelDay", 30), T("TelNight", 30), T("HandTel", 30),
+                                T("E_mail", 100), T("Remarks", 200), B("Isstop"), D("DepoSum"),
+                                I("Times", "0"), I("BookQty", "0"), I("Overdue", "0"), I("Times1", "0"),
+                                I("BookQty1", "0"), I("Overdue1", "0"), DT("BorrowDate"), T("Photo", 150),
+                                BL("PhotoBmp")} + searchCodes()});
+    t.append({QStringLiteral("ReaderType"),
+              QList<TColumnDef>{A("Id"), T("Code", 20), S("CeQty"), I("LimitDay"), S("RenewTime"), B("IsLimit"),
+                                I("CeQty1"), I("LimitDay1"), B("IsLimit1")}});
+
+    // Catalogue support.
+    t.append({QStringLiteral("Type"),
+              QList<TColumnDef>{A("Id"), T("sKey", 40), T("SortCode", 20), T("SortName", 100), T("ParentKey", 40)}});
+    t.append({QStringLiteral("BookPub"),
+              QList<TColumnDef>{A("Id"), T("Code", 50), T("Isbn", 50)} + searchCodes("PY", "WB", "WBH")});
+    t.append({QStringLiteral("Booksupplier"), QList<TColumnDef>{A("Id"), T("Code", 100)}});
+    for (const char* lookup : {"Bookattch", "Bookposi", "Bookgrade", "BookLang", "BookPrint", "BookSize",
+                               "Readerdept", "ReaderAddr", "BookRemark", "ReaderRemark"})
+        t.append({QString::fromLatin1(lookup), QList<TColumnDef>{A("Id"), T("Code", 50)}});
+
+    // Acquisition and write-offs.
+    t.append({QStringLiteral("BookShort"),
+              QList<TColumnDef>{A("Id"), T("Code", 30), T("Name", 100), T("YName", 100), T("Sortcode", 20),
+                                T("Publisher", 100), T("Writer", 30), T("Translator", 50), T("language", 20),
+                                T("BookIsbn", 20), Y("BookPrice"), D("BookSum"), DT("RegDate"), I("RegQty"),
+                                I("BeBuy", "0"), M("Remarks"), T("LinkMan", 20), T("Tel", 50), T("Addr", 200),
+                                T("Bank", 30), T("BankNo", 30)}});
+    t.append({QStringLiteral("MagzOrder"),
+              QList<TColumnDef>{A("Id"), T("Code", 30), T("Name", 100), T("Sortcode", 20), T("Publisher", 100),
+                                T("Writer", 30), T("language", 20), T("BookIsbn", 20), Y("BookPrice"),
+                                D("BookSum"), DT("RegDate"), I("RegQty"), I("BeBuy", "0"), M("Remarks"),
+                                T("LinkMan", 20), T("Tel", 50), T("Addr", 200), T("Bank", 30), T("BankNo", 30),
+                                T("Pubfreq", 20), T("PubNo", 50), T("PostNo", 20), T("OrderPeriod", 30),
+                                T("StartYear", 4)}});
+    const QList<TColumnDef> reject{A("Id"), T("Code", 30), T("RCode", 20), DT("RejectDate"), Y("Finesum"),
+                                   T("Remarks", 200)};
+    t.append({QStringLiteral("BookReject"), reject});
+    t.append({QStringLiteral("MagzReject"), reject});
+
+    // Administration.
+    t.append({QStringLiteral("SystemUser"),
+              QList<TColumnDef>{A("Id"), T("UseCode", 20), T("UseName", 20), T("Duty", 10), T("Passwords", 200)}});
+    t.append({QStringLiteral("UserModule"), QList<TColumnDef>{A("Id"), T("Usecode", 20), I("ModuleId"), B("Ifcheck")}});
+    t.append({QStringLiteral("AcctInfo"),
+              QList<TColumnDef>{A("Id"), T("CorpName", 100), T("Tel", 20), T("Fax", 20), T("Addr", 200),
+                                T("Remarks", 200), B("IfFine"), B("IfExcced"), B("Ifrepeat"), Y("PerFine", "0"),
+                                D("PerFine1", "0"), I("InDay", "30"), M("Rcardmemo")}});
+    t.append({QStringLiteral("TableStructure"),
+              QList<TColumnDef>{A("Id"), T("TableCode", 20), T("ColumnsCode", 30), T("ColumnsName", 20),
+                                S("TableOrder"), S("ColumnsLength"), B("IsKey"), B("IsVisible")}});
+    t.append({QStringLiteral("ModuleTable"), QList<TColumnDef>{A("Id"), T("ModuleCode", 50), T("TableCode", 20)}});
+
+    // Not a library table: the version of this schema.
+    t.append({QStringLiteral("SchemaInfo"), QList<TColumnDef>{I("Version")}});
+    return t;
+}
+
+TIndexDef U(const char* table, QStringList cols, const char* where = "")
+{
+    return {QStringLiteral("ux_%1_%2").arg(QString::fromLatin1(table), cols.join(u'_')).toLower(),
+            QString::fromLatin1(table), cols, true, QString::fromUtf8(where)};
+}
+
+TIndexDef X(const char* table, QStringList cols)
+{
+    return {QStringLiteral("ix_%1_%2").arg(QString::fromLatin1(table), cols.join(u'_')).toLower(),
+            QString::fromLatin1(table), cols, false, {}};
+}
+
+QList<TIndexDef> buildIndexes()
+{
+    QList<TIndexDef> ix;
+    // Business keys, unique in any letter case.
+    ix << U("Bookinfo", {"Code"}) << U("Magzinfo", {"Code"}) << U("Readerinfo", {"Code"})
+       << U("ReaderType", {"Code"}) << U("BookPub", {"Code"}) << U("SystemUser", {"UseCode"})
+       << U("UserModule", {"Usecode", "ModuleId"}) << U("Type", {"sKey"});
+    // An item is lent at most once at a time, whichever workstation lends it.
+    TIndexDef open1 = U("Borrowinfo", {"Code"}, "State = '未还'");
+    open1.name = QStringLiteral("ux_borrowinfo_open");
+    TIndexDef open2 = U("Borrowinfo1", {"Code"}, "State = '未还'");
+    open2.name = QStringLiteral("ux_borrowinfo1_open");
+    ix << open1 << open2;
+    // Searches of the desks, lists and queries.
+    for (const char* loans : {"Borrowinfo", "Borrowinfo1"})
+        ix << X(loans, {"Code", "State"}) << X(loans, {"Rcode", "State"}) << X(loans, {"BorrowDate"})
+           << X(loans, {"ReturnDate"});
+    for (const char* items : {"Bookinfo", "Magzinfo"})
+        ix << X(items, {"BookIsbn"}) << X(items, {"SortCode"}) << X(items, {"RegDate"});
+    ix << X("BookinfoPre", {"BookIsbn"}) << X("Readerinfo", {"SortCode"}) << X("Readerinfo", {"Name"})
+       << X("Type", {"SortCode"}) << X("Type", {"ParentKey"}) << X("BookReject", {"Code"})
+       << X("MagzReject", {"Code"}) << X("TableStructure", {"TableCode"}) << X("ModuleTable", {"ModuleCode"});
+    return ix;
+}
+
+// Every loan row with the item's and the reader's columns; missing rows give nulls.
+QString loanView(const char* loans, const char* items, const char* itemColumns)
+{
+    return QStringLiteral(
+               "SELECT b.Id, b.Code, b.Rcode, b.State, b.BorrowDate, b.ReturnDate, b.RenewDate, b.RenewTimes, "
+               "b.ExceedDay, b.ExceedFund, b.IsPay, b.Operator, %3, "
+               "r.Name AS RName, r.TelDay, r.HandTel, r.Department "
+               "FROM %1 b LEFT JOIN %2 k ON k.Code = b.Code LEFT JOIN Readerinfo r ON r.Code = b.Rcode")
+        .arg(QString::fromLatin1(loans), QString::fromLatin1(items), QString::fromLatin1(itemColumns));
+}
+
+QList<TViewDef> buildViews()
+{
+    // The class of an item: one key per class number, so a number listed twice in Type
+    // never doubles an item.
+    const QString classOf = QStringLiteral(
+        "LEFT JOIN (SELECT SortCode, MIN(sKey) AS sKey FROM Type GROUP BY SortCode) t ON t.SortCode = k.SortCode");
+    QList<TViewDef> v;
+    v.append({QStringLiteral("QryBorrow"), loanView("Borrowinfo", "Bookinfo",
+                                                    "k.Name AS BName, k.CodeSet, k.BookIsbn")});
+    v.append({QStringLiteral("QryBorrow1"),
+              loanView("Borrowinfo1", "Magzinfo",
+                       "k.Name AS BName, k.BookIsbn, k.Orderyear, k.PeriodNo, k.ZPeriodNo, k.Writer, k.PeriodSt, "
+                       "k.Publisher")});
+    v.append({QStringLiteral("QryReject"),
+              QStringLiteral("SELECT j.Id, j.Code, j.RCode, j.RejectDate, j.Finesum, j.Remarks, k.Name AS BName, "
+                             "k.YName, k.CodeSet, k.SortCode AS Sortcode, k.Publisher, k.Writer, k.BookIsbn, "
+                             "k.Translator, r.Name AS RName, r.SortCode AS RSortcode "
+                             "FROM BookReject j LEFT JOIN Bookinfo k ON k.Code = j.Code "
+                             "LEFT JOIN Readerinfo r ON r.Code = j.RCode")});
+    v.append({QStringLiteral("QryReject1"),
+              QStringLiteral("SELECT j.Id, j.Code, j.RCode, j.RejectDate, j.Finesum, j.Remarks, k.Name AS BName, "
+                             "k.Orderyear, k.PeriodNo, k.ZPeriodNo, k.SortCode AS Sortcode, k.Publisher, k.Writer, "
+                             "k.BookIsbn, r.Name AS RName, r.SortCode AS RSortcode "
+                             "FROM MagzReject j LEFT JOIN Magzinfo k ON k.Code = j.Code "
+                             "LEFT JOIN Readerinfo r ON r.Code = j.RCode")});
+    v.append({QStringLiteral("QryBookInfo"), QStringLiteral("SELECT k.*, t.sKey FROM Bookinfo k ") + classOf});
+    v.append({QStringLiteral("QryMagzInfo"), QStringLiteral("SELECT k.*, t.sKey FROM Magzinfo k ") + classOf});
+    // One row per loan (reservations are no loans) with the class of its item.
+    const QString sortView = QStringLiteral(
+        "SELECT t.sKey, b.BorrowDate, 1 AS BookQty, "
+        "CASE WHEN b.State = '已还' THEN 1 ELSE 0 END AS beQty, "
+        "CASE WHEN b.State = '未还' THEN 1 ELSE 0 END AS NotQty "
+        "FROM %1 b LEFT JOIN %2 k ON k.Code = b.Code ");
+    v.append({QStringLiteral("QryBorrowSort"), sortView.arg(QStringLiteral("Borrowinfo"), QStringLiteral("Bookinfo")) +
+                                                   classOf + QStringLiteral(" WHERE b.State IN ('未还', '已还')")});
+    v.append({QStringLiteral("QryBorrowqSort"), sortView.arg(QStringLiteral("Borrowinfo1"), QStringLiteral("Magzinfo")) +
+                                                    classOf + QStringLiteral(" WHERE b.State IN ('未还', '已还')")});
+    return v;
+}
+
+QString columnSql(const TColumnDef& c, TDbEngine engine)
+{
+    const bool lite = engine == TDbEngine::SQLite;
+    QString type;
+    switch (c.kind) {
+    case TColumnKind::AutoInc:
+        return c.name + (lite ? QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT")
+                              : QStringLiteral(" INTEGER GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY"));
+    case TColumnKind::Text:
+    case TColumnKind::Memo: type = lite ? QStringLiteral("TEXT COLLATE NOCASE") : QStringLiteral("CITEXT"); break;
+    case TColumnKind::Integer: type = QStringLiteral("INTEGER"); break;
+    case TColumnKind::SmallInt: type = QStringLiteral("SMALLINT"); break;
+    case TColumnKind::Double: type = lite ? QStringLiteral("DOUBLE") : QStringLiteral("DOUBLE PRECISION"); break;
+    case TColumnKind::Money: type = QStringLiteral("NUMERIC(19,4)"); break;
+    case TColumnKind::Date: type = QStringLiteral("DATE"); break;
+    case TColumnKind::Bool: type = QStringLiteral("BOOLEAN"); break;
+    case TColumnKind::Blob: type = lite ? QStringLiteral("BLOB") : QStringLiteral("BYTEA"); break;
+    case TColumnKind::Unknown: type = QStringLiteral("TEXT"); break;
+    }
+    QString sql = c.name + u' ' + type;
+    if (!c.defaultSql.isEmpty()) {
+        QString def = c.defaultSql;
+        if (c.kind == TColumnKind::Bool)
+            def = TDbDialect(engine).boolLiteral(def == u"TRUE");
+        sql += QStringLiteral(" DEFAULT ") + def;
+    }
+    if (c.kind == TColumnKind::Text && c.width > 0)
+        sql += QStringLiteral(" CHECK (length(%1) <= %2)").arg(c.name).arg(c.width);
+    return sql;
+}
+
+struct Registry {
+    QHash<QString, QHash<QString, TColumnKind>> byTable;   // lower-case names
+    QHash<QString, TColumnKind> byColumn;                   // Unknown when tables disagree
+};
+
+const Registry& registry()
+{
+    static const Registry r = [] {
+        Registry reg;
+        for (const TTableDef& t : TSchema::Tables()) {
+            auto& cols = reg.byTable[t.name.toLower()];
+            for (const TColumnDef& c : t.columns) {
+                const QString key = c.name.toLower();
+                cols.insert(key, c.kind);
+                auto it = reg.byColumn.find(key);
+                if (it == reg.byColumn.end())
+                    reg.byColumn.insert(key, c.kind);
+                else if (it.value() != c.kind)
+                    it.value() = TColumnKind::Unknown;
+            }
+        }
+        return reg;
+    }();
+    return r;
+}
+
+} // namespace
+
+const TColumnDef* TTableDef::column(const QString& n) const
+{
+    for (const TColumnDef& c : columns)
+        if (c.name.compare(n, Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
+}
+
+const QList<TTableDef>& TSchema::Tables()
+{
+    static const QList<TTableDef> tables = buildTables();
+    return tables;
+}
+
+const QList<TIndexDef>& TSchema::Indexes()
+{
+    static const QList<TIndexDef> indexes = buildIndexes();
+    return indexes;
+}
+
+const QList<TViewDef>& TSchema::Views()
+{
+    static const QList<TViewDef> views = buildViews();
+    return views;
+}
+
+const TTableDef* TSchema::Table(const QString& name)
+{
+    for (const TTableDef& t : Tables())
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &t;
+    return nullptr;
+}
+
+QStringList TSchema::CreateStatements(TDbEngine engine)
+{
+    QStringList out;
+    if (engine == TDbEngine::PostgreSQL)
+        out << QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext");
+    for (const TTableDef& t : Tables()) {
+        QStringList cols;
+        for (const TColumnDef& c : t.columns)
+            cols << columnSql(c, engine);
+        out << QStringLiteral("CREATE TABLE %1 (%2)").arg(t.name, cols.join(QStringLiteral(", ")));
+    }
+    for (const TIndexDef& ix : Indexes()) {
+        QString sql = QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                          .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), ix.name, ix.table,
+                               ix.columns.join(QStringLiteral(", ")));
+        if (!ix.where.isEmpty())
+            sql += QStringLiteral(" WHERE ") + ix.where;
+        out << sql;
+    }
+    for (const TViewDef& v : Views())
+        out << QStringLiteral("CREATE VIEW %1 AS %2").arg(v.name, v.select);
+    return out;
+}
+
+TColumnKind TSchema::ColumnKind(const QString& table, const QString& column)
+{
+    const Registry& r = registry();
+    const QString c = column.toLower();
+    if (!table.isEmpty()) {
+        auto t = r.byTable.constFind(table.toLower());
+        if (t != r.byTable.constEnd()) {
+            auto k = t->constFind(c);
+            if (k != t->constEnd())
+                return k.value();
+        }
+    }
+    return r.byColumn.value(c, TColumnKind::Unknown);
+}
+
+void TSchema::CreateDatabase(TDbConnection& conn)
+{
+    TTransaction tx(conn);
+    for (const QString& sql : CreateStatements(conn.engine()))
+        conn.execDirect(sql);
+    conn.exec(QStringLiteral("INSERT INTO SchemaInfo (Version) VALUES (?)"), {Version});
+    TSeedData::Insert(conn);
+    tx.commit();
+}
+
+int TSchema::InstalledVersion(TDbConnection& conn)
+{
+    try {
+        const QVariant v = conn.scalar(QStringLiteral("SELECT MAX(Version) FROM SchemaInfo"));
+        return v.isNull() ? -1 : v.toInt();
+    } catch (const EDbError&) {
+        return -1;
+    }
+}

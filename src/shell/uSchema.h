@@ -1,0 +1,60 @@
+#pragma once
+
+// The library database: every table, view and index, defined once for both engines,
+// and the rows a new database starts with.
+
+#include "uDbEngine.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct TColumnDef {
+    QString name;
+    TColumnKind kind = TColumnKind::Text;
+    int width = 0;              // text columns: most characters; 0 for none
+    QString defaultSql;         // engine-neutral default ("0", "30", "FALSE"), empty for none
+};
+
+struct TTableDef {
+    QString name;
+    QList<TColumnDef> columns;
+    const TColumnDef* column(const QString& name) const;
+};
+
+struct TIndexDef {
+    QString name;
+    QString table;
+    QStringList columns;
+    bool unique = false;
+    QString where;              // partial index predicate, empty for none
+};
+
+struct TViewDef {
+    QString name;
+    QString select;
+};
+
+class TSchema {
+public:
+    // The version this program's schema has; stored in SchemaInfo.
+    static constexpr int Version = 1;
+
+    static const QList<TTableDef>& Tables();
+    static const QList<TIndexDef>& Indexes();
+    static const QList<TViewDef>& Views();
+    static const TTableDef* Table(const QString& name);
+
+    // Data-definition statements for an empty database, in order.
+    static QStringList CreateStatements(TDbEngine engine);
+
+    // The kind of a column, matched in any letter case. An unknown table falls back to the
+    // column name when every table that has it gives it one kind.
+    static TColumnKind ColumnKind(const QString& table, const QString& column);
+
+    // Creates tables, views, indexes and the seed rows in one transaction on an empty database.
+    static void CreateDatabase(TDbConnection& conn);
+
+    // The schema version of an open database; -1 when it is no library database.
+    static int InstalledVersion(TDbConnection& conn);
+};

@@ -1,0 +1,74 @@
+#pragma once
+
+// The one seam through which the program shows messages, asks questions, picks files and
+// opens files or addresses. Windows never call QMessageBox or QFileDialog themselves; tests
+// install a scripted seam that records every text and gives the answers.
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+enum class TMsgIcon { None, Information, Warning, Error, Question };
+
+enum TMsgButton : unsigned {
+    mbNone = 0,
+    mbOk = 1u << 0,
+    mbCancel = 1u << 1,
+    mbYes = 1u << 2,
+    mbNo = 1u << 3,
+    mbAbort = 1u << 4,
+    mbRetry = 1u << 5,
+    mbIgnore = 1u << 6,
+};
+
+struct TMsgBox {
+    QString text;
+    QString caption;
+    TMsgIcon icon = TMsgIcon::None;
+    unsigned buttons = mbOk;
+    TMsgButton defaultButton = mbOk;   // what Enter answers
+    TMsgButton escapeButton = mbNone;  // what Esc and the close box answer; none: the box decides
+};
+
+struct TFileRequest {
+    QString caption;
+    QString directory;
+    QString filter;        // "Excel 文件 (*.xlsx);;所有文件 (*)"
+    QString defaultSuffix;
+    QString fileName;      // proposed name for a save
+};
+
+class TMsgSeam {
+public:
+    virtual ~TMsgSeam() = default;
+    // Shows a message box and returns the button that answered it.
+    virtual TMsgButton message(const TMsgBox& box) = 0;
+    // An input box; false when cancelled. *value holds the proposed text on entry.
+    virtual bool inputText(const QString& caption, const QString& prompt, QString* value, bool masked) = 0;
+    // File dialogs; empty when cancelled.
+    virtual QString openFileName(const TFileRequest& request) = 0;
+    virtual QString saveFileName(const TFileRequest& request) = 0;
+    virtual QString directory(const QString& caption, const QString& start) = 0;
+    // Opens a file, a help topic or an address with the system's handler.
+    virtual bool openUrl(const QUrl& url) = 0;
+};
+
+// The seam in use: the widget seam unless a test installed its own.
+TMsgSeam& MsgSeam();
+// Installs a seam (not owned); nullptr restores the widget seam.
+void SetMsgSeam(TMsgSeam* seam);
+
+// The seam over Qt's standard dialogs.
+class TWidgetMsgSeam : public TMsgSeam {
+public:
+    TMsgButton message(const TMsgBox& box) override;
+    bool inputText(const QString& caption, const QString& prompt, QString* value, bool masked) override;
+    QString openFileName(const TFileRequest& request) override;
+    QString saveFileName(const TFileRequest& request) override;
+    QString directory(const QString& caption, const QString& start) override;
+    bool openUrl(const QUrl& url) override;
+};
+
+// Short forms over the seam.
+TMsgButton MsgBox(const QString& text, const QString& caption, TMsgIcon icon, unsigned buttons,
+                  TMsgButton defaultButton, TMsgButton escapeButton = mbNone);

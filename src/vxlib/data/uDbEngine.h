@@ -1,0 +1,186 @@
+#pragma once
+
+// Engine services of the shared database connection: the two engines, their SQL dialect,
+// statements with bound parameters, one-level transactions and the engine's error text.
+
+#include <QDate>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <functional>
+#include <stdexcept>
+
+enum class TDbEngine { SQLite, PostgreSQL };
+
+QString DbEngineName(TDbEngine engine);
+
+// A failed statement, transaction or connection: carries the engine's own text.
+class EDbError : public std::runtime_error {
+public:
+    explicit EDbError(const QString& message, const QString& statement = {});
+    const QString& message() const { return m_message; }
+    const QString& statement() const { return m_statement; }
+
+private:
+    QString m_message;
+    QString m_statement;
+};
+
+// How to reach a database.
+struct TDbParams {
+    TDbEngine engine = TDbEngine::SQLite;
+    QString path;            // SQLite: the database file
+    QString host;            // PostgreSQL server
+    int port = 5432;
+    QString database;
+    QString user;
+    QString password;
+    int busyTimeoutMs = 10000;   // SQLite: how long a writer waits for another one
+};
+
+// Column kinds of the schema. The SQL dataset uses them to type fields that SQLite
+// reports only as text or numbers (dates, money, Boolean columns).
+enum class TColumnKind { Unknown, Text, Memo, Integer, SmallInt, Double, Money, Date, Bool, AutoInc, Blob };
+
+// The few places where the two engines' SQL differs.
+class TDbDialect {
+public:
+    explicit TDbDialect(TDbEngine engine = TDbEngine::SQLite) : m_engine(engine) {}
+    TDbEngine engine() const { return m_engine; }
+
+    // "select ..." limited to n rows.
+    QString limit(const QString& select, int n) const;
+    // Whole days from `from` to `to` (to - from), both date expressions.
+    QString daysBetween(const QString& from, const QString& to) const;
+    // A placeholder for a bound date (typed where the engine needs it).
+    QString dateParam() const;
+    // A placeholder for a bound money amount.
+    QString moneyParam() const;
+    QString boolLiteral(bool value) const;
+    // Case-insensitive LIKE of `expr` against one bound pattern (see LikePattern).
+    QString like(const QString& expr) const;
+    // insert ... on conflict(keys) do update set updateColumns = excluded...; with no update
+    // columns the conflicting row is left as it is.
+    QString upsert(const QString& table, const QStringList& columns, const QStringList& keys,
+                   const QStringList& updateColumns) const;
+    // The first n characters of a text expression.
+    QString left(const QString& expr, int n) const;
+
+private:
+    TDbEngine m_engine;
+};
+
+enum class TLikeMode { Contains, StartsWith, EndsWith, Exact };
+
+// A LIKE pattern whose typed text matches literally: '%', '_' and the escape character
+// in `text` stand for themselves. Use with TDbDialect::like.
+QString LikePattern(const QString& text, TLikeMode mode = TLikeMode::Contains);
+inline constexpr QChar LikeEscapeChar = u'!';
+
+// A condition handed from a search dialog to a window: an SQL fragment with '?'
+// placeholders and the values for them, in order. Empty means no condition.
+class TSqlCondition {
+public:
+    TSqlCondition() = default;
+    TSqlCondition(QString sql, QVariantList values = {}) : m_sql(std::move(sql)), m_values(std::move(values)) {}
+
+    const QString& sql() const { return m_sql; }
+    const QVariantList& values() const { return m_values; }
+    bool isEmpty() const { return m_sql.trimmed().isEmpty(); }
+
+    // Both conditions must hold (each bracketed); an empty side is dropped.
+    TSqlCondition operator&&(const TSqlCondition& other) const;
+    // Either condition holds (each bracketed); an empty side makes the whole condition empty.
+    TSqlCondition operator||(const TSqlCondition& other) const;
+    // " where (...)" or nothing.
+    QString whereClause() const;
+
+private:
+    QString m_sql;
+    QVariantList m_values;
+};
+
+class TTransaction;
+
+// The one shared connection of a run. Statements take bound values only; a failure throws
+// EDbError with the engine's text.
+class TDbConnection {
+public:
+    TDbConnection();
+    ~TDbConnection();
+    TDbConnection(const TDbConnection&) = delete;
+    TDbConnection& operator=(const TDbConnection&) = delete;
+
+    // Opens the database; false and the engine's text in *error when it cannot be opened.
+    // SQLite never creates a missing file here.
+    bool open(const TDbParams& params, QString* error = nullptr);
+    // Creates a new, empty SQLite file readable by its owner only, and opens it.
+    bool createSqlite(const QString& path, QString* error = nullptr);
+    void close();
+    bool isOpen() const;
+
+    TDbEngine engine() const { return m_dialect.engine(); }
+    const TDbDialect& dialect() const { return m_dialect; }
+    const TDbParams& params() const { return m_params; }
+    QSqlDatabase database() const;
+    QString connectionName() const { return m_name; }
+
+    // Prepares, binds and executes; the query is positioned before the first row.
+    QSqlQuery exec(const QString& sql, const QVariantList& values = {});
+    QSqlQuery exec(const QString& sql, const TSqlCondition& cond) { return exec(sql, cond.values()); }
+    // Executes and returns the number of rows the statement changed.
+    int execAffected(const QString& sql, const QVariantList& values = {});
+    // The first column of the first row, or an invalid QVariant when there is none.
+    QVariant scalar(const QString& sql, const QVariantList& values = {});
+    // A statement prepared once for repeated runs, and one run of it with new values.
+    QSqlQuery prepare(const QString& sql);
+    void execPrepared(QSqlQuery& query, const QVariantList& values);
+    // A statement without parameters and without preparing (schema, pragmas).
+    void execDirect(const QString& sql);
+
+    // One level of transaction. SQLite takes the write lock at once (BEGIN IMMEDIATE).
+    void beginTransaction();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return m_inTransaction; }
+
+    // Column kinds by table and column name, matched without regard to case.
+    void setColumnKinds(std::function<TColumnKind(const QString& table, const QString& column)> resolver);
+    TColumnKind columnKind(const QString& table, const QString& column) const;
+
+    // Engine-neutral conversion of a value read from the database.
+    static QDate toDate(const QVariant& v);
+    static bool toBool(const QVariant& v);
+
+private:
+    void setupAfterOpen();
+
+    QString m_name;
+    TDbParams m_params;
+    TDbDialect m_dialect;
+    bool m_inTransaction = false;
+    std::function<TColumnKind(const QString&, const QString&)> m_kinds;
+};
+
+// Begins a transaction on construction; rolls it back on destruction unless committed.
+class TTransaction {
+public:
+    explicit TTransaction(TDbConnection& conn);
+    ~TTransaction();
+    TTransaction(const TTransaction&) = delete;
+    TTransaction& operator=(const TTransaction&) = delete;
+
+    void commit();
+    void rollback();
+
+private:
+    TDbConnection& m_conn;
+    bool m_open = false;
+};
+
+// A bound date: null for an invalid date.
+QVariant DateValue(const QDate& d);

@@ -1,0 +1,146 @@
+// Locating and opening the database from ConSQL.ini, and the two failure messages.
+
+#include "ScriptedSeam.h"
+#include "TestDb.h"
+#include "uDMData.h"
+#include "uSchema.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+void writeIni(const QString& folder, const QByteArray& text)
+{
+    QFile f(QDir(folder).filePath(QStringLiteral("ConSQL.ini")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+QString defaultPath(const QString& folder)
+{
+    return QDir(folder).filePath(QStringLiteral("Data/zerdo.dat"));
+}
+} // namespace
+
+TEST(DataModule, LocatesTheDatabaseFromTheSettingsFile)
+{
+    struct Case {
+        QByteArray ini;
+        bool network;
+        QString path;
+    };
+    const Case cases[] = {
+        {"[Server]\r\nPath=\\\\server\\share\\lib.dat\r\n", true, QStringLiteral("\\\\server\\share\\lib.dat")},
+        {"[server]\npath = \\\\srv\\lib\\x.dat\n", true, QStringLiteral("\\\\srv\\lib\\x.dat")},
+        {"[Server]\r\nPath=D:\\lib.dat\r\n", false, {}},
+        {"[Server]\r\nPath=\r\n", false, {}},
+        {"[Server]\r\n", false, {}},
+        {"[Other]\r\nPath=\\\\server\\share\\lib.dat\r\n", false, {}},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        writeIni(dir.path(), c.ini);
+        TDbParams p;
+        ASSERT_TRUE(TDMData::ReadDbParams(dir.path(), &p)) << c.ini.constData();
+        EXPECT_EQ(p.engine, TDbEngine::SQLite);
+        EXPECT_EQ(p.path, c.network ? c.path : defaultPath(dir.path())) << c.ini.constData();
+    }
+}
+
+TEST(DataModule, FurtherKeysSelectAPostgreSqlServer)
+{
+    QTemporaryDir dir;
+    writeIni(dir.path(), "[Server]\r\nPath=\r\nHost=db.library.local\r\nPort=6543\r\nDatabase=lib\r\nUser=desk\r\n");
+    TDbParams p;
+    ASSERT_TRUE(TDMData::ReadDbParams(dir.path(), &p));
+    EXPECT_EQ(p.engine, TDbEngine::PostgreSQL);
+    EXPECT_EQ(p.host, QStringLiteral("db.library.local"));
+    EXPECT_EQ(p.port, 6543);
+    EXPECT_EQ(p.database, QStringLiteral("lib"));
+    EXPECT_EQ(p.user, QStringLiteral("desk"));
+    EXPECT_EQ(p.password, TDMData::DefaultDbPassword());
+}
+
+TEST(DataModule, ReportsMissingSettingsAndUnopenableDatabases)
+{
+    TScriptedSeam seam;
+    const QString noConfig = QStringLiteral("系统无法找到配置文件！");
+    const QString noConnection = QStringLiteral("连接失败,请重新设置数据连接！");
+
+    QTemporaryDir empty;
+    TDMData dm;
+    EXPECT_FALSE(dm.DataModuleCreate(empty.path()));
+    EXPECT_EQ(seam.texts(), QStringList{noConfig});
+
+    // Settings present, database missing: nothing is created in its place.
+    QTemporaryDir folder;
+    writeIni(folder.path(), "[Server]\r\nPath=\r\n");
+    seam.clear();
+    EXPECT_FALSE(dm.DataModuleCreate(folder.path()));
+    EXPECT_EQ(seam.texts(), QStringList{noConnection});
+    EXPECT_FALSE(QFile::exists(defaultPath(folder.path())));
+
+    // A file that is no library database.
+    QDir(folder.path()).mkpath(QStringLiteral("Data"));
+    {
+        QFile f(defaultPath(folder.path()));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("this is not a database");
+    }
+    seam.clear();
+    EXPECT_FALSE(dm.DataModuleCreate(folder.path()));
+    EXPECT_EQ(seam.texts(), QStringList{noConnection});
+
+    // An unreachable server.
+    QTemporaryDir pg;
+    writeIni(pg.path(), "[Server]\r\nHost=127.0.0.1\r\nPort=1\r\n");
+    seam.clear();
+    EXPECT_FALSE(dm.DataModuleCreate(pg.path()));
+    EXPECT_EQ(seam.texts(), QStringList{noConnection});
+    EXPECT_FALSE(dm.ADOConnection1.isOpen());
+}
+
+TEST(DataModule, OpensTheLibraryDatabase)
+{
+    TScriptedSeam seam;
+    QTemporaryDir folder;
+    writeIni(folder.path(), "[Server]\r\nPath=C:\\elsewhere.dat\r\n");
+    QDir(folder.path()).mkpath(QStringLiteral("Data"));
+    {
+        TDbConnection c;
+        ASSERT_TRUE(c.createSqlite(defaultPath(folder.path())));
+        TSchema::CreateDatabase(c);
+    }
+    EXPECT_EQ(QFile::permissions(defaultPath(folder.path())) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    TDMData dm;
+    ASSERT_TRUE(dm.DataModuleCreate(folder.path()));
+    EXPECT_TRUE(seam.shown.isEmpty());
+    EXPECT_EQ(DBPath, defaultPath(folder.path()));
+    EXPECT_FALSE(dm.IsSharedDatabase());
+    EXPECT_EQ(dm.ADOConnection1.scalar(QStringLiteral("SELECT count(*) FROM SystemUser")).toInt(), 1);
+}
+
+TEST(DataModule, OpensALibraryOnThePostgreSqlServer)
+{
+    if (!TTestDb::PgAvailable()) {
+        if (TTestDb::PgRequired())
+            FAIL() << "the PostgreSQL test cluster is required";
+        GTEST_SKIP() << "no PostgreSQL test cluster";
+    }
+    TTestDb lib(TDbEngine::PostgreSQL);
+    const TDbParams& p = lib.params();
+    QTemporaryDir folder;
+    writeIni(folder.path(), QStringLiteral("[Server]\r\nHost=%1\r\nPort=%2\r\nDatabase=%3\r\nUser=%4\r\nPassword=%5\r\n")
+                                .arg(p.host).arg(p.port).arg(p.database, p.user, p.password).toUtf8());
+    TScriptedSeam seam;
+    TDMData dm;
+    ASSERT_TRUE(dm.DataModuleCreate(folder.path())) << seam.lastText().toStdString();
+    EXPECT_TRUE(dm.IsSharedDatabase());
+
+    // The wrong password is the connection failure.
+    writeIni(folder.path(), QStringLiteral("[Server]\r\nHost=%1\r\nPort=%2\r\nDatabase=%3\r\nUser=%4\r\nPassword=wrong\r\n")
+                                .arg(p.host).arg(p.port).arg(p.database, p.user).toUtf8());
+    TDMData other;
+    EXPECT_FALSE(other.DataModuleCreate(folder.path()));
+    EXPECT_EQ(seam.lastText(), QStringLiteral("连接失败,请重新设置数据连接！"));
+}

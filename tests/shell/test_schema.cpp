@@ -1,0 +1,145 @@
+// The library schema and the rows of a new database, on both engines.
+
+#include "TestDb.h"
+#include "uMoney.h"
+#include "uSchema.h"
+#include "uSeedData.h"
+
+namespace {
+class SchemaTest : public DbTest {
+protected:
+    QVariant one(const QString& sql, const QVariantList& v = {}) { return db().scalar(sql, v); }
+    int count(const QString& sql, const QVariantList& v = {}) { return one(sql, v).toInt(); }
+    bool refused(const QString& sql, const QVariantList& v = {})
+    {
+        try {
+            db().exec(sql, v);
+            return false;
+        } catch (const EDbError&) {
+            return true;
+        }
+    }
+    void loan(const QString& code, const QString& reader, const QString& state, const QDate& date = QDate(2026, 5, 1))
+    {
+        db().exec(QStringLiteral("INSERT INTO Borrowinfo (Code, Rcode, State, BorrowDate) VALUES (?, ?, ?, ?)"),
+                  {code, reader, state, date});
+    }
+};
+} // namespace
+
+TEST_P(SchemaTest, NewDatabaseHoldsTheSeedRows)
+{
+    EXPECT_EQ(TSchema::InstalledVersion(db()), TSchema::Version);
+    EXPECT_EQ(one(QStringLiteral("SELECT Duty FROM SystemUser WHERE UseCode = 'admin'")).toString(), QStringLiteral("超级用户"));
+    EXPECT_TRUE(one(QStringLiteral("SELECT Passwords FROM SystemUser WHERE UseCode = 'Admin'")).toString().isEmpty());
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM UserModule WHERE Usecode = 'Admin' AND Ifcheck = ?"), {true}), 35);
+    EXPECT_EQ(count(QStringLiteral("SELECT min(ModuleId) FROM UserModule")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT max(ModuleId) FROM UserModule")), 34);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Type WHERE ParentKey = '00'")), 22);
+    EXPECT_EQ(one(QStringLiteral("SELECT SortName FROM Type WHERE SortCode = 'TP'")).toString(), QStringLiteral("自动化技术、计算机技术"));
+    // Children carry their parent's key plus four digits.
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Type t WHERE ParentKey <> '00' AND (length(sKey) <> 8 OR substr(sKey, 1, 4) <> ParentKey)")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM AcctInfo")), 0);
+}
+
+TEST_P(SchemaTest, CountersAndSwitchesDefault)
+{
+    db().exec(QStringLiteral("INSERT INTO Bookinfo (Code, Name) VALUES ('B1', 'x')"));
+    db().exec(QStringLiteral("INSERT INTO Readerinfo (Code, Name) VALUES ('R1', 'y')"));
+    loan(QStringLiteral("B1"), QStringLiteral("R1"), QStringLiteral("未还"));
+    db().exec(QStringLiteral("INSERT INTO AcctInfo (CorpName) VALUES ('lib')"));
+    EXPECT_EQ(count(QStringLiteral("SELECT Times FROM Bookinfo")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT BookQty + Times + Overdue + BookQty1 + Times1 + Overdue1 FROM Readerinfo")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT RenewTimes FROM Borrowinfo")), 0);
+    EXPECT_TRUE(TMoney::fromVariant(one(QStringLiteral("SELECT ExceedFund FROM Borrowinfo"))).isZero());
+    EXPECT_FALSE(TDbConnection::toBool(one(QStringLiteral("SELECT IsPay FROM Borrowinfo"))));
+    EXPECT_EQ(count(QStringLiteral("SELECT InDay FROM AcctInfo")), 30);
+    EXPECT_EQ(one(QStringLiteral("SELECT PerFine1 FROM AcctInfo")).toDouble(), 0.0);
+    EXPECT_TRUE(one(QStringLiteral("SELECT ReturnDate FROM Borrowinfo")).isNull());
+}
+
+TEST_P(SchemaTest, KeysAreLimitedAndUniqueInAnyCase)
+{
+    EXPECT_FALSE(refused(QStringLiteral("INSERT INTO Bookinfo (Code) VALUES (?)"), {QString(30, u'图')}));
+    EXPECT_TRUE(refused(QStringLiteral("INSERT INTO Bookinfo (Code) VALUES (?)"), {QString(31, u'x')}));
+    EXPECT_TRUE(refused(QStringLiteral("INSERT INTO Readerinfo (Code, Name) VALUES ('R1', ?)"), {QString(21, u'名')}));
+    struct Case {
+        const char* table;
+        const char* column;
+    };
+    for (const Case& c : {Case{"Bookinfo", "Code"}, Case{"Magzinfo", "Code"}, Case{"Readerinfo", "Code"},
+                          Case{"ReaderType", "Code"}, Case{"BookPub", "Code"}, Case{"SystemUser", "UseCode"}}) {
+        const QString ins = QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(QLatin1String(c.table), QLatin1String(c.column));
+        EXPECT_FALSE(refused(ins, {QStringLiteral("Key-a")})) << c.table;
+        EXPECT_TRUE(refused(ins, {QStringLiteral("KEY-A")})) << c.table;
+    }
+    EXPECT_TRUE(refused(QStringLiteral("INSERT INTO UserModule (Usecode, ModuleId, Ifcheck) VALUES ('ADMIN', 3, ?)"), {false}));
+}
+
+TEST_P(SchemaTest, AnItemIsOpenOnLoanOnlyOnce)
+{
+    for (const QString& table : {QStringLiteral("Borrowinfo"), QStringLiteral("Borrowinfo1")}) {
+        const QString ins = QStringLiteral("INSERT INTO %1 (Code, Rcode, State) VALUES (?, ?, ?)").arg(table);
+        db().exec(ins, {QStringLiteral("B1"), QStringLiteral("R1"), QStringLiteral("已还")});
+        db().exec(ins, {QStringLiteral("B1"), QStringLiteral("R2"), QStringLiteral("预约")});
+        db().exec(ins, {QStringLiteral("B1"), QStringLiteral("R3"), QStringLiteral("未还")});
+        EXPECT_TRUE(refused(ins, {QStringLiteral("b1"), QStringLiteral("R4"), QStringLiteral("未还")})) << table.toStdString();
+        db().exec(ins, {QStringLiteral("B1"), QStringLiteral("R1"), QStringLiteral("已还")});
+    }
+}
+
+TEST_P(SchemaTest, ViewsKeepRowsWhoseReferencesAreGone)
+{
+    db().exec(QStringLiteral("INSERT INTO Readerinfo (Code, Name) VALUES ('R1', '张三')"));
+    loan(QStringLiteral("GONE"), QStringLiteral("R1"), QStringLiteral("未还"));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM QryBorrow WHERE Code = 'GONE'")), 1);
+    EXPECT_TRUE(one(QStringLiteral("SELECT BName FROM QryBorrow WHERE Code = 'GONE'")).isNull());
+    EXPECT_EQ(one(QStringLiteral("SELECT RName FROM QryBorrow WHERE Code = 'gone'")).toString(), QStringLiteral("张三"));
+
+    db().exec(QStringLiteral("INSERT INTO Bookinfo (Code, Name, SortCode) VALUES ('B9', 'x', 'NOCLASS')"));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM QryBookInfo WHERE Code = 'B9'")), 1);
+    EXPECT_TRUE(one(QStringLiteral("SELECT sKey FROM QryBookInfo WHERE Code = 'B9'")).isNull());
+    db().exec(QStringLiteral("INSERT INTO MagzReject (Code, RCode) VALUES ('M1', 'NOBODY')"));
+    EXPECT_TRUE(one(QStringLiteral("SELECT RName FROM QryReject1 WHERE Code = 'M1'")).isNull());
+}
+
+TEST_P(SchemaTest, LoanStatisticsCountLoansOnceAndNoReservations)
+{
+    const QString key = one(QStringLiteral("SELECT sKey FROM Type WHERE SortCode = 'TP'")).toString();
+    // The same class number listed twice must not count a loan twice.
+    db().exec(QStringLiteral("INSERT INTO Type (sKey, SortCode, SortName, ParentKey) VALUES ('99990000', 'TP', 'dup', '9999')"));
+    db().exec(QStringLiteral("INSERT INTO Bookinfo (Code, Name, SortCode) VALUES ('B1', 'x', 'TP')"));
+    loan(QStringLiteral("B1"), QStringLiteral("R1"), QStringLiteral("已还"));
+    loan(QStringLiteral("B1"), QStringLiteral("R2"), QStringLiteral("未还"));
+    loan(QStringLiteral("B1"), QStringLiteral("R3"), QStringLiteral("预约"));
+    QSqlQuery q = db().exec(QStringLiteral("SELECT sum(BookQty), sum(beQty), sum(NotQty), min(sKey) FROM QryBorrowSort"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 2);
+    EXPECT_EQ(q.value(1).toInt(), 1);
+    EXPECT_EQ(q.value(2).toInt(), 1);
+    EXPECT_EQ(q.value(3).toString(), key);
+    // Summed by top-level class over a period, as the statistics do.
+    const QString byTop = QStringLiteral("SELECT sum(BookQty) FROM QryBorrowSort WHERE BorrowDate >= %1 AND %2 = ?")
+                              .arg(db().dialect().dateParam(), db().dialect().left(QStringLiteral("sKey"), 4));
+    EXPECT_EQ(count(byTop, {QDate(2026, 5, 1), key.left(4)}), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM QryBorrowqSort")), 0);
+}
+
+ZERDO_INSTANTIATE_ENGINES(SchemaTest);
+
+TEST(SchemaDefinition, HasTheLibraryTablesAndKnowsColumnKinds)
+{
+    int tables = 0;
+    for (const TTableDef& t : TSchema::Tables())
+        if (t.name != u"SchemaInfo")
+            ++tables;
+    EXPECT_EQ(tables, 29);
+    EXPECT_EQ(TSchema::Views().size(), 8);
+    EXPECT_EQ(TSchema::ColumnKind(QStringLiteral("borrowinfo"), QStringLiteral("EXCEEDFUND")), TColumnKind::Money);
+    EXPECT_EQ(TSchema::ColumnKind(QStringLiteral("Magzinfo"), QStringLiteral("PubDate")), TColumnKind::Date);
+    EXPECT_EQ(TSchema::ColumnKind(QStringLiteral("Bookinfo"), QStringLiteral("PubDate")), TColumnKind::Text);
+    // Without a table: known only where every table agrees.
+    EXPECT_EQ(TSchema::ColumnKind({}, QStringLiteral("IsPay")), TColumnKind::Bool);
+    EXPECT_EQ(TSchema::ColumnKind({}, QStringLiteral("PubDate")), TColumnKind::Unknown);
+    EXPECT_EQ(TSchema::ColumnKind({}, QStringLiteral("BName")), TColumnKind::Unknown);
+}

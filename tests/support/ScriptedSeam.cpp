@@ -1,0 +1,65 @@
+#include "ScriptedSeam.h"
+
+TScriptedSeam::TScriptedSeam()
+{
+    SetMsgSeam(this);
+}
+
+TScriptedSeam::~TScriptedSeam()
+{
+    SetMsgSeam(nullptr);
+}
+
+QStringList TScriptedSeam::texts() const
+{
+    QStringList out;
+    for (const TMsgBox& b : shown)
+        out << b.text;
+    return out;
+}
+
+TMsgButton TScriptedSeam::message(const TMsgBox& box)
+{
+    shown.append(box);
+    if (onMessage) {
+        const TMsgButton b = onMessage(box);
+        if (b != mbNone)
+            return b;
+    }
+    if (!answers.empty()) {
+        const TMsgButton b = answers.front();
+        answers.pop_front();
+        return b;
+    }
+    return box.defaultButton;
+}
+
+bool TScriptedSeam::inputText(const QString& caption, const QString& prompt, QString* value, bool)
+{
+    prompts << caption + u'|' + prompt;
+    if (inputs.empty())
+        return false;
+    *value = inputs.front();
+    inputs.pop_front();
+    return true;
+}
+
+QString TScriptedSeam::nextFile(const QString& caption)
+{
+    prompts << caption;
+    if (fileNames.empty())
+        return {};
+    const QString f = fileNames.front();
+    fileNames.pop_front();
+    return f;
+}
+
+QString TScriptedSeam::openFileName(const TFileRequest& r) { return nextFile(r.caption); }
+QString TScriptedSeam::saveFileName(const TFileRequest& r) { return nextFile(r.caption); }
+QString TScriptedSeam::directory(const QString& caption, const QString&) { return nextFile(caption); }
+
+bool TScriptedSeam::openUrl(const QUrl& url)
+{
+    opened.append(url);
+    return true;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "QtPrinters.h"
+#include "uMsgSeam.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+
+// A message seam for tests: records every box and answers from a script. Installed for the
+// lifetime of the object.
+class TScriptedSeam : public TMsgSeam {
+public:
+    TScriptedSeam();
+    ~TScriptedSeam() override;
+
+    // Answers for the next boxes, in order; when the script runs out a box gets its default
+    // button (what Enter would answer).
+    std::deque<TMsgButton> answers;
+    // Called for each box before the script; return mbNone to fall through to the script.
+    std::function<TMsgButton(const TMsgBox&)> onMessage;
+    std::deque<QString> inputs;        // answers of input boxes; empty: cancelled
+    std::deque<QString> fileNames;     // answers of file and folder dialogs; empty: cancelled
+
+    QList<TMsgBox> shown;
+    QStringList prompts;
+    QList<QUrl> opened;
+
+    QStringList texts() const;
+    QString lastText() const { return shown.isEmpty() ? QString() : shown.last().text; }
+    void clear() { shown.clear(); prompts.clear(); opened.clear(); }
+
+    TMsgButton message(const TMsgBox& box) override;
+    bool inputText(const QString& caption, const QString& prompt, QString* value, bool masked) override;
+    QString openFileName(const TFileRequest& request) override;
+    QString saveFileName(const TFileRequest& request) override;
+    QString directory(const QString& caption, const QString& start) override;
+    bool openUrl(const QUrl& url) override;
+
+private:
+    QString nextFile(const QString& caption);
+};

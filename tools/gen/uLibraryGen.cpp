@@ -1,0 +1,398 @@
+#include "uLibraryGen.h"
+
+#include <QSqlQuery>
+#include <QStringList>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+namespace {
+
+const char* const kSurnames[] = {"王", "李", "张", "刘", "陈", "杨", "黄", "赵", "吴", "周", "徐", "孙", "马", "朱", "胡",
+                                 "郭", "何", "高", "林", "罗", "郑", "梁", "谢", "宋", "唐", "许", "韩", "冯", "邓", "曹",
+                                 "彭", "曾", "肖", "田", "董", "袁", "潘", "于", "蒋", "蔡", "余", "杜", "叶", "程", "苏",
+                                 "魏", "吕", "丁", "任", "沈", "姚", "卢", "姜", "崔", "钟", "谭", "陆", "汪", "范", "金"};
+const char* const kGiven[] = {"伟", "芳", "娜", "敏", "静", "丽", "强", "磊", "军", "洋", "勇", "艳", "杰", "娟", "涛",
+                              "明", "超", "秀", "霞", "平", "刚", "桂", "英", "华", "文", "玉", "建", "国", "晓", "红",
+                              "志", "海", "燕", "鹏", "辉", "宇", "欣", "怡", "佳", "浩", "俊", "琳", "雪", "晨", "瑞"};
+const char* const kTitleHead[] = {"现代", "实用", "中国", "世界", "简明", "新编", "高等", "基础", "当代", "应用",
+                                  "比较", "古代", "西方", "大学", "中级", "图解", "系统", "经典", "国际", "城市"};
+const char* const kTitleTopic[] = {"数学", "物理学", "经济学", "计算机网络", "文学史", "管理学", "心理学", "英语", "法学",
+                                   "历史", "化学", "生物学", "哲学", "社会学", "统计学", "会计学", "建筑学", "地理",
+                                   "教育学", "艺术", "音乐", "医学", "农业技术", "电子技术", "程序设计", "数据库",
+                                   "机械设计", "环境科学", "天文学", "语言学"};
+const char* const kTitleTail[] = {"教程", "导论", "概论", "原理", "手册", "研究", "简史", "基础", "实践", "指南",
+                                  "讲义", "论集", "十讲", "词典", "案例分析", "习题集", "入门", "精要"};
+const char* const kMagazines[] = {"读者", "青年文摘", "科学世界", "中国国家地理", "计算机世界", "小说月报", "收获",
+                                  "人民文学", "经济研究", "新华文摘", "大众医学", "环球科学", "中国图书评论", "半月谈",
+                                  "故事会", "三联生活周刊", "南方人物周刊", "数学通报", "物理教学", "英语世界"};
+const char* const kPubCities[] = {"北京", "上海", "广州", "南京", "杭州", "成都", "武汉", "西安", "长沙", "天津",
+                                  "重庆", "沈阳", "济南", "郑州", "福州", "昆明", "合肥", "南昌", "哈尔滨", "长春"};
+const char* const kPubKinds[] = {"人民出版社", "大学出版社", "科学技术出版社", "教育出版社", "文艺出版社",
+                                 "少年儿童出版社", "古籍出版社", "美术出版社", "音乐出版社", "财经出版社"};
+const char* const kFreq[] = {"周刊", "半月刊", "月刊", "双月刊", "季刊"};
+const char* const kDepts[] = {"文学院", "理学院", "工学院", "医学院", "商学院", "法学院", "外语学院", "信息学院"};
+
+struct TReaderType {
+    const char* code;
+    int ceQty, limitDay, renewTime;
+    bool isLimit;
+    int ceQty1, limitDay1;
+};
+const TReaderType kTypes[] = {
+    {"学生", 5, 30, 1, true, 3, 7}, {"研究生", 8, 60, 2, false, 5, 14}, {"教师", 15, 90, 3, false, 10, 30},
+    {"职工", 5, 30, 1, true, 3, 7},  {"校外读者", 3, 15, 0, true, 2, 7},
+};
+
+template <class T, std::size_t N>
+const T& pick(std::mt19937_64& rng, const T (&arr)[N])
+{
+    return arr[rng() % N];
+}
+
+// Multi-row inserts with bound values, committed every `commitEvery` rows.
+class TBatch {
+public:
+    TBatch(TDbConnection& conn, const QString& table, const QStringList& cols, int commitEvery = 100000)
+        : m_conn(conn), m_table(table), m_cols(cols), m_commitEvery(commitEvery)
+    {
+        m_rowsPerStmt = std::max(1, std::min(200, 30000 / int(cols.size())));
+        m_full = m_conn.prepare(sqlFor(m_rowsPerStmt));
+        m_conn.beginTransaction();
+    }
+    ~TBatch()
+    {
+        if (m_conn.inTransaction())
+            m_conn.rollback();
+    }
+    void add(const QVariantList& row)
+    {
+        m_values += row;
+        if (++m_pending == m_rowsPerStmt)
+            flushRows();
+    }
+    void finish()
+    {
+        if (m_pending > 0) {
+            QSqlQuery q = m_conn.prepare(sqlFor(m_pending));
+            m_conn.execPrepared(q, m_values);
+            m_values.clear();
+            m_pending = 0;
+        }
+        m_conn.commit();
+    }
+
+private:
+    QString sqlFor(int rows) const
+    {
+        QStringList marks;
+        for (qsizetype i = 0; i < m_cols.size(); ++i)
+            marks << QStringLiteral("?");
+        const QString one = u'(' + marks.join(u',') + u')';
+        QStringList all;
+        for (int r = 0; r < rows; ++r)
+            all << one;
+        return QStringLiteral("INSERT INTO %1 (%2) VALUES %3").arg(m_table, m_cols.join(u','), all.join(u','));
+    }
+    void flushRows()
+    {
+        m_conn.execPrepared(m_full, m_values);
+        m_values.clear();
+        m_done += m_pending;
+        m_pending = 0;
+        if (m_done >= m_commitEvery) {
+            m_conn.commit();
+            m_conn.beginTransaction();
+            m_done = 0;
+        }
+    }
+
+    TDbConnection& m_conn;
+    QString m_table;
+    QStringList m_cols;
+    int m_commitEvery;
+    int m_rowsPerStmt = 1;
+    QSqlQuery m_full;
+    QVariantList m_values;
+    int m_pending = 0;
+    int m_done = 0;
+};
+
+struct TLoan {
+    std::int32_t item;
+    std::int32_t reader;
+    std::int32_t borrowDay;   // days before the business date
+    std::int16_t keptDays;    // returned loans: days kept; open loans: -1
+};
+
+QString readerCode(int i) { return QStringLiteral("R%1").arg(i + 1, 7, 10, QChar(u'0')); }
+QString bookCode(int i) { return QStringLiteral("B%1").arg(i + 1, 8, 10, QChar(u'0')); }
+QString magzCode(int i) { return QStringLiteral("Q%1").arg(i + 1, 8, 10, QChar(u'0')); }
+
+} // namespace
+
+TLibraryGenerator::TLibraryGenerator(TDbConnection& conn, const TGenOptions& options) : m_conn(conn), m_opt(options) {}
+
+QString TLibraryGenerator::Isbn13(std::uint64_t nine)
+{
+    const QString body = QStringLiteral("978") + QStringLiteral("%1").arg(nine % 1000000000ULL, 9, 10, QChar(u'0'));
+    int sum = 0;
+    for (int i = 0; i < 12; ++i)
+        sum += body[i].digitValue() * (i % 2 ? 3 : 1);
+    return body + QString::number((10 - sum % 10) % 10);
+}
+
+QString TLibraryGenerator::Isbn10Of(const QString& isbn13)
+{
+    const QString body = isbn13.mid(3, 9);
+    int sum = 0;
+    for (int i = 0; i < 9; ++i)
+        sum += body[i].digitValue() * (10 - i);
+    const int check = (11 - sum % 11) % 11;
+    return body + (check == 10 ? QStringLiteral("X") : QString::number(check));
+}
+
+void TLibraryGenerator::Run(const std::function<void(const QString&)>& progress)
+{
+    auto say = [&](const QString& s) {
+        if (progress)
+            progress(s);
+    };
+    std::mt19937_64 rng(m_opt.seed);
+    const QDate today = m_opt.businessDate;
+    const int nTypes = int(std::size(kTypes));
+    auto chance = [&](double p) { return double(rng() % 1000000) < p * 1000000.0; };
+
+    if (m_conn.engine() == TDbEngine::SQLite) {
+        // A bulk load into a database nobody else uses yet: no journal until the end.
+        m_conn.execDirect(QStringLiteral("PRAGMA journal_mode=OFF"));
+        m_conn.execDirect(QStringLiteral("PRAGMA synchronous=OFF"));
+        m_conn.execDirect(QStringLiteral("PRAGMA cache_size=-400000"));
+    }
+
+    // Classes to file items under: every class below a top-level class.
+    QStringList classes;
+    {
+        QSqlQuery q = m_conn.exec(QStringLiteral("SELECT SortCode FROM Type WHERE ParentKey <> '00' ORDER BY sKey"));
+        while (q.next())
+            classes << q.value(0).toString();
+        if (classes.isEmpty())
+            classes << QStringLiteral("Z1");
+    }
+
+    // Readers and their types.
+    std::vector<int> readerType(std::size_t(m_opt.readers));
+    std::vector<QString> readerName(std::size_t(m_opt.readers));
+    for (int r = 0; r < m_opt.readers; ++r) {
+        readerType[r] = int(rng() % nTypes);
+        readerName[r] = QString::fromUtf8(pick(rng, kSurnames)) + QString::fromUtf8(pick(rng, kGiven)) +
+                        (chance(0.6) ? QString::fromUtf8(pick(rng, kGiven)) : QString());
+    }
+
+    // Loans, decided before any row is written so that items and readers carry their state.
+    const int nBooks = std::max(1, m_opt.books);
+    const int nReaders = std::max(1, m_opt.readers);
+    const int openTarget = std::min(int(m_opt.loans * m_opt.openShare), nBooks / 2);
+    std::vector<TLoan> loans;
+    loans.reserve(std::size_t(m_opt.loans));
+    std::vector<std::int32_t> openReader(std::size_t(nBooks), -1);
+    std::vector<std::int32_t> openDay(std::size_t(nBooks), 0);
+    std::vector<std::int32_t> bookTimes(std::size_t(nBooks), 0);
+    std::vector<std::int32_t> readerOpen(std::size_t(nReaders), 0), readerTimes(std::size_t(nReaders), 0),
+        readerOverdue(std::size_t(nReaders), 0);
+    std::vector<QDate> readerLast(static_cast<std::size_t>(nReaders));
+    // Open loans: distinct items spread over the catalogue.
+    for (int k = 0; k < openTarget; ++k) {
+        int item = int(rng() % nBooks);
+        while (openReader[item] >= 0)
+            item = (item + 1) % nBooks;
+        int reader = int(rng() % nReaders);
+        for (int tries = 0; tries < 20 && readerOpen[reader] >= kTypes[readerType[reader]].ceQty; ++tries)
+            reader = int(rng() % nReaders);
+        const int day = int(rng() % 120);   // some of them are overdue by now
+        openReader[item] = reader;
+        openDay[item] = day;
+        ++readerOpen[reader];
+        loans.push_back({item, reader, day, -1});
+    }
+    // Returned loans over the last five years.
+    while (int(loans.size()) < m_opt.loans) {
+        const int item = int(rng() % nBooks);
+        const int reader = int(rng() % nReaders);
+        const int kept = 1 + int(rng() % (chance(0.15) ? 150 : 45));
+        const int day = kept + 1 + int(rng() % 1800);
+        loans.push_back({item, reader, day, std::int16_t(kept)});
+    }
+    for (const TLoan& l : loans) {
+        ++bookTimes[l.item];
+        ++readerTimes[l.reader];
+        const QDate d = today.addDays(-l.borrowDay);
+        if (!readerLast[l.reader].isValid() || readerLast[l.reader] < d)
+            readerLast[l.reader] = d;
+        if (l.keptDays > kTypes[readerType[l.reader]].limitDay)
+            ++readerOverdue[l.reader];
+    }
+
+    say(QStringLiteral("reader types and publishers"));
+    {
+        TBatch b(m_conn, QStringLiteral("ReaderType"),
+                 {QStringLiteral("Code"), QStringLiteral("CeQty"), QStringLiteral("LimitDay"), QStringLiteral("RenewTime"),
+                  QStringLiteral("IsLimit"), QStringLiteral("CeQty1"), QStringLiteral("LimitDay1"), QStringLiteral("IsLimit1")});
+        for (const TReaderType& t : kTypes)
+            b.add({QString::fromUtf8(t.code), t.ceQty, t.limitDay, t.renewTime, t.isLimit, t.ceQty1, t.limitDay1, t.isLimit});
+        b.finish();
+    }
+    QStringList publishers;
+    {
+        TBatch b(m_conn, QStringLiteral("BookPub"), {QStringLiteral("Code"), QStringLiteral("Isbn")});
+        for (int p = 0; p < m_opt.publishers; ++p) {
+            QString name = QString::fromUtf8(kPubCities[p % std::size(kPubCities)]) +
+                           QString::fromUtf8(kPubKinds[(p / std::size(kPubCities)) % std::size(kPubKinds)]);
+            if (p >= int(std::size(kPubCities) * std::size(kPubKinds)))
+                name += QString::number(p);
+            publishers << name;
+            b.add({name, QStringLiteral("978-7-%1").arg(5000 + p)});
+        }
+        b.finish();
+    }
+
+    say(QStringLiteral("%1 readers").arg(m_opt.readers));
+    {
+        TBatch b(m_conn, QStringLiteral("Readerinfo"),
+                 {QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("Sax"), QStringLiteral("SortCode"),
+                  QStringLiteral("RegDate"), QStringLiteral("Department"), QStringLiteral("HandTel"),
+                  QStringLiteral("Isstop"), QStringLiteral("DepoSum"), QStringLiteral("Times"), QStringLiteral("BookQty"),
+                  QStringLiteral("Overdue"), QStringLiteral("BorrowDate")});
+        for (int r = 0; r < m_opt.readers; ++r)
+            b.add({readerCode(r), readerName[r], chance(0.5) ? QStringLiteral("男") : QStringLiteral("女"),
+                   QString::fromUtf8(kTypes[readerType[r]].code), today.addDays(-int(rng() % 2500)),
+                   QString::fromUtf8(pick(rng, kDepts)), QStringLiteral("13%1").arg(rng() % 1000000000ULL, 9, 10, QChar(u'0')),
+                   chance(0.01), 100.0, readerTimes[r], readerOpen[r], readerOverdue[r], DateValue(readerLast[r])});
+        b.finish();
+    }
+
+    say(QStringLiteral("%1 book copies").arg(nBooks));
+    {
+        TBatch b(m_conn, QStringLiteral("Bookinfo"),
+                 {QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("SortCode"), QStringLiteral("SortNum"),
+                  QStringLiteral("Scode"), QStringLiteral("Publisher"), QStringLiteral("Writer"), QStringLiteral("BookPrice"),
+                  QStringLiteral("BookPage"), QStringLiteral("BookIsbn"), QStringLiteral("RegDate"), QStringLiteral("PubDate"),
+                  QStringLiteral("IsLimit"), QStringLiteral("IsOut"), QStringLiteral("Borrowman"), QStringLiteral("BorrowDate"),
+                  QStringLiteral("Times")});
+        int i = 0;
+        std::uint64_t title = 0;
+        while (i < nBooks) {
+            // One title, one to three copies.
+            ++title;
+            const QString name = QString::fromUtf8(pick(rng, kTitleHead)) + QString::fromUtf8(pick(rng, kTitleTopic)) +
+                                 QString::fromUtf8(pick(rng, kTitleTail)) + (chance(0.3) ? QStringLiteral("（第%1版）").arg(1 + rng() % 5) : QString());
+            const QString cls = classes[int(rng() % classes.size())];
+            const QString num = QString::number(1 + rng() % 999);
+            const QString isbn13 = Isbn13(title * 7919ULL + 100000000ULL);
+            QString isbn;
+            switch (rng() % 4) {
+            case 0: isbn = isbn13; break;
+            case 1: isbn = Isbn10Of(isbn13); break;
+            case 2: isbn = isbn13.left(3) + u'-' + isbn13.mid(3, 1) + u'-' + isbn13.mid(4, 4) + u'-' + isbn13.mid(8, 4) + u'-' + isbn13.right(1); break;
+            default: { const QString t = Isbn10Of(isbn13); isbn = t.left(1) + u'-' + t.mid(1, 4) + u'-' + t.mid(5, 4) + u'-' + t.right(1); }
+            }
+            const QString writer = QString::fromUtf8(pick(rng, kSurnames)) + QString::fromUtf8(pick(rng, kGiven)) + QString::fromUtf8(pick(rng, kGiven));
+            const QString pub = publishers.isEmpty() ? QString() : publishers[int(rng() % publishers.size())];
+            const double price = double(10 + rng() % 120) + double(rng() % 100) / 100.0;
+            const QDate reg = today.addDays(-int(rng() % 3650));
+            const bool limited = chance(0.03);
+            const int copies = 1 + int(rng() % 3);
+            for (int c = 0; c < copies && i < nBooks; ++c, ++i) {
+                const int reader = openReader[i];
+                b.add({bookCode(i), name, cls, num, cls + u'/' + num, pub, writer, price, QString::number(100 + rng() % 600),
+                       isbn, reg, QString::number(1990 + rng() % 36), limited ? QStringLiteral("限制") : QString(),
+                       reader >= 0 ? QStringLiteral("外借") : QString(), reader >= 0 ? readerName[reader] : QString(),
+                       reader >= 0 ? DateValue(today.addDays(-openDay[i])) : DateValue(QDate()), bookTimes[i]});
+            }
+        }
+        b.finish();
+    }
+
+    say(QStringLiteral("%1 periodical copies").arg(m_opt.magazines));
+    {
+        TBatch b(m_conn, QStringLiteral("Magzinfo"),
+                 {QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("SortCode"), QStringLiteral("Publisher"),
+                  QStringLiteral("PubDate"), QStringLiteral("Pubfreq"), QStringLiteral("Orderyear"), QStringLiteral("PeriodNo"),
+                  QStringLiteral("IsNew"), QStringLiteral("BookPrice"), QStringLiteral("BookIsbn"), QStringLiteral("RegDate")});
+        for (int m = 0; m < m_opt.magazines; ++m) {
+            const int title = int(rng() % std::size(kMagazines));
+            const QDate pub = today.addDays(-int(rng() % 1500));
+            b.add({magzCode(m), QString::fromUtf8(kMagazines[title]), QStringLiteral("Z6"),
+                   publishers.isEmpty() ? QString() : publishers[title % publishers.size()], pub, QString::fromUtf8(pick(rng, kFreq)),
+                   QString::number(pub.year()), QString::number(1 + rng() % 24), pub.daysTo(today) < 365,
+                   double(5 + rng() % 30), QStringLiteral("ISSN 1000-%1").arg(1000 + title), pub});
+        }
+        b.finish();
+    }
+
+    say(QStringLiteral("%1 book loans").arg(loans.size()));
+    const QStringList loanCols{QStringLiteral("Code"), QStringLiteral("Rcode"), QStringLiteral("State"), QStringLiteral("BorrowDate"),
+                               QStringLiteral("ReturnDate"), QStringLiteral("ExceedDay"), QStringLiteral("ExceedFund"),
+                               QStringLiteral("IsPay"), QStringLiteral("Operator")};
+    {
+        TBatch b(m_conn, QStringLiteral("Borrowinfo"), loanCols);
+        const QString open = QStringLiteral("未还"), back = QStringLiteral("已还"), op = QStringLiteral("系统管理员");
+        for (const TLoan& l : loans) {
+            const QDate borrowed = today.addDays(-l.borrowDay);
+            const int limit = kTypes[readerType[l.reader]].limitDay;
+            if (l.keptDays < 0) {
+                b.add({bookCode(l.item), readerCode(l.reader), open, borrowed, borrowed.addDays(limit), 0.0,
+                       QStringLiteral("0"), false, op});
+            } else {
+                const int over = std::max(0, l.keptDays - limit);
+                b.add({bookCode(l.item), readerCode(l.reader), back, borrowed, borrowed.addDays(l.keptDays), double(over),
+                       QStringLiteral("%1.%2").arg(over / 10).arg(over % 10), over > 0 && chance(0.7), op});
+            }
+        }
+        b.finish();
+    }
+    std::vector<TLoan>().swap(loans);
+
+    say(QStringLiteral("%1 reservations").arg(m_opt.reservations));
+    {
+        TBatch b(m_conn, QStringLiteral("Borrowinfo"),
+                 {QStringLiteral("Code"), QStringLiteral("Rcode"), QStringLiteral("State"), QStringLiteral("BorrowDate"),
+                  QStringLiteral("Operator")});
+        for (int k = 0; k < m_opt.reservations && openTarget > 0; ++k) {
+            int item = int(rng() % nBooks);
+            while (openReader[item] < 0)
+                item = (item + 1) % nBooks;
+            int reader = int(rng() % nReaders);
+            if (reader == openReader[item])
+                reader = (reader + 1) % nReaders;
+            b.add({bookCode(item), readerCode(reader), QStringLiteral("预约"), today.addDays(-int(rng() % 30)),
+                   QStringLiteral("系统管理员")});
+        }
+        b.finish();
+    }
+
+    say(QStringLiteral("%1 periodical loans").arg(m_opt.magazineLoans));
+    if (m_opt.magazines > 0) {
+        TBatch b(m_conn, QStringLiteral("Borrowinfo1"), loanCols);
+        for (int k = 0; k < m_opt.magazineLoans; ++k) {
+            const int reader = int(rng() % nReaders);
+            const int kept = 1 + int(rng() % 20);
+            const QDate borrowed = today.addDays(-(kept + 1 + int(rng() % 1400)));
+            const int over = std::max(0, kept - kTypes[readerType[reader]].limitDay1);
+            b.add({magzCode(int(rng() % m_opt.magazines)), readerCode(reader), QStringLiteral("已还"), borrowed,
+                   borrowed.addDays(kept), double(over), QStringLiteral("%1.%2").arg(over / 10).arg(over % 10), over > 0,
+                   QStringLiteral("系统管理员")});
+        }
+        b.finish();
+    }
+
+    if (m_conn.engine() == TDbEngine::SQLite) {
+        m_conn.execDirect(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        m_conn.execDirect(QStringLiteral("PRAGMA journal_mode=WAL"));
+        m_conn.execDirect(QStringLiteral("ANALYZE"));
+    } else {
+        m_conn.execDirect(QStringLiteral("ANALYZE"));
+    }
+    say(QStringLiteral("done"));
+}
