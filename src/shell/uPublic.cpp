@@ -43,12 +43,12 @@ void ShowPlain(const QString& message)
     MsgBox(message, titleOrDefault(), TMsgIcon::None, mbOk, mbOk, mbOk);
 }
 
-bool AskYesNo(const QString& message, const QString& caption, bool defaultYes)
+bool QueryYesNo(const QString& message, const QString& caption, bool defaultYes)
 {
     return MsgBox(message, caption, TMsgIcon::Question, mbYes | mbNo, defaultYes ? mbYes : mbNo, mbNo) == mbYes;
 }
 
-bool AskOkCancel(const QString& message, const QString& caption)
+bool QueryOkCancel(const QString& message, const QString& caption)
 {
     return MsgBox(message, caption, TMsgIcon::Question, mbOk | mbCancel, mbOk, mbCancel) == mbOk;
 }

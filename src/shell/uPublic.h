@@ -34,6 +34,6 @@ void ShowError(const QString& message);
 // A plain box with the application title as caption and OK.
 void ShowPlain(const QString& message);
 // A question with Yes and No; `defaultYes` chooses what Enter answers. True for Yes.
-bool AskYesNo(const QString& message, const QString& caption, bool defaultYes = true);
+bool QueryYesNo(const QString& message, const QString& caption, bool defaultYes = true);
 // A question with OK and Cancel (OK the default); true for OK.
-bool AskOkCancel(const QString& message, const QString& caption);
+bool QueryOkCancel(const QString& message, const QString& caption);
