@@ -1413,7 +1413,7 @@ void TDataSet::CreateFields()
             const TFieldDef& d = leaves[i];
             auto* f = new TField(this, d.Name(), d.DataType(), d.Size(), fkData);
             f->m_required = d.Required();
-            f->m_readOnly = d.ReadOnly() || d.DataType() == ftAutoInc;
+            f->m_readOnly = d.ReadOnly();
             f->m_fieldNo = int(i) + 1;
             f->m_valueIndex = int(i);
             data.push_back(f);
@@ -2133,6 +2133,27 @@ int TDataSet::FindRow(const QString& keyFields, const QVariant& keyValues, TLoca
     if (r < 0)
         return -1;
     return m_insertRow >= 0 && r >= m_insertRow ? r + 1 : r;
+}
+
+bool TDataSet::FindRecord(bool restart, bool goForward)
+{
+    CheckActive();
+    CheckBrowseMode();
+    DoBeforeScroll();
+    m_found = false;
+    const int n = RowCount();
+    const int target = goForward ? (restart ? 0 : m_curRow + 1) : (restart ? n - 1 : m_curRow - 1);
+    if (target < 0 || target >= n)
+        return false;
+    m_found = true;
+    const int old = m_curRow;
+    m_curRow = target;
+    m_displayRow = -1;
+    m_bof = m_eof = false;
+    if (old != target)
+        DataEvent(deDataSetScroll);
+    DoAfterScroll();
+    return true;
 }
 
 bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options)

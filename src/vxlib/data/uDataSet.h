@@ -312,6 +312,9 @@ public:
     void SetRequired(bool v) { m_required = v; }
     // Added by AddField/AddCalcField/AddLookupField (kept over Close), not a default field.
     bool IsPersistent() const { return m_persistent; }
+    // Data fields: the index of the value in a record; calculated and lookup fields: in the
+    // calculated values; -1 before the dataset opened.
+    int ValueIndex() const { return m_valueIndex; }
 
     // --- display properties (changes notify the dataset's links: LayoutChanged)
     // The column caption; FieldName when none was set.
@@ -604,6 +607,15 @@ public:
     virtual QVariant Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields);
     // The row Locate would go to, or -1; the cursor stays.
     int FindRow(const QString& keyFields, const QVariant& keyValues, TLocateOptions options = {});
+    // Steps over the shown records: from the first (restart, forward), the last (restart,
+    // backward), or one step from the cursor. True (and Found()) when a record was reached;
+    // AfterScroll only then.
+    virtual bool FindRecord(bool restart, bool goForward);
+    bool FindFirst() { return FindRecord(true, true); }
+    bool FindLast() { return FindRecord(true, false); }
+    bool FindNext() { return FindRecord(false, true); }
+    bool FindPrior() { return FindRecord(false, false); }
+    bool Found() const { return m_found; }
 
     // --- filter: with Filtered set and OnFilterRecord assigned, rows show only the records the
     // event accepts (while it runs the fields read the record tested; State() is dsFilter).
@@ -698,6 +710,8 @@ protected:
     // Computes calculated and lookup fields of a record into calc (one per calc field).
     void ComputeCalcFields(const QVariant* values, QVariant* calc);
     int CalcFieldCount() const { return m_calcFieldCount; }
+    // Values per record (data fields, ADT/Array children flattened).
+    int DataFieldCount() const { return m_dataFieldCount; }
     // A value of a record read directly: data fields from values, calculated/lookup fields
     // computed (cached per record).
     QVariant RecordFieldValue(const QVariant* values, const TField* field);
@@ -777,6 +791,7 @@ private:
     bool m_readOnly = false;
     bool m_filtered = false;
     bool m_loading = false;
+    bool m_found = false;
     int m_disableCount = 0;
     bool m_pendingChange = false;
     TFilterRecordEvent m_onFilterRecord;
