@@ -50,6 +50,13 @@ bool parseDate(const QString& text, QDate* out)
     const QString s = text.trimmed();
     if (s.isEmpty())
         return false;
+    if (s.size() == 10) {
+        const QDate iso = QDate::fromString(s, Qt::ISODate);
+        if (iso.isValid()) {
+            *out = iso;
+            return true;
+        }
+    }
     static const char* const formats[] = {"yyyy-MM-dd", "yyyy-M-d", "yyyy/M/d", "yyyy.M.d", "yyyyMMdd"};
     for (const char* f : formats) {
         const QDate d = QDate::fromString(s, QLatin1String(f));
@@ -1756,9 +1763,21 @@ void TDataSet::beginInsertAppend(bool append)
     DoBeforeScroll();
     const int n = InternalRecordCount();
     const int row = append ? n : std::clamp(m_curRow, 0, n);
-    m_editBuffer.assign(size_t(m_dataFieldCount), QVariant());
-    InternalInitRecord(m_editBuffer.data());
-    InternalInsert();
+    {
+        TDataEventInfo about;
+        about.row = row;
+        about.count = 1;
+        DataEvent(deRowsAboutToBeInserted, about);
+    }
+    try {
+        m_editBuffer.assign(size_t(m_dataFieldCount), QVariant());
+        InternalInitRecord(m_editBuffer.data());
+        InternalInsert();
+    } catch (...) {
+        freeEditBuffers();
+        DataEvent(deDataSetChange);
+        throw;
+    }
     m_oldValues = m_editBuffer;
     m_hasOldValues = true;
     m_insertRow = row;
@@ -1867,6 +1886,12 @@ void TDataSet::Cancel()
         BeforeCancel(this);
     const bool wasInsert = m_state == dsInsert;
     const int row = m_insertRow;
+    if (wasInsert) {
+        TDataEventInfo about;
+        about.row = row;
+        about.count = 1;
+        DataEvent(deRowsAboutToBeRemoved, about);
+    }
     InternalCancel();
     freeEditBuffers();
     m_insertRow = -1;
@@ -1904,7 +1929,19 @@ void TDataSet::Delete()
         BeforeDelete(this);
     DoBeforeScroll();
     const int row = m_curRow;
-    withErrorHandler(OnDeleteError, [&] { InternalDelete(storeRow(row)); });
+    {
+        TDataEventInfo about;
+        about.row = row;
+        about.count = 1;
+        DataEvent(deRowsAboutToBeRemoved, about);
+    }
+    try {
+        withErrorHandler(OnDeleteError, [&] { InternalDelete(storeRow(row)); });
+    } catch (...) {
+        ++m_generation;
+        DataEvent(deDataSetChange);
+        throw;
+    }
     const bool wasEditing = m_state == dsEdit;
     freeEditBuffers();
     m_displayRow = -1;
@@ -2790,6 +2827,8 @@ void TDataLink::dataEvent(TDataEvent event, const TDataEventInfo& info)
         adjustWindow();
         RowMoved(info.row, info.toRow);
         break;
+    case deRowsAboutToBeInserted: RowsAboutToBeInserted(info.row, info.count); break;
+    case deRowsAboutToBeRemoved: RowsAboutToBeRemoved(info.row, info.count); break;
     case deUpdateRecord: UpdateRecord(); break;
     case deCheckBrowseMode: CheckBrowseMode(); break;
     case deFocusControl:

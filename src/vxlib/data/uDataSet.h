@@ -468,7 +468,10 @@ enum TDataEvent {
     deRowsInserted,       // row, count: rows appeared at row (an insert began)
     deRowsRemoved,        // row, count: rows went away (delete, cancelled insert, filtered out)
     deRowMoved,           // row, toRow: one row moved (a post re-sorted it)
-    deDisabledStateChange
+    deDisabledStateChange,
+    deRowsAboutToBeInserted,  // row, count: sent before an insert begins (deRowsInserted follows)
+    deRowsAboutToBeRemoved    // row, count: sent before a delete or a cancelled insert; when the
+                              // delete fails, deDataSetChange follows instead of deRowsRemoved
 };
 
 struct TDataEventInfo {
@@ -557,7 +560,8 @@ public:
     bool IsSequenced() const { return true; }
 
     // --- editing
-    bool CanModify() const;
+    // Open, not ReadOnly, and (for the SQL dataset) with an update table.
+    virtual bool CanModify() const;
     // Read-only datasets refuse Edit, Insert, Append and Delete ("Cannot modify a read-only
     // dataset.").
     bool ReadOnly() const { return m_readOnly; }
@@ -932,6 +936,9 @@ protected:
     virtual void RowsInserted(int row, int count) { (void)row; (void)count; DataSetChanged(); }
     virtual void RowsRemoved(int row, int count) { (void)row; (void)count; DataSetChanged(); }
     virtual void RowMoved(int from, int to) { (void)from; (void)to; DataSetChanged(); }
+    // Sent before the rows change (item models call begin*Rows here); default nothing.
+    virtual void RowsAboutToBeInserted(int row, int count) { (void)row; (void)count; }
+    virtual void RowsAboutToBeRemoved(int row, int count) { (void)row; (void)count; }
 
     void dataEvent(TDataEvent event, const TDataEventInfo& info);
     void updateActive();

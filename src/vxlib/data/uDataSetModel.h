@@ -1,0 +1,97 @@
+#pragma once
+
+// A QAbstractTableModel over any dataset, for QTableView and the other item views: one row
+// per shown row of the dataset (the record being inserted included), one column per visible
+// field (or per named field). It follows the dataset's notifications: rows inserted, removed
+// and moved, record and field changes, scrolls (currentRowChanged) and resets.
+//
+// Roles: DisplayRole the field's DisplayText, EditRole its Text, TextAlignmentRole the field's
+// Alignment, CheckStateRole for Boolean fields, FieldValueRole the raw value. setData (when
+// editable) edits the dataset: moves to the row, Edit, TField::SetText (or the check state),
+// and Post unless AutoPost is off; a refused value cancels and leaves lastError().
+
+#include "uDataSet.h"
+
+#include <QAbstractTableModel>
+#include <QPointer>
+
+#include <memory>
+
+class QItemSelectionModel;
+
+class TDataSetModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Roles { FieldValueRole = Qt::UserRole + 1 };
+
+    explicit TDataSetModel(QObject* parent = nullptr);
+    explicit TDataSetModel(TDataSource* source, QObject* parent = nullptr);
+    ~TDataSetModel() override;
+
+    TDataSource* dataSource() const;
+    void setDataSource(TDataSource* source);
+    TDataSet* dataSet() const;
+
+    // Columns: the named fields in this order; empty means every visible field.
+    void setFieldNames(const QStringList& names);
+    QStringList fieldNames() const { return m_fieldNames; }
+    TField* fieldAt(int column) const;
+    int columnOfField(const QString& name) const;
+
+    bool isEditable() const { return m_editable; }
+    void setEditable(bool v) { m_editable = v; }
+    bool autoPost() const { return m_autoPost; }
+    void setAutoPost(bool v) { m_autoPost = v; }
+    QString lastError() const { return m_lastError; }
+
+    // The dataset's cursor row, -1 when none.
+    int currentRow() const;
+    // Keeps a selection model's current row and the dataset's cursor in step, both ways.
+    void bindSelectionModel(QItemSelectionModel* selection);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+public slots:
+    // Moves the dataset's cursor to a row (posting a pending edit); false when it cannot.
+    bool setCurrentRow(int row);
+
+signals:
+    void currentRowChanged(int row);
+    void editingChanged(bool editing);
+
+private:
+    class Link;
+    friend class Link;
+    void rebuildColumns();
+    void resetAll();
+    void onRowsAboutToBeInserted(int row, int count);
+    void onRowsAboutToBeRemoved(int row, int count);
+    void finishPending();
+    void onRowsInserted(int row, int count);
+    void onRowsRemoved(int row, int count);
+    void onRowMoved(int from, int to);
+    void onRecordChanged(TField* field);
+    void onScrolled();
+    void onEditingChanged();
+    void emitCurrent();
+
+    std::unique_ptr<Link> m_link;
+    QStringList m_fieldNames;
+    std::vector<TField*> m_columns;
+    int m_rows = 0;
+    int m_pendingInsert = 0;   // rows announced by beginInsertRows, not yet ended
+    int m_pendingRemove = 0;
+    int m_endedInsert = 0;     // ended early (another notification came first), not yet confirmed
+    int m_endedRemove = 0;
+    int m_lastCurrent = -1;
+    bool m_editable = false;
+    bool m_autoPost = true;
+    QString m_lastError;
+    QPointer<QItemSelectionModel> m_selection;
+    bool m_syncing = false;
+};

@@ -1,0 +1,119 @@
+#pragma once
+
+// The SQL dataset: the rows of one SELECT on the shared connection, fetched into the
+// dataset's own buffer (one compact value vector per row), shown through the dataset layer.
+//
+// - Statements take bound values only: SQL text plus a value list, or a base SELECT plus a
+//   condition object (TSqlCondition) and an ORDER BY from fixed code.
+// - Fields are typed from the schema: the origin table and column of each result column
+//   (QSqlField::tableName() and name()) go to TDbConnection::columnKind; without a table (or
+//   an unknown one) the column name alone is asked; without a kind, the Qt type decides. So
+//   money, date and Boolean columns are recognised although SQLite reports them as double,
+//   text and integer. Money fields get the display format "0.00" (Part 2.104).
+// - Editing posts at once with bound INSERT/UPDATE/DELETE statements on the update table by
+//   its key fields (both named by the owner from fixed code, never from typed text). An
+//   update writes the changed columns only and must change exactly one row, else the post
+//   fails ("Record not found or changed by another user"). Without an update table the
+//   dataset is read-only.
+// - SetSort reorders the fetched rows in the client ("Name ASC, Code DESC"; text ignores
+//   letter case as the database does); nothing is read again. A posted record keeps its place.
+// - Locate by a value ignoring case or by prefix: TDataSet::Locate with loCaseInsensitive /
+//   loPartialKey.
+// - Requery runs the statement again; the cursor stays on the same row number.
+
+#include "uDataSet.h"
+#include "uDbEngine.h"
+
+#include <QSqlQuery>
+
+class TSqlDataSet : public TDataSet {
+public:
+    explicit TSqlDataSet(TDbConnection* connection = nullptr);
+    ~TSqlDataSet() override;
+
+    TDbConnection* Connection() const { return m_conn; }
+    void SetConnection(TDbConnection* connection);
+
+    // The statement and its values (closed dataset, or takes effect on the next open/Requery).
+    void SetSQL(const QString& sql, const QVariantList& params = {});
+    // The statement selectWithoutWhere + condition.whereClause() + " ORDER BY " + orderBy (when
+    // given), with the condition's values.
+    void SetSelect(const QString& selectWithoutWhere, const TSqlCondition& condition, const QString& orderBy = {});
+    QString SQL() const { return m_sql; }
+    const QVariantList& Params() const { return m_params; }
+    void SetParams(const QVariantList& params) { m_params = params; }
+
+    // The statement runs again; fields stay, the cursor keeps its row number.
+    void Requery() { Refresh(); }
+
+    // Posting: the table and key fields (';'-separated) that INSERT/UPDATE/DELETE use. Both
+    // must be plain identifiers from the program's code.
+    void SetUpdateTable(const QString& table, const QString& keyFields);
+    QString UpdateTable() const { return m_updateTable; }
+    QString KeyFields() const { return m_keyFields; }
+    // Fields written by posts (';'-separated); empty: every data field that comes from the
+    // update table (by the result's origin table, else by the schema's columns of that table).
+    void SetUpdateFields(const QString& fields) { m_updateFieldNames = fields; }
+    bool CanModify() const override;
+
+    // Client-side order of the fetched rows: "Field [ASC|DESC], ..."; empty: fetched order.
+    // Unknown fields raise EDatabaseError.
+    void SetSort(const QString& sort);
+    QString Sort() const { return m_sort; }
+
+    // Number of rows the last fetch read.
+    int FetchedCount() const { return m_fetched; }
+
+protected:
+    void InternalInitFieldDefs() override;
+    void InternalOpen() override;
+    void InternalClose() override;
+    int InternalRecordCount() const override;
+    const QVariant* InternalRowValues(int row) const override;
+    TBookmark InternalRowBookmark(int row) const override;
+    int InternalBookmarkRow(TBookmark bm) const override;
+    int InternalPost(int row, bool inserting, const QVariant* values) override;
+    void InternalDelete(int row) override;
+    void InternalRefresh() override;
+    void InternalFilterChanged() override;
+
+private:
+    struct SortKey {
+        int valueIndex;
+        TFieldType type;
+        bool desc;
+    };
+    void execStatement();
+    void fetchRows();
+    void applySort();
+    const std::vector<int>& rows() const;
+    void rebuildView() const;
+    void rebuildPositions() const;
+    int storageOfRow(int row) const;
+    std::vector<TField*> updateFields() const;
+    std::vector<TField*> keyFieldList() const;
+    TFieldType fieldTypeOf(const QString& table, const QString& column, QMetaType qtType, int length) const;
+
+    TDbConnection* m_conn = nullptr;
+    QString m_sql;
+    QVariantList m_params;
+    QString m_updateTable;
+    QString m_keyFields;
+    QString m_updateFieldNames;
+    QString m_sort;
+    std::vector<SortKey> m_sortKeys;
+
+    QSqlQuery m_query;                       // between InternalInitFieldDefs and InternalOpen
+    bool m_queryReady = false;
+    std::vector<QString> m_originTables;     // per data field
+    int m_width = 0;
+    std::vector<QVariant> m_values;          // storage rows * width
+    std::vector<int> m_order;                // live storage rows in shown order (before filter)
+    mutable std::vector<int> m_view;         // filtered m_order
+    mutable bool m_viewDirty = true;
+    mutable std::vector<int> m_positions;    // storage row -> shown row, -1
+    mutable bool m_positionsDirty = true;
+    quint32 m_fetchSerial = 0;
+    int m_fetched = 0;
+    int m_autoIncIndex = -1;
+};

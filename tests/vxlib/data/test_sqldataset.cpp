@@ -1,0 +1,236 @@
+// The SQL dataset on both engines: field types from the schema, bound statements, posting by
+// key, client-side sorting, Locate ignoring case or by prefix, Requery, read-only without an
+// update table.
+
+#include "TestDb.h"
+#include "uSqlDataSet.h"
+
+namespace {
+class SqlDataSetTest : public DbTest {
+protected:
+    void addLoan(const QString& code, const QString& rcode, const QDate& borrow, const QString& fund, bool paid,
+                 int renew = 0)
+    {
+        db().exec(QStringLiteral("INSERT INTO Borrowinfo (Code, Rcode, State, BorrowDate, RenewTimes, ExceedFund, IsPay) "
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                  {code, rcode, QStringLiteral("未还"), borrow, renew, TMoney::fromVariant(fund).toSqlValue(), paid});
+    }
+    void fill()
+    {
+        addLoan(QStringLiteral("B003"), QStringLiteral("r1"), QDate(2026, 3, 1), QStringLiteral("12.5"), true, 2);
+        addLoan(QStringLiteral("b001"), QStringLiteral("R2"), QDate(2026, 1, 15), QStringLiteral("0.1234"), false);
+        addLoan(QStringLiteral("A002"), QStringLiteral("r3"), QDate(2025, 12, 31), QStringLiteral("3"), false, 1);
+        addLoan(QStringLiteral("Zh01"), QStringLiteral("r4"), QDate(2026, 2, 2), QStringLiteral("100"), true);
+    }
+    QStringList codes(TDataSet& ds)
+    {
+        QStringList out;
+        ds.First();
+        while (!ds.Eof()) {
+            out << ds.FieldByName(QStringLiteral("Code"))->AsString();
+            ds.Next();
+        }
+        return out;
+    }
+};
+} // namespace
+
+TEST_P(SqlDataSetTest, FieldsAreTypedFromTheSchema)
+{
+    fill();
+    TSqlDataSet q(&db());
+    q.SetSQL(QStringLiteral("SELECT Id, Code, BorrowDate, ExceedFund, IsPay, RenewTimes, ExceedDay FROM Borrowinfo "
+                            "WHERE State = ? ORDER BY Code"),
+             {QStringLiteral("未还")});
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), 4);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("Id"))->DataType(), ftAutoInc);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("Code"))->DataType(), ftString);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("BorrowDate"))->DataType(), ftDate);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("ExceedFund"))->DataType(), ftCurrency);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("IsPay"))->DataType(), ftBoolean);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("RenewTimes"))->DataType(), ftInteger);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("ExceedDay"))->DataType(), ftFloat);
+    ASSERT_TRUE(q.Locate(QStringLiteral("Code"), QStringLiteral("B003")));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("BorrowDate"))->AsDate(), QDate(2026, 3, 1));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("BorrowDate"))->DisplayText(), QStringLiteral("2026-03-01"));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("ExceedFund"))->AsMoney(), TMoney::fromUnits(125000));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("ExceedFund"))->DisplayText(), QStringLiteral("12.50"));
+    EXPECT_TRUE(q.FieldByName(QStringLiteral("IsPay"))->AsBoolean());
+    EXPECT_EQ(q.FieldByName(QStringLiteral("RenewTimes"))->AsInteger(), 2);
+    ASSERT_TRUE(q.Locate(QStringLiteral("Code"), QStringLiteral("b001")));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("ExceedFund"))->AsMoney(), TMoney::fromUnits(1234));
+    EXPECT_FALSE(q.FieldByName(QStringLiteral("IsPay"))->AsBoolean());
+    // An expression column falls back to its Qt type.
+    TSqlDataSet c(&db());
+    c.SetSQL(QStringLiteral("SELECT count(*) AS n FROM Borrowinfo"));
+    c.Open();
+    EXPECT_TRUE(IsNumericType(c.Fields(0)->DataType()));
+    EXPECT_EQ(c.Fields(0)->AsInteger(), 4);
+}
+
+TEST_P(SqlDataSetTest, ConditionObjectsBindTheirValues)
+{
+    fill();
+    TSqlDataSet q(&db());
+    const TSqlCondition cond(QStringLiteral("Code LIKE ? ESCAPE '!' OR Rcode = ?"),
+                             {LikePattern(QStringLiteral("b0"), TLikeMode::StartsWith), QStringLiteral("r4")});
+    q.SetSelect(QStringLiteral("SELECT Id, Code FROM Borrowinfo"), cond, QStringLiteral("Code"));
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), 3);
+    // Typed text never becomes SQL.
+    TSqlDataSet inj(&db());
+    inj.SetSQL(QStringLiteral("SELECT Id FROM Borrowinfo WHERE Code = ?"), {QStringLiteral("x' OR '1'='1")});
+    inj.Open();
+    EXPECT_EQ(inj.RecordCount(), 0);
+}
+
+TEST_P(SqlDataSetTest, ClientSideSortAndLocate)
+{
+    fill();
+    TSqlDataSet q(&db());
+    q.SetSQL(QStringLiteral("SELECT Id, Code, Rcode, BorrowDate, ExceedFund FROM Borrowinfo"));
+    q.Open();
+    q.SetSort(QStringLiteral("Code ASC"));
+    EXPECT_EQ(codes(q), (QStringList{"A002", "b001", "B003", "Zh01"}));
+    q.SetSort(QStringLiteral("Code DESC"));
+    EXPECT_EQ(codes(q), (QStringList{"Zh01", "B003", "b001", "A002"}));
+    q.SetSort(QStringLiteral("BorrowDate"));
+    EXPECT_EQ(codes(q), (QStringList{"A002", "b001", "Zh01", "B003"}));
+    q.SetSort(QStringLiteral("ExceedFund DESC"));
+    EXPECT_EQ(codes(q), (QStringList{"Zh01", "B003", "A002", "b001"}));
+    // The cursor stays on its record over a sort.
+    EXPECT_FALSE(q.Locate(QStringLiteral("Code"), QStringLiteral("a002")));
+    ASSERT_TRUE(q.Locate(QStringLiteral("Code"), QStringLiteral("a002"), loCaseInsensitive));
+    EXPECT_EQ(q.RecNo(), 3);
+    q.SetSort(QStringLiteral("Code"));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("Code"))->AsString(), QStringLiteral("A002"));
+    EXPECT_EQ(q.RecNo(), 1);
+    ASSERT_TRUE(q.Locate(QStringLiteral("Code"), QStringLiteral("zh"), TLocateOptions(loCaseInsensitive) | loPartialKey));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("Code"))->AsString(), QStringLiteral("Zh01"));
+    EXPECT_FALSE(q.Locate(QStringLiteral("Code"), QStringLiteral("zh"), loPartialKey));
+    EXPECT_THROW(q.SetSort(QStringLiteral("Nope ASC")), EDatabaseError);
+    EXPECT_THROW(q.SetSort(QStringLiteral("Code; DROP TABLE x")), EDatabaseError);
+    q.SetSort(QString());
+    EXPECT_EQ(q.Sort(), QString());
+    EXPECT_EQ(q.Lookup(QStringLiteral("Code"), QStringLiteral("B003"), QStringLiteral("Rcode")).toString(), QStringLiteral("r1"));
+}
+
+TEST_P(SqlDataSetTest, ReadOnlyWithoutUpdateTable)
+{
+    fill();
+    TSqlDataSet q(&db());
+    q.SetSQL(QStringLiteral("SELECT Id, Code FROM Borrowinfo"));
+    q.Open();
+    EXPECT_FALSE(q.CanModify());
+    EXPECT_THROW(q.Edit(), EDatabaseError);
+    EXPECT_THROW(q.SetUpdateTable(QStringLiteral("Borrowinfo; DROP"), QStringLiteral("Id")), EDatabaseError);
+}
+
+TEST_P(SqlDataSetTest, PostsInsertsUpdatesAndDeletesByKey)
+{
+    fill();
+    TSqlDataSet q(&db());
+    q.SetSQL(QStringLiteral("SELECT Id, Code, State, BorrowDate, ExceedFund, IsPay, RenewTimes FROM Borrowinfo ORDER BY Code"));
+    q.SetUpdateTable(QStringLiteral("Borrowinfo"), QStringLiteral("Id"));
+    q.Open();
+    ASSERT_TRUE(q.CanModify());
+
+    // Update: only the changed columns, bound.
+    ASSERT_TRUE(q.Locate(QStringLiteral("Code"), QStringLiteral("B003")));
+    q.Edit();
+    q.FieldByName(QStringLiteral("ExceedFund"))->SetAsString(QStringLiteral("7.25"));
+    q.FieldByName(QStringLiteral("BorrowDate"))->SetAsDate(QDate(2026, 4, 1));
+    q.FieldByName(QStringLiteral("IsPay"))->SetAsBoolean(false);
+    q.Post();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM Borrowinfo WHERE Code = 'B003' AND IsPay = ? AND BorrowDate = %1")
+                              .arg(db().dialect().dateParam()),
+                          {false, QDate(2026, 4, 1)})
+                  .toInt(),
+              1);
+    EXPECT_EQ(TMoney::fromVariant(db().scalar(QStringLiteral("SELECT ExceedFund FROM Borrowinfo WHERE Code = 'B003'"))),
+              TMoney::fromUnits(72500));
+
+    // Insert: the identity comes back, defaults are read back.
+    q.Append();
+    q.FieldByName(QStringLiteral("Code"))->SetAsString(QStringLiteral("N001"));
+    q.FieldByName(QStringLiteral("State"))->SetAsString(QStringLiteral("已还"));
+    q.Post();
+    EXPECT_FALSE(q.FieldByName(QStringLiteral("Id"))->IsNull());
+    const int newId = q.FieldByName(QStringLiteral("Id"))->AsInteger();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT Code FROM Borrowinfo WHERE Id = ?"), {newId}).toString(), QStringLiteral("N001"));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("RenewTimes"))->AsInteger(), 0);
+    EXPECT_FALSE(q.FieldByName(QStringLiteral("RenewTimes"))->IsNull());
+    EXPECT_EQ(q.RecordCount(), 5);
+    EXPECT_EQ(q.RecNo(), 5);
+
+    // Delete by key.
+    ASSERT_TRUE(q.Locate(QStringLiteral("Code"), QStringLiteral("A002")));
+    q.Delete();
+    EXPECT_EQ(q.RecordCount(), 4);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM Borrowinfo WHERE Code = 'A002'")).toInt(), 0);
+
+    // A row changed away by another workstation: the post fails and nothing is kept.
+    ASSERT_TRUE(q.Locate(QStringLiteral("Code"), QStringLiteral("Zh01")));
+    db().exec(QStringLiteral("DELETE FROM Borrowinfo WHERE Code = 'Zh01'"));
+    q.Edit();
+    q.FieldByName(QStringLiteral("RenewTimes"))->SetAsInteger(9);
+    EXPECT_THROW(q.Post(), EDatabaseError);
+    EXPECT_EQ(q.State(), dsEdit);
+    q.Cancel();
+    EXPECT_EQ(q.FieldByName(QStringLiteral("RenewTimes"))->AsInteger(), 0);
+
+    // Requery sees the database again.
+    q.Requery();
+    EXPECT_EQ(q.RecordCount(), 3);
+    EXPECT_EQ(codes(q), (QStringList{"b001", "B003", "N001"}));
+}
+
+TEST_P(SqlDataSetTest, JoinedColumnsAreNotWritten)
+{
+    fill();
+    db().exec(QStringLiteral("INSERT INTO Readerinfo (Code, Name) VALUES (?, ?)"), {QStringLiteral("r1"), QStringLiteral("Li")});
+    TSqlDataSet q(&db());
+    q.SetSQL(QStringLiteral("SELECT b.Id, b.Code, r.Name, r.Code AS ReaderCode FROM Borrowinfo b "
+                            "LEFT JOIN Readerinfo r ON r.Code = b.Rcode ORDER BY b.Code"));
+    q.SetUpdateTable(QStringLiteral("Borrowinfo"), QStringLiteral("Id"));
+    q.Open();
+    ASSERT_TRUE(q.Locate(QStringLiteral("Code"), QStringLiteral("B003")));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Li"));
+    q.Edit();
+    q.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("changed"));
+    q.FieldByName(QStringLiteral("ReaderCode"))->SetAsString(QStringLiteral("rX"));
+    q.FieldByName(QStringLiteral("Code"))->SetAsString(QStringLiteral("B003x"));
+    q.Post();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM Borrowinfo WHERE Code = 'B003x'")).toInt(), 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT Name FROM Readerinfo WHERE Code = 'r1'")).toString(), QStringLiteral("Li"));
+    // An explicit list limits the written fields further.
+    q.SetUpdateFields(QStringLiteral("Code"));
+    q.Edit();
+    q.FieldByName(QStringLiteral("Code"))->SetAsString(QStringLiteral("B003y"));
+    q.Post();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM Borrowinfo WHERE Code = 'B003y'")).toInt(), 1);
+}
+
+TEST_P(SqlDataSetTest, ManyRowsFetchAndSortQuickly)
+{
+    {
+        TTransaction tx(db());
+        QSqlQuery ins = db().prepare(QStringLiteral("INSERT INTO Borrowinfo (Code, Rcode, State, BorrowDate, ExceedFund) VALUES (?, ?, ?, ?, ?)"));
+        for (int i = 0; i < 20000; ++i)
+            db().execPrepared(ins, {QStringLiteral("C%1").arg((i * 7919) % 20000, 5, 10, QLatin1Char('0')), QStringLiteral("R"),
+                                    QStringLiteral("未还"), QDate(2026, 1, 1).addDays(i % 300), QStringLiteral("1.5")});
+        tx.commit();
+    }
+    TSqlDataSet q(&db());
+    q.SetSQL(QStringLiteral("SELECT Id, Code, BorrowDate, ExceedFund FROM Borrowinfo"));
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), 20000);
+    q.SetSort(QStringLiteral("Code"));
+    q.First();
+    EXPECT_EQ(q.FieldByName(QStringLiteral("Code"))->AsString(), QStringLiteral("C00000"));
+    ASSERT_TRUE(q.Locate(QStringLiteral("Code"), QStringLiteral("c19999"), loCaseInsensitive));
+    EXPECT_EQ(q.RecNo(), 20000);
+}
+
+ZERDO_INSTANTIATE_ENGINES(SqlDataSetTest);
