@@ -1,6 +1,7 @@
 #include "uSqlDataSet.h"
 
 #include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
 
@@ -168,7 +169,18 @@ void TSqlDataSet::execStatement()
         DatabaseError(QStringLiteral("The dataset has no open connection"), this);
     if (m_sql.trimmed().isEmpty())
         DatabaseError(QStringLiteral("No SQL statement"), this);
-    m_query = m_conn->exec(m_sql, m_params);
+    if (m_conn->engine() == TDbEngine::PostgreSQL) {
+        // Qt's PostgreSQL driver names the origin table of a result column only for a
+        // scrollable query; the column kinds need it.
+        QSqlQuery q(m_conn->database());
+        q.setForwardOnly(false);
+        if (!q.prepare(m_sql))
+            throw EDbError(q.lastError().text(), m_sql);
+        m_conn->execPrepared(q, m_params);
+        m_query = std::move(q);
+    } else {
+        m_query = m_conn->exec(m_sql, m_params);
+    }
     m_queryReady = true;
 }
 
@@ -411,21 +423,43 @@ std::vector<TField*> TSqlDataSet::keyFieldList() const
     return GetFieldList(m_keyFields);
 }
 
+const QStringList& TSqlDataSet::tableColumns() const
+{
+    if (m_tableColumnsOf.compare(m_updateTable, Qt::CaseInsensitive) == 0 && !m_tableColumns.isEmpty())
+        return m_tableColumns;
+    m_tableColumns.clear();
+    m_tableColumnsOf = m_updateTable;
+    checkIdentifier(m_updateTable, this);
+    if (m_conn->engine() == TDbEngine::SQLite) {
+        // The table name is a checked identifier from the program's code.
+        QSqlQuery q = m_conn->exec(QStringLiteral("PRAGMA table_info(%1)").arg(m_updateTable));
+        while (q.next())
+            m_tableColumns << q.value(1).toString().toLower();
+    } else {
+        QSqlQuery q = m_conn->exec(QStringLiteral("SELECT column_name FROM information_schema.columns "
+                                                  "WHERE table_schema = current_schema() AND table_name = ?"),
+                                   QVariantList{m_updateTable.toLower()});
+        while (q.next())
+            m_tableColumns << q.value(0).toString().toLower();
+    }
+    return m_tableColumns;
+}
+
 std::vector<TField*> TSqlDataSet::updateFields() const
 {
     if (!m_updateFieldNames.isEmpty())
         return GetFieldList(m_updateFieldNames);
+    const QStringList& columns = tableColumns();
     std::vector<TField*> out;
     for (TField* f : FieldList()) {
         if (f->FieldKind() != fkData || f->ValueIndex() < 0)
             continue;
+        if (!columns.contains(f->FieldName().toLower()))
+            continue;
         const QString origin = size_t(f->ValueIndex()) < m_originTables.size() ? m_originTables[size_t(f->ValueIndex())] : QString();
-        if (!origin.isEmpty()) {
-            if (origin.compare(m_updateTable, Qt::CaseInsensitive) == 0)
-                out.push_back(f);
-        } else if (m_conn && m_conn->columnKind(m_updateTable, f->FieldName()) != TColumnKind::Unknown) {
-            out.push_back(f);
-        }
+        if (!origin.isEmpty() && origin.compare(m_updateTable, Qt::CaseInsensitive) != 0)
+            continue;
+        out.push_back(f);
     }
     return out;
 }

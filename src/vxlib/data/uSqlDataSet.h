@@ -51,8 +51,9 @@ public:
     void SetUpdateTable(const QString& table, const QString& keyFields);
     QString UpdateTable() const { return m_updateTable; }
     QString KeyFields() const { return m_keyFields; }
-    // Fields written by posts (';'-separated); empty: every data field that comes from the
-    // update table (by the result's origin table, else by the schema's columns of that table).
+    // Fields written by posts (';'-separated); empty: every data field named like a column of
+    // the update table (its columns read from the database catalog) whose result column comes
+    // from that table (when the engine names the origin table).
     void SetUpdateFields(const QString& fields) { m_updateFieldNames = fields; }
     bool CanModify() const override;
 
@@ -91,6 +92,7 @@ private:
     void rebuildPositions() const;
     int storageOfRow(int row) const;
     std::vector<TField*> updateFields() const;
+    const QStringList& tableColumns() const;
     std::vector<TField*> keyFieldList() const;
     TFieldType fieldTypeOf(const QString& table, const QString& column, QMetaType qtType, int length) const;
 
@@ -100,6 +102,8 @@ private:
     QString m_updateTable;
     QString m_keyFields;
     QString m_updateFieldNames;
+    mutable QStringList m_tableColumns;      // lower case, read once per update table
+    mutable QString m_tableColumnsOf;
     QString m_sort;
     std::vector<SortKey> m_sortKeys;
 

@@ -69,6 +69,23 @@ TEST_P(SqlDataSetTest, FieldsAreTypedFromTheSchema)
     EXPECT_EQ(c.Fields(0)->AsInteger(), 4);
 }
 
+TEST_P(SqlDataSetTest, TheOriginTableDecidesAColumnsKind)
+{
+    // BookPrice is a double in Bookinfo and money in BookShort.
+    db().exec(QStringLiteral("INSERT INTO Bookinfo (Code, BookPrice) VALUES ('K1', 12.5)"));
+    db().exec(QStringLiteral("INSERT INTO BookShort (Code, BookPrice) VALUES ('S1', ?)"), {TMoney::fromUnits(99900).toSqlValue()});
+    TSqlDataSet b(&db());
+    b.SetSQL(QStringLiteral("SELECT BookPrice FROM Bookinfo"));
+    b.Open();
+    EXPECT_EQ(b.Fields(0)->DataType(), ftFloat);
+    EXPECT_DOUBLE_EQ(b.Fields(0)->AsFloat(), 12.5);
+    TSqlDataSet s(&db());
+    s.SetSQL(QStringLiteral("SELECT BookPrice FROM BookShort"));
+    s.Open();
+    EXPECT_EQ(s.Fields(0)->DataType(), ftCurrency);
+    EXPECT_EQ(s.Fields(0)->DisplayText(), QStringLiteral("9.99"));
+}
+
 TEST_P(SqlDataSetTest, ConditionObjectsBindTheirValues)
 {
     fill();
