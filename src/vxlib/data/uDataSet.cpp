@@ -1,4 +1,5 @@
 #include "uDataSet.h"
+#include "uFieldValues_p.h"
 
 #include <QLocale>
 #include <QStringView>
@@ -211,8 +212,25 @@ bool toDouble(const QVariant& v, double* out)
 
 TConvertResult convertValue(TFieldType type, int size, const QVariant& value, QVariant* out)
 {
+    // Already canonical: the common case of keys and of values copied between datasets.
+    switch (type) {
+    case ftInteger:
+    case ftAutoInc:
+        if (zdata::holds<int>(value) && !value.data_ptr().is_null) {
+            *out = value;
+            return TConvertResult::Ok;
+        }
+        break;
+    case ftLargeint:
+        if (zdata::holds<qlonglong>(value) && !value.data_ptr().is_null) {
+            *out = value;
+            return TConvertResult::Ok;
+        }
+        break;
+    default: break;
+    }
     *out = QVariant();
-    if (isNullValue(value))
+    if (zdata::isNullValue(value) || value.isNull())
         return TConvertResult::Ok;
     const bool isText = value.typeId() == QMetaType::QString;
     switch (type) {
@@ -473,70 +491,51 @@ bool ConvertFieldValue(TFieldType type, int size, const QVariant& value, QVarian
     return true;
 }
 
+int zdata::compareTextValues(const QVariant& a, const QVariant& b, TCompareOptions options)
+{
+    const Qt::CaseSensitivity cs = options.testFlag(coCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    if (holds<QString>(a) && holds<QString>(b)) {
+        const QString& sa = *static_cast<const QString*>(a.data_ptr().storage());
+        const QString& sb = *static_cast<const QString*>(b.data_ptr().storage());
+        if (options.testFlag(coPartialKey))
+            return QStringView(sa).compare(QStringView(sb).left(sa.size()), cs);
+        return QStringView(sa).compare(QStringView(sb), cs);
+    }
+    const QString sa = a.toString(), sb = b.toString();
+    if (options.testFlag(coPartialKey))
+        return QStringView(sa).compare(QStringView(sb).left(sa.size()), cs);
+    return sa.compare(sb, cs);
+}
+
 int CompareFieldValues(TFieldType type, const QVariant& a, const QVariant& b, TCompareOptions options)
 {
-    const bool an = !a.isValid(), bn = !b.isValid();
+    using zdata::cmp3;
+    using zdata::get;
+    const bool an = zdata::isNullValue(a), bn = zdata::isNullValue(b);
     if (an || bn)
         return an == bn ? 0 : (an ? -1 : 1);
     switch (type) {
+    case ftTime: return cmp3(get<QTime>(a).msecsSinceStartOfDay(), get<QTime>(b).msecsSinceStartOfDay());
+    case ftDateTime:
+    case ftTimeStamp: return cmp3(get<QDateTime>(a), get<QDateTime>(b));
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+    case ftLargeint:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftFMTBcd:
+    case ftDate:
+    case ftBoolean:
     case ftString:
     case ftFixedChar:
     case ftWideString:
     case ftGuid:
     case ftMemo:
     case ftFmtMemo:
-    case ftOraClob: {
-        const Qt::CaseSensitivity cs = options.testFlag(coCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
-        if (a.metaType() == QMetaType::fromType<QString>() && b.metaType() == QMetaType::fromType<QString>()) {
-            const QString& sa = *static_cast<const QString*>(a.constData());
-            const QString& sb = *static_cast<const QString*>(b.constData());
-            if (options.testFlag(coPartialKey))
-                return QStringView(sa).compare(QStringView(sb).left(sa.size()), cs);
-            return QStringView(sa).compare(QStringView(sb), cs);
-        }
-        const QString sa = a.toString(), sb = b.toString();
-        if (options.testFlag(coPartialKey))
-            return QStringView(sa).compare(QStringView(sb).left(sa.size()), cs);
-        return sa.compare(sb, cs);
-    }
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftAutoInc: {
-        const int x = valueAs<int>(a), y = valueAs<int>(b);
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    case ftLargeint: {
-        const qlonglong x = valueAs<qlonglong>(a), y = valueAs<qlonglong>(b);
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    case ftBoolean: {
-        const bool x = valueAs<bool>(a), y = valueAs<bool>(b);
-        return int(x) - int(y);
-    }
-    case ftFloat: {
-        const double x = valueAs<double>(a), y = valueAs<double>(b);
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    case ftCurrency:
-    case ftBCD:
-    case ftFMTBcd: {
-        const TMoney x = valueAs<TMoney>(a), y = valueAs<TMoney>(b);
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    case ftDate: {
-        const qint64 x = valueAs<QDate>(a).toJulianDay(), y = valueAs<QDate>(b).toJulianDay();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    case ftTime: {
-        const int x = valueAs<QTime>(a).msecsSinceStartOfDay(), y = valueAs<QTime>(b).msecsSinceStartOfDay();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    case ftDateTime:
-    case ftTimeStamp: {
-        const QDateTime x = valueAs<QDateTime>(a), y = valueAs<QDateTime>(b);
-        return x < y ? -1 : (y < x ? 1 : 0);
-    }
+    case ftOraClob: return zdata::compareValues(type, a, b, options);
     default: return 0;
     }
 }
@@ -2105,6 +2104,12 @@ bool TDataSet::PrepareKeyValues(const std::vector<TField*>& fields, const QVaria
     out->clear();
     if (fields.empty())
         KeyError(QStringLiteral("There must be at least one field"));
+    if (fields.size() == 1 && keyValues.typeId() != QMetaType::QVariantList) {
+        QVariant v;
+        const bool ok = ConvertFieldValue(fields[0]->DataType(), fields[0]->Size(), keyValues, &v);
+        out->append(std::move(v));
+        return ok;
+    }
     QVariantList values;
     if (keyValues.typeId() == QMetaType::QVariantList) {
         values = keyValues.toList();
@@ -2140,9 +2145,9 @@ int TDataSet::InternalFindKey(const std::vector<TField*>& keyFields, const QVari
         for (size_t i = 0; i < k && match; ++i) {
             const TField* f = keyFields[i];
             if (f->m_kind == fkData)
-                match = CompareFieldValues(f->m_dataType, keyValues[int(i)], values[f->m_valueIndex], options) == 0;
+                match = zdata::compareValues(f->m_dataType, keyValues[int(i)], values[f->m_valueIndex], options) == 0;
             else
-                match = CompareFieldValues(f->m_dataType, keyValues[int(i)], calcValue(values, f), options) == 0;
+                match = zdata::compareValues(f->m_dataType, keyValues[int(i)], calcValue(values, f), options) == 0;
         }
         if (match)
             return r;
@@ -2153,14 +2158,26 @@ int TDataSet::InternalFindKey(const std::vector<TField*>& keyFields, const QVari
 int TDataSet::FindRow(const QString& keyFields, const QVariant& keyValues, TLocateOptions options)
 {
     CheckActive();
-    if (keyFields != m_keyCacheNames || m_keyCacheFields.empty()) {
+    // A nested search (a calculated field searching this dataset) gets its own lists.
+    const bool nested = m_keyBufferBusy;
+    std::vector<TField*> nestedFields;
+    QVariantList nestedKeys;
+    if (nested) {
+        nestedFields = GetFieldList(keyFields);
+    } else if (keyFields != m_keyCacheNames || m_keyCacheFields.empty()) {
         m_keyCacheFields = GetFieldList(keyFields);
         m_keyCacheNames = keyFields;
     }
-    const std::vector<TField*> fields = m_keyCacheFields;
-    QVariantList keys;
+    const std::vector<TField*>& fields = nested ? nestedFields : m_keyCacheFields;
+    QVariantList& keys = nested ? nestedKeys : m_keyBuffer;
     if (!PrepareKeyValues(fields, keyValues, &keys))
         return -1;
+    struct Busy {
+        bool& flag;
+        bool old;
+        ~Busy() { flag = old; }
+    } busy{m_keyBufferBusy, m_keyBufferBusy};
+    m_keyBufferBusy = true;
     TCompareOptions co;
     if (options.testFlag(loCaseInsensitive))
         co |= coCaseInsensitive;

@@ -815,6 +815,8 @@ private:
     // Locate field-list cache
     QString m_keyCacheNames;
     std::vector<TField*> m_keyCacheFields;
+    QVariantList m_keyBuffer;                       // reused by FindRow (not while nested)
+    bool m_keyBufferBusy = false;
 };
 
 // While it lives, the dataset's fields read `row` (a shown row).

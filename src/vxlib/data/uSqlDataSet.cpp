@@ -1,4 +1,5 @@
 #include "uSqlDataSet.h"
+#include "uFieldValues_p.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -282,7 +283,7 @@ void TSqlDataSet::applySort()
         const QVariant* ra = v + size_t(a) * size_t(w);
         const QVariant* rb = v + size_t(b) * size_t(w);
         for (const SortKey& k : m_sortKeys) {
-            int c = CompareFieldValues(k.type, ra[k.valueIndex], rb[k.valueIndex], coCaseInsensitive);
+            int c = zdata::compareValues(k.type, ra[k.valueIndex], rb[k.valueIndex], coCaseInsensitive);
             if (c != 0)
                 return k.desc ? c > 0 : c < 0;
         }

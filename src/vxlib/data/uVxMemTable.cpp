@@ -1,8 +1,10 @@
 #include "uVxMemTable.h"
+#include "uFieldValues_p.h"
 
 #include <QtGlobal>
 
 #include <algorithm>
+#include <limits>
 #include <new>
 
 // ---------------------------------------------------------------------------------------------
@@ -124,6 +126,102 @@ TBookmark TVxIndex::EntryBookmark(int pos) const
         return NullBookmark;
     const TMemRecord* r = m_entries[size_t(pos)];
     return TBookmark((quint64(r->serial) << 32) | quint32(r->slot));
+}
+
+namespace {
+// Sort keys of a single-field index of an integer, date or money field: the sort then moves
+// plain numbers instead of reading the records.
+bool singleNumericKey(TFieldType t)
+{
+    switch (t) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+    case ftLargeint:
+    case ftDate:
+    case ftCurrency:
+    case ftBCD: return true;
+    default: return false;
+    }
+}
+
+qint64 numericKey(TFieldType t, const QVariant& v)
+{
+    switch (t) {
+    case ftLargeint: return zdata::get<qlonglong>(v);
+    case ftDate: return zdata::get<QDate>(v).toJulianDay();
+    case ftCurrency:
+    case ftBCD: return zdata::get<TMoney>(v).units();
+    default: return zdata::get<int>(v);
+    }
+}
+
+constexpr qint64 NullKey = std::numeric_limits<qint64>::min();
+} // namespace
+
+
+int TVxIndex::keyLowerBound(qint64 key) const
+{
+    auto it = m_options.testFlag(ixDescending)
+                  ? std::lower_bound(m_keys.begin(), m_keys.end(), key, [](const KeyEntry& e, qint64 k) { return e.key > k; })
+                  : std::lower_bound(m_keys.begin(), m_keys.end(), key, [](const KeyEntry& e, qint64 k) { return e.key < k; });
+    return int(it - m_keys.begin());
+}
+
+bool TVxIndex::keyOfValue(const QVariant& v, qint64* key) const
+{
+    if (zdata::isNullValue(v)) {
+        *key = NullKey;
+        return true;
+    }
+    *key = numericKey(m_parts[0].type, v);
+    return *key != NullKey;   // that one value cannot be told from null: no key array then
+}
+
+void TVxIndex::rebuildKeys()
+{
+    m_keys.clear();
+    m_keyed = m_parts.size() == 1 && !m_parts[0].calc && singleNumericKey(m_parts[0].type);
+    if (!m_keyed)
+        return;
+    m_keys.reserve(m_entries.size());
+    for (const TMemRecord* r : m_entries) {
+        qint64 k;
+        if (!keyOf(r->values(), &k)) {
+            m_keyed = false;
+            m_keys.clear();
+            return;
+        }
+        m_keys.push_back({k, const_cast<TMemRecord*>(r)});
+    }
+}
+
+void TVxIndex::insertEntry(size_t pos, TMemRecord* rec)
+{
+    m_entries.insert(m_entries.begin() + long(pos), rec);
+    if (m_keyed) {
+        qint64 k;
+        if (keyOf(rec->values(), &k)) {
+            m_keys.insert(m_keys.begin() + long(pos), KeyEntry{k, rec});
+        } else {
+            m_keyed = false;
+            m_keys.clear();
+        }
+    }
+}
+
+void TVxIndex::eraseEntry(size_t pos)
+{
+    m_entries.erase(m_entries.begin() + long(pos));
+    if (m_keyed)
+        m_keys.erase(m_keys.begin() + long(pos));
+}
+
+void TVxIndex::clearEntries()
+{
+    m_entries.clear();
+    m_keys.clear();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -399,7 +497,7 @@ void TVXCustomMemTable::InternalOpen()
     for (size_t i = m_indexes.size(); i-- > 0;)
         if (!m_indexes[i]->m_rowOrder)
             m_indexes.erase(m_indexes.begin() + long(i));
-    m_rowOrder->m_entries.clear();
+    m_rowOrder->clearEntries();
     m_rowOrder->m_ordered = true;
     m_rowOrder->m_position = 0;
     for (const TIndexDef& d : m_indexDefs)
@@ -446,7 +544,7 @@ void TVXCustomMemTable::InternalClose()
     for (size_t i = m_indexes.size(); i-- > 0;)
         if (!m_indexes[i]->m_rowOrder)
             m_indexes.erase(m_indexes.begin() + long(i));
-    m_rowOrder->m_entries.clear();
+    m_rowOrder->clearEntries();
     m_rowOrder->m_ordered = true;
     m_current = m_rowOrder;
     m_view.clear();
@@ -466,7 +564,7 @@ void TVXCustomMemTable::EmptyTable()
             Cancel();
         for (TVXCustomMemTable* t : m_store->members) {
             for (auto& ix : t->m_indexes) {
-                ix->m_entries.clear();
+                ix->clearEntries();
                 ix->m_ordered = true;
             }
             t->m_view.clear();
@@ -513,6 +611,7 @@ void TVXCustomMemTable::buildFieldList(TVxIndex* ix)
         ix->m_fieldList.push_back(f);
         ix->m_parts.push_back({f, f->DataType(), f->ValueIndex(), f->FieldKind() != fkData});
     }
+    ix->rebuildKeys();
 }
 
 TVxIndex* TVXCustomMemTable::addIndex(const QString& name, const QString& fields, TIndexOptions options, bool sorted)
@@ -541,44 +640,14 @@ int TVXCustomMemTable::compareRecords(const TVxIndex& ix, const QVariant* a, con
         const TVxIndex::Part& p = ix.m_parts[i];
         int c;
         if (!p.calc)
-            c = CompareFieldValues(p.type, a[p.valueIndex], b[p.valueIndex], opts);
+            c = zdata::compareValues(p.type, a[p.valueIndex], b[p.valueIndex], opts);
         else
-            c = CompareFieldValues(p.type, RecordFieldValue(a, p.field), RecordFieldValue(b, p.field), opts);
+            c = zdata::compareValues(p.type, RecordFieldValue(a, p.field), RecordFieldValue(b, p.field), opts);
         if (c != 0)
             return desc ? -c : c;
     }
     return 0;
 }
-
-namespace {
-// Sort keys of a single-field index of an integer, date or money field: the sort then moves
-// plain numbers instead of reading the records.
-bool singleNumericKey(TFieldType t)
-{
-    switch (t) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftAutoInc:
-    case ftLargeint:
-    case ftDate:
-    case ftCurrency:
-    case ftBCD: return true;
-    default: return false;
-    }
-}
-
-qint64 numericKey(TFieldType t, const QVariant& v)
-{
-    switch (t) {
-    case ftLargeint: return v.metaType() == QMetaType::fromType<qlonglong>() ? *static_cast<const qlonglong*>(v.constData()) : v.toLongLong();
-    case ftDate: return v.toDate().toJulianDay();
-    case ftCurrency:
-    case ftBCD: return v.value<TMoney>().units();
-    default: return v.metaType() == QMetaType::fromType<int>() ? *static_cast<const int*>(v.constData()) : v.toInt();
-    }
-}
-} // namespace
 
 void TVXCustomMemTable::sortIndex(TVxIndex* ix)
 {
@@ -607,13 +676,24 @@ void TVXCustomMemTable::sortIndex(TVxIndex* ix)
             return desc ? b.key < a.key : a.key < b.key;
         };
         std::stable_sort(keys.begin(), keys.end(), less);
-        for (size_t i = 0; i < keys.size(); ++i)
+        ix->m_keys.clear();
+        ix->m_keyed = true;
+        ix->m_keys.reserve(keys.size());
+        for (size_t i = 0; i < keys.size(); ++i) {
             e[i] = keys[i].rec;
+            const qint64 k = keys[i].null ? NullKey : keys[i].key;
+            if (!keys[i].null && k == NullKey)
+                ix->m_keyed = false;
+            ix->m_keys.push_back({k, keys[i].rec});
+        }
+        if (!ix->m_keyed)
+            ix->m_keys.clear();
     } else {
         const size_t n = ix->m_parts.size();
         std::stable_sort(e.begin(), e.end(), [&](const TMemRecord* a, const TMemRecord* b) {
             return compareRecords(*ix, a->values(), b->values(), opts, n) < 0;
         });
+        ix->rebuildKeys();
     }
     ix->m_ordered = true;
 }
@@ -621,7 +701,7 @@ void TVXCustomMemTable::sortIndex(TVxIndex* ix)
 void TVXCustomMemTable::refreshIndex(TVxIndex* ix)
 {
     auto& e = ix->m_entries;
-    e.clear();
+    ix->clearEntries();
     ix->m_ordered = false;
     // Equal keys keep the row order when the row-order index is complete, else slot order.
     if (!ix->m_rowOrder && m_rowOrder->m_ordered && int(m_rowOrder->m_entries.size()) == m_store->live()) {
@@ -633,6 +713,7 @@ void TVXCustomMemTable::refreshIndex(TVxIndex* ix)
                 e.push_back(r);
     }
     if (ix->m_rowOrder || !ix->m_sorted || e.empty()) {
+        ix->rebuildKeys();
         ix->m_ordered = true;
         return;
     }
@@ -658,6 +739,18 @@ int TVXCustomMemTable::keySearch(TVxIndex& ix, const QVariant* key, bool insertM
     auto& e = ix.m_entries;
     const TCompareOptions opts = ix.m_compareOptions & ~TCompareOptions(coDescending);
     const size_t n = ix.m_parts.size();
+    qint64 k;
+    if (ix.m_keyed && ix.m_ordered && !ix.m_rowOrder && ix.keyOf(key, &k)) {
+        const auto& keys = ix.m_keys;
+        const bool desc = ix.m_options.testFlag(ixDescending);
+        if (insertMode) {
+            auto it = desc ? std::upper_bound(keys.begin(), keys.end(), k, [](qint64 x, const TVxIndex::KeyEntry& e) { return x > e.key; })
+                           : std::upper_bound(keys.begin(), keys.end(), k, [](qint64 x, const TVxIndex::KeyEntry& e) { return x < e.key; });
+            return it == keys.end() ? -1 : int(it - keys.begin());
+        }
+        const int pos = ix.keyLowerBound(k);
+        return size_t(pos) < keys.size() && keys[size_t(pos)].key == k ? pos : -1;
+    }
     if (insertMode) {
         if (!ix.m_ordered || ix.m_rowOrder)
             return -1;
@@ -692,6 +785,14 @@ int TVXCustomMemTable::findRecordPosition(const TVxIndex& ix, const std::vector<
 {
     if (list.empty())
         return -1;
+    qint64 k;
+    if (&list == &ix.m_entries && ix.m_keyed && ix.m_ordered && !ix.m_rowOrder && ix.keyOf(rec->values(), &k)) {
+        const auto& keys = ix.m_keys;
+        for (size_t i = size_t(ix.keyLowerBound(k)); i < keys.size() && keys[i].key == k; ++i)
+            if (keys[i].rec == rec)
+                return int(i);
+        return findInList(list, rec);
+    }
     if (!ix.m_rowOrder && ix.m_ordered && list.size() > 20 && !ix.m_parts.empty()) {
         const TCompareOptions opts = ix.m_compareOptions & ~TCompareOptions(coDescending);
         const size_t n = ix.m_parts.size();
@@ -771,18 +872,15 @@ void TVXCustomMemTable::maintainInsert(TMemRecord* rec, int viewPos)
                 }
                 // A record entered out of slot order ends the slot-order search shortcut only
                 // in the sense that FindBySlot falls back to a scan; the mark stays (Part 2.102).
-                e.insert(e.begin() + long(pos), rec);
+                ix->insertEntry(pos, rec);
                 continue;
             }
             if (!ix->m_ordered) {
-                e.push_back(rec);
+                ix->insertEntry(e.size(), rec);
                 continue;
             }
             const int pos = t->keySearch(*ix, rec->values(), true);
-            if (pos < 0)
-                e.push_back(rec);
-            else
-                e.insert(e.begin() + pos, rec);
+            ix->insertEntry(pos < 0 ? e.size() : size_t(pos), rec);
         }
     }
 }
@@ -822,17 +920,13 @@ void TVXCustomMemTable::maintainChange(TMemRecord* rec, const QVariant* newValue
                 ixp->m_ordered = false;
     }
     for (const Job& j : jobs)
-        j.ix->m_entries.erase(j.ix->m_entries.begin() + j.pos);
+        j.ix->eraseEntry(size_t(j.pos));
     QVariant* v = rec->values();
     for (int i = 0; i < m_store->width(); ++i)
         v[i] = newValues[i];
     for (const Job& j : jobs) {
-        auto& e = j.ix->m_entries;
         const int pos = j.ix->m_ordered ? j.t->keySearch(*j.ix, v, true) : -1;
-        if (pos < 0)
-            e.push_back(rec);
-        else
-            e.insert(e.begin() + pos, rec);
+        j.ix->insertEntry(pos < 0 ? j.ix->m_entries.size() : size_t(pos), rec);
     }
 }
 
@@ -846,7 +940,7 @@ void TVXCustomMemTable::maintainDelete(TMemRecord* rec)
                 continue;
             const int pos = t->findRecordPosition(*ixp, e, rec);
             if (pos >= 0)
-                e.erase(e.begin() + pos);
+                ixp->eraseEntry(size_t(pos));
         }
     }
 }
@@ -967,7 +1061,7 @@ void TVXCustomMemTable::DropIndexes()
     }
     // While open the row-order index keeps the records in view; a closed table has none.
     if (!Active()) {
-        m_rowOrder->m_entries.clear();
+        m_rowOrder->clearEntries();
         m_rowOrder->m_ordered = true;
     }
     m_viewDirty = true;
@@ -1020,7 +1114,7 @@ bool TVXCustomMemTable::masterAccepts(const TMemRecord* rec)
     for (size_t i = 0; i < n; ++i) {
         const TVxIndex::Part& p = m_current->m_parts[i];
         const QVariant v = p.calc ? RecordFieldValue(rec->values(), p.field) : rec->values()[p.valueIndex];
-        if (CompareFieldValues(p.type, v, m_masterKey[int(i)]) != 0)
+        if (zdata::compareValues(p.type, v, m_masterKey[int(i)], {}) != 0)
             return false;
     }
     return true;
@@ -1045,6 +1139,8 @@ int TVXCustomMemTable::InternalRecordCount() const
 
 const QVariant* TVXCustomMemTable::InternalRowValues(int row) const
 {
+    if (m_current->m_keyed && !filteringActive() && row >= 0 && size_t(row) < m_current->m_keys.size())
+        return m_current->m_keys[size_t(row)].rec->values();   // the cache line a search just read
     const auto& r = rows();
     return row >= 0 && size_t(row) < r.size() ? r[size_t(row)]->values() : nullptr;
 }
@@ -1249,13 +1345,21 @@ int TVXCustomMemTable::InternalFindKey(const std::vector<TField*>& keyFields, co
     for (size_t i = 0; useIndex && i < keyFields.size(); ++i)
         if (ix.m_parts[i].field != keyFields[i])
             useIndex = false;
+    if (useIndex && &list == &ix.m_entries && ix.m_keyed && keyFields.size() == 1 && keyFields[0]->FieldKind() == fkData) {
+        // The key array: one 8-byte key per step; the first of equal keys.
+        qint64 key;
+        if (ix.m_ordered && ix.keyOfValue(keyValues[0], &key)) {
+            const int pos = ix.keyLowerBound(key);
+            return size_t(pos) < ix.m_keys.size() && ix.m_keys[size_t(pos)].key == key ? pos : -1;
+        }
+    }
     const size_t k = keyFields.size();
-    auto keyCompare = [&](const TMemRecord* r) {   // key against record, as CompareFieldValues(key, value)
+    auto keyCompare = [&](const TMemRecord* r) {   // key against record, as zdata::compareValues(key, value)
         for (size_t i = 0; i < k; ++i) {
             const TField* f = keyFields[i];
             const int c = f->FieldKind() == fkData
-                              ? CompareFieldValues(f->DataType(), keyValues[int(i)], r->values()[f->ValueIndex()], options)
-                              : CompareFieldValues(f->DataType(), keyValues[int(i)], RecordFieldValue(r->values(), f), options);
+                              ? zdata::compareValues(f->DataType(), keyValues[int(i)], r->values()[f->ValueIndex()], options)
+                              : zdata::compareValues(f->DataType(), keyValues[int(i)], RecordFieldValue(r->values(), f), options);
             if (c != 0)
                 return c;
         }
@@ -1268,8 +1372,8 @@ int TVXCustomMemTable::InternalFindKey(const std::vector<TField*>& keyFields, co
             for (size_t i = 0; i < k; ++i) {
                 const TField* f = keyFields[i];
                 int c = f->FieldKind() == fkData
-                            ? CompareFieldValues(f->DataType(), keyValues[int(i)], r->values()[f->ValueIndex()], options)
-                            : CompareFieldValues(f->DataType(), keyValues[int(i)], RecordFieldValue(r->values(), f), options);
+                            ? zdata::compareValues(f->DataType(), keyValues[int(i)], r->values()[f->ValueIndex()], options)
+                            : zdata::compareValues(f->DataType(), keyValues[int(i)], RecordFieldValue(r->values(), f), options);
                 if (c != 0) {
                     if (desc)
                         c = -c;

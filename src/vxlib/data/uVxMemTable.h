@@ -79,6 +79,14 @@ private:
         int valueIndex;
         bool calc;
     };
+    // Entry changes keep the key array in step.
+    void insertEntry(size_t pos, TMemRecord* rec);
+    void eraseEntry(size_t pos);
+    void clearEntries();
+    void rebuildKeys();
+    bool keyOf(const QVariant* values, qint64* key) const { return keyOfValue(values[m_parts[0].valueIndex], key); }
+    bool keyOfValue(const QVariant& value, qint64* key) const;
+    int keyLowerBound(qint64 key) const;
     QString m_name;
     QString m_fields;
     TIndexOptions m_options;
@@ -86,6 +94,15 @@ private:
     std::vector<TMemRecord*> m_entries;
     std::vector<TField*> m_fieldList;
     std::vector<Part> m_parts;
+    // A single-field index of an integer, date or money field keeps its keys beside the
+    // entries (null: the lowest key), so that searches read 8 bytes per step, not a record.
+    // Each key sits beside its record's reference, so a found key needs no second look-up.
+    struct KeyEntry {
+        qint64 key;
+        TMemRecord* rec;
+    };
+    bool m_keyed = false;
+    std::vector<KeyEntry> m_keys;
     bool m_ordered = true;
     bool m_sorted = false;
     bool m_rowOrder = false;
