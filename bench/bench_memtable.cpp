@@ -1,4 +1,4 @@
-// Memory-table benchmark (issue 5): one million records of two fields (Id Integer, Name
+// Memory-table benchmark: one million records of two fields (Id Integer, Name
 // String(20)): append them, build a sorted index on Id, and locate records by key. Each
 // figure is printed next to the same work on a plain std::vector (push_back, std::stable_sort,
 // binary search) and as a ratio. Medians of several runs.

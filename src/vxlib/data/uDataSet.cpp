@@ -794,7 +794,7 @@ QString fieldConvertError(TConvertResult r, TFieldType type, const QVariant& val
     if (r == TConvertResult::Range) {
         const qint64 lo = type == ftSmallint ? -32768 : (type == ftWord ? 0 : std::numeric_limits<int>::min());
         const qint64 hi = type == ftSmallint ? 32767 : (type == ftWord ? 65535 : std::numeric_limits<int>::max());
-        return QStringLiteral("%1 is not a valid value for field '%2'. The allowed range is %3 to %4")
+        return QStringLiteral("字段“%2”的值 %1 超出范围（%3 到 %4）")
             .arg(text, f->DisplayName())
             .arg(lo)
             .arg(hi);
@@ -805,19 +805,19 @@ QString fieldConvertError(TConvertResult r, TFieldType type, const QVariant& val
     case ftWord:
     case ftAutoInc:
     case ftLargeint:
-        return QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(text, f->DisplayName());
+        return QStringLiteral("字段“%2”的值“%1”不是有效的整数").arg(text, f->DisplayName());
     case ftFloat:
     case ftCurrency:
     case ftBCD:
     case ftFMTBcd:
-        return QStringLiteral("'%1' is not a valid floating point value for field '%2'").arg(text, f->DisplayName());
+        return QStringLiteral("字段“%2”的值“%1”不是有效的数值").arg(text, f->DisplayName());
     case ftBoolean:
-        return QStringLiteral("'%1' is not a valid boolean value for field '%2'").arg(text, f->DisplayName());
-    case ftDate: return QStringLiteral("'%1' is not a valid date").arg(text);
-    case ftTime: return QStringLiteral("'%1' is not a valid time").arg(text);
+        return QStringLiteral("字段“%2”的值“%1”不是有效的是否值").arg(text, f->DisplayName());
+    case ftDate: return QStringLiteral("“%1”不是有效的日期").arg(text);
+    case ftTime: return QStringLiteral("“%1”不是有效的时间").arg(text);
     case ftDateTime:
-    case ftTimeStamp: return QStringLiteral("'%1' is not a valid date and time").arg(text);
-    default: return QStringLiteral("Invalid value for field '%1'").arg(f->DisplayName());
+    case ftTimeStamp: return QStringLiteral("“%1”不是有效的日期时间").arg(text);
+    default: return QStringLiteral("字段“%1”的值无效").arg(f->DisplayName());
     }
 }
 } // namespace
@@ -1219,7 +1219,7 @@ void TField::FocusControl()
 void TField::CheckRequired() const
 {
     if (m_required && !m_readOnly && (m_kind == fkData) && !Value().isValid())
-        DatabaseError(QStringLiteral("Field '%1' must have a value").arg(DisplayName()));
+        DatabaseError(QStringLiteral("字段“%1”不能为空").arg(DisplayName()));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,9 +1,7 @@
 #pragma once
 
 // The dataset layer: fields, field and index definitions, the cursor dataset, the data source
-// and the data link. It stands in for the platform's dataset framework that the Parts assume
-// (VCL TField/TDataSet/TDataSource/TDataLink), with the same names and meanings where they
-// matter, and is implemented by the SQL dataset (uSqlDataSet) and the memory table
+// and the data link (TField/TDataSet/TDataSource/TDataLink). It is implemented by the SQL dataset (uSqlDataSet) and the memory table
 // (uVxMemTable).
 //
 // The model. A dataset shows its records in rows 0 .. RowCount()-1, in its current order,
@@ -11,7 +9,7 @@
 // the dataset's state selects: the stored record of the cursor row while browsing, the edit
 // buffer while editing or inserting, the record being tested while filtering, and so on.
 // While a record is being inserted it is shown as a row of its own at the cursor (RowCount()
-// is RecordCount() + 1 then), as the platform's data-aware grids show it.
+// is RecordCount() + 1 then), as data-aware grids show it.
 //
 // Grids and other views may read any row without moving the cursor: SetDisplayRow(row) (or
 // TDataLink::SetActiveRecord, or the TDisplayRowScope guard) makes the fields read that row
@@ -47,7 +45,7 @@ class TField;
 // ---------------------------------------------------------------------------------------------
 // Errors
 
-// A dataset error (the platform's EDatabaseError). what() is the UTF-8 form of message().
+// A dataset error. what() is the UTF-8 form of message().
 class EDatabaseError : public std::runtime_error {
 public:
     explicit EDatabaseError(const QString& message);
@@ -60,7 +58,7 @@ private:
 // Raises EDatabaseError; with a dataset that has a name the text is "name: message".
 [[noreturn]] void DatabaseError(const QString& message, const TDataSet* dataSet = nullptr);
 
-// A silent abort (the platform's Abort): an OnPostError/OnEditError/OnDeleteError handler that
+// A silent abort: an OnPostError/OnEditError/OnDeleteError handler that
 // answers daAbort makes the operation end with it; message boxes ignore it.
 class EAbort : public std::runtime_error {
 public:
@@ -70,7 +68,7 @@ public:
 // ---------------------------------------------------------------------------------------------
 // Types
 
-// Field data types; the numbers are those of Part 2.103's type table.
+// Field data types; the numbers are those the memory table's files use.
 enum TFieldType : int {
     ftUnknown = 0, ftString = 1, ftSmallint = 2, ftInteger = 3, ftWord = 4, ftBoolean = 5,
     ftFloat = 6, ftCurrency = 7, ftBCD = 8, ftDate = 9, ftTime = 10, ftDateTime = 11,
@@ -81,7 +79,8 @@ enum TFieldType : int {
     ftInterface = 33, ftIDispatch = 34, ftGuid = 35, ftTimeStamp = 36, ftFMTBcd = 37
 };
 
-// The type's name as Part 2.103 lists it ("String", "SmallInt", ...); empty beyond the list.
+// The type's name as the memory table's files write it ("String", "SmallInt", ...); empty
+// beyond the list.
 QString FieldTypeName(TFieldType type);
 // The type of a name of that list (exact, case-sensitive); ftUnknown for anything else.
 TFieldType FieldTypeFromName(const QString& name);
@@ -148,8 +147,7 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TCompareOptions)
 // applied here (callers negate).
 int CompareFieldValues(TFieldType type, const QVariant& a, const QVariant& b, TCompareOptions options = {});
 
-// Field names separated by ';' (the platform's field-name extraction): trimmed, empty parts
-// dropped.
+// Field names separated by ';': trimmed, empty parts dropped.
 QStringList SplitFieldNames(const QString& names);
 
 // ---------------------------------------------------------------------------------------------
@@ -173,7 +171,7 @@ public:
     void SetPrecision(int v) { m_precision = v; }
     bool ReadOnly() const { return m_readOnly; }
     void SetReadOnly(bool v) { m_readOnly = v; }
-    // The name the Parts' messages use for a definition (its name).
+    // The name messages use for a definition (its name).
     QString DisplayName() const { return m_name; }
     // Children of an ADT definition; the element definition of an Array (laid out Size times).
     std::vector<TFieldDef>& ChildDefs() { return m_children; }
@@ -304,7 +302,7 @@ public:
     // Characters of a text field, bytes of a Bytes field; 0 for other types.
     int Size() const { return m_size; }
     void SetSize(int size);                            // only while the dataset is closed
-    // Bytes the value takes in the memory table's record layout (Part 2.101's table).
+    // Bytes the value takes in the memory table's nominal record layout (GetRecordSize).
     int DataSize() const;
     bool IsBlob() const { return IsBlobType(m_dataType); }
     bool IsIndexField() const;
@@ -394,7 +392,7 @@ public:
     void SetAsBoolean(bool v);
     QByteArray AsBytes() const;
     void SetAsBytes(const QByteArray& v);
-    // The value as the platform's "AsVariant".
+    // The value as a variant (same as Value).
     QVariant AsVariant() const { return Value(); }
     void SetAsVariant(const QVariant& v) { SetValue(v); }
 
@@ -923,7 +921,7 @@ protected:
     friend class TDataSource;
     friend class TDataSet;
 
-    // Notifications (the platform's defaults: DataSetChanged -> RecordChanged(null);
+    // Notifications (defaults: DataSetChanged -> RecordChanged(null);
     // DataSetScrolled and LayoutChanged -> DataSetChanged; row events -> DataSetChanged).
     virtual void ActiveChanged() {}
     virtual void CheckBrowseMode() {}

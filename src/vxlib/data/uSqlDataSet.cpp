@@ -19,7 +19,7 @@ bool isIdentifier(const QString& s)
 void checkIdentifier(const QString& s, const TDataSet* ds)
 {
     if (!isIdentifier(s))
-        DatabaseError(QStringLiteral("'%1' is not a valid table or column name").arg(s), ds);
+        DatabaseError(QStringLiteral("“%1”不是有效的表名或列名").arg(s), ds);
 }
 
 TFieldType typeOfKind(TColumnKind kind)
@@ -167,9 +167,9 @@ TFieldType TSqlDataSet::fieldTypeOf(const QString& table, const QString& column,
 void TSqlDataSet::execStatement()
 {
     if (!m_conn || !m_conn->isOpen())
-        DatabaseError(QStringLiteral("The dataset has no open connection"), this);
+        DatabaseError(QStringLiteral("数据集没有打开的数据库连接"), this);
     if (m_sql.trimmed().isEmpty())
-        DatabaseError(QStringLiteral("No SQL statement"), this);
+        DatabaseError(QStringLiteral("数据集没有查询语句"), this);
     if (m_conn->engine() == TDbEngine::PostgreSQL) {
         // Qt's PostgreSQL driver names the origin table of a result column only for a
         // scrollable query; the column kinds need it.
@@ -230,7 +230,7 @@ void TSqlDataSet::InternalOpen()
             name.remove(QLatin1Char('[')).remove(QLatin1Char(']')).remove(QLatin1Char('"'));
             const TField* f = FieldByName(name);
             if (f->FieldKind() != fkData)
-                DatabaseError(QStringLiteral("Cannot sort on field %1").arg(f->FieldName()), this);
+                DatabaseError(QStringLiteral("不能按字段“%1”排序").arg(f->FieldName()), this);
             const bool desc = words.size() > 1 && words[1].compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
             m_sortKeys.push_back({f->ValueIndex(), f->DataType(), desc});
         }
@@ -306,10 +306,10 @@ void TSqlDataSet::SetSort(const QString& sort)
             continue;
         const TField* f = FieldByName(name);
         if (f->FieldKind() != fkData)
-            DatabaseError(QStringLiteral("Cannot sort on field %1").arg(f->FieldName()), this);
+            DatabaseError(QStringLiteral("不能按字段“%1”排序").arg(f->FieldName()), this);
         if (words.size() > 2 || (words.size() == 2 && words[1].compare(QLatin1String("ASC"), Qt::CaseInsensitive) != 0 &&
                                  words[1].compare(QLatin1String("DESC"), Qt::CaseInsensitive) != 0))
-            DatabaseError(QStringLiteral("Invalid sort order '%1'").arg(part.trimmed()), this);
+            DatabaseError(QStringLiteral("排序方式“%1”无效").arg(part.trimmed()), this);
         const bool desc = words.size() == 2 && words[1].compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
         keys.push_back({f->ValueIndex(), f->DataType(), desc});
     }
@@ -400,7 +400,7 @@ void TSqlDataSet::InternalRefresh()
     if (m_query.record().count() != width) {
         m_query = QSqlQuery();
         m_queryReady = false;
-        DatabaseError(QStringLiteral("The statement's columns changed; close and open the dataset"), this);
+        DatabaseError(QStringLiteral("查询的列已改变，请关闭后重新打开"), this);
     }
     fetchRows();
 }
@@ -575,7 +575,7 @@ int TSqlDataSet::InternalPost(int row, bool inserting, const QVariant* values)
             checkIdentifier(k->FieldName(), this);
             const QVariant& kv = stored[k->ValueIndex()];
             if (!kv.isValid())
-                DatabaseError(QStringLiteral("Key field %1 has no value").arg(k->FieldName()), this);
+                DatabaseError(QStringLiteral("关键字段“%1”没有值").arg(k->FieldName()), this);
             where << k->FieldName() + QStringLiteral(" = ?");
             binds << kv;
         }
@@ -584,7 +584,7 @@ int TSqlDataSet::InternalPost(int row, bool inserting, const QVariant* values)
                                                            where.join(QStringLiteral(" AND "))),
                                                   binds);
         if (affected != 1)
-            DatabaseError(QStringLiteral("Record not found or changed by another user"), this);
+            DatabaseError(QStringLiteral("记录已被其他用户修改或删除，请刷新后重试"), this);
     }
     for (size_t i = 0; i < w; ++i)
         stored[i] = values[i];
@@ -610,14 +610,14 @@ void TSqlDataSet::InternalDelete(int row)
         checkIdentifier(k->FieldName(), this);
         const QVariant& kv = stored[k->ValueIndex()];
         if (!kv.isValid())
-            DatabaseError(QStringLiteral("Key field %1 has no value").arg(k->FieldName()), this);
+            DatabaseError(QStringLiteral("关键字段“%1”没有值").arg(k->FieldName()), this);
         where << k->FieldName() + QStringLiteral(" = ?");
         binds << kv;
     }
     const int affected = m_conn->execAffected(
         QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_updateTable, where.join(QStringLiteral(" AND "))), binds);
     if (affected != 1)
-        DatabaseError(QStringLiteral("Record not found or changed by another user"), this);
+        DatabaseError(QStringLiteral("记录已被其他用户修改或删除，请刷新后重试"), this);
     m_order.erase(std::find(m_order.begin(), m_order.end(), s));
     for (size_t i = 0; i < w; ++i)
         stored[i] = QVariant();

@@ -9,11 +9,11 @@
 //   (QSqlField::tableName() and name()) go to TDbConnection::columnKind; without a table (or
 //   an unknown one) the column name alone is asked; without a kind, the Qt type decides. So
 //   money, date and Boolean columns are recognised although SQLite reports them as double,
-//   text and integer. Money fields get the display format "0.00" (Part 2.104).
+//   text and integer. Money fields get the display format "0.00".
 // - Editing posts at once with bound INSERT/UPDATE/DELETE statements on the update table by
 //   its key fields (both named by the owner from fixed code, never from typed text). An
 //   update writes the changed columns only and must change exactly one row, else the post
-//   fails ("Record not found or changed by another user"). Without an update table the
+//   fails ("记录已被其他用户修改或删除，请刷新后重试"). Without an update table the
 //   dataset is read-only.
 // - SetSort reorders the fetched rows in the client ("Name ASC, Code DESC"; text ignores
 //   letter case as the database does); nothing is read again. A posted record keeps its place.

@@ -870,8 +870,8 @@ void TVXCustomMemTable::maintainInsert(TMemRecord* rec, int viewPos)
                         }
                     }
                 }
-                // A record entered out of slot order ends the slot-order search shortcut only
-                // in the sense that FindBySlot falls back to a scan; the mark stays (Part 2.102).
+                // Entered out of slot order, the record is found by a scan when the search by
+                // slot misses it.
                 ix->insertEntry(pos, rec);
                 continue;
             }
@@ -1283,8 +1283,8 @@ int TVXCustomMemTable::InternalPost(int row, bool inserting, const QVariant* val
 
 int TVXCustomMemTable::InternalCursorAfterPost(int oldRow, int recordRow) const
 {
-    // As the Parts' table: the cursor keeps its position in the current index (a record whose
-    // key moved it elsewhere leaves the cursor on the record now at the old position).
+    // The cursor keeps its position in the current index: a record whose new key moved it
+    // elsewhere leaves the cursor on the record now at the old position.
     (void)recordRow;
     return oldRow;
 }

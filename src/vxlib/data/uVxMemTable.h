@@ -1,14 +1,14 @@
 #pragma once
 
-// The memory table (Parts 2.101, 2.102): an in-memory dataset with indexes kept in step,
+// The memory table: an in-memory dataset with indexes kept in step,
 // key search, Locate/Lookup, a record filter, master/detail, tables attached to one record
-// store, and copying from other datasets. The text and binary files (Part 2.103) are not
-// here; the properties that name them are kept without behaviour.
+// store, and copying from other datasets. The text and binary files are not here yet; the
+// properties that name them are kept without behaviour.
 //
 // Records live in a record store: slots of fixed-size blocks (a small header and one QVariant
 // per data field), reused last in, first out; strings and blobs inside are implicitly shared
 // values, so a record buffer and the stored record share their bytes until one is written.
-// Mended against the Parts (see the issue):
+// Guarantees worth knowing:
 // - a bookmark is the record's identity (slot and a creation serial), not an index position;
 // - blobs are shared values: cancelling an edit keeps the old bytes, a cancelled insert leaves
 //   nothing behind;
@@ -109,7 +109,7 @@ private:
     int m_position = 0;
 };
 
-// A stream over one blob field of the current record (Part 2.101, Blobs). Reading starts with
+// A stream over one blob field of the current record. Reading starts with
 // the field's bytes; a stream that was written stores its bytes into the field when it is
 // destroyed (an empty stream makes the field null).
 class TVXBlobStream : public QBuffer {
@@ -147,14 +147,14 @@ public:
     // Longest String/FixedChar/WideString definition (characters) and Bytes definition (bytes).
     static constexpr int MaxStringSize = 8192;
     static constexpr int MaxBytesSize = 65535;
-    // The slot list never grows beyond this (Part 2.101).
+    // The slot list never grows beyond this.
     static constexpr qint64 MaxSlots = 0x7FFFFFD0;
     static const QString RowOrderIndexName;   // "__MT__ROWORDER"
 
     TVXCustomMemTable();
     ~TVXCustomMemTable() override;
 
-    // --- structure (Part 2.101)
+    // --- structure
     // (Re)creates the structure of a closed table from FieldDefs (filled from the persistent
     // data fields when empty; WideString becomes String, BCD Currency); drops every index but
     // the row-order index and creates the indexes of IndexDefs. Calculated and lookup fields
@@ -165,10 +165,11 @@ public:
     void EmptyTable();
     // Frees the data fields of a closed table (used by loaders).
     void DropFields();
-    // Sum over the data fields of data bytes + 1 (Part 2.101's record layout).
+    // Sum over the data fields of data bytes + 1 (the nominal record layout: text size + 1,
+    // SmallInt/Word/Boolean 2, Integer 4, Float/Currency/dates/LargeInt 8, blobs 4).
     int GetRecordSize() const;
 
-    // --- indexes (Part 2.102)
+    // --- indexes
     TIndexDefs& IndexDefs() { return m_indexDefs; }
     const TIndexDefs& IndexDefs() const { return m_indexDefs; }
     void SetIndexDefs(const TIndexDefs& defs) { m_indexDefs = defs; }
@@ -187,14 +188,14 @@ public:
     const TVxIndex* FindIndex(const QString& name) const;
     const TVxIndex* CurrentIndex() const { return m_current; }
 
-    // --- master/detail (Part 2.102)
+    // --- master/detail
     TDataSource* MasterSource() const;
     void SetMasterSource(TDataSource* source);
     QString MasterFields() const { return m_masterFields; }
     void SetMasterFields(const QString& names);
     TDataSource* MasterDataSource() const override { return MasterSource(); }
 
-    // --- attached tables (Part 2.102)
+    // --- attached tables
     TVXCustomMemTable* AttachedTo() const { return m_attachedTo; }
     void SetAttachedTo(TVXCustomMemTable* table);
     bool AttachedAutoRefresh() const { return m_attachedAutoRefresh; }
@@ -202,7 +203,7 @@ public:
     // Tables attached to this one.
     QList<TVXCustomMemTable*> AttachedTables() const { return m_attachedTables; }
 
-    // --- copying (Part 2.102): copies up to count records (all for 0 or less) of source into
+    // --- copying: copies up to count records (all for 0 or less) of source into
     // dest, from source's first record; returns how many were copied.
     int CopyRecords(TDataSet* source, TVXCustomMemTable* dest, int count = 0);
     // CopyRecords with this table's edit, insert, delete, post and scroll events switched off.
@@ -222,7 +223,7 @@ public:
     // Bookmark errors with the table's messages ("Bookmark %d not found.").
     void GotoBookmark(TBookmark bm) override;
 
-    // --- stored properties without behaviour here (files: Part 2.103)
+    // --- stored properties without behaviour here (the files)
     QString SortFields() const { return m_sortFields; }
     void SetSortFields(const QString& v) { m_sortFields = v; }
     TVxMemTableCompareOptions SortOptions() const { return m_sortOptions; }

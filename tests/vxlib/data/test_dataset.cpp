@@ -78,9 +78,9 @@ TEST(DataSet, ValuesAndTextConversions)
     EXPECT_EQ(f("I")->AsInteger(), 42);
     EXPECT_EQ(f("I")->Value().typeId(), QMetaType::Int);
     EXPECT_EQ(msgOf([&] { f("I")->SetAsString(QStringLiteral("4x")); }),
-              QStringLiteral("'4x' is not a valid integer value for field 'I'"));
+              QStringLiteral("字段“I”的值“4x”不是有效的整数"));
     EXPECT_EQ(msgOf([&] { f("Sm")->SetAsInteger(40000); }),
-              QStringLiteral("40000 is not a valid value for field 'Sm'. The allowed range is -32768 to 32767"));
+              QStringLiteral("字段“Sm”的值 40000 超出范围（-32768 到 32767）"));
     EXPECT_THROW(f("W")->SetAsInteger(-1), EDatabaseError);
     f("L")->SetAsString(QStringLiteral("9007199254740993"));
     EXPECT_EQ(f("L")->AsLargeInt(), 9007199254740993LL);
@@ -103,7 +103,7 @@ TEST(DataSet, ValuesAndTextConversions)
     EXPECT_EQ(f("D")->DisplayText(), QStringLiteral("2026-03-01"));
     f("D")->SetDisplayFormat(QStringLiteral("yyyy年M月d日"));
     EXPECT_EQ(f("D")->DisplayText(), QStringLiteral("2026年3月1日"));
-    EXPECT_EQ(msgOf([&] { f("D")->SetAsString(QStringLiteral("2026-02-30")); }), QStringLiteral("'2026-02-30' is not a valid date"));
+    EXPECT_EQ(msgOf([&] { f("D")->SetAsString(QStringLiteral("2026-02-30")); }), QStringLiteral("“2026-02-30”不是有效的日期"));
     f("D")->SetValue(QDateTime(QDate(2026, 5, 6), QTime(7, 8)));
     EXPECT_EQ(f("D")->AsDate(), QDate(2026, 5, 6));
     f("T")->SetAsString(QStringLiteral("8:05"));

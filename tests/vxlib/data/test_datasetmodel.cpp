@@ -166,7 +166,7 @@ TEST(DataSetModel, EditsThroughTheModel)
     EXPECT_EQ(f.table.State(), dsBrowse);
     EXPECT_EQ(f.table.FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("edited"));
     EXPECT_FALSE(f.model.setData(f.model.index(2, 0), QStringLiteral("abc")));
-    EXPECT_EQ(f.model.lastError(), QStringLiteral("'abc' is not a valid integer value for field 'Id'"));
+    EXPECT_EQ(f.model.lastError(), QStringLiteral("字段“Id”的值“abc”不是有效的整数"));
     EXPECT_EQ(f.table.State(), dsBrowse);
     EXPECT_TRUE(f.model.setData(f.model.index(0, 2), Qt::Checked, Qt::CheckStateRole));
     f.table.First();

@@ -1,4 +1,4 @@
-// The memory table (Parts 2.101, 2.102) and the mends of issue 5: slots and record numbers,
+// The memory table: slots and record numbers,
 // open checks, blobs in edit/cancel/post, ordering, index maintenance, Locate/Lookup on plain,
 // filtered and master/detail tables, attached tables, copying, stable bookmarks.
 
@@ -414,7 +414,7 @@ TEST(MemTable, EditingAKeyMovesTheRecordInTheIndex)
     t.Fields(0)->SetAsInteger(45);
     t.Post();
     EXPECT_EQ(column(t, QStringLiteral("Id")), (QStringList{"10", "30", "40", "45", "50"}));
-    // The cursor keeps its position (Part 2.102); the bookmark still names the record.
+    // The cursor keeps its position; the bookmark still names the record.
     EXPECT_EQ(t.RecNo(), 2);
     EXPECT_EQ(t.Fields(0)->AsInteger(), 30);
     t.GotoBookmark(bm);
@@ -907,7 +907,7 @@ TEST(MemTable, EventsAroundEditing)
     int errors = 0;
     t.OnPostError = [&](TDataSet* ds, EDatabaseError& e, TDataAction& action) {
         ++errors;
-        EXPECT_EQ(e.message(), QStringLiteral("Field 'Id' must have a value"));
+        EXPECT_EQ(e.message(), QStringLiteral("字段“Id”不能为空"));
         (void)ds;
         action = daFail;
     };
