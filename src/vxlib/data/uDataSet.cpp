@@ -1990,50 +1990,37 @@ void TDataSet::ClearFields()
     DataEvent(deRecordChange);
 }
 
+void TDataSet::fillAndPost(const QVariantList& values)
+{
+    try {
+        for (int i = 0; i < values.size() && i < FieldCount(); ++i)
+            if (values[i].isValid())
+                m_fields[size_t(i)]->SetValue(values[i]);
+        Post();
+    } catch (...) {
+        if (m_state == dsEdit || m_state == dsInsert)
+            Cancel();
+        throw;
+    }
+}
+
 void TDataSet::SetFields(const QVariantList& values)
 {
     if (m_state != dsEdit && m_state != dsInsert)
         Edit();
-    try {
-        for (int i = 0; i < values.size() && i < FieldCount(); ++i) {
-            if (!values[i].isValid())
-                continue;
-            m_fields[size_t(i)]->SetValue(values[i]);
-        }
-        Post();
-    } catch (...) {
-        throw;
-    }
+    fillAndPost(values);
 }
 
 void TDataSet::InsertRecord(const QVariantList& values)
 {
     Insert();
-    try {
-        for (int i = 0; i < values.size() && i < FieldCount(); ++i)
-            if (values[i].isValid())
-                m_fields[size_t(i)]->SetValue(values[i]);
-        Post();
-    } catch (...) {
-        if (m_state == dsInsert)
-            Cancel();
-        throw;
-    }
+    fillAndPost(values);
 }
 
 void TDataSet::AppendRecord(const QVariantList& values)
 {
     Append();
-    try {
-        for (int i = 0; i < values.size() && i < FieldCount(); ++i)
-            if (values[i].isValid())
-                m_fields[size_t(i)]->SetValue(values[i]);
-        Post();
-    } catch (...) {
-        if (m_state == dsInsert)
-            Cancel();
-        throw;
-    }
+    fillAndPost(values);
 }
 
 // --- bookmarks

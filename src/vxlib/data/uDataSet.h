@@ -577,10 +577,11 @@ public:
     bool Modified() const { return m_modified; }
     // Sets every data field of the edit buffer null (edit or insert state).
     void ClearFields();
-    // Insert/Append + the values in field order (invalid QVariant: left alone) + Post.
+    // Insert/Append + the values in field order (invalid QVariant: left alone) + Post; a value
+    // or post that fails cancels.
     void InsertRecord(const QVariantList& values);
     void AppendRecord(const QVariantList& values);
-    // Edit + the values in field order + Post (invalid QVariant: left alone).
+    // Edit + the values in field order + Post (invalid QVariant: left alone); a failure cancels.
     void SetFields(const QVariantList& values);
 
     // --- bookmarks (see TBookmark)
@@ -772,6 +773,7 @@ private:
     void addDataSource(TDataSource* s);
     void removeDataSource(TDataSource* s);
     void beginInsertAppend(bool append);
+    void fillAndPost(const QVariantList& values);
     void freeEditBuffers();
     void doClose();
     void checkCanModify() const;

@@ -424,6 +424,20 @@ std::vector<TField*> TSqlDataSet::keyFieldList() const
     return GetFieldList(m_keyFields);
 }
 
+QString TSqlDataSet::keyCondition(const QVariant* row, QVariantList* binds) const
+{
+    QStringList where;
+    for (const TField* k : keyFieldList()) {
+        checkIdentifier(k->FieldName(), this);
+        const QVariant& kv = row[k->ValueIndex()];
+        if (!kv.isValid())
+            DatabaseError(QStringLiteral("关键字段“%1”没有值").arg(k->FieldName()), this);
+        where << k->FieldName() + QStringLiteral(" = ?");
+        *binds << kv;
+    }
+    return where.join(QStringLiteral(" AND "));
+}
+
 const QStringList& TSqlDataSet::tableColumns() const
 {
     if (m_tableColumnsOf.compare(m_updateTable, Qt::CaseInsensitive) == 0 && !m_tableColumns.isEmpty())
@@ -523,23 +537,18 @@ int TSqlDataSet::InternalPost(int row, bool inserting, const QVariant* values)
         if (autoInc)
             storeFetched(autoInc->DataType(), QVariant(newId), &m_values[s * w + size_t(autoInc->ValueIndex())]);
         // Read the stored row back for the columns' defaults.
-        QStringList where;
-        QVariantList keyValues;
         bool keysKnown = !keys.empty();
-        for (const TField* k : keys) {
-            const QVariant& kv = m_values[s * w + size_t(k->ValueIndex())];
-            if (!kv.isValid())
+        for (const TField* k : keys)
+            if (!m_values[s * w + size_t(k->ValueIndex())].isValid())
                 keysKnown = false;
-            where << k->FieldName() + QStringLiteral(" = ?");
-            keyValues << kv;
-        }
         if (keysKnown && !fields.empty()) {
             QStringList sel;
             for (const TField* f : fields)
                 sel << f->FieldName();
+            QVariantList keyValues;
+            const QString where = keyCondition(m_values.data() + s * w, &keyValues);
             QSqlQuery q = m_conn->exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-                                           .arg(sel.join(QStringLiteral(", ")), m_updateTable,
-                                                where.join(QStringLiteral(" AND "))),
+                                           .arg(sel.join(QStringLiteral(", ")), m_updateTable, where),
                                        keyValues);
             if (q.next())
                 for (size_t i = 0; i < fields.size(); ++i)
@@ -570,19 +579,9 @@ int TSqlDataSet::InternalPost(int row, bool inserting, const QVariant* values)
         binds << b;
     }
     if (!sets.isEmpty()) {
-        QStringList where;
-        for (const TField* k : keys) {
-            checkIdentifier(k->FieldName(), this);
-            const QVariant& kv = stored[k->ValueIndex()];
-            if (!kv.isValid())
-                DatabaseError(QStringLiteral("关键字段“%1”没有值").arg(k->FieldName()), this);
-            where << k->FieldName() + QStringLiteral(" = ?");
-            binds << kv;
-        }
-        const int affected = m_conn->execAffected(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                                                      .arg(m_updateTable, sets.join(QStringLiteral(", ")),
-                                                           where.join(QStringLiteral(" AND "))),
-                                                  binds);
+        const QString where = keyCondition(stored, &binds);
+        const int affected = m_conn->execAffected(
+            QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(m_updateTable, sets.join(QStringLiteral(", ")), where), binds);
         if (affected != 1)
             DatabaseError(QStringLiteral("记录已被其他用户修改或删除，请刷新后重试"), this);
     }
@@ -604,18 +603,9 @@ void TSqlDataSet::InternalDelete(int row)
         DatabaseError(QStringLiteral("Record not found"), this);
     const size_t w = size_t(m_width);
     QVariant* stored = m_values.data() + size_t(s) * w;
-    QStringList where;
     QVariantList binds;
-    for (const TField* k : keyFieldList()) {
-        checkIdentifier(k->FieldName(), this);
-        const QVariant& kv = stored[k->ValueIndex()];
-        if (!kv.isValid())
-            DatabaseError(QStringLiteral("关键字段“%1”没有值").arg(k->FieldName()), this);
-        where << k->FieldName() + QStringLiteral(" = ?");
-        binds << kv;
-    }
-    const int affected = m_conn->execAffected(
-        QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_updateTable, where.join(QStringLiteral(" AND "))), binds);
+    const QString where = keyCondition(stored, &binds);
+    const int affected = m_conn->execAffected(QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_updateTable, where), binds);
     if (affected != 1)
         DatabaseError(QStringLiteral("记录已被其他用户修改或删除，请刷新后重试"), this);
     m_order.erase(std::find(m_order.begin(), m_order.end(), s));

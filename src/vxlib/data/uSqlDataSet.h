@@ -94,6 +94,8 @@ private:
     std::vector<TField*> updateFields() const;
     const QStringList& tableColumns() const;
     std::vector<TField*> keyFieldList() const;
+    // "k1 = ? AND k2 = ?" for the key fields, their values of row appended to binds.
+    QString keyCondition(const QVariant* row, QVariantList* binds) const;
     TFieldType fieldTypeOf(const QString& table, const QString& column, QMetaType qtType, int length) const;
 
     TDbConnection* m_conn = nullptr;

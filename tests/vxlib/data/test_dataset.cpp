@@ -2,21 +2,12 @@
 // conversions, display properties and hooks, data links with their window and notifications,
 // field data links, controls disabled, data source events.
 
+#include "DataTestHelpers.h"
 #include "uVxMemTable.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-QString msgOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const EDatabaseError& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
-}
-
 // A link that records its notifications.
 class TRecordingLink : public TDataLink {
 public:
@@ -77,9 +68,9 @@ TEST(DataSet, ValuesAndTextConversions)
     f("I")->SetAsString(QStringLiteral(" 42 "));
     EXPECT_EQ(f("I")->AsInteger(), 42);
     EXPECT_EQ(f("I")->Value().typeId(), QMetaType::Int);
-    EXPECT_EQ(msgOf([&] { f("I")->SetAsString(QStringLiteral("4x")); }),
+    EXPECT_EQ(ErrorText([&] { f("I")->SetAsString(QStringLiteral("4x")); }),
               QStringLiteral("字段“I”的值“4x”不是有效的整数"));
-    EXPECT_EQ(msgOf([&] { f("Sm")->SetAsInteger(40000); }),
+    EXPECT_EQ(ErrorText([&] { f("Sm")->SetAsInteger(40000); }),
               QStringLiteral("字段“Sm”的值 40000 超出范围（-32768 到 32767）"));
     EXPECT_THROW(f("W")->SetAsInteger(-1), EDatabaseError);
     f("L")->SetAsString(QStringLiteral("9007199254740993"));
@@ -103,7 +94,7 @@ TEST(DataSet, ValuesAndTextConversions)
     EXPECT_EQ(f("D")->DisplayText(), QStringLiteral("2026-03-01"));
     f("D")->SetDisplayFormat(QStringLiteral("yyyy年M月d日"));
     EXPECT_EQ(f("D")->DisplayText(), QStringLiteral("2026年3月1日"));
-    EXPECT_EQ(msgOf([&] { f("D")->SetAsString(QStringLiteral("2026-02-30")); }), QStringLiteral("“2026-02-30”不是有效的日期"));
+    EXPECT_EQ(ErrorText([&] { f("D")->SetAsString(QStringLiteral("2026-02-30")); }), QStringLiteral("“2026-02-30”不是有效的日期"));
     f("D")->SetValue(QDateTime(QDate(2026, 5, 6), QTime(7, 8)));
     EXPECT_EQ(f("D")->AsDate(), QDate(2026, 5, 6));
     f("T")->SetAsString(QStringLiteral("8:05"));
@@ -346,10 +337,10 @@ TEST(DataSet, ClosedDataSetErrors)
     TVxMemTable t;
     t.SetName(QStringLiteral("tbl"));
     t.FieldDefs().Add(QStringLiteral("A"), ftInteger);
-    EXPECT_EQ(msgOf([&] { t.First(); }), QStringLiteral("tbl: Cannot perform this operation on a closed dataset"));
+    EXPECT_EQ(ErrorText([&] { t.First(); }), QStringLiteral("tbl: Cannot perform this operation on a closed dataset"));
     t.Open();
-    EXPECT_EQ(msgOf([&] { t.Delete(); }), QStringLiteral("tbl: Cannot perform this operation on an empty dataset"));
-    EXPECT_EQ(msgOf([&] { t.FieldByName(QStringLiteral("Z")); }), QStringLiteral("tbl: Field 'Z' not found"));
-    EXPECT_EQ(msgOf([&] { t.AddField(QStringLiteral("X"), ftInteger); }),
+    EXPECT_EQ(ErrorText([&] { t.Delete(); }), QStringLiteral("tbl: Cannot perform this operation on an empty dataset"));
+    EXPECT_EQ(ErrorText([&] { t.FieldByName(QStringLiteral("Z")); }), QStringLiteral("tbl: Field 'Z' not found"));
+    EXPECT_EQ(ErrorText([&] { t.AddField(QStringLiteral("X"), ftInteger); }),
               QStringLiteral("tbl: Cannot perform this operation on an open dataset"));
 }

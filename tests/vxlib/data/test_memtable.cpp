@@ -2,6 +2,7 @@
 // open checks, blobs in edit/cancel/post, ordering, index maintenance, Locate/Lookup on plain,
 // filtered and master/detail tables, attached tables, copying, stable bookmarks.
 
+#include "DataTestHelpers.h"
 #include "uVxMemTable.h"
 
 #include <gtest/gtest.h>
@@ -9,16 +10,6 @@
 #include <QStringList>
 
 namespace {
-
-QString msgOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const EDatabaseError& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
-}
 
 // A table of Id (Integer) and Name (String 20), open.
 void makeIdName(TVxMemTable& t)
@@ -133,16 +124,16 @@ TEST(MemTable, RefusedFieldTypesNameTheDefinitionAndNumber)
     TVxMemTable t;
     t.FieldDefs().Add(QStringLiteral("A"), ftInteger);
     t.FieldDefs().Add(QStringLiteral("C"), ftCursor);
-    EXPECT_EQ(msgOf([&] { t.Open(); }), QStringLiteral("Fielddef C (C) Datatype 22 not supported.)"));
+    EXPECT_EQ(ErrorText([&] { t.Open(); }), QStringLiteral("Fielddef C (C) Datatype 22 not supported.)"));
     EXPECT_FALSE(t.Active());
     EXPECT_EQ(t.FieldCount(), 0);
 
     TVxMemTable u;
     u.FieldDefs().Add(QStringLiteral("R"), ftReference);
-    EXPECT_EQ(msgOf([&] { u.Open(); }), QStringLiteral("Fielddef R (R) Datatype 28 not supported.)"));
+    EXPECT_EQ(ErrorText([&] { u.Open(); }), QStringLiteral("Fielddef R (R) Datatype 28 not supported.)"));
     TVxMemTable w;
     w.FieldDefs().Add(QStringLiteral("U"), ftUnknown);
-    EXPECT_EQ(msgOf([&] { w.Open(); }), QStringLiteral("Fielddef U (U) Datatype 0 not supported.)"));
+    EXPECT_EQ(ErrorText([&] { w.Open(); }), QStringLiteral("Fielddef U (U) Datatype 0 not supported.)"));
     try {
         w.Open();
         FAIL();
@@ -170,7 +161,7 @@ TEST(MemTable, At256DefinitionsOpensAt257Refuses)
     TVxMemTable u;
     for (int i = 0; i < 257; ++i)
         u.FieldDefs().Add(QStringLiteral("F%1").arg(i), ftInteger);
-    EXPECT_TRUE(msgOf([&] { u.Open(); }).contains(QStringLiteral("256")));
+    EXPECT_TRUE(ErrorText([&] { u.Open(); }).contains(QStringLiteral("256")));
     EXPECT_FALSE(u.Active());
 
     // Children count: an ADT with 256 children is 257 definitions.
@@ -178,7 +169,7 @@ TEST(MemTable, At256DefinitionsOpensAt257Refuses)
     TFieldDef& adt = v.FieldDefs().Add(QStringLiteral("Obj"), ftADT);
     for (int i = 0; i < 256; ++i)
         adt.ChildDefs().emplace_back(QStringLiteral("C%1").arg(i), ftInteger);
-    EXPECT_TRUE(msgOf([&] { v.Open(); }).contains(QStringLiteral("256")));
+    EXPECT_TRUE(ErrorText([&] { v.Open(); }).contains(QStringLiteral("256")));
 }
 
 TEST(MemTable, RecordSizeAndStringLimits)
@@ -196,7 +187,7 @@ TEST(MemTable, RecordSizeAndStringLimits)
 
     TVxMemTable u;
     u.FieldDefs().Add(QStringLiteral("S"), ftString, 100000);
-    EXPECT_TRUE(msgOf([&] { u.Open(); }).contains(QStringLiteral("out of range")));
+    EXPECT_TRUE(ErrorText([&] { u.Open(); }).contains(QStringLiteral("out of range")));
     EXPECT_FALSE(u.Active());
 }
 
@@ -218,12 +209,12 @@ TEST(MemTable, FieldWritesOutsideEditAndReadOnly)
     t.SetName(QStringLiteral("mt"));
     makeIdName(t);
     add(t, 1, QStringLiteral("x"));
-    EXPECT_EQ(msgOf([&] { t.FieldByName(QStringLiteral("Id"))->SetAsInteger(3); }),
+    EXPECT_EQ(ErrorText([&] { t.FieldByName(QStringLiteral("Id"))->SetAsInteger(3); }),
               QStringLiteral("mt: Dataset is not in edit mode."));
     t.FieldByName(QStringLiteral("Name"))->SetReadOnly(true);
     t.FieldByName(QStringLiteral("Name"))->SetDisplayLabel(QStringLiteral("名称"));
     t.Edit();
-    EXPECT_EQ(msgOf([&] { t.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("y")); }),
+    EXPECT_EQ(ErrorText([&] { t.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("y")); }),
               QStringLiteral("Field 名称 is read only"));
     t.Cancel();
     t.SetReadOnly(true);
@@ -291,7 +282,7 @@ TEST(MemTable, BlobsSurviveCancelAndPostReplaces)
         EXPECT_EQ(QString::fromUtf8(s->readAll()), QStringLiteral("备注"));
     }
     // Writing outside edit mode is refused.
-    EXPECT_EQ(msgOf([&] { t.CreateBlobStream(t.FieldByName(QStringLiteral("Data")), bmWrite); }),
+    EXPECT_EQ(ErrorText([&] { t.CreateBlobStream(t.FieldByName(QStringLiteral("Data")), bmWrite); }),
               QStringLiteral("Dataset is not in edit mode."));
 }
 
@@ -354,7 +345,7 @@ TEST(MemTable, OrderingTable)
     EXPECT_EQ(t.IndexName(), QStringLiteral("ixName"));
     t.SetIndexFieldNames(QString());
     EXPECT_EQ(t.CurrentIndex()->Name(), TVxMemTable::RowOrderIndexName);
-    EXPECT_EQ(msgOf([&] { t.SetIndexName(QStringLiteral("nope")); }), QStringLiteral("Index nope does not exist"));
+    EXPECT_EQ(ErrorText([&] { t.SetIndexName(QStringLiteral("nope")); }), QStringLiteral("Index nope does not exist"));
 }
 
 TEST(MemTable, UniqueIndexes)
@@ -368,7 +359,7 @@ TEST(MemTable, UniqueIndexes)
     ci.Post();
     ci.Append();
     ci.Fields(0)->SetAsString(QStringLiteral("ABC"));
-    EXPECT_EQ(msgOf([&] { ci.Post(); }), QStringLiteral("Duplicate index value. Operation aborted."));
+    EXPECT_EQ(ErrorText([&] { ci.Post(); }), QStringLiteral("Duplicate index value. Operation aborted."));
     EXPECT_EQ(ci.State(), dsInsert);
     ci.Cancel();
     EXPECT_EQ(ci.RecordCount(), 1);
@@ -494,11 +485,11 @@ TEST(MemTable, LocatePartialAndCaseInsensitiveOn25Rows)
     EXPECT_EQ(t.Lookup(QStringLiteral("Id"), 4, QStringLiteral("Name;Id")).toList(), (QVariantList{QStringLiteral("Liu"), 4}));
     EXPECT_FALSE(t.Lookup(QStringLiteral("Id"), 99, QStringLiteral("Name")).isValid());
     EXPECT_EQ(t.RecNo(), 5);
-    EXPECT_EQ(msgOf([&] { t.Locate(QStringLiteral("Id;Name"), 5); }), QStringLiteral("More fields than values"));
-    EXPECT_EQ(msgOf([&] { t.Locate(QString(), 5); }), QStringLiteral("There must be at least one field"));
-    EXPECT_EQ(msgOf([&] { t.Locate(QStringLiteral("Id"), QVariantList{QVariantList{1}}); }),
+    EXPECT_EQ(ErrorText([&] { t.Locate(QStringLiteral("Id;Name"), 5); }), QStringLiteral("More fields than values"));
+    EXPECT_EQ(ErrorText([&] { t.Locate(QString(), 5); }), QStringLiteral("There must be at least one field"));
+    EXPECT_EQ(ErrorText([&] { t.Locate(QStringLiteral("Id"), QVariantList{QVariantList{1}}); }),
               QStringLiteral("Values variant array has invalid dimension count"));
-    EXPECT_EQ(msgOf([&] { t.Locate(QStringLiteral("Nope"), 5); }), QStringLiteral("Field 'Nope' not found"));
+    EXPECT_EQ(ErrorText([&] { t.Locate(QStringLiteral("Nope"), 5); }), QStringLiteral("Field 'Nope' not found"));
 }
 
 TEST(MemTable, IndexSearchOnlyWhenItsComparisonMatchesAndFindsFirstOfEqualKeys)
@@ -618,8 +609,8 @@ TEST(MemTable, BookmarksAreRecordIdentities)
     EXPECT_FALSE(t.BookmarkValid(marks[0]));
     add(t, 7, QStringLiteral("n7"));
     EXPECT_FALSE(t.BookmarkValid(marks[2]));
-    EXPECT_EQ(msgOf([&] { t.GotoBookmark(marks[2]); }), QStringLiteral("Bookmark %1 not found.").arg(marks[2]));
-    EXPECT_EQ(msgOf([&] { t.GotoBookmark(NullBookmark); }), QStringLiteral("Bookmark -200 not found."));
+    EXPECT_EQ(ErrorText([&] { t.GotoBookmark(marks[2]); }), QStringLiteral("Bookmark %1 not found.").arg(marks[2]));
+    EXPECT_EQ(ErrorText([&] { t.GotoBookmark(NullBookmark); }), QStringLiteral("Bookmark -200 not found."));
     EXPECT_EQ(t.CompareBookmarks(NullBookmark, NullBookmark), 0);
     EXPECT_EQ(t.CompareBookmarks(NullBookmark, t.GetBookmark()), 1);
     EXPECT_EQ(t.CompareBookmarks(t.GetBookmark(), NullBookmark), -1);
@@ -689,7 +680,8 @@ TEST(MemTable, MasterDetail)
             detail.Post();
         }
     EXPECT_EQ(detail.RecordCount(), 9);
-    EXPECT_EQ(msgOf([&] { detail.SetMasterSource(new TDataSource(&detail)); }),
+    TDataSource self(&detail);
+    EXPECT_EQ(ErrorText([&] { detail.SetMasterSource(&self); }),
               QStringLiteral("Selfreferencing master/detail relations not allowed."));
     detail.SetMasterFields(QStringLiteral("Id"));
     detail.SetMasterSource(&ms);
@@ -726,7 +718,7 @@ TEST(MemTable, MasterFieldCountMustMatchTheIndex)
     detail.SetIndexName(QStringLiteral("ix2"));
     detail.Open();
     detail.SetMasterFields(QStringLiteral("Id"));
-    EXPECT_EQ(msgOf([&] { detail.SetMasterSource(&ms); }),
+    EXPECT_EQ(ErrorText([&] { detail.SetMasterSource(&ms); }),
               QStringLiteral("Number of masterfields doesn't correspond to number of indexfields."));
 }
 
@@ -742,14 +734,14 @@ TEST(MemTable, AttachedTablesShareTheStore)
         add(*owner, i, QStringLiteral("n%1").arg(i));
 
     TVxMemTable a;
-    EXPECT_EQ(msgOf([&] { a.SetAttachedTo(&a); }), QStringLiteral("Cant attach memorytable to it self."));
+    EXPECT_EQ(ErrorText([&] { a.SetAttachedTo(&a); }), QStringLiteral("Cant attach memorytable to it self."));
     a.SetAttachedTo(owner.get());
     a.IndexDefs().Add(QStringLiteral("ixDesc"), QStringLiteral("Id"), ixDescending);
     a.SetIndexName(QStringLiteral("ixDesc"));
     a.Open();
     EXPECT_EQ(column(a, QStringLiteral("Id")), (QStringList{"3", "2", "1"}));
     TVxMemTable c;
-    EXPECT_EQ(msgOf([&] { c.SetAttachedTo(&a); }), QStringLiteral("Cant attach to another table which itself is an attachment."));
+    EXPECT_EQ(ErrorText([&] { c.SetAttachedTo(&a); }), QStringLiteral("Cant attach to another table which itself is an attachment."));
 
     // A post on one table shows in the other (auto refresh), in its own order.
     add(*owner, 4, QStringLiteral("n4"));
