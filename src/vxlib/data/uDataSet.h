@@ -1,8 +1,8 @@
 #pragma once
 
 // The dataset layer: fields, field and index definitions, the cursor dataset, the data source
-// and the data link (TField/TDataSet/TDataSource/TDataLink). It is implemented by the SQL dataset (uSqlDataSet) and the memory table
-// (uVxMemTable).
+// and the data link (TField/TDataSet/TDataSource/TDataLink). The SQL dataset (uSqlDataSet)
+// and the memory table (uVxMemTable) implement it.
 //
 // The model. A dataset shows its records in rows 0 .. RowCount()-1, in its current order,
 // filter applied. The cursor stands on one row (RecNo() = row + 1). Fields read the record
