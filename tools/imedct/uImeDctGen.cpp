@@ -110,7 +110,7 @@ bool BuildImeDct(const TImeDctSources& sources, QByteArray* table, int* lineCoun
     table->clear();
     *lineCount = 0;
     QHash<char32_t, char> wubi, stroke, pinyin;
-    // z is no wubi key: the wubi dictionary keeps it for codes that are not a character's own.
+    // z is the wubi wildcard key, never the first root of a character.
     if (!ReadRimeInitials(sources.wubi, "abcdefghijklmnopqrstuvwxy", TRimeTie::First, &wubi, error)
         || !ReadRimeInitials(sources.stroke, "hspnz", TRimeTie::Last, &stroke, error)
         || !ReadRimeInitials(sources.pinyin, "abcdefghijklmnopqrstuvwxyz", TRimeTie::First, &pinyin, error))
