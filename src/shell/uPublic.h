@@ -31,7 +31,8 @@ inline const QString kAppTitle = QStringLiteral("鸿川图书馆管理系统");
 inline const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 // The date as yyyy-MM-dd; empty for a null date.
 QString DateText(const QDate& date);
-// Makes the process's own locale Chinese with the program's date form; called at start-up.
+// Makes the process's locale Chinese (China); called at start-up. Dates the program writes as
+// text go through DateText, never through the locale's short format.
 void SetupDateFormat();
 // The computer's date (the proposal of the business date). Tests may fix it; an invalid date
 // returns to the clock.
