@@ -352,7 +352,7 @@ TScanResult TDeskRules::addBorrowLine(QString x)
     QSqlQuery open = m_db.exec(QStringLiteral("SELECT ReturnDate FROM %1 WHERE Code = ? AND State = ?").arg(m_kind.loanTable),
                                {x, LoanState::Open});
     if (open.next()) {
-        const QString due = TDbConnection::toDate(open.value(0)).toString(QStringLiteral("yyyy-MM-dd"));
+        const QString due = TDbConnection::toDate(open.value(0)).toString(kDateFormat);
         if (!QueryYesNo(QStringLiteral("这本书被借出了,应还日为%1,是否预约？").arg(due), QStringLiteral("确认")))
             return TScanResult::Ignored;
         line.state = LoanState::Reserved;
