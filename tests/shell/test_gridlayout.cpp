@@ -46,6 +46,7 @@ protected:
         }
         return out;
     }
+    int width(const QString& field) { return db().scalar(QStringLiteral("SELECT ColumnsLength FROM TableStructure WHERE TableCode = 'T1' AND ColumnsCode = ?"), {field}).toInt(); }
     int order(const QString& field) { return db().scalar(QStringLiteral("SELECT TableOrder FROM TableStructure WHERE TableCode = 'T1' AND ColumnsCode = ?"), {field}).toInt(); }
 
     QStandardItemModel model;
@@ -79,8 +80,8 @@ TEST_P(GridLayoutTest, SavesWidthsAndTheOrderTheOperatorDragged)
     EXPECT_EQ(order(QStringLiteral("CodeSet")), 2);
     EXPECT_EQ(order(QStringLiteral("Code")), 3);
     EXPECT_EQ(order(QStringLiteral("Price")), 4);   // not shown: keeps its order
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT ColumnsLength FROM TableStructure WHERE ColumnsCode = 'Code'")).toInt(), 120);
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT ColumnsLength FROM TableStructure WHERE ColumnsCode = 'CodeSet'")).toInt(), 60);
+    EXPECT_EQ(width(QStringLiteral("Code")), 120);
+    EXPECT_EQ(width(QStringLiteral("CodeSet")), 60);
     ApplyGridLayout(Db(), QStringLiteral("T1"), *layout);
     EXPECT_EQ(layout->ColumnField(0), QStringLiteral("Name"));
 }
@@ -100,7 +101,7 @@ TEST_P(GridLayoutTest, DialogHidesAColumnAndCancelChangesNothing)
         EXPECT_TRUE(script.finished());
     }
     EXPECT_FALSE(result);
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT ColumnsLength FROM TableStructure WHERE ColumnsCode = 'Name'")).toInt(), 150);
+    EXPECT_EQ(width(QStringLiteral("Name")), 150);
 
     {
         TModalScript script;
