@@ -1445,7 +1445,14 @@ void TVXCustomGrid::SizeChanged(int, int)
 
 void TVXCustomGrid::TopLeftChanged()
 {
-    if (IsEditorShowing() && m_inplaceCoord == m_current)
+    repositionEditor();
+}
+
+void TVXCustomGrid::repositionEditor()
+{
+    // An open editor follows its cell; it hides while the cell is scrolled away and comes back
+    // with it.
+    if (m_inplaceEdit && m_inplaceCoord == m_current && CanEditShow())
         m_inplaceEdit->UpdateLoc(CellRect(m_current.X, m_current.Y));
 }
 
@@ -2317,8 +2324,7 @@ void TVXCustomGrid::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
     UpdateScrollRange();
-    if (IsEditorShowing())
-        m_inplaceEdit->UpdateLoc(CellRect(m_current.X, m_current.Y));
+    repositionEditor();
 }
 
 void TVXCustomGrid::showEvent(QShowEvent* event)

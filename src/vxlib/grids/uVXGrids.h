@@ -385,6 +385,7 @@ private:
     QRect dragLineRect(const TGridDrawInfo& di) const;
     void invalidateDragLine();
     void exitControl();
+    void repositionEditor();
     void moveAndScroll(const QPoint& pt, const TGridDrawInfo& di);
     void moveColOffset(int offset);
     int scrollBarPos(int topLeft, int fixedCount, int maxTopLeft) const;

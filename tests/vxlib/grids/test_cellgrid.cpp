@@ -329,6 +329,21 @@ TEST_F(CellGrid, ArrowsInTheEditorMoveTheGridAndStoreTheText)
     EXPECT_EQ(editor()->geometry(), grid->CellRect(1, 2));
 }
 
+TEST_F(CellGrid, TheEditorFollowsItsCellOutOfViewAndBack)
+{
+    grid->SetOptions(DefaultGridOptions | goEditing);
+    QTest::keyClick(grid.get(), Qt::Key_F2);
+    ASSERT_TRUE(editorShown());
+    QTest::keyClick(editor(), Qt::Key_Down, Qt::ControlModifier);   // scrolls only
+    EXPECT_EQ(grid->TopRow(), 2);
+    EXPECT_EQ(grid->Row(), 1);
+    EXPECT_FALSE(editorShown());
+    EXPECT_TRUE(grid->EditorMode());
+    QTest::keyClick(grid.get(), Qt::Key_Up, Qt::ControlModifier);
+    ASSERT_TRUE(editorShown());
+    EXPECT_EQ(editor()->geometry(), grid->CellRect(1, 1));
+}
+
 TEST_F(CellGrid, ReadOnlyLimitKeepsTheEditorTextUnchanged)
 {
     grid->SetOptions(DefaultGridOptions | goEditing);
