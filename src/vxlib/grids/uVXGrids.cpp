@@ -28,9 +28,15 @@ constexpr int kSizingBand = 7;
 constexpr int kThumbReleased = 1000;
 constexpr int kScrollTimerMs = 60;
 
+// A printable character (the Delete key's DEL is none).
+bool IsTextChar(QChar ch)
+{
+    return ch >= u' ' && ch != QChar(0x7F);
+}
+
 bool IsCharKey(QChar ch)
 {
-    return ch == u'\b' || ch >= u' ';
+    return ch == u'\b' || IsTextChar(ch);
 }
 
 // Characters that come with Ctrl or Alt held are commands, not text (AltGr, that is both, does
@@ -333,7 +339,7 @@ void TVXInplaceEdit::KeyPress(QChar& key)
     m_grid->KeyPress(key);
     if (key.isNull())
         return;
-    if (key >= u' ' && !m_grid->CanEditAcceptKey(key)) {
+    if (IsTextChar(key) && !m_grid->CanEditAcceptKey(key)) {
         QApplication::beep();
         key = QChar();
         return;
@@ -350,7 +356,7 @@ void TVXInplaceEdit::KeyPress(QChar& key)
         key = QChar();
         return;
     }
-    if ((key == u'\b' || key == QChar(0x16) || key == QChar(0x18) || key >= u' ') && !m_grid->CanEditModify())
+    if ((key == u'\b' || key == QChar(0x16) || key == QChar(0x18) || IsTextChar(key)) && !m_grid->CanEditModify())
         key = QChar();
 }
 
@@ -2227,8 +2233,6 @@ void TVXCustomGrid::ScrollTimerTick()
 
 void TVXCustomGrid::CancelMode()
 {
-    if (m_inplaceEdit)
-        m_inplaceEdit->releaseMouse();
     switch (m_gridState) {
     case TGridState::Selecting:
         m_scrollTimer.stop();

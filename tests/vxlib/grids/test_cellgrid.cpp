@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QImage>
 #include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
@@ -268,6 +269,10 @@ TEST_F(CellGrid, PlusNeverReachesTheGridOrTheEditor)
     QTest::keyClick(grid.get(), '+');
     EXPECT_FALSE(editorShown());
     EXPECT_FALSE(grid->EditorMode());
+    // The Delete key's DEL character is no text either.
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(QChar(0x7F)));
+    QCoreApplication::sendEvent(grid.get(), &del);
+    EXPECT_FALSE(editorShown());
 
     // Any other character opens the editor and replaces the cell's text.
     QTest::keyClick(grid.get(), 'a');
