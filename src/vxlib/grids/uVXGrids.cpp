@@ -685,30 +685,27 @@ void TVXCustomGrid::SetRowCount(int value)
     ChangeSize(m_colCount, value);
 }
 
-void TVXCustomGrid::SetFixedCols(int value)
+void TVXCustomGrid::setFixedCount(int& fixed, int value, int count, const QString& tooBig)
 {
     if (value < 0)
         throw EInvalidGridOperation(GridErrors::IndexOutOfRange);
-    if (value >= m_colCount)
-        throw EInvalidGridOperation(GridErrors::FixedColsTooBig);
-    m_fixedCols = value;
+    if (value >= count)
+        throw EInvalidGridOperation(tooBig);
+    fixed = value;
     initializeGrid();
     UpdateScrollRange();
     UpdateEdit();
     viewport()->update();
 }
 
+void TVXCustomGrid::SetFixedCols(int value)
+{
+    setFixedCount(m_fixedCols, value, m_colCount, GridErrors::FixedColsTooBig);
+}
+
 void TVXCustomGrid::SetFixedRows(int value)
 {
-    if (value < 0)
-        throw EInvalidGridOperation(GridErrors::IndexOutOfRange);
-    if (value >= m_rowCount)
-        throw EInvalidGridOperation(GridErrors::FixedRowsTooBig);
-    m_fixedRows = value;
-    initializeGrid();
-    UpdateScrollRange();
-    UpdateEdit();
-    viewport()->update();
+    setFixedCount(m_fixedRows, value, m_rowCount, GridErrors::FixedRowsTooBig);
 }
 
 void TVXCustomGrid::SetDefaultColWidth(int value)
@@ -727,42 +724,48 @@ void TVXCustomGrid::SetDefaultRowHeight(int value)
     viewport()->update();
 }
 
+namespace {
+int ExtentAt(const std::vector<int>& extents, int count, int defaultExtent, int index)
+{
+    if (extents.empty() || index < 0 || index >= count)
+        return defaultExtent;
+    return extents[size_t(index)];
+}
+} // namespace
+
+bool TVXCustomGrid::storeExtent(std::vector<int>& extents, int count, int defaultExtent, int index, int value)
+{
+    // The per-index array comes into being with the first assignment.
+    if (extents.empty())
+        extents.assign(size_t(count), defaultExtent);
+    checkIndex(index, count);
+    if (extents[size_t(index)] == value)
+        return false;
+    extents[size_t(index)] = value;
+    viewport()->update();
+    return true;
+}
+
 int TVXCustomGrid::ColWidths(int index) const
 {
-    if (m_colWidths.empty() || index < 0 || index >= m_colCount)
-        return m_defaultColWidth;
-    return m_colWidths[size_t(index)];
+    return ExtentAt(m_colWidths, m_colCount, m_defaultColWidth, index);
 }
 
 void TVXCustomGrid::SetColWidths(int index, int value)
 {
-    if (m_colWidths.empty())
-        m_colWidths.assign(size_t(m_colCount), m_defaultColWidth);
-    checkIndex(index, m_colCount);
-    if (m_colWidths[size_t(index)] == value)
-        return;
-    m_colWidths[size_t(index)] = value;
-    viewport()->update();
-    ColWidthsChanged();
+    if (storeExtent(m_colWidths, m_colCount, m_defaultColWidth, index, value))
+        ColWidthsChanged();
 }
 
 int TVXCustomGrid::RowHeights(int index) const
 {
-    if (m_rowHeights.empty() || index < 0 || index >= m_rowCount)
-        return m_defaultRowHeight;
-    return m_rowHeights[size_t(index)];
+    return ExtentAt(m_rowHeights, m_rowCount, m_defaultRowHeight, index);
 }
 
 void TVXCustomGrid::SetRowHeights(int index, int value)
 {
-    if (m_rowHeights.empty())
-        m_rowHeights.assign(size_t(m_rowCount), m_defaultRowHeight);
-    checkIndex(index, m_rowCount);
-    if (m_rowHeights[size_t(index)] == value)
-        return;
-    m_rowHeights[size_t(index)] = value;
-    viewport()->update();
-    RowHeightsChanged();
+    if (storeExtent(m_rowHeights, m_rowCount, m_defaultRowHeight, index, value))
+        RowHeightsChanged();
 }
 
 bool TVXCustomGrid::TabStops(int index) const
@@ -990,6 +993,14 @@ void Rotate(V& v, int from, int to)
 }
 } // namespace
 
+void TVXCustomGrid::shiftPositions(int TGridCoord::*axis, int fromIndex, int toIndex)
+{
+    m_current.*axis = Shifted(m_current.*axis, fromIndex, toIndex);
+    m_anchor.*axis = Shifted(m_anchor.*axis, fromIndex, toIndex);
+    if (m_inplaceCoord.*axis >= 0)
+        m_inplaceCoord.*axis = Shifted(m_inplaceCoord.*axis, fromIndex, toIndex);
+}
+
 void TVXCustomGrid::MoveColumn(int fromIndex, int toIndex)
 {
     checkIndex(fromIndex, m_colCount);
@@ -998,10 +1009,7 @@ void TVXCustomGrid::MoveColumn(int fromIndex, int toIndex)
         return;
     Rotate(m_colWidths, fromIndex, toIndex);
     Rotate(m_tabStops, fromIndex, toIndex);
-    m_current.X = Shifted(m_current.X, fromIndex, toIndex);
-    m_anchor.X = Shifted(m_anchor.X, fromIndex, toIndex);
-    if (m_inplaceCoord.X >= 0)
-        m_inplaceCoord.X = Shifted(m_inplaceCoord.X, fromIndex, toIndex);
+    shiftPositions(&TGridCoord::X, fromIndex, toIndex);
     viewport()->update();
     ColumnMoved(fromIndex, toIndex);
     if (!m_colWidths.empty())
@@ -1016,10 +1024,7 @@ void TVXCustomGrid::MoveRow(int fromIndex, int toIndex)
     if (fromIndex == toIndex)
         return;
     Rotate(m_rowHeights, fromIndex, toIndex);
-    m_current.Y = Shifted(m_current.Y, fromIndex, toIndex);
-    m_anchor.Y = Shifted(m_anchor.Y, fromIndex, toIndex);
-    if (m_inplaceCoord.Y >= 0)
-        m_inplaceCoord.Y = Shifted(m_inplaceCoord.Y, fromIndex, toIndex);
+    shiftPositions(&TGridCoord::Y, fromIndex, toIndex);
     viewport()->update();
     RowMoved(fromIndex, toIndex);
     if (!m_rowHeights.empty())

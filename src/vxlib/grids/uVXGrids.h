@@ -288,7 +288,9 @@ public:
     virtual bool CanEditModify();
     virtual QString GetEditText(int col, int row);
     virtual void SetEditText(int col, int row, const QString& value);
+    // An input mask in Qt's syntax; empty for none.
     virtual QString GetEditMask(int col, int row);
+    // The editor's maximum length: 0 for none; -1 makes the text read-only.
     virtual int GetEditLimit();
 
     // What the grid computes for painting and hit testing.
@@ -376,6 +378,10 @@ private:
 
     void initializeGrid();
     void checkIndex(int index, int count) const;
+    void setFixedCount(int& fixed, int value, int count, const QString& tooBig);
+    // The current cell, the anchor and the editor's cell follow a moved column or row.
+    void shiftPositions(int TGridCoord::*axis, int fromIndex, int toIndex);
+    bool storeExtent(std::vector<int>& extents, int count, int defaultExtent, int index, int value);
     void drawLinesArea(QPainter& p, const QRect& area, int firstCol, int lastCol, int firstRow, int lastRow,
                        int x0, int y0, bool vertOn, bool horzOn, const QColor& offColor, const TGridDrawInfo& di);
     void drawCellsArea(QPainter& p, const QRect& clip, const QRect& area, int firstCol, int lastCol, int firstRow,
