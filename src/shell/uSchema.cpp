@@ -120,29 +120,29 @@ QList<TTableDef> buildTables()
     return t;
 }
 
-TIndexDef U(const char* table, QStringList cols, const char* where = "")
+TSchemaIndexDef U(const char* table, QStringList cols, const char* where = "")
 {
     return {QStringLiteral("ux_%1_%2").arg(QString::fromLatin1(table), cols.join(u'_')).toLower(),
             QString::fromLatin1(table), cols, true, QString::fromUtf8(where)};
 }
 
-TIndexDef X(const char* table, QStringList cols)
+TSchemaIndexDef X(const char* table, QStringList cols)
 {
     return {QStringLiteral("ix_%1_%2").arg(QString::fromLatin1(table), cols.join(u'_')).toLower(),
             QString::fromLatin1(table), cols, false, {}};
 }
 
-QList<TIndexDef> buildIndexes()
+QList<TSchemaIndexDef> buildIndexes()
 {
-    QList<TIndexDef> ix;
+    QList<TSchemaIndexDef> ix;
     // Business keys, unique in any letter case.
     ix << U("Bookinfo", {"Code"}) << U("Magzinfo", {"Code"}) << U("Readerinfo", {"Code"})
        << U("ReaderType", {"Code"}) << U("BookPub", {"Code"}) << U("SystemUser", {"UseCode"})
        << U("UserModule", {"Usecode", "ModuleId"}) << U("Type", {"sKey"});
     // An item is lent at most once at a time, whichever workstation lends it.
-    TIndexDef open1 = U("Borrowinfo", {"Code"}, "State = '未还'");
+    TSchemaIndexDef open1 = U("Borrowinfo", {"Code"}, "State = '未还'");
     open1.name = QStringLiteral("ux_borrowinfo_open");
-    TIndexDef open2 = U("Borrowinfo1", {"Code"}, "State = '未还'");
+    TSchemaIndexDef open2 = U("Borrowinfo1", {"Code"}, "State = '未还'");
     open2.name = QStringLiteral("ux_borrowinfo1_open");
     ix << open1 << open2;
     // Searches of the desks, lists and queries.
@@ -281,9 +281,9 @@ const QList<TTableDef>& TSchema::Tables()
     return tables;
 }
 
-const QList<TIndexDef>& TSchema::Indexes()
+const QList<TSchemaIndexDef>& TSchema::Indexes()
 {
-    static const QList<TIndexDef> indexes = buildIndexes();
+    static const QList<TSchemaIndexDef> indexes = buildIndexes();
     return indexes;
 }
 
@@ -312,7 +312,7 @@ QStringList TSchema::CreateStatements(TDbEngine engine)
             cols << columnSql(c, engine);
         out << QStringLiteral("CREATE TABLE %1 (%2)").arg(t.name, cols.join(QStringLiteral(", ")));
     }
-    for (const TIndexDef& ix : Indexes()) {
+    for (const TSchemaIndexDef& ix : Indexes()) {
         QString sql = QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
                           .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), ix.name, ix.table,
                                ix.columns.join(QStringLiteral(", ")));

@@ -22,7 +22,7 @@ struct TTableDef {
     const TColumnDef* column(const QString& name) const;
 };
 
-struct TIndexDef {
+struct TSchemaIndexDef {
     QString name;
     QString table;
     QStringList columns;
@@ -41,7 +41,7 @@ public:
     static constexpr int Version = 1;
 
     static const QList<TTableDef>& Tables();
-    static const QList<TIndexDef>& Indexes();
+    static const QList<TSchemaIndexDef>& Indexes();
     static const QList<TViewDef>& Views();
     static const TTableDef* Table(const QString& name);
 
