@@ -12,14 +12,6 @@
 namespace {
 const QColor kCondColour(255, 242, 222);
 
-void paint(QWidget* w, const QColor& colour)
-{
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, colour);
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-}
-
 bool isPlainEnter(const QKeyEvent* e)
 {
     return (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
@@ -62,8 +54,8 @@ TFrmBaseCond::TFrmBaseCond(QWidget* parent)
 void TFrmBaseCond::InitForm()
 {
     TFrmBaseD::InitForm();
-    paint(this, kCondColour);
-    paint(Panel1, kCondColour);
+    SetWindowColour(this, kCondColour);
+    SetWindowColour(Panel1, kCondColour);
 }
 
 bool TFrmBaseCond::FormKeyDown(QKeyEvent* event)

@@ -22,14 +22,6 @@ namespace {
 const QColor kPickerColour(255, 242, 222);
 const QColor kTitleColour(157, 231, 255);
 
-void paint(QWidget* w, const QColor& colour)
-{
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, colour);
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-}
-
 bool isKey(const QKeyEvent* e, std::initializer_list<int> keys)
 {
     if ((e->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
@@ -116,9 +108,9 @@ TFrmFindCode::~TFrmFindCode()
 void TFrmFindCode::InitForm()
 {
     TFrmBaseD::InitForm();
-    paint(this, kPickerColour);
-    paint(Panel2, kPickerColour);
-    paint(ToolBar1, kPickerColour);
+    SetWindowColour(this, kPickerColour);
+    SetWindowColour(Panel2, kPickerColour);
+    SetWindowColour(ToolBar1, kPickerColour);
     DBGrid1->setStyleSheet(QStringLiteral("QHeaderView::section { background-color: %1; }").arg(kTitleColour.name()));
     FindMode = 0;
 

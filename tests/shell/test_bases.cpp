@@ -17,6 +17,7 @@
 #include <QSqlQueryModel>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -72,6 +73,8 @@ TEST(ConditionDialog, EnterMovesOnAndEscCancels)
     EXPECT_EQ(dlg.Label1->text(), QStringLiteral("请输入查询条件(空格为所有):"));
     EXPECT_EQ(dlg.BtConfirm->text(), QStringLiteral("确定"));
     EXPECT_EQ(dlg.BtCancel->text(), QStringLiteral("取消"));
+    for (const QWidget* w : {static_cast<QWidget*>(&dlg), static_cast<QWidget*>(dlg.Panel1)})
+        EXPECT_EQ(w->palette().color(QPalette::Window), QColor(255, 242, 222));
 
     dlg.EditFrom->setFocus();
     QTest::keyClicks(dlg.EditFrom, QStringLiteral("A1"));
@@ -235,6 +238,9 @@ TEST(Picker, ThePresetTextSearchesAndTheKeysChooseARow)
     EXPECT_EQ(picker.windowTitle(), QString());
     EXPECT_EQ(picker.FindMode, 0);
     EXPECT_EQ(picker.TbCaption->text(), QStringLiteral("按编码查找"));
+    for (const QWidget* w : {static_cast<QWidget*>(&picker), static_cast<QWidget*>(picker.Panel2),
+                             static_cast<QWidget*>(picker.ToolBar1)})
+        EXPECT_EQ(w->palette().color(QPalette::Window), QColor(255, 242, 222));
     EXPECT_EQ(picker.Edit1->text(), QStringLiteral("b0"));
     EXPECT_EQ(QApplication::focusWidget(), picker.Edit1);
     EXPECT_EQ(picker.searches, QStringList{QStringLiteral("b0")});
