@@ -24,6 +24,7 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QStatusBar;
 class QTimer;
 class QToolBar;
 class QToolButton;
