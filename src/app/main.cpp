@@ -1,31 +1,11 @@
 #include "uBaseD.h"
 #include "uDMData.h"
+#include "uMain.h"
 #include "uPublic.h"
 #include "uStartup.h"
+#include "uWindows.h"
 
 #include <QApplication>
-#include <QMainWindow>
-#include <QShowEvent>
-#include <QTimer>
-
-namespace {
-// The main window until the real one exists: on its first show it starts the working day.
-class TFrmMainShell : public QMainWindow {
-protected:
-    void showEvent(QShowEvent* event) override
-    {
-        QMainWindow::showEvent(event);
-        if (m_started)
-            return;
-        m_started = true;
-        // Once the event loop runs, so that ending the program ends that loop.
-        QTimer::singleShot(0, this, [this] { RunStartOfDay(this); });
-    }
-
-private:
-    bool m_started = false;
-};
-} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -47,12 +27,15 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    TFrmMainShell main;
-    main.setWindowTitle(AppTitle);
-    ApplyFormLook(&main);
-    main.resize(1024, 700);
-    main.showMaximized();
-    const int rc = app.exec();
+    int rc = 0;
+    {
+        // The main window starts the working day on its first show.
+        TFrmMain main;
+        RegisterWindows(main);
+        main.resize(1024, 700);
+        main.showMaximized();
+        rc = app.exec();
+    }
     DMData = nullptr;
     return rc;
 }

@@ -42,6 +42,14 @@ void ApplyFormLook(QWidget* window)
     window->setFont(FormFont());
 }
 
+void SetWindowColour(QWidget* widget, const QColor& colour)
+{
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::Window, colour);
+    widget->setPalette(pal);
+    widget->setAutoFillBackground(true);
+}
+
 // Passes the key presses of the attached controls to the window's key handler.
 class TFrmBaseD::TKeyFilter : public QObject {
 public:

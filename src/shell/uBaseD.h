@@ -6,6 +6,7 @@
 // button, which Esc then presses wherever the focus is.
 
 #include <QAbstractButton>
+#include <QColor>
 #include <QDialog>
 #include <QFont>
 #include <QPointer>
@@ -18,6 +19,8 @@ QFont FormFont();
 void InstallFontSubstitutes();
 // The root look of a window that cannot derive from TFrmBaseD (the main window): the form font.
 void ApplyFormLook(QWidget* window);
+// Fills the background of a window or panel with `colour` (the colours windows set on show).
+void SetWindowColour(QWidget* widget, const QColor& colour);
 
 class TFrmBaseD : public QDialog {
     Q_OBJECT
