@@ -1,5 +1,9 @@
 #include "uBorrowBill.h"
 
+#include "uFindBook.h"
+#include "uFindBorrMagz.h"
+#include "uFindMagz.h"
+
 #include <QLabel>
 #include <QRadioButton>
 #include <QTableView>
@@ -55,14 +59,24 @@ void TFrmBorrowBill::ShowModeTexts()
     }
 }
 
-QString TFrmBorrowBill::PickItem(const QString&)
+QString TFrmBorrowBill::PickItem(const QString& preset)
 {
-    return {};
+    if (rules().kind().periodical) {
+        TFrmFindMagz picker(this);
+        return RunPicker(picker, preset);
+    }
+    TFrmFindBook picker(this);
+    return RunPicker(picker, preset);
 }
 
-QString TFrmBorrowBill::PickOnLoanItem(const QString&)
+QString TFrmBorrowBill::PickOnLoanItem(const QString& preset)
 {
-    return {};
+    if (rules().kind().periodical) {
+        TFrmFindBorrMagz picker(this);
+        return RunPicker(picker, preset);
+    }
+    TFrmFindBorrBook picker(this);
+    return RunPicker(picker, preset);
 }
 
 void TFrmBorrowBill::ShowReturnedReservations()

@@ -1,7 +1,9 @@
 #include "uMDIBase.h"
 
 #include "uDMData.h"
+#include "uFindBook.h"
 #include "uFindHuanDate.h"
+#include "uFindReader.h"
 #include "uGridLayout.h"
 #include "uMsgSeam.h"
 #include "uPublic.h"
@@ -369,9 +371,10 @@ void TMDIBase::DBGrid1DblClick()
     ShowState();
 }
 
-QString TMDIBase::PickReader(const QString&)
+QString TMDIBase::PickReader(const QString& preset)
 {
-    return {};
+    TFrmFindReader picker(this);
+    return RunPicker(picker, preset);
 }
 
 bool TMDIBase::DeskKey(QKeyEvent* event)

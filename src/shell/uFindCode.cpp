@@ -153,6 +153,10 @@ void TFrmFindCode::setRows(std::unique_ptr<QAbstractItemModel> rows)
     DBGrid1->setModel(rows.get());
     delete oldSelection;
     m_rows = std::move(rows);   // the former rows go once the grid has let go of them
+    if (m_rows)
+        for (int c = 0; c < m_rows->columnCount(); ++c)
+            if (const int w = m_rows->headerData(c, Qt::Horizontal, ColumnWidthRole).toInt(); w > 0)
+                DBGrid1->setColumnWidth(c, w);
     if (m_rows && m_rows->rowCount() > 0 && m_rows->columnCount() > 0)
         DBGrid1->setCurrentIndex(m_rows->index(0, 0));
 }

@@ -30,6 +30,8 @@ public:
     // The header role under which a rows model may name the field of a column; without it the
     // field name of an SQL query model, and else the column title, is used.
     static constexpr int FieldNameRole = Qt::UserRole + 1;
+    // The header role under which a rows model may give a column's width in pixels.
+    static constexpr int ColumnWidthRole = Qt::UserRole + 2;
 
     explicit TFrmFindCode(QWidget* parent = nullptr);
     ~TFrmFindCode() override;
