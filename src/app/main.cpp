@@ -1,26 +1,41 @@
+#include "uBaseD.h"
 #include "uDMData.h"
+#include "uMain.h"
 #include "uPublic.h"
+#include "uStartup.h"
+#include "uWindows.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     AppTitle = kAppTitle;
     QApplication::setApplicationName(AppTitle);
-    QApplication::setApplicationDisplayName(AppTitle);
+    QApplication::setWindowIcon(AppIcon());
+    QApplication::setFont(FormFont());
+
+    TFrmStartup splash;
+    splash.ShowFor(SplashDuration());
+
+    SetupDateFormat();
 
     TDMData dm;
     DMData = &dm;
-    if (!dm.DataModuleCreate(QCoreApplication::applicationDirPath()))
+    if (!dm.DataModuleCreate(QCoreApplication::applicationDirPath())) {
+        DMData = nullptr;
         return 1;
+    }
 
-    QMainWindow main;
-    main.setWindowTitle(AppTitle);
-    main.resize(1024, 700);
-    main.show();
-    const int rc = app.exec();
+    int rc = 0;
+    {
+        // The main window starts the working day on its first show.
+        TFrmMain main;
+        RegisterWindows(main);
+        main.resize(1024, 700);
+        main.showMaximized();
+        rc = app.exec();
+    }
     DMData = nullptr;
     return rc;
 }

@@ -2,6 +2,9 @@
 
 #include "uMsgSeam.h"
 
+#include <QCoreApplication>
+#include <QLocale>
+
 QString AppTitle;
 QString OperatorCode;
 QString OperatorName;
@@ -16,6 +19,9 @@ bool RepeatBorrowWarning = false;
 int NewBookDays = 30;
 
 namespace {
+QDate g_fixedToday;
+std::function<void()> g_terminate;
+
 QString titleOrDefault()
 {
     return AppTitle.isEmpty() ? kAppTitle : AppTitle;
@@ -51,4 +57,42 @@ bool QueryYesNo(const QString& message, const QString& caption, bool defaultYes)
 bool QueryOkCancel(const QString& message, const QString& caption)
 {
     return MsgBox(message, caption, TMsgIcon::Question, mbOk | mbCancel, mbOk, mbCancel) == mbOk;
+}
+
+QString DateText(const QDate& date)
+{
+    return date.isValid() ? date.toString(kDateFormat) : QString();
+}
+
+void SetupDateFormat()
+{
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+}
+
+QDate ComputerDate()
+{
+    return g_fixedToday.isValid() ? g_fixedToday : QDate::currentDate();
+}
+
+void SetComputerDate(const QDate& date)
+{
+    g_fixedToday = date;
+}
+
+void TerminateApplication()
+{
+    if (g_terminate)
+        g_terminate();
+    else
+        QCoreApplication::exit(0);
+}
+
+void SetTerminateAction(std::function<void()> action)
+{
+    g_terminate = std::move(action);
+}
+
+void Abort()
+{
+    throw EAbort{};
 }

@@ -8,6 +8,8 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
+
 // ---- Global state of a run ------------------------------------------------------------------
 extern QString AppTitle;            // "鸿川图书馆管理系统"
 extern QString OperatorCode;        // SystemUser.UseCode of the operator; empty before login
@@ -23,6 +25,29 @@ extern bool RepeatBorrowWarning;    // kept for the parameters dialog
 extern int NewBookDays;             // days a book counts as new
 
 inline const QString kAppTitle = QStringLiteral("鸿川图书馆管理系统");
+
+// ---- Dates ----------------------------------------------------------------------------------
+// Every date the program writes as text (captions, file names, lists) has this form.
+inline const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+// The date as yyyy-MM-dd; empty for a null date.
+QString DateText(const QDate& date);
+// Makes the process's locale Chinese (China); called at start-up. Dates the program writes as
+// text go through DateText, never through the locale's short format.
+void SetupDateFormat();
+// The computer's date (the proposal of the business date). Tests may fix it; an invalid date
+// returns to the clock.
+QDate ComputerDate();
+void SetComputerDate(const QDate& date);
+
+// ---- Ending the run and silent aborts ---------------------------------------------------------
+// Ends the program at once: every event loop returns, no close question is asked. Tests
+// replace the action; an empty function restores it.
+void TerminateApplication();
+void SetTerminateAction(std::function<void()> action);
+
+// A silent abort: ends the current handler without a message (see TFrmBaseD::FormShow).
+struct EAbort {};
+[[noreturn]] void Abort();
 
 // ---- Message boxes --------------------------------------------------------------------------
 // The information and refusal box: caption "信息", information icon, OK.

@@ -9,5 +9,70 @@
 const char* TSeedData::LayoutText()
 {
     return R"(
+# The work lists of the circulation desks, one layout code per mode.
+[layout Borrowinfo]
+State|状态|48|1|0
+Code|图书编号|96|1|1
+Name|图书名称|190|1|0
+BorrowDate|借书日期|80|1|0
+ReturnDate|应还日期|80|1|0
+BookPrice|价格|56|1|0
+Publisher|出版社|130|1|0
+SortCode|分类号|70|1|0
+RenewTimes|续借次数|60|0|0
+Rcode|读者编号|80|0|0
+
+[layout Renewinfo]
+State|状态|48|1|0
+Code|图书编号|96|1|1
+Name|图书名称|190|1|0
+BorrowDate|借书日期|80|1|0
+ReturnDate|应还日期|80|1|0
+RenewDate|续借日期|80|1|0
+RenewTimes|续借次数|60|1|0
+BookPrice|价格|56|1|0
+Publisher|出版社|130|0|0
+Rcode|读者编号|80|0|0
+
+[layout Returninfo]
+State|状态|48|1|0
+Code|图书编号|96|1|1
+Name|图书名称|190|1|0
+BorrowDate|借书日期|80|1|0
+ReturnDate|应还/还书日期|96|1|0
+ExceedDay|逾期天数|60|1|0
+ExceedFund|罚款金额|64|1|0
+BookPrice|价格|56|1|0
+Publisher|出版社|130|0|0
+Rcode|读者编号|80|0|0
+
+[layout Borrowinfo1]
+State|状态|48|1|0
+Code|期刊编号|96|1|1
+Name|期刊名称|160|1|0
+Orderyear|年度|48|1|0
+PeriodNo|期号|48|1|0
+BorrowDate|借刊日期|80|1|0
+ReturnDate|应还日期|80|1|0
+BookPrice|价格|56|1|0
+Writer|编辑部|110|1|0
+ZPeriodNo|总期号|56|0|0
+PeriodSt|缺期|60|0|0
+SortCode|分类号|70|0|0
+Rcode|读者编号|80|0|0
+
+[layout Returninfo1]
+State|状态|48|1|0
+Code|期刊编号|96|1|1
+Name|期刊名称|160|1|0
+Orderyear|年度|48|1|0
+PeriodNo|期号|48|1|0
+BorrowDate|借刊日期|80|1|0
+ReturnDate|应还/还刊日期|96|1|0
+ExceedDay|逾期天数|60|1|0
+ExceedFund|罚款金额|64|1|0
+BookPrice|价格|56|1|0
+Writer|编辑部|110|0|0
+Rcode|读者编号|80|0|0
 )";
 }

@@ -20,6 +20,7 @@ QStringList TScriptedSeam::texts() const
 
 TMsgButton TScriptedSeam::message(const TMsgBox& box)
 {
+    QMutexLocker lock(&m_mutex);
     shown.append(box);
     if (onMessage) {
         const TMsgButton b = onMessage(box);

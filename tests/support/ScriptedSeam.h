@@ -4,6 +4,7 @@
 #include "uMsgSeam.h"
 
 #include <QList>
+#include <QMutex>
 #include <QStringList>
 
 #include <deque>
@@ -41,4 +42,5 @@ public:
 
 private:
     QString nextFile(const QString& caption);
+    QMutex m_mutex;   // boxes may come from a worker thread in concurrency tests
 };

@@ -86,7 +86,7 @@ inline constexpr QChar LikeEscapeChar = u'!';
 class TSqlCondition {
 public:
     TSqlCondition() = default;
-    TSqlCondition(QString sql, QVariantList values = {}) : m_sql(std::move(sql)), m_values(std::move(values)) {}
+    explicit TSqlCondition(QString sql, QVariantList values = {}) : m_sql(std::move(sql)), m_values(std::move(values)) {}
 
     const QString& sql() const { return m_sql; }
     const QVariantList& values() const { return m_values; }
@@ -131,7 +131,6 @@ public:
 
     // Prepares, binds and executes; the query is positioned before the first row.
     QSqlQuery exec(const QString& sql, const QVariantList& values = {});
-    QSqlQuery exec(const QString& sql, const TSqlCondition& cond) { return exec(sql, cond.values()); }
     // Executes and returns the number of rows the statement changed.
     int execAffected(const QString& sql, const QVariantList& values = {});
     // The first column of the first row, or an invalid QVariant when there is none.

@@ -1,0 +1,738 @@
+#include "uMain.h"
+
+#include "about.h"
+#include "uBaseD.h"
+#include "uDMData.h"
+#include "uIniFile.h"
+#include "uKeyPassword.h"
+#include "uLogin.h"
+#include "uMsgSeam.h"
+#include "uPubRoutines.h"
+#include "uPublic.h"
+#include "uShortCut.h"
+#include "uStartup.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+
+TFrmMain* FrmMain = nullptr;
+
+namespace {
+const QString kBookExceedList = QStringLiteral("BookExceedList");
+const QString kMagzExceedList = QStringLiteral("MagzExceedList");
+const QString kLockAction = QStringLiteral("AtLockSystem");
+// Window states in which the frame places a child itself.
+constexpr Qt::WindowStates kPlacedStates = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+
+// The client area: white, with the program's picture stretched over it.
+class TMdiClient : public QMdiArea {
+public:
+    using QMdiArea::QMdiArea;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(viewport());
+        const QRectF r = viewport()->rect();
+        p.fillRect(r, Qt::white);
+        p.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient band(r.topLeft(), r.bottomLeft());
+        band.setColorAt(0.0, QColor(255, 255, 255));
+        band.setColorAt(1.0, QColor(214, 233, 250));
+        p.fillRect(r, band);
+        // An open book, faint, over the middle of the area.
+        const qreal w = r.width() * 0.4;
+        const qreal h = r.height() * 0.4;
+        const QRectF book(r.center().x() - w / 2, r.center().y() - h / 2, w, h);
+        p.setPen(QPen(QColor(190, 214, 238), std::max<qreal>(2.0, w / 60.0)));
+        const qreal mid = book.center().x();
+        for (int side : {-1, 1}) {
+            QPainterPath page;
+            page.moveTo(mid, book.top() + h * 0.15);
+            page.quadTo(mid + side * w * 0.25, book.top(), mid + side * w * 0.48, book.top() + h * 0.1);
+            page.lineTo(mid + side * w * 0.48, book.bottom() - h * 0.1);
+            page.quadTo(mid + side * w * 0.25, book.bottom() - h * 0.2, mid, book.bottom());
+            p.drawPath(page);
+        }
+        p.drawLine(QPointF(mid, book.top() + h * 0.15), QPointF(mid, book.bottom()));
+    }
+};
+
+// The picture of a button: a coloured tile with one character.
+QIcon tileIcon(const QString& glyph, const QColor& colour)
+{
+    QPixmap pm(48, 48);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawRoundedRect(QRectF(2, 2, 44, 44), 9, 9);
+    QFont f = FormFont();
+    f.setPixelSize(26);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRect(0, 0, 48, 48), Qt::AlignCenter, glyph);
+    return QIcon(pm);
+}
+
+bool isPlainEsc(const QKeyEvent* e)
+{
+    return e->key() == Qt::Key_Escape && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+// A settings address that may be opened: an http or https address with a host.
+bool isWebAddress(const QUrl& url)
+{
+    return url.isValid() && (url.scheme() == u"http" || url.scheme() == u"https") && !url.host().isEmpty();
+}
+} // namespace
+
+const QList<TRightEntries>& MainWindowRights()
+{
+    // ModuleId -> the entries it enables. 8 and 11 guard nothing. A rights-bound sub-menu is
+    // listed with its entries, so neither the menu nor a pop-up of the same entries opens them.
+    static const QList<TRightEntries> rights{
+        {0, {QStringLiteral("NBookSet")}},
+        {1, {QStringLiteral("NBookSortSet")}},
+        {2, {QStringLiteral("NBookWordSet")}},
+        {3, {QStringLiteral("NReaderSet")}},
+        {4, {QStringLiteral("NReaderSortSet")}},
+        {5, {QStringLiteral("NReaderWordSet")}},
+        {6, {QStringLiteral("NBookReject")}},
+        {7, {QStringLiteral("NBookShort")}},
+        {9, {QStringLiteral("NBorrow")}},
+        {10, {QStringLiteral("NFine")}},
+        {12, {QStringLiteral("NQryBorrow")}},
+        {13, {QStringLiteral("NQtyLent")}},
+        {14, {QStringLiteral("NQryExcced")}},
+        {15, {QStringLiteral("NQrystat"), QStringLiteral("NBorrowList"), QStringLiteral("NBorrowList1")}},
+        {16, {QStringLiteral("NDayCheck"), QStringLiteral("NDayIn"), QStringLiteral("NDayBorrow"),
+              QStringLiteral("NDayLent"), QStringLiteral("NDayReject")}},
+        {17, {QStringLiteral("NOperatorRight")}},
+        {18, {QStringLiteral("NParameter")}},
+        {19, {QStringLiteral("NBackup")}},
+        {20, {QStringLiteral("NRestore"), QStringLiteral("Nupdate")}},
+        {21, {QStringLiteral("NClearData")}},
+        {22, {QStringLiteral("NQryOperator")}},
+        {23, {QStringLiteral("NMagzSet")}},
+        {24, {QStringLiteral("NMagzOrder")}},
+        {25, {QStringLiteral("NMagzReject")}},
+        {26, {QStringLiteral("NBorrowMagz")}},
+        {27, {QStringLiteral("NFineMagz")}},
+        {28, {QStringLiteral("NQryBorrow1")}},
+        {29, {QStringLiteral("NQryLent1")}},
+        {30, {QStringLiteral("NQryExceed1")}},
+        {31, {QStringLiteral("NQryStat1"), QStringLiteral("NBorrowListq"), QStringLiteral("NBorrowListq1")}},
+        {32, {QStringLiteral("NDayCheck1"), QStringLiteral("N37"), QStringLiteral("N38"), QStringLiteral("N40"),
+              QStringLiteral("N39")}},
+        {33, {QStringLiteral("NQryOperator1")}},
+        {34, {QStringLiteral("NBookPreSet")}},
+    };
+    return rights;
+}
+
+QPoint MdiChildPosition(const QSize& client, const QSize& window, int topDivisor)
+{
+    // Integer division in C++ rounds toward zero, also for a window larger than the area.
+    return {(client.width() - window.width()) / 2, (client.height() - window.height()) / topDivisor};
+}
+
+QString ClockText(const QDate& date)
+{
+    if (!date.isValid())
+        return {};
+    QString week;
+    GetWeekChar(date.dayOfWeek() % 7, week);
+    return QStringLiteral("今天是 %1年%2月%3日  星期%4")
+        .arg(QString::number(date.year()), QString::number(date.month()), QString::number(date.day()), week);
+}
+
+TFrmMain::TFrmMain(QWidget* parent)
+    : QMainWindow(parent)
+    , ProgramFolder(QCoreApplication::applicationDirPath())
+{
+    setObjectName(QStringLiteral("FrmMain"));
+    setWindowTitle(AppTitle.isEmpty() ? kAppTitle : AppTitle);
+    ApplyFormLook(this);
+    FrmMain = this;
+
+    MdiClient = new TMdiClient(this);
+    MdiClient->setObjectName(QStringLiteral("MdiClient"));
+    // A window larger than the area may be placed partly outside it; the area then scrolls.
+    MdiClient->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    MdiClient->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(MdiClient);
+
+    for (const TRightEntries& r : MainWindowRights())
+        for (const QString& name : r.names)
+            m_rightOf.insert(name, r.moduleId);
+
+    buildMenus();
+    buildButtons();
+    buildStatusBar();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(500);
+    connect(Timer1, &QTimer::timeout, this, &TFrmMain::Timer1Timer);
+
+    registerOwnEntries();
+    updateEntries();
+}
+
+TFrmMain::~TFrmMain()
+{
+    if (FrmMain == this)
+        FrmMain = nullptr;
+}
+
+// ---- Building ---------------------------------------------------------------------------------
+
+QAction* TFrmMain::addEntry(QMenu* menu, const QString& caption, const QString& name, const QKeySequence& key)
+{
+    auto* action = new QAction(caption, this);
+    action->setObjectName(name);
+    if (!key.isEmpty())
+        action->setShortcut(key);
+    action->setEnabled(false);
+    if (menu)
+        menu->addAction(action);
+    m_entries.insert(name, action);
+    connect(action, &QAction::triggered, this, [this, name] { RunOpener(name); });
+    return action;
+}
+
+QMenu* TFrmMain::addSubMenu(QMenu* menu, const QString& caption, const QString& name)
+{
+    QMenu* sub = menu->addMenu(caption);
+    sub->setObjectName(name);
+    sub->menuAction()->setObjectName(name);
+    sub->menuAction()->setEnabled(false);
+    m_subMenus.insert(name, sub);
+    return sub;
+}
+
+void TFrmMain::buildMenus()
+{
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+    auto top = [bar](const QString& caption, const char* name) {
+        QMenu* m = bar->addMenu(caption);
+        m->setObjectName(QLatin1String(name));
+        return m;
+    };
+    const auto ctrl = [](Qt::Key key) { return QKeySequence(Qt::CTRL | key); };
+
+    QMenu* m = top(QStringLiteral("【基本资料】"), "MenuBasic");
+    addEntry(m, QStringLiteral("图书分类"), QStringLiteral("NBookSortSet"));
+    addEntry(m, QStringLiteral("图书词库"), QStringLiteral("NBookWordSet"));
+    addEntry(m, QStringLiteral("出版社设置"), QStringLiteral("N21"));
+    m->addSeparator();
+    addEntry(m, QStringLiteral("图书预编"), QStringLiteral("NBookPreSet"));
+    addEntry(m, QStringLiteral("图书编目"), QStringLiteral("NBookSet"), ctrl(Qt::Key_F2));
+    addEntry(m, QStringLiteral("图书征订"), QStringLiteral("NBookShort"));
+    addEntry(m, QStringLiteral("图书报废"), QStringLiteral("NBookReject"));
+    m->addSeparator();
+    addEntry(m, QStringLiteral("期刊编目"), QStringLiteral("NMagzSet"), ctrl(Qt::Key_F3));
+    addEntry(m, QStringLiteral("期刊征订"), QStringLiteral("NMagzOrder"));
+    addEntry(m, QStringLiteral("期刊报废"), QStringLiteral("NMagzReject"));
+    m->addSeparator();
+    addEntry(m, QStringLiteral("打印条码书标"), QStringLiteral("NBarcode"));
+    m->addSeparator();
+    addEntry(m, QStringLiteral("读者管理"), QStringLiteral("NReaderSet"), ctrl(Qt::Key_F4));
+    addEntry(m, QStringLiteral("读者类别"), QStringLiteral("NReaderSortSet"));
+    addEntry(m, QStringLiteral("读者词库"), QStringLiteral("NReaderWordSet"));
+    m->addSeparator();
+    addEntry(m, QStringLiteral("退出"), QStringLiteral("NExit"));
+
+    m = top(QStringLiteral("【借还管理】"), "MenuCirculation");
+    addEntry(m, QStringLiteral("借还图书"), QStringLiteral("NBorrow"), ctrl(Qt::Key_F5));
+    addEntry(m, QStringLiteral("图书罚款"), QStringLiteral("NFine"));
+    m->addSeparator();
+    addEntry(m, QStringLiteral("借还期刊"), QStringLiteral("NBorrowMagz"), ctrl(Qt::Key_F6));
+    addEntry(m, QStringLiteral("期刊罚款"), QStringLiteral("NFineMagz"));
+
+    m = top(QStringLiteral("【图书报表】"), "MenuBookReports");
+    addEntry(m, QStringLiteral("借阅查询"), QStringLiteral("NQryBorrow"), ctrl(Qt::Key_F7));
+    addEntry(m, QStringLiteral("还书及罚款查询"), QStringLiteral("NQtyLent"));
+    addEntry(m, QStringLiteral("逾期列表"), QStringLiteral("NQryExcced"));
+    NQrystat = addSubMenu(m, QStringLiteral("借阅排名"), QStringLiteral("NQrystat"));
+    QAction* borrowList = addEntry(NQrystat, QStringLiteral("借阅读者排行榜"), QStringLiteral("NBorrowList"));
+    QAction* borrowList1 = addEntry(NQrystat, QStringLiteral("借阅图书排行榜"), QStringLiteral("NBorrowList1"));
+    addEntry(m, QStringLiteral("图书分类统计"), QStringLiteral("NQryBookSort"));
+    addEntry(m, QStringLiteral("图书借还分类统计"), QStringLiteral("NQryBorrows"));
+    addEntry(m, QStringLiteral("操作员查询"), QStringLiteral("NQryOperator"));
+    m->addSeparator();
+    NDayCheck = addSubMenu(m, QStringLiteral("每日盘点"), QStringLiteral("NDayCheck"));
+    QAction* dayIn = addEntry(NDayCheck, QStringLiteral("每日进书"), QStringLiteral("NDayIn"));
+    QAction* dayBorrow = addEntry(NDayCheck, QStringLiteral("每日借书"), QStringLiteral("NDayBorrow"));
+    QAction* dayLent = addEntry(NDayCheck, QStringLiteral("每日还书"), QStringLiteral("NDayLent"));
+    QAction* dayReject = addEntry(NDayCheck, QStringLiteral("每日报损"), QStringLiteral("NDayReject"));
+    addEntry(m, QStringLiteral("预约查询"), QStringLiteral("NDest"));
+
+    m = top(QStringLiteral("【期刊报表】"), "MenuMagzReports");
+    addEntry(m, QStringLiteral("借阅查询"), QStringLiteral("NQryBorrow1"));
+    addEntry(m, QStringLiteral("还书及罚款查询"), QStringLiteral("NQryLent1"));
+    addEntry(m, QStringLiteral("逾期列表"), QStringLiteral("NQryExceed1"));
+    NQryStat1 = addSubMenu(m, QStringLiteral("借阅排名"), QStringLiteral("NQryStat1"));
+    addEntry(NQryStat1, QStringLiteral("借阅读者排行榜"), QStringLiteral("NBorrowListq"));
+    addEntry(NQryStat1, QStringLiteral("借阅期刊排行榜"), QStringLiteral("NBorrowListq1"));
+    addEntry(m, QStringLiteral("期刊分类统计"), QStringLiteral("NQryMagzSort"));
+    addEntry(m, QStringLiteral("期刊借还分类统计"), QStringLiteral("NQryBorrowqs"));
+    addEntry(m, QStringLiteral("操作员查询"), QStringLiteral("NQryOperator1"));
+    m->addSeparator();
+    NDayCheck1 = addSubMenu(m, QStringLiteral("每日盘点"), QStringLiteral("NDayCheck1"));
+    addEntry(NDayCheck1, QStringLiteral("每日进书"), QStringLiteral("N37"));
+    addEntry(NDayCheck1, QStringLiteral("每日借书"), QStringLiteral("N38"));
+    addEntry(NDayCheck1, QStringLiteral("每日还书"), QStringLiteral("N40"));
+    addEntry(NDayCheck1, QStringLiteral("每日报损"), QStringLiteral("N39"));
+    addEntry(m, QStringLiteral("预约查询"), QStringLiteral("NDest1"));
+
+    m = top(QStringLiteral("【系统 管理】"), "MenuSystem");
+    addEntry(m, QStringLiteral("更换操作员"), QStringLiteral("NChangeOperator"));
+    addEntry(m, QStringLiteral("更换口令"), QStringLiteral("NChangePassword"));
+    addEntry(m, QStringLiteral("操作员及权限"), QStringLiteral("NOperatorRight"));
+    addEntry(m, QStringLiteral("系统设置"), QStringLiteral("NParameter"));
+    m->addSeparator();
+    addEntry(m, QStringLiteral("数据修复"), QStringLiteral("NCopa"));
+    addEntry(m, QStringLiteral("数据备份"), QStringLiteral("NBackup"));
+    addEntry(m, QStringLiteral("数据恢复"), QStringLiteral("NRestore"));
+    addEntry(m, QStringLiteral("数据清理"), QStringLiteral("NClearData"));
+    m->addSeparator();
+    addEntry(m, QStringLiteral("数据升级"), QStringLiteral("Nupdate"));
+
+    m = top(QStringLiteral("【系统帮助】"), "MenuHelp");
+    addEntry(m, QStringLiteral("帮助主题"), QStringLiteral("MenuItemContents"), QKeySequence(Qt::Key_F1));
+    NChkMenu = addEntry(m, QStringLiteral("快捷菜单"), QStringLiteral("NChkMenu"));
+    NChkMenu->setCheckable(true);
+    NChkMenu->setChecked(true);
+    m->addSeparator();
+    addEntry(m, QStringLiteral("技术支持"), QStringLiteral("N9"));
+    addEntry(m, QStringLiteral("常见问题"), QStringLiteral("N6"));
+    addEntry(m, QStringLiteral("关于本软件"), QStringLiteral("MenuItemAbout"));
+
+    // The pop-ups offer the same entries (and so follow the same rights).
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    PopupMenu1->addActions({dayIn, dayBorrow, dayLent, dayReject});
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    PopupMenu2->addActions({borrowList, borrowList1});
+
+    // The screen lock has a picture button and no menu entry.
+    addEntry(nullptr, QStringLiteral("锁定"), kLockAction);
+}
+
+QToolButton* TFrmMain::addButton(const QString& name, const QString& entry, const QIcon& icon,
+                                 Qt::ToolButtonStyle style)
+{
+    auto* button = new QToolButton(ToolBar1);
+    button->setObjectName(name);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setAutoRaise(true);
+    button->setToolButtonStyle(style);
+    if (QAction* action = m_entries.value(entry)) {
+        // The button takes caption, picture and enabled state from its entry's action.
+        if (!icon.isNull()) {
+            action->setIcon(icon);
+            action->setIconVisibleInMenu(false);
+        }
+        button->setDefaultAction(action);
+    } else {
+        button->setIcon(icon);
+    }
+    ToolBar1->addWidget(button);
+    return button;
+}
+
+void TFrmMain::buildButtons()
+{
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->setOrientation(Qt::Vertical);
+    ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
+    ToolBar1->setIconSize(QSize(32, 32));
+    addToolBar(Qt::LeftToolBarArea, ToolBar1);
+    // Under a picture the two overdue lists need telling apart.
+    m_entries.value(QStringLiteral("NQryExcced"))->setIconText(QStringLiteral("图书逾期"));
+    m_entries.value(QStringLiteral("NQryExceed1"))->setIconText(QStringLiteral("期刊逾期"));
+
+    const QColor book(40, 110, 180), magz(150, 90, 170), reader(40, 150, 110), desk(210, 120, 40),
+        query(60, 140, 190), overdue(200, 70, 60), stats(110, 130, 60), lock(90, 90, 90);
+    const auto icon = Qt::ToolButtonIconOnly;
+    const auto text = Qt::ToolButtonTextOnly;
+    const auto both = Qt::ToolButtonTextUnderIcon;
+
+    // A pair is a picture and its caption, both opening the same window.
+    addButton(QStringLiteral("GbtBookSet"), QStringLiteral("NBookSet"), tileIcon(QStringLiteral("书"), book), icon);
+    addButton(QStringLiteral("GbtBookSet1"), QStringLiteral("NBookSet"), {}, text);
+    addButton(QStringLiteral("GbtMagzSet"), QStringLiteral("NMagzSet"), tileIcon(QStringLiteral("刊"), magz), icon);
+    addButton(QStringLiteral("GbtMagzSet1"), QStringLiteral("NMagzSet"), {}, text);
+    addButton(QStringLiteral("GbtReaderSet"), QStringLiteral("NReaderSet"), tileIcon(QStringLiteral("读"), reader), both);
+    ToolBar1->addSeparator();
+    addButton(QStringLiteral("GbtBorrow"), QStringLiteral("NBorrow"), tileIcon(QStringLiteral("借"), desk), icon);
+    addButton(QStringLiteral("GbtQryBorrow1"), QStringLiteral("NBorrow"), {}, text);
+    addButton(QStringLiteral("GbtBorrowq"), QStringLiteral("NBorrowMagz"), tileIcon(QStringLiteral("还"), desk), icon);
+    addButton(QStringLiteral("GbtQryBorrowq1"), QStringLiteral("NBorrowMagz"), {}, text);
+    ToolBar1->addSeparator();
+    addButton(QStringLiteral("GbtQryBorrow"), QStringLiteral("NQryBorrow"), tileIcon(QStringLiteral("查"), query), both);
+    addButton(QStringLiteral("GbtQryExceed"), QStringLiteral("NQryExcced"), tileIcon(QStringLiteral("逾"), overdue), both);
+    addButton(QStringLiteral("GbtQryExceed1"), QStringLiteral("NQryExceed1"), tileIcon(QStringLiteral("逾"), magz), both);
+    addButton(QStringLiteral("GbtQryBookSort"), QStringLiteral("NQryBookSort"), tileIcon(QStringLiteral("统"), stats), both);
+    addButton(QStringLiteral("GbtQryMagzSort"), QStringLiteral("NQryMagzSort"), tileIcon(QStringLiteral("统"), magz), both);
+
+    // The day lists: a pop-up of the same entries at the mouse, under the right of the sub-menu.
+    GbtDayCheck = addButton(QStringLiteral("GbtDayCheck"), QString(), tileIcon(QStringLiteral("日"), stats), both);
+    GbtDayCheck->setText(QStringLiteral("每日盘点"));
+    GbtDayCheck->setEnabled(false);
+    connect(NDayCheck->menuAction(), &QAction::changed, GbtDayCheck,
+            [this] { GbtDayCheck->setEnabled(NDayCheck->menuAction()->isEnabled()); });
+    connect(GbtDayCheck, &QToolButton::clicked, this, [this] {
+        if (NDayCheck->menuAction()->isEnabled())
+            PopupMenu1->popup(QCursor::pos());
+    });
+
+    ToolBar1->addSeparator();
+    addButton(QStringLiteral("tVXGifButton8"), kLockAction, tileIcon(QStringLiteral("锁"), lock), both);
+}
+
+void TFrmMain::buildStatusBar()
+{
+    StatusBar1 = statusBar();
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    const int widths[3] = {250, 200, 180};
+    for (int i = 0; i < 3; ++i) {
+        auto* panel = new QLabel(StatusBar1);
+        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        // A fixed size: texts coming and going do not move the client area.
+        panel->setFixedSize(widths[i], panel->fontMetrics().height() + 2 * panel->frameWidth() + 4);
+        panel->setAlignment(i < 2 ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter));
+        panel->setFrameShape(QFrame::StyledPanel);
+        StatusBar1->addWidget(panel);
+        StatusPanels[i] = panel;
+    }
+}
+
+void TFrmMain::registerOwnEntries()
+{
+    RegisterOpener(QStringLiteral("NExit"), [this] { close(); });
+    RegisterOpener(QStringLiteral("NChangeOperator"), [this] { NChangeOperatorClick(); });
+    RegisterOpener(QStringLiteral("MenuItemContents"), [this] { ShowHelp(); });
+    RegisterOpener(QStringLiteral("NChkMenu"), [this] { ShowShortCut(); });
+    RegisterOpener(QStringLiteral("N9"), [this] { OpenAddress(QStringLiteral("Support"), QStringLiteral("support.html")); });
+    RegisterOpener(QStringLiteral("N6"), [this] { OpenAddress(QStringLiteral("Questions"), QStringLiteral("faq.html")); });
+    RegisterOpener(QStringLiteral("MenuItemAbout"), [this] { ShowAboutBox(this); });
+    RegisterOpener(kLockAction, [] { LockSystem(); });
+}
+
+// ---- Openers and rights -----------------------------------------------------------------------
+
+QStringList TFrmMain::OpenerNames() const
+{
+    QStringList names = m_entries.keys();
+    names << kBookExceedList << kMagzExceedList;
+    names.sort();
+    return names;
+}
+
+bool TFrmMain::RegisterOpener(const QString& name, std::function<void()> opener)
+{
+    if (!m_entries.contains(name) && name != kBookExceedList && name != kMagzExceedList)
+        return false;
+    if (opener)
+        m_openers.insert(name, std::move(opener));
+    else
+        m_openers.remove(name);
+    updateEntries();
+    return true;
+}
+
+void TFrmMain::RunOpener(const QString& name)
+{
+    const auto it = m_openers.constFind(name);
+    if (it == m_openers.constEnd())
+        return;
+    if (const QAction* entry = m_entries.value(name); entry && !entry->isEnabled())
+        return;
+    if (!rightAllows(name))
+        return;
+    const std::function<void()> opener = it.value();   // an opener may register others
+    try {
+        opener();
+    } catch (const EAbort&) {
+        // A silent refusal: the window told the operator why.
+    } catch (const EDbError& e) {
+        ShowError(e.message());
+    }
+}
+
+bool TFrmMain::rightAllows(const QString& name) const
+{
+    const auto it = m_rightOf.constFind(name);
+    return it == m_rightOf.constEnd() || m_granted.contains(it.value());
+}
+
+void TFrmMain::updateEntries()
+{
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
+        it.value()->setEnabled(m_openers.contains(it.key()) && rightAllows(it.key()));
+    for (auto it = m_subMenus.cbegin(); it != m_subMenus.cend(); ++it)
+        it.value()->menuAction()->setEnabled(rightAllows(it.key()));
+}
+
+void TFrmMain::ApplyUserRights()
+{
+    // Every operator starts with no right; only a granted row gives one.
+    m_granted.clear();
+    if (!OperatorCode.isEmpty() && DMData) {
+        try {
+            QSqlQuery q = Db().exec(
+                QStringLiteral("SELECT ModuleId, Ifcheck FROM UserModule WHERE Usecode = ? ORDER BY ModuleId"),
+                {OperatorCode});
+            while (q.next())
+                if (TDbConnection::toBool(q.value(1)))
+                    m_granted.insert(q.value(0).toInt());
+        } catch (const EDbError& e) {
+            m_granted.clear();
+            updateEntries();
+            ShowError(e.message());
+            return;
+        }
+    }
+    updateEntries();
+}
+
+QAction* TFrmMain::Entry(const QString& name) const
+{
+    if (QAction* a = m_entries.value(name))
+        return a;
+    if (QMenu* m = m_subMenus.value(name))
+        return m->menuAction();
+    return nullptr;
+}
+
+QString TFrmMain::PanelText(int panel) const
+{
+    return panel >= 0 && panel < 3 ? StatusPanels[panel]->text() : QString();
+}
+
+// ---- MDI children -----------------------------------------------------------------------------
+
+QWidget* TFrmMain::OpenMdiChild(const std::function<bool(const QWidget*)>& isOfClass,
+                                const std::function<QWidget*()>& create)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct TRestoreCursor {
+        ~TRestoreCursor() { QApplication::restoreOverrideCursor(); }
+    } restore;
+
+    for (QMdiSubWindow* sub : MdiClient->subWindowList(QMdiArea::CreationOrder)) {
+        QWidget* child = sub->widget();
+        // A closed window waiting for its deletion is no longer open.
+        if (!child || sub->isHidden() || !isOfClass(child))
+            continue;
+        if (sub->isMinimized())
+            sub->showNormal();
+        sub->show();
+        MdiClient->setActiveSubWindow(sub);
+        sub->raise();
+        m_lastOpened = sub;
+        return child;
+    }
+
+    QWidget* child = create();
+    if (!child)
+        return nullptr;
+    child->setAttribute(Qt::WA_DeleteOnClose);
+    // The window keeps the size it was given (else the size its layout asks for); the frame
+    // adds its title bar and borders around it.
+    const QSize inner = child->testAttribute(Qt::WA_Resized) ? child->size() : child->sizeHint();
+    const Qt::WindowStates state = child->windowState() & kPlacedStates;
+    QMdiSubWindow* sub = MdiClient->addSubWindow(child);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    if (state == Qt::WindowNoState) {
+        const QMargins frame = sub->contentsMargins();
+        if (inner.isValid())
+            sub->resize(inner.grownBy(frame));
+        sub->move(MdiChildPosition(MdiClient->viewport()->size(), sub->size(), 4));
+        sub->show();
+    } else {
+        // A maximised (or minimised) window keeps the frame's own placement.
+        sub->setWindowState(state);
+        sub->show();
+    }
+    MdiClient->setActiveSubWindow(sub);
+    m_lastOpened = sub;
+    return child;
+}
+
+QMdiSubWindow* TFrmMain::MdiFrameOf(const QWidget* child) const
+{
+    for (QMdiSubWindow* sub : MdiClient->subWindowList())
+        if (sub->widget() == child)
+            return sub;
+    return nullptr;
+}
+
+void TFrmMain::centreStartupChild(QMdiSubWindow* child)
+{
+    if (child && !(child->windowState() & kPlacedStates))
+        child->move(MdiChildPosition(MdiClient->viewport()->size(), child->size(), 2));
+}
+
+// ---- Steps of a run -----------------------------------------------------------------------------
+
+void TFrmMain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_started || !StartDayOnFirstShow)
+        return;
+    m_started = true;
+    // Once the event loop runs, so that ending the program ends that loop.
+    QTimer::singleShot(0, this, &TFrmMain::InitForm);
+}
+
+void TFrmMain::InitForm()
+{
+    if (!RunStartOfDay(this))
+        return;
+    ApplyUserRights();
+    if (OverdueWarning) {
+        for (const QString& list : {kBookExceedList, kMagzExceedList}) {
+            if (!HasOpener(list))
+                continue;
+            m_lastOpened = nullptr;
+            RunOpener(list);
+            centreStartupChild(m_lastOpened);
+        }
+    }
+    StatusPanels[0]->setText(AppTitle);
+    StatusPanels[1]->setText(QStringLiteral("管理员：") + OperatorName);
+    Timer1Timer();
+    Timer1->start();
+}
+
+void TFrmMain::NChangeOperatorClick()
+{
+    const QString code = ExecuteLogin();
+    if (code.isEmpty())
+        return;
+    QString name;
+    try {
+        name = ReadOperatorName(Db(), code);
+    } catch (const EDbError& e) {
+        ShowError(e.message());
+        return;
+    }
+    OperatorCode = code;
+    OperatorName = name;
+    ApplyUserRights();
+    StatusPanels[1]->setText(QStringLiteral("管理员：") + OperatorName);
+}
+
+void TFrmMain::Timer1Timer()
+{
+    StatusPanels[2]->setText(ClockText(BusinessDate));
+}
+
+bool TFrmMain::FormKeyDown(QKeyEvent* event)
+{
+    return isPlainEsc(event);
+}
+
+void TFrmMain::keyPressEvent(QKeyEvent* event)
+{
+    if (FormKeyDown(event))
+        return;
+    QMainWindow::keyPressEvent(event);
+}
+
+void TFrmMain::closeEvent(QCloseEvent* event)
+{
+    if (m_ending) {
+        event->accept();
+        return;
+    }
+    if (!FormClose()) {
+        event->ignore();
+        return;
+    }
+    m_ending = true;
+    event->accept();
+    TerminateApplication();
+}
+
+bool TFrmMain::FormClose()
+{
+    // Before a login there is nothing to ask.
+    if (OperatorCode.isEmpty())
+        return true;
+    // The working windows first: one with unsaved work may refuse, and the program runs on.
+    MdiClient->closeAllSubWindows();
+    for (const QMdiSubWindow* sub : MdiClient->subWindowList())
+        if (!sub->isHidden())
+            return false;
+    if (!QueryYesNo(QStringLiteral("确定退出鸿川图书馆管理系统？"), QStringLiteral("提示！")))
+        return false;
+    Timer1->stop();
+    if (m_exitMaintenance && DMData && !DMData->IsSharedDatabase())
+        m_exitMaintenance();
+    return true;
+}
+
+// ---- Help and small boxes -----------------------------------------------------------------------
+
+void TFrmMain::ShowHelp()
+{
+    const QString path = QDir(ProgramFolder).filePath(QStringLiteral("help/index.html"));
+    if (!QFileInfo::exists(path)) {
+        ShowInfo(QStringLiteral("找不到帮助文件：") + QDir::toNativeSeparators(path));
+        return;
+    }
+    MsgSeam().openUrl(QUrl::fromLocalFile(path));
+}
+
+void TFrmMain::ShowShortCut()
+{
+    NChkMenu->setChecked(true);   // the entry stays shown checked
+    TFrmShortCut box(this);
+    box.exec();
+}
+
+void TFrmMain::OpenAddress(const QString& key, const QString& localPage)
+{
+    // [Help] in ConSQL.ini may name a web address; otherwise the page beside the help topics.
+    const QString ini = QDir(ProgramFolder).filePath(QStringLiteral("ConSQL.ini"));
+    const QUrl address(ReadIniValue(ini, QStringLiteral("Help"), key).trimmed(), QUrl::StrictMode);
+    if (isWebAddress(address)) {
+        MsgSeam().openUrl(address);
+        return;
+    }
+    const QString path = QDir(ProgramFolder).filePath(QStringLiteral("help/") + localPage);
+    if (!QFileInfo::exists(path)) {
+        ShowInfo(QStringLiteral("找不到帮助文件：") + QDir::toNativeSeparators(path));
+        return;
+    }
+    MsgSeam().openUrl(QUrl::fromLocalFile(path));
+}

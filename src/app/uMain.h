@@ -1,0 +1,164 @@
+#pragma once
+
+// The main window: the MDI frame with the menus, picture buttons and status bar; the start of
+// the working day on its first show, the operator's rights, the status clock of the business
+// date, the change of operator and the close sequence.
+//
+// Every menu entry is one QAction, named after its entry (NBookSet, NBorrow, ...). The same
+// action serves the menu item, its shortcut key and the picture buttons that open the same
+// window, so a disabled entry cannot be reached by any of them. An entry is enabled only when
+// something opens it (an opener, see RegisterOpener) and, if a right guards it, the operator
+// holds that right.
+
+#include <QDate>
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+
+#include <functional>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+class QToolButton;
+
+// One right (UserModule.ModuleId) and the entries it guards: actions and sub-menus of the main
+// window, by object name. Entries in no row need no right.
+struct TRightEntries {
+    int moduleId;
+    QStringList names;
+};
+// The rights table of the main window.
+const QList<TRightEntries>& MainWindowRights();
+
+// Where a new MDI child of `window` size goes in a client area of `client` size:
+// left = (client width - width) / 2, top = (client height - height) / topDivisor, both rounded
+// toward zero. New windows use a top divisor of 4, the overdue lists at start-up 2.
+QPoint MdiChildPosition(const QSize& client, const QSize& window, int topDivisor);
+
+// The status clock: "今天是 2024年5月5日  星期日".
+QString ClockText(const QDate& date);
+
+class TFrmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TFrmMain(QWidget* parent = nullptr);
+    ~TFrmMain() override;
+
+    // ---- Openers ----------------------------------------------------------------------------
+    // The names an opener may be registered under: every menu entry, the screen-lock action
+    // AtLockSystem, and the overdue lists opened at start-up, "BookExceedList" and
+    // "MagzExceedList".
+    QStringList OpenerNames() const;
+    // Makes `opener` what the entry (or start-up list) `name` runs, and enables the entry as
+    // far as its right allows. False for a name that is not one of OpenerNames().
+    bool RegisterOpener(const QString& name, std::function<void()> opener);
+    // Registers an opener that shows the MDI child of class T (see OpenMdiChild).
+    template <class T>
+    bool RegisterMdiChild(const QString& name)
+    {
+        return RegisterOpener(name, [this] { OpenMdiChild<T>(); });
+    }
+    bool HasOpener(const QString& name) const { return m_openers.contains(name); }
+    // Runs the opener of `name`; nothing when there is none or its entry is disabled.
+    void RunOpener(const QString& name);
+
+    // What runs after the exit question was answered Yes, for a database on this computer
+    // only: the backup offer and the compaction of the database.
+    void SetExitMaintenance(std::function<void()> maintenance) { m_exitMaintenance = std::move(maintenance); }
+
+    // ---- MDI children -----------------------------------------------------------------------
+    // Shows the open MDI child of class T (or of a class derived from it) and brings it to the
+    // front, or creates one with `create` and places it. Returns the window.
+    template <class T>
+    T* OpenMdiChild(std::function<T*()> create = [] { return new T; })
+    {
+        QWidget* w = OpenMdiChild([](const QWidget* child) { return dynamic_cast<const T*>(child) != nullptr; },
+                                  [&create]() -> QWidget* { return create(); });
+        return dynamic_cast<T*>(w);
+    }
+    QWidget* OpenMdiChild(const std::function<bool(const QWidget*)>& isOfClass,
+                          const std::function<QWidget*()>& create);
+    // The MDI frame of a child window; null when it is not one.
+    QMdiSubWindow* MdiFrameOf(const QWidget* child) const;
+
+    // ---- Steps of a run ----------------------------------------------------------------------
+    // The first show: the start of the working day, the rights, the overdue lists, the status
+    // texts and the clock.
+    void InitForm();
+    // Applies the operator's granted rights to the entries, starting from none.
+    void ApplyUserRights();
+    // "更换操作员": a new login; Cancel keeps the operator.
+    void NChangeOperatorClick();
+    // The status clock (Timer1).
+    void Timer1Timer();
+    // Esc does nothing on the main window. True when it used the key.
+    bool FormKeyDown(QKeyEvent* event);
+
+    // The menu entry or sub-menu action `name`; null when there is none.
+    QAction* Entry(const QString& name) const;
+    // Text of status panel 0..2.
+    QString PanelText(int panel) const;
+
+    // The folder of help/ and ConSQL.ini; the program's folder unless set otherwise.
+    QString ProgramFolder;
+    // Whether the first show runs InitForm. Off for a caller that runs the steps itself.
+    bool StartDayOnFirstShow = true;
+
+    QMdiArea* MdiClient;
+    QStatusBar* StatusBar1;
+    QLabel* StatusPanels[3];
+    QTimer* Timer1;
+    QToolBar* ToolBar1;     // the picture buttons
+    QMenu* PopupMenu1;      // day lists of books
+    QMenu* PopupMenu2;      // rankings of books
+    QMenu* NQrystat;
+    QMenu* NDayCheck;
+    QMenu* NQryStat1;
+    QMenu* NDayCheck1;
+    QAction* NChkMenu;
+    QToolButton* GbtDayCheck;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildButtons();
+    void buildStatusBar();
+    void registerOwnEntries();
+    QAction* addEntry(QMenu* menu, const QString& caption, const QString& name, const QKeySequence& key = {});
+    QMenu* addSubMenu(QMenu* menu, const QString& caption, const QString& name);
+    QToolButton* addButton(const QString& name, const QString& entry, const QIcon& icon, Qt::ToolButtonStyle style);
+    void updateEntries();
+    bool rightAllows(const QString& name) const;
+    // The close sequence; true when the program is to end.
+    bool FormClose();
+
+    void ShowHelp();
+    void ShowShortCut();
+    void OpenAddress(const QString& key, const QString& localPage);
+    void centreStartupChild(QMdiSubWindow* child);
+
+    QHash<QString, QAction*> m_entries;        // menu entries and own actions by name
+    QHash<QString, QMenu*> m_subMenus;         // rights-bound sub-menus by name
+    QHash<QString, int> m_rightOf;             // entry name -> ModuleId
+    QHash<QString, std::function<void()>> m_openers;
+    QSet<int> m_granted;                       // rights the operator holds
+    std::function<void()> m_exitMaintenance;
+    QPointer<QMdiSubWindow> m_lastOpened;      // the child the last OpenMdiChild showed
+    bool m_started = false;
+    bool m_ending = false;
+};
+
+// The main window of the run; null before it exists.
+extern TFrmMain* FrmMain;

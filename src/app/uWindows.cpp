@@ -1,0 +1,13 @@
+#include "uWindows.h"
+
+#include "uBorrowBill.h"
+#include "uBorrowBill1.h"
+#include "uMain.h"
+
+void RegisterWindows(TFrmMain& main)
+{
+    // The main window's own entries (exit, change of operator, help, shortcut and about boxes,
+    // screen lock) register themselves. The working windows follow here, one line each.
+    main.RegisterMdiChild<TFrmBorrowBill>(QStringLiteral("NBorrow"));
+    main.RegisterMdiChild<TFrmBorrowBill1>(QStringLiteral("NBorrowMagz"));
+}

@@ -1,0 +1,5 @@
+#include "uBorrowBill1.h"
+
+TFrmBorrowBill1::TFrmBorrowBill1(QWidget* parent) : TFrmBorrowBill(TItemKind::Magazine(), parent)
+{
+}

@@ -1,0 +1,729 @@
+#include "uCirculation.h"
+
+#include "uPublic.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+
+namespace {
+
+// A save that found the database changed by another workstation since the scan.
+class EDeskConflict : public std::runtime_error {
+public:
+    explicit EDeskConflict(const QString& message) : std::runtime_error("desk conflict"), text(message) {}
+    QString text;
+};
+
+// Money as the desk prints it: no trailing zeros ("0.3", "12").
+QString moneyText(TMoney m)
+{
+    QString s = m.toString(4);
+    while (s.contains(u'.') && (s.endsWith(u'0') || s.endsWith(u'.')))
+        s.chop(1);
+    return s;
+}
+
+// New lines first (reservations, renewals, loans, returns), the reader's loaded loans last,
+// as the text of the state sorts descending.
+int stateRank(const QString& state)
+{
+    if (state == LoanState::Reserved) return 0;
+    if (state == LoanState::Renewed) return 1;
+    if (state == LoanState::NewLoan) return 2;
+    if (state == LoanState::NewReturn) return 3;
+    return 4;
+}
+
+bool sameCode(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+TMoney TItemKind::finePerDay() const
+{
+    return periodical ? MagzFinePerDay : BookFinePerDay;
+}
+
+const TItemKind& TItemKind::Book()
+{
+    static const TItemKind k{QStringLiteral("Bookinfo"), QStringLiteral("Borrowinfo"), QStringLiteral("QryBorrow"),
+                             QStringLiteral("BookQty"), QStringLiteral("Times"), QStringLiteral("Overdue"),
+                             QStringLiteral("CeQty"), QStringLiteral("LimitDay"), QStringLiteral("IsLimit"),
+                             QStringLiteral("图书"), QStringLiteral("图书罚款金额"),
+                             {QStringLiteral("Name"), QStringLiteral("BookPrice"), QStringLiteral("Publisher"),
+                              QStringLiteral("SortCode")},
+                             true, QStringLiteral("Borrowinfo"), QStringLiteral("Renewinfo"),
+                             QStringLiteral("Returninfo"), false};
+    return k;
+}
+
+const TItemKind& TItemKind::Magazine()
+{
+    static const TItemKind k{QStringLiteral("Magzinfo"), QStringLiteral("Borrowinfo1"), QStringLiteral("QryBorrow1"),
+                             QStringLiteral("BookQty1"), QStringLiteral("Times1"), QStringLiteral("Overdue1"),
+                             QStringLiteral("CeQty1"), QStringLiteral("LimitDay1"), QStringLiteral("IsLimit1"),
+                             QStringLiteral("期刊"), QStringLiteral("期刊罚款金额"),
+                             {QStringLiteral("Name"), QStringLiteral("BookPrice"), QStringLiteral("Writer"),
+                              QStringLiteral("SortCode"), QStringLiteral("Orderyear"), QStringLiteral("PeriodNo"),
+                              QStringLiteral("ZPeriodNo"), QStringLiteral("PeriodSt")},
+                             false, QStringLiteral("Borrowinfo1"), QStringLiteral("Renewinfo"),
+                             QStringLiteral("Returninfo1"), true};
+    return k;
+}
+
+QVariant TWorkLine::value(const QString& field) const
+{
+    const QString f = field.toLower();
+    if (f == u"code") return code;
+    if (f == u"rcode") return rcode;
+    if (f == u"state") return state;
+    if (f == u"borrowdate") return DateValue(borrowDate);
+    if (f == u"returndate") return DateValue(returnDate);
+    if (f == u"renewdate") return DateValue(renewDate);
+    if (f == u"renewtimes") return renewTimes;
+    if (f == u"exceedday") return exceedDay;
+    if (f == u"exceedfund") return exceedFund.toDouble();
+    for (auto it = item.constBegin(); it != item.constEnd(); ++it)
+        if (it.key().compare(field, Qt::CaseInsensitive) == 0)
+            return it.value();
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TDeskRules::TDeskRules(TDbConnection& db, const TItemKind& kind) : m_db(db), m_kind(kind) {}
+
+QString TDeskRules::tableCode() const
+{
+    switch (m_mode) {
+    case TDeskMode::Borrow: return m_kind.borrowCode;
+    case TDeskMode::Renew: return m_kind.renewCode;
+    case TDeskMode::Return: break;
+    }
+    return m_kind.returnCode;
+}
+
+void TDeskRules::setMode(TDeskMode mode)
+{
+    m_mode = (mode == TDeskMode::Renew && !m_kind.canRenew) ? m_mode : mode;
+    clear();
+}
+
+void TDeskRules::clear()
+{
+    clearReader();
+    m_total = 0;
+}
+
+void TDeskRules::clearReader()
+{
+    m_reader = TDeskReader();
+    m_lines.clear();
+    m_loanCount = 0;
+}
+
+void TDeskRules::resetLimits()
+{
+    m_ceQty = 0;
+    m_limitDay = 0;
+    m_renewTime = 0;
+    m_isLimit = false;
+}
+
+void TDeskRules::refuseReader(const QString& message)
+{
+    ShowInfo(message);
+    clearReader();
+}
+
+bool TDeskRules::loadReader(const QString& code)
+{
+    clearReader();
+    resetLimits();
+    m_total = 0;
+    const QString rc = code.trimmed();
+    if (rc.isEmpty())
+        return false;
+    QSqlQuery r = m_db.exec(QStringLiteral("SELECT Code, Name, SortCode, Department, Photo, DepoSum, Isstop, %1 "
+                                           "FROM Readerinfo WHERE Code = ?")
+                                .arg(m_kind.onLoanColumn),
+                            {rc});
+    if (!r.next())
+        return false;
+    m_reader.code = r.value(0).toString();
+    m_reader.name = r.value(1).toString();
+    m_reader.sortCode = r.value(2).toString();
+    m_reader.department = r.value(3).toString();
+    m_reader.photo = r.value(4).toString();
+    m_reader.deposit = r.value(5).toDouble();
+    m_reader.onLoan = r.value(7).toInt();
+    m_reader.loaded = true;
+    const bool stopped = TDbConnection::toBool(r.value(6));
+
+    if (m_mode != TDeskMode::Return && stopped) {
+        refuseReader(QStringLiteral("此读者已经被停用!"));
+        return false;
+    }
+
+    QSqlQuery t = m_db.exec(QStringLiteral("SELECT RenewTime, %1, %2, %3 FROM ReaderType WHERE Code = ?")
+                                .arg(m_kind.ceQtyColumn, m_kind.limitDayColumn, m_kind.isLimitColumn),
+                            {m_reader.sortCode});
+    if (t.next()) {
+        m_renewTime = t.value(0).toInt();
+        m_ceQty = t.value(1).toInt();
+        m_limitDay = t.value(2).toInt();
+        m_isLimit = TDbConnection::toBool(t.value(3));
+    }
+
+    if (m_mode == TDeskMode::Borrow) {
+        QSqlQuery o = m_db.exec(QStringLiteral("SELECT Code, BName FROM %1 WHERE Rcode = ? AND State = ? AND ReturnDate < %2 "
+                                               "ORDER BY Id")
+                                    .arg(m_kind.loanView, m_db.dialect().dateParam()),
+                                {m_reader.code, LoanState::Open, BusinessDate});
+        QStringList overdue;
+        while (o.next())
+            overdue << o.value(0).toString() + o.value(1).toString();
+        if (!overdue.isEmpty()) {
+            refuseReader(m_kind.word + overdue.join(u',') + QStringLiteral("逾期未还，不能再借!"));
+            return false;
+        }
+        const TMoney unpaid = TMoney::fromVariant(
+            m_db.scalar(QStringLiteral("SELECT sum(ExceedFund) FROM %1 WHERE Rcode = ? AND State = ? "
+                                       "AND (IsPay = ? OR IsPay IS NULL) AND ExceedFund > 0")
+                            .arg(m_kind.loanTable),
+                        {m_reader.code, LoanState::Returned, false}));
+        if (unpaid > TMoney()) {
+            refuseReader(m_kind.fineWord + moneyText(unpaid) + QStringLiteral("未缴清，请先缴纳罚款!"));
+            return false;
+        }
+    }
+    loadWorkList();
+    return true;
+}
+
+bool TDeskRules::loadWorkList()
+{
+    m_lines.clear();
+    QStringList itemCols;
+    for (const QString& c : m_kind.itemColumns)
+        itemCols << QStringLiteral("b.") + c;
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT a.Code, a.Rcode, a.State, a.BorrowDate, a.ReturnDate, a.RenewDate, "
+                                           "a.RenewTimes, a.ExceedDay, a.ExceedFund, %1 FROM %2 a LEFT JOIN %3 b ON a.Code = b.Code "
+                                           "WHERE a.Rcode = ? AND a.State = ? ORDER BY a.Id")
+                                .arg(itemCols.join(QStringLiteral(", ")), m_kind.loanTable, m_kind.itemTable),
+                            {m_reader.code, LoanState::Open});
+    while (q.next()) {
+        TWorkLine l;
+        l.code = q.value(0).toString();
+        l.rcode = q.value(1).toString();
+        l.state = q.value(2).toString();
+        l.borrowDate = TDbConnection::toDate(q.value(3));
+        l.returnDate = TDbConnection::toDate(q.value(4));
+        l.renewDate = TDbConnection::toDate(q.value(5));
+        l.renewTimes = q.value(6).toInt();
+        l.exceedDay = q.value(7).toDouble();
+        l.exceedFund = TMoney::fromVariant(q.value(8));
+        for (qsizetype i = 0; i < m_kind.itemColumns.size(); ++i)
+            l.item.insert(m_kind.itemColumns[i], q.value(int(9 + i)));
+        m_lines.append(l);
+    }
+    m_loanCount = m_mode == TDeskMode::Borrow ? int(m_lines.size()) : 0;
+    return true;
+}
+
+TDeskRules::TItemRow TDeskRules::readItem(const QString& code)
+{
+    TItemRow row;
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT Code, IsLimit, IsOut, %1 FROM %2 WHERE Code = ?")
+                                .arg(m_kind.itemColumns.join(QStringLiteral(", ")), m_kind.itemTable),
+                            {code});
+    if (!q.next())
+        return row;
+    row.found = true;
+    row.code = q.value(0).toString();
+    row.isLimit = q.value(1).toString().trimmed();
+    row.isOut = q.value(2).toString().trimmed();
+    for (qsizetype i = 0; i < m_kind.itemColumns.size(); ++i)
+        row.values.insert(m_kind.itemColumns[i], q.value(int(3 + i)));
+    return row;
+}
+
+int TDeskRules::indexOf(const QString& code) const
+{
+    for (qsizetype i = 0; i < m_lines.size(); ++i)
+        if (sameCode(m_lines[i].code, code))
+            return int(i);
+    return -1;
+}
+
+void TDeskRules::sortLines()
+{
+    std::stable_sort(m_lines.begin(), m_lines.end(),
+                     [](const TWorkLine& a, const TWorkLine& b) { return stateRank(a.state) < stateRank(b.state); });
+}
+
+QString TDeskRules::earliestReservationReader(const QString& code)
+{
+    return m_db
+        .scalar(m_db.dialect().limit(QStringLiteral("SELECT Rcode FROM %1 WHERE Code = ? AND State = ? ORDER BY BorrowDate, Id")
+                                         .arg(m_kind.loanTable),
+                                     1),
+                {code, LoanState::Reserved})
+        .toString();
+}
+
+TScanResult TDeskRules::processCode(const QString& text)
+{
+    const QString x = text.trimmed();
+    if (x.isEmpty())
+        return TScanResult::Ignored;
+    switch (m_mode) {
+    case TDeskMode::Borrow:
+        if (!m_reader.loaded) {
+            ShowInfo(QStringLiteral("请先输入读者编号!"));
+            return TScanResult::Refused;
+        }
+        return addBorrowLine(x);
+    case TDeskMode::Renew: return m_kind.canRenew ? addRenewLine(x) : TScanResult::Ignored;
+    case TDeskMode::Return: break;
+    }
+    return addReturnLine(x);
+}
+
+TScanResult TDeskRules::addBorrowLine(QString x)
+{
+    if (m_loanCount >= m_ceQty) {
+        ShowInfo(QStringLiteral("借书数量超出%1本,不能再借!").arg(m_ceQty));
+        return TScanResult::Refused;
+    }
+    if (indexOf(x) >= 0)
+        return TScanResult::Ignored;
+
+    TItemRow item = readItem(x);
+    if (!item.found) {
+        QSqlQuery q = m_db.exec(QStringLiteral("SELECT Code FROM %1 WHERE Code = ? OR BookIsbn = ? ORDER BY Code")
+                                    .arg(m_kind.itemTable),
+                                {x, x});
+        QStringList codes;
+        while (q.next() && codes.size() < 2)
+            codes << q.value(0).toString();
+        if (codes.isEmpty()) {
+            ShowInfo(QStringLiteral("无此编号图书,请重新输入!"));
+            return TScanResult::Refused;
+        }
+        QString chosen = codes.first();
+        if (codes.size() > 1)
+            chosen = pickItem ? pickItem(x) : QString();
+        if (chosen.trimmed().isEmpty())
+            return TScanResult::Ignored;
+        item = readItem(chosen.trimmed());
+        if (!item.found) {
+            ShowInfo(QStringLiteral("无此编号图书,请重新输入!"));
+            return TScanResult::Refused;
+        }
+        x = item.code;
+        // The copy behind an ISBN may be one the list already holds.
+        if (indexOf(x) >= 0)
+            return TScanResult::Ignored;
+    }
+    x = item.code;
+
+    if (item.isLimit == u"限制" && m_isLimit) {
+        ShowInfo(QStringLiteral("此读者被限制借出此书!"));
+        return TScanResult::Refused;
+    }
+    if (item.isOut == u"报废") {
+        ShowInfo(QStringLiteral("此书已经报废,不能借出!"));
+        return TScanResult::Refused;
+    }
+
+    TWorkLine line;
+    line.code = x;
+    line.rcode = m_reader.code;
+    line.borrowDate = BusinessDate;
+    line.item = item.values;
+
+    QSqlQuery open = m_db.exec(QStringLiteral("SELECT ReturnDate FROM %1 WHERE Code = ? AND State = ?").arg(m_kind.loanTable),
+                               {x, LoanState::Open});
+    if (open.next()) {
+        const QString due = TDbConnection::toDate(open.value(0)).toString(kDateFormat);
+        if (!QueryYesNo(QStringLiteral("这本书被借出了,应还日为%1,是否预约？").arg(due), QStringLiteral("确认")))
+            return TScanResult::Ignored;
+        line.state = LoanState::Reserved;
+        m_lines.append(line);
+        return TScanResult::Added;
+    }
+
+    const QString first = earliestReservationReader(x);
+    if (!first.isEmpty() && !sameCode(first, m_reader.code)) {
+        ShowInfo(QStringLiteral("此书已经被他人预约,不能借出!"));
+        return TScanResult::Refused;
+    }
+    const int before = m_db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE Code = ? AND Rcode = ?").arg(m_kind.loanTable),
+                                   {x, m_reader.code})
+                           .toInt();
+    if (before > 0 && !QueryOkCancel(QStringLiteral("这本书已经借过了,是否再借一次？"), QStringLiteral("提示！")))
+        return TScanResult::Ignored;
+
+    line.state = LoanState::NewLoan;
+    line.returnDate = BusinessDate.addDays(m_limitDay);
+    m_lines.append(line);
+    ++m_loanCount;
+    ++m_total;
+    sortLines();
+    return TScanResult::Added;
+}
+
+QString TDeskRules::findOpenLoan(const QString& x, const QString& notFoundMessage, TScanResult* result)
+{
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT Code, Rcode FROM %1 WHERE Code = ? AND State = ?").arg(m_kind.loanTable),
+                            {x, LoanState::Open});
+    if (q.next())
+        return q.value(1).toString() + u'\n' + q.value(0).toString();
+    QSqlQuery v = m_db.exec(QStringLiteral("SELECT Code, Rcode FROM %1 WHERE (Code = ? OR BookIsbn = ?) AND State = ? ORDER BY Code")
+                                .arg(m_kind.loanView),
+                            {x, x, LoanState::Open});
+    QList<QPair<QString, QString>> found;
+    while (v.next() && found.size() < 2)
+        found.append({v.value(0).toString(), v.value(1).toString()});
+    if (found.isEmpty()) {
+        ShowInfo(notFoundMessage);
+        *result = TScanResult::RefusedFocus;
+        return {};
+    }
+    if (found.size() == 1)
+        return found.first().second + u'\n' + found.first().first;
+    const QString chosen = pickOnLoanItem ? pickOnLoanItem(x).trimmed() : QString();
+    if (chosen.isEmpty()) {
+        *result = TScanResult::Ignored;
+        return {};
+    }
+    QSqlQuery c = m_db.exec(QStringLiteral("SELECT Code, Rcode FROM %1 WHERE Code = ? AND State = ?").arg(m_kind.loanTable),
+                            {chosen, LoanState::Open});
+    if (!c.next()) {
+        ShowInfo(notFoundMessage);
+        *result = TScanResult::RefusedFocus;
+        return {};
+    }
+    return c.value(1).toString() + u'\n' + c.value(0).toString();
+}
+
+TScanResult TDeskRules::addRenewLine(QString x)
+{
+    if (m_reader.loaded) {
+        const int n = m_db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE Code = ? AND Rcode = ? AND State = ?")
+                                      .arg(m_kind.loanTable),
+                                  {x, m_reader.code, LoanState::Open})
+                          .toInt();
+        if (n == 0) {
+            ShowInfo(QStringLiteral("此读者还未借出此书,请重新输入!"));
+            return TScanResult::RefusedFocus;
+        }
+    } else {
+        TScanResult result = TScanResult::Ignored;
+        const QString found = findOpenLoan(x, QStringLiteral("此书未被借出,请重新输入!"), &result);
+        if (found.isEmpty())
+            return result;
+        x = found.section(u'\n', 1);
+        if (!loadReader(found.section(u'\n', 0, 0)))
+            return TScanResult::Ignored;
+    }
+    const int index = indexOf(x);
+    if (index < 0)
+        return TScanResult::Ignored;
+    return renewLine(index, true);
+}
+
+TScanResult TDeskRules::renewLine(int index, bool fromScan)
+{
+    TWorkLine& line = m_lines[index];
+    if (line.state == LoanState::Renewed)
+        return TScanResult::Ignored;
+    const TScanResult refused = fromScan ? TScanResult::RefusedFocus : TScanResult::Refused;
+    const QString first = earliestReservationReader(line.code);
+    if (!first.isEmpty() && !sameCode(first, m_reader.code)) {
+        ShowInfo(fromScan ? QStringLiteral("此书已经被他人预约,不能续借!") : QStringLiteral("此书已经被预约,不能续借!"));
+        return refused;
+    }
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT ReturnDate, RenewTimes FROM %1 WHERE Code = ? AND Rcode = ? AND State = ?")
+                                .arg(m_kind.loanTable),
+                            {line.code, m_reader.code, LoanState::Open});
+    if (!q.next()) {
+        ShowInfo(QStringLiteral("此读者还未借出此书,请重新输入!"));
+        return refused;
+    }
+    const QDate due = TDbConnection::toDate(q.value(0));
+    const int times = q.value(1).toInt();
+    if (due.isValid() && due < BusinessDate) {
+        ShowInfo(QStringLiteral("此书已经超期,不能续借!"));
+        return refused;
+    }
+    if (m_renewTime < times + 1) {
+        ShowInfo(QStringLiteral("此书已经续借%1次,不能续借了!").arg(times));
+        return refused;
+    }
+    line.state = LoanState::Renewed;
+    line.renewTimes = times;   // the count the save expects to find unchanged
+    line.renewDate = BusinessDate;
+    line.returnDate = BusinessDate.addDays(m_limitDay);
+    ++m_total;
+    sortLines();
+    return TScanResult::Added;
+}
+
+TScanResult TDeskRules::addReturnLine(QString x)
+{
+    if (m_reader.loaded) {
+        const int n = m_db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE Code = ? AND Rcode = ? AND State = ?")
+                                      .arg(m_kind.loanTable),
+                                  {x, m_reader.code, LoanState::Open})
+                          .toInt();
+        if (n == 0) {
+            ShowInfo(QStringLiteral("此读者还未借出此书,请重新输入!"));
+            return TScanResult::RefusedFocus;
+        }
+    } else {
+        TScanResult result = TScanResult::Ignored;
+        const QString found = findOpenLoan(x, QStringLiteral("此书还未借出,请重新输入!"), &result);
+        if (found.isEmpty())
+            return result;
+        x = found.section(u'\n', 1);
+        if (!loadReader(found.section(u'\n', 0, 0)))
+            return TScanResult::Ignored;
+    }
+    const int index = indexOf(x);
+    if (index < 0 || m_lines[index].state == LoanState::NewReturn)
+        return TScanResult::Ignored;
+    returnLine(index);
+    return TScanResult::Added;
+}
+
+double TDeskRules::OverdueDays(const QDate& due, const QDate& returned)
+{
+    if (!due.isValid() || !returned.isValid() || due >= returned)
+        return 0;
+    return double(due.daysTo(returned));
+}
+
+TMoney TDeskRules::fineFor(double days) const
+{
+    if (!FineEnabled || days <= 0)
+        return {};
+    return m_kind.finePerDay() * static_cast<std::int64_t>(days);
+}
+
+void TDeskRules::returnLine(int index)
+{
+    TWorkLine& line = m_lines[index];
+    line.state = LoanState::NewReturn;
+    line.exceedDay = OverdueDays(line.returnDate, BusinessDate);
+    line.exceedFund = fineFor(line.exceedDay);
+    line.returnDate = BusinessDate;
+    ++m_total;
+    sortLines();
+}
+
+TScanResult TDeskRules::activateLine(int index)
+{
+    if (index < 0 || index >= m_lines.size() || m_lines[index].state == LoanState::Reserved)
+        return TScanResult::Ignored;
+    switch (m_mode) {
+    case TDeskMode::Borrow: {
+        // Only a new loan carries its due date into the database.
+        if (m_lines[index].state != LoanState::NewLoan || !pickDueDate)
+            return TScanResult::Ignored;
+        const QDate d = pickDueDate(m_lines[index].returnDate);
+        if (!d.isValid())
+            return TScanResult::Ignored;
+        m_lines[index].returnDate = d;
+        return TScanResult::Added;
+    }
+    case TDeskMode::Renew:
+        return m_kind.canRenew ? renewLine(index, false) : TScanResult::Ignored;
+    case TDeskMode::Return:
+        break;
+    }
+    if (m_lines[index].state == LoanState::NewReturn)
+        return TScanResult::Ignored;
+    returnLine(index);
+    return TScanResult::Added;
+}
+
+void TDeskRules::deleteLine(int index)
+{
+    if (index < 0 || index >= m_lines.size())
+        return;
+    const QString state = m_lines[index].state;
+    if (state == LoanState::NewLoan)
+        --m_loanCount;
+    if (state == LoanState::NewLoan || state == LoanState::Renewed || state == LoanState::NewReturn)
+        --m_total;
+    m_lines.removeAt(index);
+}
+
+void TDeskRules::setDueDate(int index, const QDate& due)
+{
+    if (index >= 0 && index < m_lines.size() && m_lines[index].state == LoanState::NewLoan && due.isValid())
+        m_lines[index].returnDate = due;
+}
+
+bool TDeskRules::checkSave() const
+{
+    if (!m_reader.loaded) {
+        ShowInfo(QStringLiteral("请输入读者编号,否则不能存盘!"));
+        return false;
+    }
+    if (m_lines.isEmpty()) {
+        ShowInfo(QStringLiteral("请输入借书明细资料,否则不能存盘!"));
+        return false;
+    }
+    return true;
+}
+
+void TDeskRules::require(int affected, const QString& message)
+{
+    if (affected != 1)
+        throw EDeskConflict(message);
+}
+
+bool TDeskRules::save()
+{
+    if (!checkSave())
+        return false;
+    QString done;
+    try {
+        TTransaction tx(m_db);
+        switch (m_mode) {
+        case TDeskMode::Borrow:
+            saveBorrow();
+            done = QStringLiteral("借书成功,本次借出");
+            break;
+        case TDeskMode::Renew:
+            saveRenew();
+            done = QStringLiteral("续借成功,本次续借");
+            break;
+        case TDeskMode::Return:
+            saveReturn();
+            done = QStringLiteral("还书成功,本次还书");
+            break;
+        }
+        tx.commit();
+    } catch (const EDeskConflict& c) {
+        ShowInfo(c.text);
+        return false;
+    } catch (const EDbError&) {
+        ShowInfo(QStringLiteral("存盘失败！"));
+        return false;
+    }
+    m_lastReturned.clear();
+    if (m_mode == TDeskMode::Return)
+        for (const TWorkLine& l : std::as_const(m_lines))
+            if (l.state == LoanState::NewReturn)
+                m_lastReturned << l.code;
+    ShowInfo(m_reader.name + done + QString::number(m_total) + QStringLiteral("本！"));
+    clear();
+    return true;
+}
+
+void TDeskRules::saveBorrow()
+{
+    const QString loans = m_kind.loanTable;
+    const QString rc = m_reader.code;
+    bool lent = false;
+    for (const TWorkLine& l : std::as_const(m_lines)) {
+        if (l.state == LoanState::NewLoan) {
+            const QString first = earliestReservationReader(l.code);
+            if (!first.isEmpty() && !sameCode(first, rc))
+                throw EDeskConflict(QStringLiteral("%1%2已经被他人预约,存盘失败！").arg(m_kind.word, l.code));
+            m_db.exec(QStringLiteral("DELETE FROM %1 WHERE Rcode = ? AND Code = ? AND State = ?").arg(loans),
+                      {rc, l.code, LoanState::Reserved});
+            require(m_db.execAffected(QStringLiteral("UPDATE %1 SET IsOut = ?, Times = COALESCE(Times, 0) + 1, Borrowman = ?, "
+                                                     "BorrowDate = ? WHERE Code = ? AND (IsOut IS NULL OR IsOut NOT IN (?, ?))")
+                                          .arg(m_kind.itemTable),
+                                      {QStringLiteral("外借"), m_reader.name, l.borrowDate, l.code, QStringLiteral("外借"),
+                                       QStringLiteral("报废")}),
+                    QStringLiteral("%1%2已不在馆,存盘失败！").arg(m_kind.word, l.code));
+            m_db.exec(QStringLiteral("UPDATE Readerinfo SET %1 = COALESCE(%1, 0) + 1 WHERE Code = ?").arg(m_kind.onLoanColumn), {rc});
+            m_db.exec(QStringLiteral("INSERT INTO %1 (Code, Rcode, State, BorrowDate, ReturnDate, Operator) VALUES (?, ?, ?, ?, ?, ?)")
+                          .arg(loans),
+                      {l.code, rc, LoanState::Open, l.borrowDate, l.returnDate, OperatorName});
+            lent = true;
+        } else if (l.state == LoanState::Reserved) {
+            m_db.exec(QStringLiteral("INSERT INTO %1 (Code, Rcode, State, BorrowDate, Operator) VALUES (?, ?, ?, ?, ?)").arg(loans),
+                      {l.code, rc, LoanState::Reserved, l.borrowDate, OperatorName});
+        }
+    }
+    if (lent) {
+        // Another workstation may have lent to this reader since the scan.
+        const int open = m_db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE Rcode = ? AND State = ?").arg(loans),
+                                     {rc, LoanState::Open})
+                             .toInt();
+        if (open > m_ceQty)
+            throw EDeskConflict(QStringLiteral("借书数量超出%1本,存盘失败！").arg(m_ceQty));
+    }
+    m_db.exec(QStringLiteral("UPDATE Readerinfo SET %1 = COALESCE(%1, 0) + 1, BorrowDate = ? WHERE Code = ?").arg(m_kind.visitsColumn),
+              {BusinessDate, rc});
+}
+
+void TDeskRules::saveRenew()
+{
+    for (const TWorkLine& l : std::as_const(m_lines)) {
+        if (l.state != LoanState::Renewed)
+            continue;
+        const QString first = earliestReservationReader(l.code);
+        if (!first.isEmpty() && !sameCode(first, m_reader.code))
+            throw EDeskConflict(QStringLiteral("%1%2已经被他人预约,存盘失败！").arg(m_kind.word, l.code));
+        require(m_db.execAffected(QStringLiteral("UPDATE %1 SET RenewDate = ?, ReturnDate = ?, RenewTimes = COALESCE(RenewTimes, 0) + 1 "
+                                                 "WHERE Code = ? AND Rcode = ? AND State = ? AND COALESCE(RenewTimes, 0) = ?")
+                                      .arg(m_kind.loanTable),
+                                  {l.renewDate, l.returnDate, l.code, m_reader.code, LoanState::Open, l.renewTimes}),
+                QStringLiteral("%1%2的借阅记录已被修改,存盘失败！").arg(m_kind.word, l.code));
+        m_db.exec(QStringLiteral("UPDATE %1 SET Times = COALESCE(Times, 0) + 1 WHERE Code = ?").arg(m_kind.itemTable), {l.code});
+    }
+}
+
+void TDeskRules::saveReturn()
+{
+    for (const TWorkLine& l : std::as_const(m_lines)) {
+        if (l.state != LoanState::NewReturn)
+            continue;
+        require(m_db.execAffected(QStringLiteral("UPDATE %1 SET State = ?, ReturnDate = ?, ExceedDay = ?, ExceedFund = %2 "
+                                                 "WHERE Code = ? AND Rcode = ? AND State = ?")
+                                      .arg(m_kind.loanTable, m_db.dialect().moneyParam()),
+                                  {LoanState::Returned, l.returnDate, l.exceedDay, QVariant::fromValue(l.exceedFund), l.code,
+                                   m_reader.code, LoanState::Open}),
+                QStringLiteral("%1%2已经归还,存盘失败！").arg(m_kind.word, l.code));
+        // A copy written off meanwhile stays written off.
+        m_db.exec(QStringLiteral("UPDATE %1 SET IsOut = '', Borrowman = '' WHERE Code = ? AND (IsOut IS NULL OR IsOut <> ?)")
+                      .arg(m_kind.itemTable),
+                  {l.code, QStringLiteral("报废")});
+        m_db.exec(QStringLiteral("UPDATE Readerinfo SET %1 = CASE WHEN COALESCE(%1, 0) > 0 THEN %1 - 1 ELSE 0 END WHERE Code = ?")
+                      .arg(m_kind.onLoanColumn),
+                  {m_reader.code});
+        if (l.exceedDay > 0)
+            m_db.exec(QStringLiteral("UPDATE Readerinfo SET %1 = COALESCE(%1, 0) + 1 WHERE Code = ?").arg(m_kind.overdueColumn),
+                      {m_reader.code});
+    }
+}
+
+bool TDeskRules::returnedItemsHaveReservations()
+{
+    if (m_lastReturned.isEmpty())
+        return false;
+    QStringList marks;
+    QVariantList values{LoanState::Reserved};
+    for (const QString& c : std::as_const(m_lastReturned)) {
+        marks << QStringLiteral("?");
+        values << c;
+    }
+    return m_db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE State = ? AND Code IN (%2)")
+                           .arg(m_kind.loanTable, marks.join(u',')),
+                       values)
+               .toInt() > 0;
+}

@@ -1,0 +1,194 @@
+#pragma once
+
+// The circulation rules of the two desks, without widgets: loading a reader and refusing one
+// who may not be served, the scans of the three modes with their checks, the work list, fines
+// on the business date and the saves. Books and periodicals differ only by their descriptor.
+//
+// Refusals are shown through ShowInfo and questions through the message seam, as at the desk;
+// the desk window reads the outcome to clear or focus its boxes.
+
+#include "uDbEngine.h"
+#include "uMoney.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+
+// What differs between the book desk and the periodical desk.
+struct TItemKind {
+    QString itemTable;        // Bookinfo, Magzinfo
+    QString loanTable;        // Borrowinfo, Borrowinfo1
+    QString loanView;         // QryBorrow, QryBorrow1
+    QString onLoanColumn;     // Readerinfo.BookQty, BookQty1
+    QString visitsColumn;     // Readerinfo.Times, Times1
+    QString overdueColumn;    // Readerinfo.Overdue, Overdue1
+    QString ceQtyColumn;      // ReaderType.CeQty, CeQty1
+    QString limitDayColumn;   // ReaderType.LimitDay, LimitDay1
+    QString isLimitColumn;    // ReaderType.IsLimit, IsLimit1
+    QString word;             // 图书, 期刊: in the reader refusals
+    QString fineWord;         // 图书罚款金额, 期刊罚款金额
+    QStringList itemColumns;  // item columns carried by a work-list line
+    bool canRenew = true;
+    QString borrowCode, renewCode, returnCode;   // grid layout codes of the modes
+    bool periodical = false;
+
+    TMoney finePerDay() const;
+    static const TItemKind& Book();
+    static const TItemKind& Magazine();
+};
+
+enum class TDeskMode { Borrow, Renew, Return };
+
+// One line of a desk's work list.
+struct TWorkLine {
+    QString code;
+    QString rcode;
+    QString state;            // 未还 loaded; 新借, 预约, 续借, 新还 new
+    QDate borrowDate;
+    QDate returnDate;         // due date; the return date once returned
+    QDate renewDate;
+    int renewTimes = 0;
+    double exceedDay = 0;
+    TMoney exceedFund;
+    QVariantMap item;         // item columns (Name, BookPrice, Publisher, ...), keys as in TItemKind::itemColumns
+
+    // A value by work-list field name, in any letter case (for the grid).
+    QVariant value(const QString& field) const;
+};
+
+// The reader shown at the desk.
+struct TDeskReader {
+    QString code;
+    QString name;
+    QString sortCode;
+    QString department;
+    QString photo;            // picture file
+    int onLoan = 0;
+    double deposit = 0;
+    bool loaded = false;
+};
+
+// Line states.
+namespace LoanState {
+inline const QString Open = QStringLiteral("未还");
+inline const QString Returned = QStringLiteral("已还");
+inline const QString Reserved = QStringLiteral("预约");
+inline const QString NewLoan = QStringLiteral("新借");
+inline const QString Renewed = QStringLiteral("续借");
+inline const QString NewReturn = QStringLiteral("新还");
+} // namespace LoanState
+
+// What a scan or a double-click did, for the desk's boxes.
+enum class TScanResult {
+    Added,        // a line was added or changed
+    Ignored,      // nothing to do (already in the list, picker closed); the item box is emptied
+    Refused,      // a message was shown; the item box is emptied
+    RefusedFocus, // a message was shown; the item box is emptied and takes the focus
+};
+
+class TDeskRules {
+public:
+    TDeskRules(TDbConnection& db, const TItemKind& kind);
+
+    const TItemKind& kind() const { return m_kind; }
+    TDeskMode mode() const { return m_mode; }
+    QString tableCode() const;
+    // Switches the mode and clears the desk.
+    void setMode(TDeskMode mode);
+
+    // Empties the reader, the limits' display and the work list.
+    void clear();
+
+    // Loads the reader and the work list of the mode. False when the reader is unknown (the
+    // reader is cleared silently) or refused (message shown, reader cleared).
+    bool loadReader(const QString& code);
+
+    // Processes a scanned or typed item code (or ISBN) in the current mode.
+    TScanResult processCode(const QString& text);
+    // The double-click on a line: due date of a new loan (borrow, through pickDueDate), renew
+    // or return of that line.
+    TScanResult activateLine(int index);
+
+    // Removes a line; a new loan gives its place back to the limit and the total.
+    void deleteLine(int index);
+    // Changes the due date of a new loan line.
+    void setDueDate(int index, const QDate& due);
+
+    // May the work list be saved (shows the refusal).
+    bool checkSave() const;
+    // Saves the work list of the mode in one transaction and clears the desk. False: the
+    // message was shown and nothing was written; the desk is as it was.
+    bool save();
+
+    // State for the window.
+    const TDeskReader& reader() const { return m_reader; }
+    const QList<TWorkLine>& lines() const { return m_lines; }
+    bool hasUnsavedLines() const { return !m_lines.isEmpty(); }
+    int total() const { return m_total; }
+    int ceQty() const { return m_ceQty; }
+    int loanCount() const { return m_loanCount; }
+    int limitDay() const { return m_limitDay; }
+    int renewTime() const { return m_renewTime; }
+    bool isLimit() const { return m_isLimit; }
+    // Codes of the items the last successful return saved (to show their reservations).
+    const QStringList& lastReturnedCodes() const { return m_lastReturned; }
+    // Whether a reader waits for one of the items the last return saved.
+    bool returnedItemsHaveReservations();
+
+    // Pickers the window supplies: given the typed text, the chosen item code or empty.
+    std::function<QString(const QString& preset)> pickItem;        // several copies matched
+    std::function<QString(const QString& preset)> pickOnLoanItem;  // several loans matched
+    // The due-date calendar of a borrow line: the proposed date in, the chosen date out
+    // (invalid when closed without a choice).
+    std::function<QDate(const QDate& current)> pickDueDate;
+
+    // Fine of a loan returned on the business date.
+    static double OverdueDays(const QDate& due, const QDate& returned);
+    TMoney fineFor(double days) const;
+
+private:
+    struct TItemRow {
+        bool found = false;
+        QString code;
+        QString isLimit;
+        QString isOut;
+        QVariantMap values;
+    };
+    void clearReader();
+    void refuseReader(const QString& message);
+    void resetLimits();
+    bool loadWorkList();
+    TItemRow readItem(const QString& code);
+    int indexOf(const QString& code) const;
+    void sortLines();
+    QString earliestReservationReader(const QString& code);
+    QString findOpenLoan(const QString& text, const QString& notFoundMessage, TScanResult* result);
+
+    TScanResult addBorrowLine(QString x);
+    TScanResult addRenewLine(QString x);
+    TScanResult addReturnLine(QString x);
+    TScanResult renewLine(int index, bool fromScan);
+    void returnLine(int index);
+
+    void saveBorrow();
+    void saveRenew();
+    void saveReturn();
+    static void require(int affected, const QString& message);
+
+    TDbConnection& m_db;
+    const TItemKind& m_kind;
+    TDeskMode m_mode = TDeskMode::Borrow;
+    TDeskReader m_reader;
+    QList<TWorkLine> m_lines;
+    int m_total = 0;
+    int m_loanCount = 0;
+    int m_ceQty = 0;
+    int m_limitDay = 0;
+    int m_renewTime = 0;
+    bool m_isLimit = false;
+    QStringList m_lastReturned;
+};

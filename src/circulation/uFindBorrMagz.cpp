@@ -1,0 +1,5 @@
+#include "uFindBorrMagz.h"
+
+TFrmFindBorrMagz::TFrmFindBorrMagz(QWidget* parent) : TFrmFindBorrBook(true, parent)
+{
+}

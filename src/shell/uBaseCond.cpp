@@ -1,0 +1,91 @@
+#include "uBaseCond.h"
+
+#include "uPublic.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+const QColor kCondColour(255, 242, 222);
+
+bool isPlainEnter(const QKeyEvent* e)
+{
+    return (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+           && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+} // namespace
+
+TFrmBaseCond::TFrmBaseCond(QWidget* parent)
+    : TFrmBaseD(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                            | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("FrmBaseCond"));
+    setWindowTitle(QStringLiteral("查询条件"));
+
+    Label1 = new QLabel(QStringLiteral("请输入查询条件(空格为所有):"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameShape(QFrame::StyledPanel);
+
+    BtConfirm = new QPushButton(QStringLiteral("确定"), this);
+    BtConfirm->setObjectName(QStringLiteral("BtConfirm"));
+    BtCancel = new QPushButton(QStringLiteral("取消"), this);
+    BtCancel->setObjectName(QStringLiteral("BtCancel"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BtConfirm);
+    buttons->addWidget(BtCancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Label1);
+    layout->addWidget(Panel1, 1);
+    layout->addLayout(buttons);
+
+    setCancelButton(BtCancel);
+    connect(BtConfirm, &QPushButton::clicked, this, &TFrmBaseCond::BtConfirmClick);
+    connect(BtCancel, &QPushButton::clicked, this, &TFrmBaseCond::BtCancelClick);
+}
+
+void TFrmBaseCond::InitForm()
+{
+    TFrmBaseD::InitForm();
+    SetWindowColour(this, kCondColour);
+    SetWindowColour(Panel1, kCondColour);
+}
+
+bool TFrmBaseCond::FormKeyDown(QKeyEvent* event)
+{
+    if (TFrmBaseD::FormKeyDown(event))
+        return true;
+    if (!isPlainEnter(event))
+        return false;
+    focusNextChild();
+    return true;
+}
+
+bool TFrmBaseCond::BuildCondition()
+{
+    Condition = TSqlCondition();
+    return true;
+}
+
+void TFrmBaseCond::BtConfirmClick()
+{
+    try {
+        if (!BuildCondition())
+            return;
+    } catch (const EAbort&) {
+        return;
+    }
+    accept();
+}
+
+void TFrmBaseCond::BtCancelClick()
+{
+    reject();
+}

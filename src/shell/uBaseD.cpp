@@ -1,0 +1,134 @@
+#include "uBaseD.h"
+
+#include "uPublic.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QShowEvent>
+
+namespace {
+const QString kFormFamily = QStringLiteral("宋体");
+
+bool isPlainEsc(const QKeyEvent* e)
+{
+    return e->key() == Qt::Key_Escape && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+} // namespace
+
+void InstallFontSubstitutes()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    const QStringList cjk{QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Sans CJK SC"),
+                          QStringLiteral("Noto Serif CJK SC"), QStringLiteral("AR PL UMing CN"),
+                          QStringLiteral("Droid Sans Fallback")};
+    QFont::insertSubstitutions(kFormFamily, cjk);
+    QFont::insertSubstitutions(QStringLiteral("SimSun"), cjk);
+}
+
+QFont FormFont()
+{
+    InstallFontSubstitutes();
+    QFont f(kFormFamily);
+    f.setPointSize(9);
+    return f;
+}
+
+void ApplyFormLook(QWidget* window)
+{
+    window->setFont(FormFont());
+}
+
+void SetWindowColour(QWidget* widget, const QColor& colour)
+{
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::Window, colour);
+    widget->setPalette(pal);
+    widget->setAutoFillBackground(true);
+}
+
+// Passes the key presses of the attached controls to the window's key handler.
+class TFrmBaseD::TKeyFilter : public QObject {
+public:
+    explicit TKeyFilter(TFrmBaseD* form) : QObject(form), m_form(form) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && m_form->FormKeyDown(static_cast<QKeyEvent*>(event)))
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TFrmBaseD* m_form;
+};
+
+TFrmBaseD::TFrmBaseD(QWidget* parent, Qt::WindowFlags flags)
+    : QDialog(parent, flags)
+    , m_keyFilter(new TKeyFilter(this))
+{
+    ApplyFormLook(this);
+}
+
+void TFrmBaseD::InitForm()
+{
+}
+
+void TFrmBaseD::FormShow()
+{
+    try {
+        InitForm();
+    } catch (const EAbort&) {
+        // A silent abort: the window stays as far as it got.
+    }
+}
+
+bool TFrmBaseD::FormKeyDown(QKeyEvent* event)
+{
+    if (!isPlainEsc(event))
+        return false;
+    close();
+    return true;
+}
+
+void TFrmBaseD::AttachKeyHandler(QWidget* control)
+{
+    control->installEventFilter(m_keyFilter);
+}
+
+void TFrmBaseD::setCancelButton(QAbstractButton* button)
+{
+    m_cancelButton = button;
+}
+
+void TFrmBaseD::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Shows asked for by the program; a window restored by the window system is not set up again.
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFrmBaseD::keyPressEvent(QKeyEvent* event)
+{
+    if (!isPlainEsc(event)) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    // Esc reaches the window when the control with the focus did not use it.
+    if (m_cancelButton && m_cancelButton->isVisible() && m_cancelButton->isEnabled()) {
+        m_cancelButton->click();
+        return;
+    }
+    // The window's own key: it has the focus itself, or it is active and no control has it.
+    const QWidget* focus = QApplication::focusWidget();
+    const bool own = focus == this || (!focus && isActiveWindow());
+    if (own && FormKeyDown(event))
+        return;
+    // Only the controls that carry the key handler close the window with Esc.
+    event->ignore();
+}

@@ -1,0 +1,54 @@
+#include "uFindBook.h"
+
+#include "uDMData.h"
+
+#include <QPushButton>
+
+TFrmFindBook::TFrmFindBook(QWidget* parent) : TFrmFindQuery(parent)
+{
+    setObjectName(QStringLiteral("FrmFindBook"));
+    SetColumns({{QStringLiteral("IsOut"), QStringLiteral("状态"), 48},
+                {QStringLiteral("Code"), QStringLiteral("编号"), 85},
+                {QStringLiteral("Name"), QStringLiteral("中文名称"), 150},
+                {QStringLiteral("BookIsbn"), QStringLiteral("ISBN号"), 100},
+                {QStringLiteral("SortCode"), QStringLiteral("分类号"), 63},
+                {QStringLiteral("ReturnDate"), QStringLiteral("应还日"), 80},
+                {QStringLiteral("IsLimit"), QStringLiteral("限制否"), 48}});
+    SetModes({{QStringLiteral("按编码查找"), QStringLiteral("a.Code")},
+              {QStringLiteral("按中文名称"), QStringLiteral("a.Name, a.Code")},
+              {QStringLiteral("按类别查找"), QStringLiteral("a.SortCode, a.Code")}});
+    BtAdd->hide();   // cataloguing a book on the spot comes with the book editor
+}
+
+void TFrmFindBook::InitForm()
+{
+    TFrmFindQuery::InitForm();
+    setWindowTitle(QStringLiteral("选择图书"));
+}
+
+QString TFrmFindBook::SelectSql() const
+{
+    return QStringLiteral("SELECT a.Code, a.Name, a.SortCode, a.BookIsbn, a.IsOut, a.IsLimit, b.ReturnDate FROM Bookinfo a "
+                          "LEFT JOIN (SELECT Code, ReturnDate FROM Borrowinfo WHERE State = '未还') b ON a.Code = b.Code");
+}
+
+TSqlCondition TFrmFindBook::SearchCondition(const QString& t) const
+{
+    if (t.isEmpty())
+        return {};
+    const TDbDialect& d = Db().dialect();
+    switch (FindMode) {
+    case 1: return NameCondition(d, QStringLiteral("a."), QStringLiteral("a.Name"), t);
+    case 2: return LikeCondition(d, QStringLiteral("a.SortCode"), t, TLikeMode::Contains);
+    default: break;
+    }
+    return LikeCondition(d, QStringLiteral("a.Code"), t, TLikeMode::StartsWith) ||
+           TSqlCondition(QStringLiteral("a.BookIsbn = ?"), {t});
+}
+
+QString RunPicker(TFrmFindCode& picker, const QString& preset)
+{
+    picker.ResultCode = preset;
+    picker.exec();
+    return picker.ResultCode.trimmed();
+}

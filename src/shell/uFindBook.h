@@ -1,0 +1,19 @@
+#pragma once
+
+// The item and reader pickers: "选择图书", "选择期刊" and "选择读者".
+
+#include "uFindQuery.h"
+
+class TFrmFindBook : public TFrmFindQuery {
+    Q_OBJECT
+public:
+    explicit TFrmFindBook(QWidget* parent = nullptr);
+    void InitForm() override;
+
+protected:
+    QString SelectSql() const override;
+    TSqlCondition SearchCondition(const QString& text) const override;
+};
+
+// Shows a picker with `preset` as its search text; the chosen code, or empty.
+QString RunPicker(TFrmFindCode& picker, const QString& preset);

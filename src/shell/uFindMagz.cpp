@@ -1,0 +1,50 @@
+#include "uFindMagz.h"
+
+#include "uDMData.h"
+
+#include <QPushButton>
+
+TFrmFindMagz::TFrmFindMagz(QWidget* parent) : TFrmFindQuery(parent)
+{
+    setObjectName(QStringLiteral("FrmFindMagz"));
+    SetColumns({{QStringLiteral("IsOut"), QStringLiteral("状态"), 52},
+                {QStringLiteral("Code"), QStringLiteral("编号"), 71},
+                {QStringLiteral("Name"), QStringLiteral("名称"), 130},
+                {QStringLiteral("BookIsbn"), QStringLiteral("ISSN号"), 90},
+                {QStringLiteral("Orderyear"), QStringLiteral("年度"), 52},
+                {QStringLiteral("PeriodNo"), QStringLiteral("期号"), 49},
+                {QStringLiteral("ReturnDate"), QStringLiteral("应还日"), 80},
+                {QStringLiteral("SortCode"), QStringLiteral("分类号"), 59},
+                {QStringLiteral("IsLimit"), QStringLiteral("限制否"), 48}});
+    SetModes({{QStringLiteral("按编码查找"), QStringLiteral("a.Code")},
+              {QStringLiteral("按期刊名称"), QStringLiteral("a.Name, a.Code")},
+              {QStringLiteral("按类别查找"), QStringLiteral("a.SortCode, a.Code")}});
+    BtAdd->hide();   // cataloguing an issue on the spot comes with the periodical editor
+}
+
+void TFrmFindMagz::InitForm()
+{
+    TFrmFindQuery::InitForm();
+    setWindowTitle(QStringLiteral("选择期刊"));
+}
+
+QString TFrmFindMagz::SelectSql() const
+{
+    return QStringLiteral("SELECT a.Code, a.Name, a.SortCode, a.BookIsbn, a.IsOut, a.IsLimit, b.ReturnDate, a.Orderyear, a.PeriodNo "
+                          "FROM Magzinfo a LEFT JOIN (SELECT Code, ReturnDate FROM Borrowinfo1 WHERE State = '未还') b "
+                          "ON a.Code = b.Code");
+}
+
+TSqlCondition TFrmFindMagz::SearchCondition(const QString& t) const
+{
+    if (t.isEmpty())
+        return {};
+    const TDbDialect& d = Db().dialect();
+    switch (FindMode) {
+    case 1: return NameCondition(d, QStringLiteral("a."), QStringLiteral("a.Name"), t);
+    case 2: return LikeCondition(d, QStringLiteral("a.SortCode"), t, TLikeMode::Contains);
+    default: break;
+    }
+    return LikeCondition(d, QStringLiteral("a.Code"), t, TLikeMode::StartsWith) ||
+           TSqlCondition(QStringLiteral("a.BookIsbn = ?"), {t});
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+// Plain routines the business windows share: a digit test, the weekday character, the search
+// codes of a Chinese text and the ISBN conversions and formats of the ISBN searches.
+
+#include <QString>
+
+// True when every character of s is one of "0".."9"; true for the empty text.
+bool IsAllDigits(const QString& s);
+
+// Day 0..6 (0 = Sunday, 1 = Monday, ..., 6 = Saturday) gives "日", "一", ..., "六"; any other
+// value leaves s as it was.
+void GetWeekChar(int day, QString& s);
+
+// ---- Search codes -----------------------------------------------------------------------------
+// The character code table: "Ime.DCT" in the program's folder unless set otherwise.
+QString ImeTablePath();
+// Points the search codes at another table file; an empty path restores the program's own.
+void SetImeTablePath(const QString& path);
+
+// The search codes of a text: its pinyin initials (py), stroke letters (wbh) and wubi letters
+// (wb), one letter of each kind per character that the code table knows. Letters, digits,
+// blanks and unknown characters add nothing; without a table file all three are empty.
+void GetPyWbCodes(const QString& text, QString& py, QString& wbh, QString& wb);
+
+// ---- ISBN -------------------------------------------------------------------------------------
+// The conversions ignore hyphens. A conversion gives an empty text when a character it needs is
+// missing or is not a digit.
+
+// ISBN-13 to ISBN-10: digits 4..12 and their check value ("x" for 10).
+QString Isbn13To10(const QString& isbn13);
+// ISBN-10 to ISBN-13: "978", the first 9 digits and the EAN-13 check digit (the old check
+// character is dropped).
+QString Isbn10To13(const QString& isbn10);
+
+// Cut the text at fixed positions and join the groups with "-", without validating:
+// 13 characters as 3-1-4-4-1, 10 characters as 1-4-4-1 (a shorter text gives shorter or
+// empty groups).
+QString FormatIsbn13(const QString& digits);
+QString FormatIsbn10(const QString& digits);
+// The text with every "-" removed.
+QString UnformatIsbn13(const QString& s);
+QString UnformatIsbn10(const QString& s);

@@ -1,0 +1,35 @@
+#pragma once
+
+// The start of a run: the splash window TFrmStartup, and the start of the working day that the
+// main window runs on its first show (login, business date, operator, library parameters).
+
+#include <QIcon>
+#include <QPixmap>
+#include <QWidget>
+
+class QLabel;
+
+class TFrmStartup : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFrmStartup(QWidget* parent = nullptr);
+
+    // Shows the window centred on the desktop, lets it paint, holds the start for `ms`
+    // milliseconds (user input waits) and hides it again.
+    void ShowFor(int ms);
+
+    QLabel* Image1;
+};
+
+// How long the splash window holds the start: 2000 ms, unless the environment variable
+// ZERDO_SPLASH_MS gives another number of milliseconds (0 or more).
+int SplashDuration();
+
+// The picture of the splash window and the program's icon.
+QPixmap StartupPicture();
+QIcon AppIcon();
+
+// The first show of the main window: the login (Cancel ends the program at once), the business
+// date, the operator's name, the library parameters, and the library name as the window's
+// caption. False when the run cannot go on; the program is then ending.
+bool RunStartOfDay(QWidget* mainWindow);

@@ -1,0 +1,91 @@
+#include "uSysDate.h"
+
+#include "uPublic.h"
+
+#include <QDateEdit>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+const QColor kFormColour(255, 242, 222);
+
+void paint(QWidget* w)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, kFormColour);
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+}
+} // namespace
+
+TFrmSysDate::TFrmSysDate(QWidget* parent)
+    : TFrmBaseD(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                            | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("FrmSysDate"));
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameShape(QFrame::StyledPanel);
+    Label1 = new QLabel(QStringLiteral("请确认业务日期："), Panel1);
+    DTPDate = new QDateEdit(Panel1);
+    DTPDate->setObjectName(QStringLiteral("DTPDate"));
+    DTPDate->setCalendarPopup(true);
+    DTPDate->setDisplayFormat(kDateFormat);
+    DTPDate->setMinimumWidth(120);
+    auto* row = new QHBoxLayout(Panel1);
+    row->addWidget(Label1);
+    row->addWidget(DTPDate);
+
+    BitBtn1 = new QPushButton(QStringLiteral("确认"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BitBtn1);
+    buttons->addStretch();
+
+    auto* main = new QVBoxLayout(this);
+    main->addWidget(Panel1);
+    main->addLayout(buttons);
+    main->setSizeConstraint(QLayout::SetFixedSize);
+
+    DTPDate->installEventFilter(this);
+    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TFrmSysDate::InitForm()
+{
+    TFrmBaseD::InitForm();
+    paint(this);
+    paint(Panel1);
+    setWindowTitle(QStringLiteral("业务日期"));
+    DTPDate->setDate(ComputerDate());
+    DTPDate->setFocus();
+}
+
+void TFrmSysDate::done(int result)
+{
+    BusinessDate = DTPDate->date();
+    TFrmBaseD::done(result);
+}
+
+bool TFrmSysDate::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == DTPDate && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            BitBtn1->setFocus();
+            return true;
+        }
+    }
+    return TFrmBaseD::eventFilter(watched, event);
+}
+
+void ConfirmBusinessDate()
+{
+    TFrmSysDate dlg;
+    dlg.exec();
+}

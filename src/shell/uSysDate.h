@@ -1,0 +1,31 @@
+#pragma once
+
+// Confirmation of the business date at start-up: TFrmSysDate and ConfirmBusinessDate.
+
+#include "uBaseD.h"
+
+class QDateEdit;
+class QFrame;
+class QLabel;
+class QPushButton;
+
+class TFrmSysDate : public TFrmBaseD {
+    Q_OBJECT
+public:
+    explicit TFrmSysDate(QWidget* parent = nullptr);
+
+    void InitForm() override;
+    // However the dialog closes, the date shown becomes the business date.
+    void done(int result) override;
+
+    QFrame* Panel1;
+    QLabel* Label1;
+    QDateEdit* DTPDate;
+    QPushButton* BitBtn1;   // 确认
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// Shows the dialog modally; afterwards BusinessDate holds the confirmed date.
+void ConfirmBusinessDate();

@@ -1,0 +1,71 @@
+#pragma once
+
+// The columns of a grid as the window layouts see them: a layout code builds a grid's columns
+// (which fields, in which order, with which titles and widths) and a grid's current columns are
+// saved back into its layout. Every grid of the program that follows a layout offers this.
+
+#include <QAbstractItemModel>
+#include <QIdentityProxyModel>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+#include <QTableView>
+
+class TLayoutGrid {
+public:
+    virtual ~TLayoutGrid() = default;
+
+    // Removes every column (the data stays).
+    virtual void ClearColumns() = 0;
+    // Appends a column bound to the field at the right; false when the grid has no such field.
+    virtual bool AddColumn(const QString& fieldName) = 0;
+    virtual int ColumnCount() const = 0;
+    // The columns in display order, left to right.
+    virtual QString ColumnField(int index) const = 0;
+    virtual int ColumnWidth(int index) const = 0;
+    virtual void SetColumnWidth(int index, int width) = 0;
+    virtual void SetColumnTitle(int index, const QString& caption, Qt::Alignment alignment) = 0;
+};
+
+// Titles and title alignment of columns, laid over a model without changing it.
+class TTitleProxyModel : public QIdentityProxyModel {
+    Q_OBJECT
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    void setTitle(int section, const QString& caption, Qt::Alignment alignment);
+    void clearTitles();
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    QHash<int, QPair<QString, Qt::Alignment>> m_titles;
+};
+
+// A QTableView as a layout grid. The view shows the source model through a title proxy; a
+// column that the layout does not name is hidden. `fieldOf` names the field of a source column
+// (by default the model's horizontal header text).
+class TTableViewLayout : public TLayoutGrid {
+public:
+    TTableViewLayout(QTableView* view, QAbstractItemModel* source, std::function<QString(int)> fieldOf = {});
+
+    void ClearColumns() override;
+    bool AddColumn(const QString& fieldName) override;
+    int ColumnCount() const override;
+    QString ColumnField(int index) const override;
+    int ColumnWidth(int index) const override;
+    void SetColumnWidth(int index, int width) override;
+    void SetColumnTitle(int index, const QString& caption, Qt::Alignment alignment) override;
+
+    QTableView* view() const { return m_view; }
+    TTitleProxyModel* proxy() const { return m_proxy; }
+
+private:
+    // The model column of the index-th shown column.
+    int logicalAt(int index) const;
+    QString fieldOf(int section) const;
+
+    QPointer<QTableView> m_view;
+    TTitleProxyModel* m_proxy;
+    std::function<QString(int)> m_fieldOf;
+};

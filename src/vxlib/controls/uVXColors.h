@@ -1,0 +1,25 @@
+#pragma once
+
+// The named colours of the component library. The system colours are fixed values (those of
+// a classic desktop scheme), so that painting does not depend on the machine's theme.
+
+#include <QColor>
+
+inline const QColor clBlack{0, 0, 0};
+inline const QColor clWhite{255, 255, 255};
+inline const QColor clNavy{0, 0, 128};
+inline const QColor clRed{255, 0, 0};
+
+inline const QColor clWindow{255, 255, 255};        // background of edits and grids
+inline const QColor clWindowText{0, 0, 0};
+inline const QColor clBtnFace{240, 240, 240};       // buttons, dialogs, fixed grid cells
+inline const QColor clBtnText{0, 0, 0};
+inline const QColor clBtnHighlight{255, 255, 255};  // lit edge of a raised button
+inline const QColor clBtnShadow{160, 160, 160};     // shaded edge of a raised button
+inline const QColor cl3DLight{227, 227, 227};
+inline const QColor cl3DDkShadow{105, 105, 105};
+inline const QColor clHighlight{0, 120, 215};
+inline const QColor clHighlightText{255, 255, 255};
+inline const QColor clInfoBk{255, 255, 225};        // tooltip background
+inline const QColor clInfoText{0, 0, 0};
+inline const QColor clGrayText{109, 109, 109};

@@ -1,0 +1,523 @@
+// The circulation rules of both desks, on both engines: reader loads and their refusals, the
+// scans of the three modes, fines, reservations and what each save writes.
+
+#include "ScriptedSeam.h"
+#include "TestDb.h"
+#include "uCirculation.h"
+#include "uPublic.h"
+
+#include <QThread>
+
+#include <latch>
+#include <thread>
+
+namespace {
+
+const QDate kToday(2026, 6, 15);
+
+using TDeskParam = std::tuple<TDbEngine, bool>;   // engine, periodical
+
+class DeskRulesTest : public ::testing::TestWithParam<TDeskParam> {
+protected:
+    void SetUp() override
+    {
+        const TDbEngine engine = std::get<0>(GetParam());
+        if (engine == TDbEngine::PostgreSQL && !TTestDb::PgAvailable()) {
+            if (TTestDb::PgRequired())
+                FAIL() << "the PostgreSQL test cluster is required";
+            GTEST_SKIP() << "no PostgreSQL test cluster";
+        }
+        m_db = std::make_unique<TTestDb>(engine);
+        BusinessDate = kToday;
+        OperatorName = QStringLiteral("操作员甲");
+        FineEnabled = true;
+        BookFinePerDay = TMoney::fromUnits(1000);   // 0.10
+        MagzFinePerDay = TMoney::fromUnits(2000);   // 0.20
+        desk = std::make_unique<TDeskRules>(db(), kind());
+
+        // Students: 2 items, 30 days (periodicals 7), one renewal, restricted items refused.
+        readerType(QStringLiteral("学生"), 2, 30, 1, true);
+        readerType(QStringLiteral("教师"), 10, 60, 0, false);
+        reader(QStringLiteral("R1"), QStringLiteral("张三"), QStringLiteral("学生"));
+        reader(QStringLiteral("R2"), QStringLiteral("李四"), QStringLiteral("教师"));
+        item(QStringLiteral("B1"), QStringLiteral("数据库原理"), QStringLiteral("9787302154358"));
+        item(QStringLiteral("B2"), QStringLiteral("高等数学"), QStringLiteral("9787040396638"));
+        item(QStringLiteral("B3"), QStringLiteral("高等数学"), QStringLiteral("9787040396638"));
+    }
+
+    TDbConnection& db() { return m_db->conn(); }
+    bool periodical() const { return std::get<1>(GetParam()); }
+    const TItemKind& kind() const { return periodical() ? TItemKind::Magazine() : TItemKind::Book(); }
+    QString loans() const { return kind().loanTable; }
+    QString items() const { return kind().itemTable; }
+    int dueDays(const QString& type) const
+    {
+        if (type == u"学生")
+            return periodical() ? 7 : 30;
+        return 60;
+    }
+
+    void readerType(const QString& code, int ce, int days, int renew, bool limited)
+    {
+        db().exec(QStringLiteral("INSERT INTO ReaderType (Code, CeQty, LimitDay, RenewTime, IsLimit, CeQty1, LimitDay1, IsLimit1) "
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                  {code, ce, days, renew, limited, ce, days == 30 ? 7 : days, limited});
+    }
+    void reader(const QString& code, const QString& name, const QString& type, bool stopped = false)
+    {
+        db().exec(QStringLiteral("INSERT INTO Readerinfo (Code, Name, SortCode, Isstop) VALUES (?, ?, ?, ?)"),
+                  {code, name, type, stopped});
+    }
+    void item(const QString& code, const QString& name, const QString& isbn = {}, const QString& isLimit = {},
+              const QString& isOut = {})
+    {
+        db().exec(QStringLiteral("INSERT INTO %1 (Code, Name, BookIsbn, IsLimit, IsOut, BookPrice) VALUES (?, ?, ?, ?, ?, 20)").arg(items()),
+                  {code, name, isbn, isLimit, isOut});
+    }
+    // A loan as another desk left it: the item and the reader's counter follow an open loan.
+    void loan(const QString& code, const QString& rcode, const QString& state, const QDate& borrowed, const QDate& due = {},
+              int renewTimes = 0, const QString& fund = QStringLiteral("0"), bool paid = false)
+    {
+        db().exec(QStringLiteral("INSERT INTO %1 (Code, Rcode, State, BorrowDate, ReturnDate, RenewTimes, ExceedFund, IsPay) "
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+                      .arg(loans()),
+                  {code, rcode, state, borrowed, DateValue(due), renewTimes, fund, paid});
+        if (state == LoanState::Open) {
+            db().exec(QStringLiteral("UPDATE %1 SET IsOut = '外借' WHERE Code = ?").arg(items()), {code});
+            db().exec(QStringLiteral("UPDATE Readerinfo SET %1 = %1 + 1 WHERE Code = ?").arg(kind().onLoanColumn), {rcode});
+        }
+    }
+    QVariant one(const QString& sql, const QVariantList& v = {}) { return db().scalar(sql, v); }
+    int count(const QString& sql, const QVariantList& v = {}) { return one(sql, v).toInt(); }
+    QStringList states() const
+    {
+        QStringList s;
+        for (const TWorkLine& l : desk->lines())
+            s << l.code + u':' + l.state;
+        return s;
+    }
+
+    std::unique_ptr<TTestDb> m_db;
+    std::unique_ptr<TDeskRules> desk;
+    TScriptedSeam seam;
+};
+
+std::string DeskParamName(const ::testing::TestParamInfo<TDeskParam>& info)
+{
+    return std::string(std::get<0>(info.param) == TDbEngine::SQLite ? "SQLite" : "PostgreSQL") +
+           (std::get<1>(info.param) ? "_Periodical" : "_Book");
+}
+
+} // namespace
+
+TEST_P(DeskRulesTest, ReaderLoadRefusesWhoMayNotBorrow)
+{
+    const QString word = kind().word;
+    item(QStringLiteral("B4"), QStringLiteral("线性代数"));
+    reader(QStringLiteral("R3"), QStringLiteral("王五"), QStringLiteral("学生"), true);
+    reader(QStringLiteral("R4"), QStringLiteral("赵六"), QStringLiteral("学生"));
+    reader(QStringLiteral("R5"), QStringLiteral("钱七"), QStringLiteral("学生"));
+    loan(QStringLiteral("B1"), QStringLiteral("R4"), LoanState::Open, kToday.addDays(-40), kToday.addDays(-10));
+    loan(QStringLiteral("B4"), QStringLiteral("R4"), LoanState::Open, kToday.addDays(-30), kToday);
+    loan(QStringLiteral("B2"), QStringLiteral("R4"), LoanState::Open, kToday.addDays(-35), kToday.addDays(-1));
+    loan(QStringLiteral("B3"), QStringLiteral("R5"), LoanState::Returned, kToday.addDays(-50), kToday.addDays(-10), 0,
+         QStringLiteral("0.1"));
+    loan(QStringLiteral("B1"), QStringLiteral("R5"), LoanState::Returned, kToday.addDays(-90), kToday.addDays(-60), 0,
+         QStringLiteral("0.2"));
+    loan(QStringLiteral("B2"), QStringLiteral("R5"), LoanState::Returned, kToday.addDays(-90), kToday.addDays(-60), 0,
+         QStringLiteral("5"), true);
+
+    struct Case {
+        TDeskMode mode;
+        QString reader;
+        bool served;
+        QString message;
+    };
+    const QList<Case> cases{
+        {TDeskMode::Borrow, QStringLiteral("nobody"), false, {}},
+        {TDeskMode::Borrow, QStringLiteral("r3"), false, QStringLiteral("此读者已经被停用!")},
+        {TDeskMode::Return, QStringLiteral("R3"), true, {}},
+        // Each overdue item once, in loan order, code directly followed by title.
+        {TDeskMode::Borrow, QStringLiteral("R4"), false, word + QStringLiteral("B1数据库原理,B2高等数学逾期未还，不能再借!")},
+        {TDeskMode::Return, QStringLiteral("R4"), true, {}},
+        {TDeskMode::Borrow, QStringLiteral("R5"), false, kind().fineWord + QStringLiteral("0.3未缴清，请先缴纳罚款!")},
+        {TDeskMode::Borrow, QStringLiteral("R1"), true, {}},
+    };
+    for (const Case& c : cases) {
+        desk->setMode(c.mode);
+        seam.clear();
+        EXPECT_EQ(desk->loadReader(c.reader), c.served) << c.reader.toStdString();
+        EXPECT_EQ(seam.texts(), c.message.isEmpty() ? QStringList() : QStringList{c.message}) << c.reader.toStdString();
+        EXPECT_EQ(desk->reader().loaded, c.served);
+        if (!c.served) {
+            EXPECT_TRUE(desk->reader().name.isEmpty());
+            EXPECT_TRUE(desk->lines().isEmpty());
+        }
+    }
+    if (!periodical()) {
+        desk->setMode(TDeskMode::Renew);
+        seam.clear();
+        EXPECT_FALSE(desk->loadReader(QStringLiteral("R3")));
+        EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("此读者已经被停用!")});
+        // A reader with overdue loans may still renew.
+        EXPECT_TRUE(desk->loadReader(QStringLiteral("R4")));
+    }
+}
+
+TEST_P(DeskRulesTest, FinesOfTheOtherItemKindDoNotBlock)
+{
+    const QString otherTable = periodical() ? QStringLiteral("Borrowinfo") : QStringLiteral("Borrowinfo1");
+    db().exec(QStringLiteral("INSERT INTO %1 (Code, Rcode, State, BorrowDate, ExceedFund, IsPay) VALUES ('X', 'R1', '已还', ?, 3, ?)")
+                  .arg(otherTable),
+              {kToday.addDays(-20), false});
+    EXPECT_TRUE(desk->loadReader(QStringLiteral("R1")));
+    EXPECT_TRUE(seam.shown.isEmpty());
+}
+
+TEST_P(DeskRulesTest, LimitsComeFromEveryLoadedReadersType)
+{
+    reader(QStringLiteral("R9"), QStringLiteral("无类别"), QStringLiteral("不存在的类别"));
+    ASSERT_TRUE(desk->loadReader(QStringLiteral("R2")));
+    EXPECT_EQ(desk->ceQty(), 10);
+    EXPECT_EQ(desk->limitDay(), 60);
+    ASSERT_TRUE(desk->loadReader(QStringLiteral("R9")));
+    // Nothing is inherited from the teacher loaded before.
+    EXPECT_EQ(desk->ceQty(), 0);
+    EXPECT_EQ(desk->processCode(QStringLiteral("B1")), TScanResult::Refused);
+    EXPECT_EQ(seam.lastText(), QStringLiteral("借书数量超出0本,不能再借!"));
+}
+
+TEST_P(DeskRulesTest, BorrowScanChecks)
+{
+    item(QStringLiteral("L1"), QStringLiteral("限制本"), {}, QStringLiteral("限制"));
+    item(QStringLiteral("W1"), QStringLiteral("报废本"), {}, {}, QStringLiteral("报废"));
+    item(QStringLiteral("O1"), QStringLiteral("借出本"));
+    item(QStringLiteral("V1"), QStringLiteral("预约本"));
+    loan(QStringLiteral("O1"), QStringLiteral("R2"), LoanState::Open, kToday.addDays(-3), QDate(2026, 7, 1));
+    loan(QStringLiteral("V1"), QStringLiteral("R2"), LoanState::Reserved, kToday.addDays(-2));
+    ASSERT_TRUE(desk->loadReader(QStringLiteral("R1")));
+
+    struct Case {
+        QString code;
+        QList<TMsgButton> answers;
+        TScanResult result;
+        QString message;
+        QString line;   // code:state of the line added, if any
+    };
+    const QList<Case> cases{
+        {QStringLiteral("NOPE"), {}, TScanResult::Refused, QStringLiteral("无此编号图书,请重新输入!"), {}},
+        {QStringLiteral("l1"), {}, TScanResult::Refused, QStringLiteral("此读者被限制借出此书!"), {}},
+        {QStringLiteral("W1"), {}, TScanResult::Refused, QStringLiteral("此书已经报废,不能借出!"), {}},
+        {QStringLiteral("V1"), {}, TScanResult::Refused, QStringLiteral("此书已经被他人预约,不能借出!"), {}},
+        {QStringLiteral("O1"), {mbNo}, TScanResult::Ignored, QStringLiteral("这本书被借出了,应还日为2026-07-01,是否预约？"), {}},
+        {QStringLiteral("O1"), {mbYes}, TScanResult::Added, QStringLiteral("这本书被借出了,应还日为2026-07-01,是否预约？"),
+         QStringLiteral("O1:预约")},
+        {QStringLiteral("o1"), {}, TScanResult::Ignored, {}, {}},
+        {QStringLiteral("9787302154358"), {}, TScanResult::Added, {}, QStringLiteral("B1:新借")},
+        {QStringLiteral("B1"), {}, TScanResult::Ignored, {}, {}},
+    };
+    for (const Case& c : cases) {
+        seam.clear();
+        seam.answers.assign(c.answers.begin(), c.answers.end());
+        const qsizetype before = desk->lines().size();
+        EXPECT_EQ(desk->processCode(c.code), c.result) << c.code.toStdString();
+        EXPECT_EQ(seam.lastText(), c.message) << c.code.toStdString();
+        if (c.line.isEmpty())
+            EXPECT_EQ(desk->lines().size(), before) << c.code.toStdString();
+        else
+            EXPECT_TRUE(states().contains(c.line)) << c.code.toStdString();
+    }
+    // The reservation does not count against the limit, the loan does; new lines come first.
+    EXPECT_EQ(desk->loanCount(), 1);
+    EXPECT_EQ(desk->total(), 1);
+    EXPECT_EQ(states(), (QStringList{QStringLiteral("O1:预约"), QStringLiteral("B1:新借")}));
+    const TWorkLine& loanLine = desk->lines().last();
+    EXPECT_EQ(loanLine.borrowDate, kToday);
+    EXPECT_EQ(loanLine.returnDate, kToday.addDays(dueDays(QStringLiteral("学生"))));
+    EXPECT_EQ(loanLine.value(QStringLiteral("name")).toString(), QStringLiteral("数据库原理"));
+
+    // At the limit even a reservation is refused.
+    seam.clear();
+    EXPECT_EQ(desk->processCode(QStringLiteral("B2")), TScanResult::Added);
+    item(QStringLiteral("O2"), QStringLiteral("又一本"));
+    loan(QStringLiteral("O2"), QStringLiteral("R2"), LoanState::Open, kToday, kToday.addDays(9));
+    EXPECT_EQ(desk->processCode(QStringLiteral("O2")), TScanResult::Refused);
+    EXPECT_EQ(seam.lastText(), QStringLiteral("借书数量超出2本,不能再借!"));
+    // Deleting a new loan frees its place; deleting the reservation changes nothing.
+    desk->deleteLine(int(states().indexOf(QStringLiteral("B2:新借"))));
+    desk->deleteLine(0);
+    EXPECT_EQ(desk->loanCount(), 1);
+    EXPECT_EQ(desk->total(), 1);
+}
+
+TEST_P(DeskRulesTest, IsbnOfSeveralCopiesAsksThePicker)
+{
+    ASSERT_TRUE(desk->loadReader(QStringLiteral("R2")));
+    QStringList asked;
+    QString answer;
+    desk->pickItem = [&](const QString& preset) {
+        asked << preset;
+        return answer;
+    };
+    EXPECT_EQ(desk->processCode(QStringLiteral("9787040396638")), TScanResult::Ignored);   // closed without a choice
+    answer = QStringLiteral("B3");
+    EXPECT_EQ(desk->processCode(QStringLiteral("9787040396638")), TScanResult::Added);
+    // The same copy chosen again through its ISBN is not lent twice in one bill.
+    EXPECT_EQ(desk->processCode(QStringLiteral("9787040396638")), TScanResult::Ignored);
+    EXPECT_EQ(asked, QStringList(3, QStringLiteral("9787040396638")));
+    EXPECT_EQ(states(), QStringList{QStringLiteral("B3:新借")});
+}
+
+TEST_P(DeskRulesTest, ReservationsServeReadersInTheirOrder)
+{
+    loan(QStringLiteral("B1"), QStringLiteral("R1"), LoanState::Reserved, kToday.addDays(-5));
+    loan(QStringLiteral("B1"), QStringLiteral("R2"), LoanState::Reserved, kToday.addDays(-3));
+    // The later reader waits ...
+    ASSERT_TRUE(desk->loadReader(QStringLiteral("R2")));
+    EXPECT_EQ(desk->processCode(QStringLiteral("B1")), TScanResult::Refused);
+    EXPECT_EQ(seam.lastText(), QStringLiteral("此书已经被他人预约,不能借出!"));
+    // ... the earlier one collects the book, is asked because he reserved it, and the save
+    // fulfils his reservation only.
+    ASSERT_TRUE(desk->loadReader(QStringLiteral("R1")));
+    seam.clear();
+    seam.answers = {mbOk};
+    EXPECT_EQ(desk->processCode(QStringLiteral("B1")), TScanResult::Added);
+    EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("这本书已经借过了,是否再借一次？")});
+    EXPECT_EQ(seam.shown.last().caption, QStringLiteral("提示！"));
+    ASSERT_TRUE(desk->save());
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM %1 WHERE Code = 'B1' AND State = '预约'").arg(loans())), 1);
+    EXPECT_EQ(one(QStringLiteral("SELECT Rcode FROM %1 WHERE Code = 'B1' AND State = '预约'").arg(loans())).toString(),
+              QStringLiteral("R2"));
+}
+
+TEST_P(DeskRulesTest, SaveOfABorrowBill)
+{
+    loan(QStringLiteral("B3"), QStringLiteral("R2"), LoanState::Open, kToday.addDays(-1), kToday.addDays(20));
+    db().exec(QStringLiteral("UPDATE Readerinfo SET Times = 4 WHERE Code = 'R1'"));
+    ASSERT_TRUE(desk->loadReader(QStringLiteral("R1")));
+    seam.answers = {mbYes};
+    ASSERT_EQ(desk->processCode(QStringLiteral("B1")), TScanResult::Added);
+    ASSERT_EQ(desk->processCode(QStringLiteral("B3")), TScanResult::Added);   // reserved
+    seam.clear();
+    ASSERT_TRUE(desk->save());
+    EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("张三借书成功,本次借出1本！")});
+    EXPECT_FALSE(desk->hasUnsavedLines());
+    EXPECT_FALSE(desk->reader().loaded);
+
+    QSqlQuery b = db().exec(QStringLiteral("SELECT IsOut, Borrowman, BorrowDate, Times FROM %1 WHERE Code = 'B1'").arg(items()));
+    ASSERT_TRUE(b.next());
+    EXPECT_EQ(b.value(0).toString(), QStringLiteral("外借"));
+    EXPECT_EQ(b.value(1).toString(), QStringLiteral("张三"));
+    EXPECT_EQ(TDbConnection::toDate(b.value(2)), kToday);
+    EXPECT_EQ(b.value(3).toInt(), 1);
+    QSqlQuery r = db().exec(QStringLiteral("SELECT %1, %2, BorrowDate FROM Readerinfo WHERE Code = 'R1'")
+                                .arg(kind().onLoanColumn, kind().visitsColumn));
+    ASSERT_TRUE(r.next());
+    EXPECT_EQ(r.value(0).toInt(), 1);
+    EXPECT_EQ(r.value(1).toInt(), periodical() ? 1 : 5);   // one visit per bill
+    EXPECT_EQ(TDbConnection::toDate(r.value(2)), kToday);
+    QSqlQuery l = db().exec(QStringLiteral("SELECT State, BorrowDate, ReturnDate, Operator FROM %1 WHERE Rcode = 'R1' ORDER BY Code")
+                                .arg(loans()));
+    ASSERT_TRUE(l.next());
+    EXPECT_EQ(l.value(0).toString(), LoanState::Open);
+    EXPECT_EQ(TDbConnection::toDate(l.value(2)), kToday.addDays(dueDays(QStringLiteral("学生"))));
+    EXPECT_EQ(l.value(3).toString(), QStringLiteral("操作员甲"));
+    ASSERT_TRUE(l.next());
+    EXPECT_EQ(l.value(0).toString(), LoanState::Reserved);
+    EXPECT_TRUE(l.value(2).isNull());
+    EXPECT_FALSE(l.next());
+    // The reserved copy and its borrower are untouched.
+    EXPECT_EQ(one(QStringLiteral("SELECT %1 FROM Readerinfo WHERE Code = 'R2'").arg(kind().onLoanColumn)).toInt(), 1);
+
+    // A bill of loaded loans only still counts a visit.
+    ASSERT_TRUE(desk->loadReader(QStringLiteral("R1")));
+    seam.clear();
+    ASSERT_TRUE(desk->save());
+    EXPECT_EQ(seam.lastText(), QStringLiteral("张三借书成功,本次借出0本！"));
+}
+
+TEST_P(DeskRulesTest, ReturnsChargeFinesFromTheDueDate)
+{
+    struct Case {
+        int daysLate;
+        bool finesOn;
+        double exceedDay;
+        const char* fund;   // book rate 0.10, periodical rate 0.20
+        const char* magzFund;
+        int overdue;
+    };
+    const Case cases[] = {
+        {0, true, 0, "0", "0", 0},
+        {-5, true, 0, "0", "0", 0},
+        {3, true, 3, "0.3", "0.6", 1},
+        {3, false, 3, "0", "0", 1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString code = QStringLiteral("F%1").arg(++n);
+        const QString rc = QStringLiteral("FR%1").arg(n);
+        item(code, QStringLiteral("罚款书"));
+        reader(rc, QStringLiteral("读者%1").arg(n), QStringLiteral("教师"));
+        loan(code, rc, LoanState::Open, kToday.addDays(-40), kToday.addDays(-c.daysLate));
+        FineEnabled = c.finesOn;
+        desk->setMode(TDeskMode::Return);
+        // Without a reader: the borrower is loaded from the loan.
+        ASSERT_EQ(desk->processCode(code), TScanResult::Added) << n;
+        EXPECT_EQ(desk->reader().code, rc);
+        ASSERT_TRUE(desk->save()) << seam.lastText().toStdString();
+        QSqlQuery q = db().exec(QStringLiteral("SELECT State, ReturnDate, ExceedDay, ExceedFund FROM %1 WHERE Code = ?").arg(loans()), {code});
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), LoanState::Returned);
+        EXPECT_EQ(TDbConnection::toDate(q.value(1)), kToday);
+        EXPECT_EQ(q.value(2).toDouble(), c.exceedDay) << n;
+        TMoney expected;
+        ASSERT_TRUE(TMoney::parse(QString::fromLatin1(periodical() ? c.magzFund : c.fund), &expected));
+        EXPECT_EQ(TMoney::fromVariant(q.value(3)), expected) << n;
+        QSqlQuery r = db().exec(QStringLiteral("SELECT %1, %2 FROM Readerinfo WHERE Code = ?").arg(kind().onLoanColumn, kind().overdueColumn), {rc});
+        ASSERT_TRUE(r.next());
+        EXPECT_EQ(r.value(0).toInt(), 0);
+        EXPECT_EQ(r.value(1).toInt(), c.overdue) << n;
+        EXPECT_EQ(one(QStringLiteral("SELECT IsOut FROM %1 WHERE Code = ?").arg(items()), {code}).toString(), QString());
+    }
+}
+
+TEST_P(DeskRulesTest, ReturnKeepsAWrittenOffCopyAndShowsWaitingReaders)
+{
+    loan(QStringLiteral("B1"), QStringLiteral("R1"), LoanState::Open, kToday.addDays(-10), kToday.addDays(20));
+    loan(QStringLiteral("B2"), QStringLiteral("R1"), LoanState::Open, kToday.addDays(-10), kToday.addDays(20));
+    loan(QStringLiteral("B2"), QStringLiteral("R2"), LoanState::Reserved, kToday.addDays(-2));
+    db().exec(QStringLiteral("UPDATE %1 SET IsOut = '报废' WHERE Code = 'B1'").arg(items()));
+    desk->setMode(TDeskMode::Return);
+    ASSERT_TRUE(desk->loadReader(QStringLiteral("R1")));
+    EXPECT_EQ(desk->processCode(QStringLiteral("B1")), TScanResult::Added);
+    EXPECT_EQ(desk->activateLine(int(states().indexOf(QStringLiteral("B2:未还")))), TScanResult::Added);
+    EXPECT_EQ(desk->processCode(QStringLiteral("B1")), TScanResult::Ignored);   // already returned in this bill
+    EXPECT_EQ(desk->total(), 2);
+    ASSERT_TRUE(desk->save());
+    EXPECT_EQ(seam.lastText(), QStringLiteral("张三还书成功,本次还书2本！"));
+    EXPECT_EQ(one(QStringLiteral("SELECT IsOut FROM %1 WHERE Code = 'B1'").arg(items())).toString(), QStringLiteral("报废"));
+    EXPECT_EQ(desk->lastReturnedCodes().size(), 2);
+    EXPECT_TRUE(desk->returnedItemsHaveReservations());
+}
+
+TEST_P(DeskRulesTest, RenewalRules)
+{
+    if (periodical())
+        GTEST_SKIP() << "periodicals are not renewed";
+    item(QStringLiteral("B4"), QStringLiteral("四"));
+    item(QStringLiteral("B5"), QStringLiteral("五"));
+    loan(QStringLiteral("B1"), QStringLiteral("R1"), LoanState::Open, kToday.addDays(-30), kToday);              // due today
+    loan(QStringLiteral("B2"), QStringLiteral("R1"), LoanState::Open, kToday.addDays(-31), kToday.addDays(-1));  // overdue
+    loan(QStringLiteral("B4"), QStringLiteral("R2"), LoanState::Open, kToday.addDays(-5), kToday.addDays(50));   // RenewTime 0
+    loan(QStringLiteral("B5"), QStringLiteral("R1"), LoanState::Open, kToday.addDays(-5), kToday.addDays(9), 1); // renewed once
+    loan(QStringLiteral("B3"), QStringLiteral("R1"), LoanState::Open, kToday.addDays(-5), kToday.addDays(9));
+    loan(QStringLiteral("B3"), QStringLiteral("R2"), LoanState::Reserved, kToday.addDays(-1));
+    desk->setMode(TDeskMode::Renew);
+
+    struct Case {
+        QString code;
+        TScanResult result;
+        QString message;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("B2"), TScanResult::RefusedFocus, QStringLiteral("此书已经超期,不能续借!")},
+        {QStringLiteral("B5"), TScanResult::RefusedFocus, QStringLiteral("此书已经续借1次,不能续借了!")},
+        {QStringLiteral("B3"), TScanResult::RefusedFocus, QStringLiteral("此书已经被他人预约,不能续借!")},
+        {QStringLiteral("B4"), TScanResult::RefusedFocus, QStringLiteral("此读者还未借出此书,请重新输入!")},
+        {QStringLiteral("NONE"), TScanResult::RefusedFocus, QStringLiteral("此读者还未借出此书,请重新输入!")},
+        {QStringLiteral("B1"), TScanResult::Added, {}},
+        {QStringLiteral("B1"), TScanResult::Ignored, {}},
+    };
+    // Without a reader the first scan loads the borrower.
+    EXPECT_EQ(desk->processCode(QStringLiteral("B2")), TScanResult::RefusedFocus);
+    EXPECT_EQ(desk->reader().code, QStringLiteral("R1"));
+    for (const Case& c : cases) {
+        seam.clear();
+        EXPECT_EQ(desk->processCode(c.code), c.result) << c.code.toStdString();
+        EXPECT_EQ(seam.lastText(), c.message) << c.code.toStdString();
+    }
+    ASSERT_TRUE(desk->save());
+    EXPECT_EQ(seam.lastText(), QStringLiteral("张三续借成功,本次续借1本！"));
+    QSqlQuery q = db().exec(QStringLiteral("SELECT RenewDate, ReturnDate, RenewTimes FROM Borrowinfo WHERE Code = 'B1' AND State = '未还'"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(TDbConnection::toDate(q.value(0)), kToday);
+    EXPECT_EQ(TDbConnection::toDate(q.value(1)), kToday.addDays(30));   // from the business date
+    EXPECT_EQ(q.value(2).toInt(), 1);
+    EXPECT_EQ(one(QStringLiteral("SELECT Times FROM Bookinfo WHERE Code = 'B1'")).toInt(), 1);
+
+    // A teacher's type allows no renewal at all.
+    ASSERT_TRUE(desk->loadReader(QStringLiteral("R2")));
+    EXPECT_EQ(desk->processCode(QStringLiteral("B4")), TScanResult::RefusedFocus);
+    EXPECT_EQ(seam.lastText(), QStringLiteral("此书已经续借0次,不能续借了!"));
+}
+
+TEST_P(DeskRulesTest, AFailedSaveWritesNothingAndKeepsTheList)
+{
+    loan(QStringLiteral("B2"), QStringLiteral("R1"), LoanState::Open, kToday.addDays(-3), kToday.addDays(20));
+    ASSERT_TRUE(desk->loadReader(QStringLiteral("R1")));
+    ASSERT_EQ(desk->processCode(QStringLiteral("B1")), TScanResult::Added);
+    const QStringList before = states();
+
+    // Another workstation writes the copy off between scan and save.
+    auto other = m_db->openAnother();
+    other->exec(QStringLiteral("UPDATE %1 SET IsOut = '报废' WHERE Code = 'B1'").arg(items()));
+    seam.clear();
+    EXPECT_FALSE(desk->save());
+    EXPECT_EQ(seam.texts(), QStringList{kind().word + QStringLiteral("B1已不在馆,存盘失败！")});
+    EXPECT_EQ(states(), before);
+    EXPECT_EQ(desk->total(), 1);
+
+    // An engine error in the middle (an operator name too long for its column) rolls back the
+    // item and reader updates made before it.
+    other->exec(QStringLiteral("UPDATE %1 SET IsOut = NULL WHERE Code = 'B1'").arg(items()));
+    OperatorName = QString(25, u'长');
+    seam.clear();
+    EXPECT_FALSE(desk->save());
+    EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("存盘失败！")});
+    EXPECT_EQ(states(), before);
+    EXPECT_TRUE(one(QStringLiteral("SELECT IsOut FROM %1 WHERE Code = 'B1'").arg(items())).toString().isEmpty());
+    EXPECT_EQ(one(QStringLiteral("SELECT %1 FROM Readerinfo WHERE Code = 'R1'").arg(kind().onLoanColumn)).toInt(), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM %1").arg(loans())), 1);
+}
+
+TEST_P(DeskRulesTest, TwoWorkstationsLendingOneCopy)
+{
+    // Both desks scan the copy for different readers, then both save.
+    auto other = m_db->openAnother();
+    TDeskRules second(*other, kind());
+    ASSERT_TRUE(desk->loadReader(QStringLiteral("R1")));
+    ASSERT_TRUE(second.loadReader(QStringLiteral("R2")));
+    ASSERT_EQ(desk->processCode(QStringLiteral("B1")), TScanResult::Added);
+    ASSERT_EQ(second.processCode(QStringLiteral("B1")), TScanResult::Added);
+
+    bool ok1 = false, ok2 = false;
+    {
+        // A third desk on its own connection in its own thread scans the copy too; then both
+        // save at the same moment.
+        const TDbParams params = m_db->params();
+        std::latch scanned(2);
+        std::thread t([&] {
+            TDbConnection own;
+            bool ready = own.open(params);
+            TDeskRules third(own, kind());
+            ready = ready && third.loadReader(QStringLiteral("R2")) &&
+                    third.processCode(QStringLiteral("B1")) == TScanResult::Added;
+            scanned.arrive_and_wait();
+            if (ready)
+                ok2 = third.save();
+        });
+        scanned.arrive_and_wait();
+        ok1 = desk->save();
+        t.join();
+    }
+    EXPECT_NE(ok1, ok2);
+    const bool ok3 = second.save();   // the desk that scanned first but saves last
+    EXPECT_FALSE(ok3);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM %1 WHERE Code = 'B1' AND State = '未还'").arg(loans())), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT sum(%1) FROM Readerinfo").arg(kind().onLoanColumn)), 1);
+    EXPECT_EQ(one(QStringLiteral("SELECT Times FROM %1 WHERE Code = 'B1'").arg(items())).toInt(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desks, DeskRulesTest,
+                         ::testing::Combine(::testing::Values(TDbEngine::SQLite, TDbEngine::PostgreSQL), ::testing::Bool()),
+                         DeskParamName);

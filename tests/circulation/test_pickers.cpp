@@ -1,0 +1,132 @@
+// The item, reader and on-loan pickers: search modes, literal typed text, row limits, and the
+// desk handing a scan that matched several items to them.
+
+#include "AppDbTest.h"
+#include "uBorrowBill.h"
+#include "uFindBook.h"
+#include "uFindBorrBook.h"
+#include "uFindReader.h"
+
+#include <QAbstractItemModel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+namespace {
+class PickerTest : public AppDbTest {
+protected:
+    void SetUp() override
+    {
+        AppDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        book(QStringLiteral("9781"), QStringLiteral("数据库原理"), QStringLiteral("111"), QStringLiteral("sjk"));
+        book(QStringLiteral("A1"), QStringLiteral("高等数学"), QStringLiteral("978"), QStringLiteral("gdsx"));
+        book(QStringLiteral("A2"), QStringLiteral("高等数学"), QStringLiteral("978"), QStringLiteral("gdsx"));
+        book(QStringLiteral("B%"), QStringLiteral("百分之百"), QStringLiteral("222"), QStringLiteral("bfzb"));
+        db().exec(QStringLiteral("INSERT INTO ReaderType (Code, CeQty, LimitDay, RenewTime) VALUES ('学生', 5, 30, 2)"));
+        for (int i = 1; i <= 25; ++i)
+            db().exec(QStringLiteral("INSERT INTO Readerinfo (Code, Name, SortCode, Department) VALUES (?, ?, '学生', ?)"),
+                      {QStringLiteral("R%1").arg(i, 2, 10, QChar(u'0')), QStringLiteral("读者%1").arg(i),
+                       i % 2 ? QStringLiteral("文学院") : QStringLiteral("理学院")});
+        lend(QStringLiteral("A1"), QStringLiteral("R01"), QDate(2026, 7, 1));
+        lend(QStringLiteral("A2"), QStringLiteral("R02"), QDate(2026, 7, 2));
+    }
+    void book(const QString& code, const QString& name, const QString& isbn, const QString& py)
+    {
+        db().exec(QStringLiteral("INSERT INTO Bookinfo (Code, Name, BookIsbn, Py) VALUES (?, ?, ?, ?)"), {code, name, isbn, py});
+    }
+    void lend(const QString& code, const QString& reader, const QDate& due)
+    {
+        db().exec(QStringLiteral("INSERT INTO Borrowinfo (Code, Rcode, State, BorrowDate, ReturnDate) VALUES (?, ?, '未还', ?, ?)"),
+                  {code, reader, QDate(2026, 6, 1), due});
+        db().exec(QStringLiteral("UPDATE Bookinfo SET IsOut = '外借' WHERE Code = ?"), {code});
+        db().exec(QStringLiteral("UPDATE Readerinfo SET BookQty = BookQty + 1 WHERE Code = ?"), {reader});
+    }
+    // The values of one column of the picker's rows.
+    static QStringList column(const TFrmFindCode& p, const QString& field)
+    {
+        QStringList out;
+        const int c = p.FieldColumn(field);
+        for (int r = 0; p.Rows() && c >= 0 && r < p.Rows()->rowCount(); ++r)
+            out << p.Rows()->index(r, c).data().toString();
+        return out;
+    }
+};
+} // namespace
+
+TEST_P(PickerTest, BookPickerSearchModes)
+{
+    TFrmFindBook picker;
+    ShowActive(picker);
+    EXPECT_EQ(picker.windowTitle(), QStringLiteral("选择图书"));
+    struct Case {
+        int mode;
+        QString text;
+        QStringList codes;
+    };
+    const QList<Case> cases{
+        {0, QStringLiteral("978"), {QStringLiteral("9781"), QStringLiteral("A1"), QStringLiteral("A2")}},   // code prefix or exact ISBN
+        {0, QStringLiteral("b%"), {QStringLiteral("B%")}},                                                   // typed % is a character
+        {0, QStringLiteral("%"), {}},
+        {1, QStringLiteral("数学"), {QStringLiteral("A1"), QStringLiteral("A2")}},
+        {1, QStringLiteral("SJ"), {QStringLiteral("9781")}},                                                 // search codes by prefix
+        {0, QString(), {QStringLiteral("9781"), QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("B%")}},
+    };
+    for (const Case& c : cases) {
+        picker.SetFindMode(c.mode);
+        picker.Edit1->setText(c.text);
+        QStringList codes = column(picker, QStringLiteral("Code"));
+        codes.sort();
+        EXPECT_EQ(codes, c.codes) << c.text.toStdString();
+    }
+    picker.SetFindMode(0);
+    picker.Edit1->setText(QStringLiteral("A1"));
+    EXPECT_EQ(column(picker, QStringLiteral("IsOut")), QStringList{QStringLiteral("外借")});
+    EXPECT_EQ(column(picker, QStringLiteral("ReturnDate")), QStringList{QStringLiteral("2026-07-01")});
+    picker.Edit1->setText(QStringLiteral("B%"));
+    EXPECT_EQ(column(picker, QStringLiteral("IsOut")), QStringList{QStringLiteral("在馆")});
+}
+
+TEST_P(PickerTest, ReaderPickerListsTwentyPerSearch)
+{
+    TFrmFindReader picker;
+    ShowActive(picker);
+    EXPECT_EQ(column(picker, QStringLiteral("Code")).size(), 25);   // the first list shows all
+    picker.Edit1->setText(QStringLiteral("r"));
+    EXPECT_EQ(column(picker, QStringLiteral("Code")).size(), 20);
+    picker.SetFindMode(2);
+    picker.Edit1->setText(QStringLiteral("理学"));
+    EXPECT_EQ(column(picker, QStringLiteral("Code")).size(), 12);
+    // F6 applies the mode again; Enter in the grid chooses.
+    QTest::keyClick(picker.Edit1, Qt::Key_F6);
+    EXPECT_EQ(picker.FindMode, 2);
+    picker.DBGrid1->setFocus();
+    QTest::keyClick(picker.DBGrid1, Qt::Key_Return);
+    EXPECT_EQ(picker.ResultCode, QStringLiteral("R02"));
+}
+
+TEST_P(PickerTest, ADeskScanMatchingSeveralLoansAsksTheOnLoanPicker)
+{
+    TFrmBorrowBill desk;
+    ShowActive(desk);
+    QTest::keyClick(desk.EditRCode, Qt::Key_F11);   // return mode, no reader yet
+    TModalScript script;
+    script.then<TFrmFindBorrBook>([](TFrmFindBorrBook* p) {
+        EXPECT_EQ(p->windowTitle(), QStringLiteral("选择借出图书"));
+        EXPECT_EQ(p->Edit1->text(), QStringLiteral("978"));
+        EXPECT_EQ(column(*p, QStringLiteral("RName")), (QStringList{QStringLiteral("读者1"), QStringLiteral("读者2")}));
+        p->DBGrid1->setCurrentIndex(p->Rows()->index(1, 0));
+        QTest::mouseClick(p->BtConfirm, Qt::LeftButton);
+    });
+    desk.EditBCode->setFocus();
+    QTest::keyClicks(desk.EditBCode, QStringLiteral("978"));
+    QTest::keyClick(desk.EditBCode, Qt::Key_Return);
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(desk.EditRCode->text(), QStringLiteral("R02"));
+    ASSERT_EQ(desk.rules().lines().size(), 1);
+    EXPECT_EQ(desk.rules().lines().first().code, QStringLiteral("A2"));
+    EXPECT_EQ(desk.rules().lines().first().state, QStringLiteral("新还"));
+}
+
+ZERDO_INSTANTIATE_ENGINES(PickerTest);

@@ -1,0 +1,119 @@
+// The shared routines: digit test, weekday character, search codes and ISBN forms.
+
+#include "uPubRoutines.h"
+
+#include "ImeFixture.h"
+#include "QtPrinters.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+TEST(PubRoutines, IsAllDigits)
+{
+    const struct {
+        const char* s;
+        bool expected;
+    } cases[] = {
+        {"", true}, {"0123456789", true}, {"12a", false}, {" 12", false}, {"1-2", false},
+        {"１２", false},  // full-width digits are not digits here
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsAllDigits(QString::fromUtf8(c.s)), c.expected) << c.s;
+}
+
+TEST(PubRoutines, GetWeekCharNamesSundayToSaturdayAndLeavesOtherDaysAlone)
+{
+    const char* names[] = {"日", "一", "二", "三", "四", "五", "六"};
+    for (int day = 0; day <= 6; ++day) {
+        QString s = QStringLiteral("x");
+        GetWeekChar(day, s);
+        EXPECT_EQ(s, QString::fromUtf8(names[day])) << day;
+    }
+    for (int day : {-1, 7, 100}) {
+        QString s = QStringLiteral("x");
+        GetWeekChar(day, s);
+        EXPECT_EQ(s, QStringLiteral("x")) << day;
+    }
+}
+
+TEST(PubRoutines, Isbn13To10)
+{
+    const struct {
+        const char* isbn13;
+        const char* isbn10;
+    } cases[] = {
+        {"978-7-1112-3456-7", "7111234561"},  // sum 164, remainder 10
+        {"9787111234567", "7111234561"},
+        {"9787030123459", "703012345x"},      // check value 10
+        {"9787302000051", "7302000050"},      // weighted sum a multiple of 11
+        {"978711123456", "7111234561"},       // the old check digit is not read
+        // What cannot be converted gives nothing.
+        {"97871112345", ""},
+        {"978-7-1112-345a-7", ""},
+        {"978 7111234567", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Isbn13To10(QString::fromUtf8(c.isbn13)), QString::fromUtf8(c.isbn10)) << c.isbn13;
+}
+
+TEST(PubRoutines, Isbn10To13)
+{
+    const struct {
+        const char* isbn10;
+        const char* isbn13;
+    } cases[] = {
+        {"7111234567", "9787111234562"},      // the old check character 7 is ignored
+        {"7-1112-3456-1", "9787111234562"},
+        {"703012345X", "9787030123459"},
+        {"703012345x", "9787030123459"},
+        {"7302000026", "9787302000020"},      // check digit 0
+        {"711123456", "9787111234562"},
+        {"71112345", ""},
+        {"7a11234567", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Isbn10To13(QString::fromUtf8(c.isbn10)), QString::fromUtf8(c.isbn13)) << c.isbn10;
+
+    // The two conversions undo each other on ISBNs with the prefix 978.
+    for (const char* isbn13 : {"9787111234562", "9787030123459", "9787302000020", "9780306406157"})
+        EXPECT_EQ(Isbn10To13(Isbn13To10(QString::fromLatin1(isbn13))), QString::fromLatin1(isbn13)) << isbn13;
+}
+
+TEST(PubRoutines, IsbnFormsCutAtFixedPositions)
+{
+    EXPECT_EQ(FormatIsbn13(QStringLiteral("9787111234567")), QStringLiteral("978-7-1112-3456-7"));
+    EXPECT_EQ(FormatIsbn13(QStringLiteral("97871")), QStringLiteral("978-7-1--"));
+    EXPECT_EQ(FormatIsbn13(QString()), QStringLiteral("----"));
+    EXPECT_EQ(FormatIsbn10(QStringLiteral("7111234561")), QStringLiteral("7-1112-3456-1"));
+    EXPECT_EQ(FormatIsbn10(QStringLiteral("71")), QStringLiteral("7-1--"));
+    EXPECT_EQ(UnformatIsbn13(QStringLiteral("978-7-1112-3456-7")), QStringLiteral("9787111234567"));
+    EXPECT_EQ(UnformatIsbn10(QStringLiteral("-7-1112-3456-x-")), QStringLiteral("711123456x"));
+}
+
+TEST(PubRoutines, GetPyWbCodesReadsTheProgramsCodeTable)
+{
+    EXPECT_EQ(ImeTablePath(), QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Ime.DCT")));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Ime.DCT"));
+    SetImeTablePath(path);
+    QString py = QStringLiteral("x"), wbh = QStringLiteral("x"), wb = QStringLiteral("x");
+    GetPyWbCodes(QStringLiteral("C语言"), py, wbh, wb);
+    EXPECT_EQ(py + wbh + wb, QString());  // no table file
+
+    ASSERT_TRUE(WriteImeTable(path, {ImeLine(QStringLiteral("语"), 'y', 'n', 'y'),
+                                     ImeLine(QStringLiteral("言"), 'y', 'n', 'y'),
+                                     ImeLine(QStringLiteral("程"), 't', 'p', 'c')}));
+    GetPyWbCodes(QStringLiteral("C语言程序"), py, wbh, wb);
+    EXPECT_EQ(py, QStringLiteral("yyc"));
+    EXPECT_EQ(wbh, QStringLiteral("nnp"));
+    EXPECT_EQ(wb, QStringLiteral("yyt"));
+
+    SetImeTablePath(QString());
+    EXPECT_EQ(ImeTablePath(), QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Ime.DCT")));
+}

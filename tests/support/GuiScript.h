@@ -1,0 +1,83 @@
+#pragma once
+
+// Helpers of window tests.
+//
+// TModalScript drives modal windows that a routine under test opens with exec(): each step waits for the
+// next modal window of its class and acts on it. A window still open when the script has run
+// out (or after the deadline) is closed, so a wrong step fails the test instead of hanging it.
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+
+// Shows a window and makes it the active one, so focus and keys behave as an operator sees them.
+inline void ShowActive(QWidget& w)
+{
+    w.show();
+    w.activateWindow();
+    (void)QTest::qWaitForWindowActive(&w);
+}
+
+class TModalScript {
+public:
+    explicit TModalScript(int deadlineMs = 10000)
+        : m_deadlineMs(deadlineMs)
+    {
+        m_clock.start();
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
+        m_timer.start();
+    }
+
+    // Acts on the next modal window that inherits `className`.
+    TModalScript& then(const char* className, std::function<void(QWidget*)> action)
+    {
+        m_steps.push_back({className, std::move(action)});
+        return *this;
+    }
+    template <class T>
+    TModalScript& then(std::function<void(T*)> action)
+    {
+        return then(T::staticMetaObject.className(), [action](QWidget* w) { action(static_cast<T*>(w)); });
+    }
+
+    bool finished() const { return m_steps.empty(); }
+    // A modal window had to be closed by the script.
+    bool forcedClose() const { return m_forced; }
+
+private:
+    struct Step {
+        const char* className;
+        std::function<void(QWidget*)> action;
+    };
+
+    void poll()
+    {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible())
+            return;
+        if (!m_steps.empty() && w->inherits(m_steps.front().className)) {
+            const Step step = m_steps.front();
+            m_steps.pop_front();
+            step.action(w);
+            return;
+        }
+        if (m_steps.empty() || m_clock.elapsed() > m_deadlineMs) {
+            if (auto* dlg = qobject_cast<QDialog*>(w)) {
+                m_forced = true;
+                dlg->QDialog::done(QDialog::Rejected);
+            }
+        }
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    int m_deadlineMs;
+    std::deque<Step> m_steps;
+    bool m_forced = false;
+};
