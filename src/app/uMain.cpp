@@ -1,5 +1,7 @@
 #include "uMain.h"
 
+#include "uVXGifButton.h"
+
 #include "about.h"
 #include "uBaseD.h"
 #include "uDMData.h"
@@ -92,6 +94,33 @@ QIcon tileIcon(const QString& glyph, const QColor& colour)
     p.setPen(Qt::white);
     p.drawText(QRect(0, 0, 48, 48), Qt::AlignCenter, glyph);
     return QIcon(pm);
+}
+
+// The picture of a picture button: its icon and caption, lit up while the pointer is over it.
+QImage buttonGlyph(const QIcon& icon, const QString& text, bool active)
+{
+    const int width = 76;
+    const int iconSize = icon.isNull() ? 0 : 44;
+    const int textHeight = text.isEmpty() ? 0 : 18;
+    QImage img(width, iconSize + textHeight + 8, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (active) {
+        p.setPen(QColor(120, 160, 220));
+        p.setBrush(QColor(225, 236, 252));
+        p.drawRoundedRect(QRectF(0.5, 0.5, img.width() - 1, img.height() - 1), 6, 6);
+    }
+    if (!icon.isNull())
+        p.drawPixmap((width - iconSize) / 2, 4, icon.pixmap(iconSize, iconSize));
+    if (!text.isEmpty()) {
+        QFont f = FormFont();
+        f.setPixelSize(12);
+        p.setFont(f);
+        p.setPen(active ? QColor(20, 60, 140) : QColor(40, 40, 40));
+        p.drawText(QRect(0, iconSize + 4, width, textHeight), Qt::AlignCenter, text);
+    }
+    return img;
 }
 
 bool isPlainEsc(const QKeyEvent* e)
@@ -342,23 +371,29 @@ void TFrmMain::buildMenus()
     addEntry(nullptr, QStringLiteral("锁定"), kLockAction);
 }
 
-QToolButton* TFrmMain::addButton(const QString& name, const QString& entry, const QIcon& icon,
-                                 Qt::ToolButtonStyle style)
+tVXGifButton* TFrmMain::addButton(const QString& name, const QString& entry, const QIcon& icon,
+                                  Qt::ToolButtonStyle style, const QString& caption)
 {
-    auto* button = new QToolButton(ToolBar1);
+    QAction* action = m_entries.value(entry);
+    QString text = action ? action->iconText() : caption;
+    if (style == Qt::ToolButtonIconOnly)
+        text.clear();
+    auto* button = new tVXGifButton(ToolBar1);
     button->setObjectName(name);
     button->setCursor(Qt::PointingHandCursor);
-    button->setAutoRaise(true);
-    button->setToolButtonStyle(style);
-    if (QAction* action = m_entries.value(entry)) {
-        // The button takes caption, picture and enabled state from its entry's action.
-        if (!icon.isNull()) {
-            action->setIcon(icon);
-            action->setIconVisibleInMenu(false);
-        }
-        button->setDefaultAction(action);
-    } else {
-        button->setIcon(icon);
+    button->SetTransparent(true);
+    // The book-catalogue buttons fade a little slower than the others.
+    button->SetInterval(entry == QStringLiteral("NBookSet") ? 2 : 1);
+    button->SetUpGlyph(buttonGlyph(icon, text, false));
+    button->SetActiveGlyph(buttonGlyph(icon, text, true));
+    button->SetCaption(text);
+    button->setFixedSize(button->UpGlyph().size());
+    if (action) {
+        // The button follows its entry's action: caption, enabled state, and what it runs.
+        button->setToolTip(action->text());
+        button->setEnabled(action->isEnabled());
+        connect(action, &QAction::changed, button, [button, action] { button->setEnabled(action->isEnabled()); });
+        connect(button, &tVXGifButton::clicked, action, &QAction::trigger);
     }
     ToolBar1->addWidget(button);
     return button;
@@ -403,12 +438,12 @@ void TFrmMain::buildButtons()
     addButton(QStringLiteral("GbtQryMagzSort"), QStringLiteral("NQryMagzSort"), tileIcon(QStringLiteral("统"), magz), both);
 
     // The day lists: a pop-up of the same entries at the mouse, under the right of the sub-menu.
-    GbtDayCheck = addButton(QStringLiteral("GbtDayCheck"), QString(), tileIcon(QStringLiteral("日"), stats), both);
-    GbtDayCheck->setText(QStringLiteral("每日盘点"));
+    GbtDayCheck = addButton(QStringLiteral("GbtDayCheck"), QString(), tileIcon(QStringLiteral("日"), stats), both,
+                            QStringLiteral("每日盘点"));
     GbtDayCheck->setEnabled(false);
     connect(NDayCheck->menuAction(), &QAction::changed, GbtDayCheck,
             [this] { GbtDayCheck->setEnabled(NDayCheck->menuAction()->isEnabled()); });
-    connect(GbtDayCheck, &QToolButton::clicked, this, [this] {
+    connect(GbtDayCheck, &tVXGifButton::clicked, this, [this] {
         if (NDayCheck->menuAction()->isEnabled())
             PopupMenu1->popup(QCursor::pos());
     });

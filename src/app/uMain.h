@@ -28,6 +28,7 @@ class QStatusBar;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class tVXGifButton;
 
 // One right (UserModule.ModuleId) and the entries it guards: actions and sub-menus of the main
 // window, by object name. Entries in no row need no right.
@@ -124,7 +125,7 @@ public:
     QMenu* NQryStat1;
     QMenu* NDayCheck1;
     QAction* NChkMenu;
-    QToolButton* GbtDayCheck;
+    tVXGifButton* GbtDayCheck;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -138,7 +139,9 @@ private:
     void registerOwnEntries();
     QAction* addEntry(QMenu* menu, const QString& caption, const QString& name, const QKeySequence& key = {});
     QMenu* addSubMenu(QMenu* menu, const QString& caption, const QString& name);
-    QToolButton* addButton(const QString& name, const QString& entry, const QIcon& icon, Qt::ToolButtonStyle style);
+    // A picture button running an entry; `caption` names a button that runs no entry.
+    tVXGifButton* addButton(const QString& name, const QString& entry, const QIcon& icon, Qt::ToolButtonStyle style,
+                            const QString& caption = {});
     void updateEntries();
     bool rightAllows(const QString& name) const;
     // The close sequence; true when the program is to end.

@@ -94,5 +94,5 @@ void SetTerminateAction(std::function<void()> action)
 
 void Abort()
 {
-    throw EAbort{};
+    throw EAbort();
 }

@@ -3,6 +3,7 @@
 // The shared routines of the program, its message boxes and the global state of a run.
 // Everything here lives on the one GUI thread.
 
+#include "uAbort.h"
 #include "uMoney.h"
 
 #include <QDate>
@@ -45,8 +46,8 @@ void SetComputerDate(const QDate& date);
 void TerminateApplication();
 void SetTerminateAction(std::function<void()> action);
 
-// A silent abort: ends the current handler without a message (see TFrmBaseD::FormShow).
-struct EAbort {};
+// Raises the silent abort EAbort: ends the current handler without a message (see
+// TFrmBaseD::FormShow).
 [[noreturn]] void Abort();
 
 // ---- Message boxes --------------------------------------------------------------------------

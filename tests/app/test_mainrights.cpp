@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "uVXGifButton.h"
+
 namespace {
 // What each right enables: menu entries, sub-menus and picture buttons.
 struct TRightCase {
@@ -132,7 +134,7 @@ protected:
     {
         if (const QAction* a = main->Entry(name))
             return a->isEnabled();
-        if (const QToolButton* b = main->findChild<QToolButton*>(name))
+        if (const tVXGifButton* b = main->findChild<tVXGifButton*>(name))
             return b->isEnabled();
         ADD_FAILURE() << "no entry or button " << name.toStdString();
         return false;
@@ -266,9 +268,9 @@ TEST_P(MainRightsTest, TheKeysAndButtonsOfADisabledEntryOpenNothing)
 
     opened.clear();
     for (const char* button : {"GbtBookSet", "GbtBookSet1", "GbtBorrow", "GbtQryExceed1", "GbtReaderSet"})
-        QTest::mouseClick(main->findChild<QToolButton*>(QLatin1String(button)), Qt::LeftButton);
+        QTest::mouseClick(main->findChild<tVXGifButton*>(QLatin1String(button)), Qt::LeftButton);
     EXPECT_EQ(opened, QStringList{QStringLiteral("NReaderSet")});
-    main->GbtDayCheck->click();
+    QTest::mouseClick(main->GbtDayCheck, Qt::LeftButton);
     EXPECT_FALSE(main->PopupMenu1->isVisible());
 
     // Granted, the same keys and buttons open their windows; the day-list button drops the pop-up.
@@ -277,10 +279,10 @@ TEST_P(MainRightsTest, TheKeysAndButtonsOfADisabledEntryOpenNothing)
     main->ApplyUserRights();
     QTest::keyClick(main.get(), Qt::Key_F2, Qt::ControlModifier);
     QTest::keyClick(main.get(), Qt::Key_F5, Qt::ControlModifier);
-    QTest::mouseClick(main->findChild<QToolButton*>(QStringLiteral("GbtQryExceed1")), Qt::LeftButton);
-    QTest::mouseClick(main->findChild<QToolButton*>(QStringLiteral("GbtQryBorrow1")), Qt::LeftButton);
+    QTest::mouseClick(main->findChild<tVXGifButton*>(QStringLiteral("GbtQryExceed1")), Qt::LeftButton);
+    QTest::mouseClick(main->findChild<tVXGifButton*>(QStringLiteral("GbtQryBorrow1")), Qt::LeftButton);
     EXPECT_EQ(opened, (QStringList{"NBookSet", "NBorrow", "NQryExceed1", "NBorrow"}));
-    main->GbtDayCheck->click();
+    QTest::mouseClick(main->GbtDayCheck, Qt::LeftButton);
     EXPECT_TRUE(main->PopupMenu1->isVisible());
     main->PopupMenu1->hide();
 

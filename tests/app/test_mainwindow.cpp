@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include "uVXGifButton.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -197,11 +199,11 @@ TEST_F(MainWindowTest, AnEntryWithoutAnOpenerOrWithoutItsRightStaysDisabled)
 
     EXPECT_FALSE(main->Entry(QStringLiteral("NBookSet"))->isEnabled());
     EXPECT_FALSE(main->Entry(QStringLiteral("NDayCheck"))->isEnabled());
-    EXPECT_FALSE(main->findChild<QToolButton*>(QStringLiteral("GbtBookSet"))->isEnabled());
+    EXPECT_FALSE(main->findChild<tVXGifButton*>(QStringLiteral("GbtBookSet"))->isEnabled());
     EXPECT_FALSE(main->GbtDayCheck->isEnabled());
     // Entries without a right open once registered.
     EXPECT_TRUE(main->Entry(QStringLiteral("N21"))->isEnabled());
-    EXPECT_TRUE(main->findChild<QToolButton*>(QStringLiteral("GbtQryBookSort"))->isEnabled());
+    EXPECT_TRUE(main->findChild<tVXGifButton*>(QStringLiteral("GbtQryBookSort"))->isEnabled());
 
     // Taking an opener away disables its entry again.
     main->RegisterOpener(QStringLiteral("N21"), {});
@@ -218,7 +220,7 @@ TEST_F(MainWindowTest, TheMainWindowsOwnEntriesAreThereFromTheStart)
         EXPECT_EQ(main->HasOpener(name), own.contains(name)) << name.toStdString();
         EXPECT_EQ(main->Entry(name) && main->Entry(name)->isEnabled(), own.contains(name)) << name.toStdString();
     }
-    EXPECT_TRUE(main->findChild<QToolButton*>(QStringLiteral("tVXGifButton8"))->isEnabled());
+    EXPECT_TRUE(main->findChild<tVXGifButton*>(QStringLiteral("tVXGifButton8"))->isEnabled());
 }
 
 // ---- MDI children ---------------------------------------------------------------------------
@@ -448,7 +450,7 @@ TEST_F(MainWindowTest, TheLockButtonLocksTheScreen)
     TModalScript script;
     script.then<TFrmKeyPassword>([](TFrmKeyPassword* lock) { QTest::mouseClick(lock->BtOK, Qt::LeftButton); });
     ShowActive(*main);
-    QTest::mouseClick(main->findChild<QToolButton*>(QStringLiteral("tVXGifButton8")), Qt::LeftButton);
+    QTest::mouseClick(main->findChild<tVXGifButton*>(QStringLiteral("tVXGifButton8")), Qt::LeftButton);
     EXPECT_TRUE(script.finished());
     EXPECT_FALSE(script.forcedClose());
     EXPECT_EQ(terminated, 0);

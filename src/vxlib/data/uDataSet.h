@@ -19,6 +19,7 @@
 // QVariant. Every record is a compact vector of such values; strings and blobs are shared
 // (implicitly shared QString/QByteArray), so copying a record never copies text or bytes.
 
+#include "uAbort.h"
 #include "uMoney.h"
 
 #include <QByteArray>
@@ -58,12 +59,6 @@ private:
 // Raises EDatabaseError; with a dataset that has a name the text is "name: message".
 [[noreturn]] void DatabaseError(const QString& message, const TDataSet* dataSet = nullptr);
 
-// A silent abort: an OnPostError/OnEditError/OnDeleteError handler that
-// answers daAbort makes the operation end with it; message boxes ignore it.
-class EAbort : public std::runtime_error {
-public:
-    EAbort() : std::runtime_error("Operation aborted") {}
-};
 
 // ---------------------------------------------------------------------------------------------
 // Types
