@@ -12,6 +12,7 @@
 // without regard to letter case: "code" gives ResultCode and "Name" gives ResultName.
 
 #include "uBaseD.h"
+#include "uDataSetModel.h"
 
 #include <memory>
 
@@ -29,7 +30,7 @@ class TFrmFindCode : public TFrmBaseD {
 public:
     // The header role under which a rows model may name the field of a column; without it the
     // field name of an SQL query model, and else the column title, is used.
-    static constexpr int FieldNameRole = Qt::UserRole + 1;
+    static constexpr int FieldNameRole = TDataSetModel::FieldNameRole;
     // The header role under which a rows model may give a column's width in pixels.
     static constexpr int ColumnWidthRole = Qt::UserRole + 2;
 

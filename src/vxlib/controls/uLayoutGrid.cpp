@@ -1,5 +1,7 @@
 #include "uLayoutGrid.h"
 
+#include "uDataSetModel.h"
+
 #include <QHeaderView>
 #include <QTableView>
 
@@ -42,7 +44,11 @@ QString TTableViewLayout::fieldOf(int section) const
 {
     if (m_fieldOf)
         return m_fieldOf(section);
-    return m_proxy->sourceModel() ? m_proxy->sourceModel()->headerData(section, Qt::Horizontal).toString() : QString();
+    const QAbstractItemModel* source = m_proxy->sourceModel();
+    if (!source)
+        return {};
+    const QString name = source->headerData(section, Qt::Horizontal, TDataSetModel::FieldNameRole).toString();
+    return name.isEmpty() ? source->headerData(section, Qt::Horizontal).toString() : name;
 }
 
 void TTableViewLayout::ClearColumns()

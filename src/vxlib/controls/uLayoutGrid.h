@@ -44,7 +44,7 @@ private:
 
 // A QTableView as a layout grid. The view shows the source model through a title proxy; a
 // column that the layout does not name is hidden. `fieldOf` names the field of a source column
-// (by default the model's horizontal header text).
+// (by default the header's field-name role of a dataset model, else the header text).
 class TTableViewLayout : public TLayoutGrid {
 public:
     TTableViewLayout(QTableView* view, QAbstractItemModel* source, std::function<QString(int)> fieldOf = {});

@@ -393,6 +393,8 @@ QVariant TDataSetModel::headerData(int section, Qt::Orientation orientation, int
             return QVariant();
         if (role == Qt::DisplayRole)
             return f->DisplayLabel();
+        if (role == FieldNameRole)
+            return f->FieldName();
         if (role == Qt::TextAlignmentRole)
             return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
         return QVariant();

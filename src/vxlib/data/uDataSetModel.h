@@ -22,7 +22,8 @@ class QItemSelectionModel;
 class TDataSetModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Roles { FieldValueRole = Qt::UserRole + 1 };
+    // FieldValueRole: a cell's raw value. FieldNameRole: a column's field name (header).
+    enum Roles { FieldValueRole = Qt::UserRole + 1, FieldNameRole = Qt::UserRole + 1 };
 
     explicit TDataSetModel(QObject* parent = nullptr);
     explicit TDataSetModel(TDataSource* source, QObject* parent = nullptr);
