@@ -2,6 +2,8 @@
 
 #include "uBorrowBill.h"
 #include "uBorrowBill1.h"
+#include "uMagzDest.h"
+#include "uMagzExccedlist.h"
 #include "uMain.h"
 
 void RegisterWindows(TFrmMain& main)
@@ -10,4 +12,8 @@ void RegisterWindows(TFrmMain& main)
     // screen lock) register themselves. The working windows follow here, one line each.
     main.RegisterMdiChild<TFrmBorrowBill>(QStringLiteral("NBorrow"));
     main.RegisterMdiChild<TFrmBorrowBill1>(QStringLiteral("NBorrowMagz"));
+    main.RegisterMdiChild<TFrmBookExceedList>(QStringLiteral("BookExceedList"));
+    main.RegisterMdiChild<TFrmMagzExceedList>(QStringLiteral("MagzExceedList"));
+    main.RegisterOpener(QStringLiteral("NDest"), [&main] { ShowReservations(false, {}, &main); });
+    main.RegisterOpener(QStringLiteral("NDest1"), [&main] { ShowReservations(true, {}, &main); });
 }

@@ -1,10 +1,12 @@
 #include "uBorrowBill.h"
 
+#include "uBookDest.h"
 #include "uFindBook.h"
 #include "uFindBorrMagz.h"
 #include "uFindMagz.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QTableView>
 #include <QToolButton>
@@ -81,4 +83,18 @@ QString TFrmBorrowBill::PickOnLoanItem(const QString& preset)
 
 void TFrmBorrowBill::ShowReturnedReservations()
 {
+    QStringList marks;
+    QVariantList codes;
+    for (const QString& c : rules().lastReturnedCodes()) {
+        marks << QStringLiteral("?");
+        codes << c;
+    }
+    ShowReservations(rules().kind().periodical, TSqlCondition(QStringLiteral("a.Code IN (%1)").arg(marks.join(u',')), codes), this);
+}
+
+void TFrmBorrowBill::SbtDestClick()
+{
+    const QString reader = EditRCode->text().trimmed();
+    ShowReservations(rules().kind().periodical,
+                     reader.isEmpty() ? TSqlCondition() : TSqlCondition(QStringLiteral("a.Rcode = ?"), {reader}), this);
 }

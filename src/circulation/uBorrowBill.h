@@ -10,6 +10,7 @@ class TFrmBorrowBill : public TMDIBase {
 public:
     explicit TFrmBorrowBill(QWidget* parent = nullptr);
     void InitForm() override;
+    void SbtDestClick() override;
 
 protected:
     TFrmBorrowBill(const TItemKind& kind, QWidget* parent);

@@ -335,10 +335,6 @@ void TMDIBase::SbtBookClick()
     ProcessBookCode();
 }
 
-void TMDIBase::SbtDestClick()
-{
-}
-
 void TMDIBase::SbtReaderinfoClick()
 {
     ShowReaderDetail(EditRCode->text(), this);

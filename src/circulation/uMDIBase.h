@@ -49,7 +49,7 @@ public:
     void BtExitClick();
     void SbtReaderClick();
     virtual void SbtBookClick();
-    virtual void SbtDestClick();
+    virtual void SbtDestClick() = 0;
     void SbtReaderinfoClick();
     void BtInterfaceClick();
     void BtHelpClick();

@@ -1,0 +1,122 @@
+#include "uBookDest.h"
+
+#include "uDMData.h"
+#include "uMagzDest.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+TFrmBookDest::TFrmBookDest(QWidget* parent) : TFrmBookDest(false, parent)
+{
+}
+
+TFrmBookDest::TFrmBookDest(bool periodical, QWidget* parent) : TFrmLoanList(parent), m_periodical(periodical)
+{
+    setObjectName(periodical ? QStringLiteral("FrmMagzDest") : QStringLiteral("FrmBookDest"));
+    setWindowTitle(QStringLiteral("预约记录"));
+    if (periodical)
+        SetColumns({{QStringLiteral("Rcode"), QStringLiteral("读者编号"), 73},
+                    {QStringLiteral("ReaderName"), QStringLiteral("读者姓名"), 74},
+                    {QStringLiteral("BorrowDate"), QStringLiteral("预约日期"), 80},
+                    {QStringLiteral("Code"), QStringLiteral("期刊编号"), 75},
+                    {QStringLiteral("BookName"), QStringLiteral("期刊名称"), 127},
+                    {QStringLiteral("Orderyear"), QStringLiteral("年度"), 70},
+                    {QStringLiteral("PeriodNo"), QStringLiteral("期号"), 80}});
+    else
+        SetColumns({{QStringLiteral("Rcode"), QStringLiteral("读者编号"), 77},
+                    {QStringLiteral("ReaderName"), QStringLiteral("读者姓名"), 71},
+                    {QStringLiteral("BorrowDate"), QStringLiteral("预约日期"), 80},
+                    {QStringLiteral("Code"), QStringLiteral("图书编号"), 86},
+                    {QStringLiteral("BookName"), QStringLiteral("图书名称"), 142}});
+
+    EditCode = new QLineEdit(this);
+    EditCode->setObjectName(QStringLiteral("EditCode"));
+    EditCode->setToolTip(QStringLiteral("输入图书编号/名称,回车!"));
+    BtDelete = new QPushButton(QStringLiteral("删除记录"), this);
+    BtDelete->setObjectName(QStringLiteral("BtDelete"));
+    BtLook = new QPushButton(QStringLiteral("联系信息"), this);
+    BtLook->setObjectName(QStringLiteral("BtLook"));
+    BtClose = new QPushButton(QStringLiteral("关闭"), this);
+    BtClose->setObjectName(QStringLiteral("BtClose"));
+    for (QPushButton* b : {BtDelete, BtLook, BtClose})
+        b->setAutoDefault(false);
+
+    auto* search = new QHBoxLayout;
+    search->addWidget(new QLabel(QStringLiteral("图书编号\\名称"), this));
+    search->addWidget(EditCode, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BtDelete);
+    buttons->addWidget(BtLook);
+    buttons->addWidget(BtClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(search);
+    layout->addWidget(DBGrid1, 1);
+    layout->addLayout(buttons);
+    resize(periodical ? 600 : 520, 380);
+
+    connect(BtDelete, &QPushButton::clicked, this, &TFrmBookDest::BtDeleteClick);
+    connect(BtLook, &QPushButton::clicked, this, &TFrmBookDest::BtLookClick);
+    connect(BtClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(DBGrid1, &QTableView::doubleClicked, this, &TFrmBookDest::BtLookClick);
+    EditCode->installEventFilter(this);
+    AttachKeyHandler(EditCode);
+}
+
+void TFrmBookDest::OpenReservations(const TSqlCondition& condition)
+{
+    const QString items = m_periodical ? QStringLiteral("Magzinfo") : QStringLiteral("Bookinfo");
+    const QString loans = m_periodical ? QStringLiteral("Borrowinfo1") : QStringLiteral("Borrowinfo");
+    const QString extra = m_periodical ? QStringLiteral(", b.Orderyear, b.PeriodNo") : QString();
+    const TSqlCondition where = TSqlCondition(QStringLiteral("a.State = '预约'")) && condition;
+    OpenList(QStringLiteral("SELECT a.Id, a.Code, b.Name AS BookName, a.Rcode, c.Name AS ReaderName, a.BorrowDate%1 "
+                            "FROM %2 a LEFT JOIN %3 b ON a.Code = b.Code LEFT JOIN Readerinfo c ON a.Rcode = c.Code%4 "
+                            "ORDER BY a.BorrowDate, a.Id")
+                 .arg(extra, loans, items, where.whereClause()),
+             where.values());
+}
+
+void TFrmBookDest::EditCodeKeyPress()
+{
+    const QString t = EditCode->text().trimmed();
+    OpenReservations(TSqlCondition(QStringLiteral("a.Code = ?"), {t}) ||
+                     TSqlCondition(Db().dialect().like(QStringLiteral("b.Name")), {LikePattern(t)}));
+}
+
+void TFrmBookDest::BtDeleteClick()
+{
+    if (RowCount() == 0)
+        return;
+    const QString loans = m_periodical ? QStringLiteral("Borrowinfo1") : QStringLiteral("Borrowinfo");
+    Db().exec(QStringLiteral("DELETE FROM %1 WHERE Id = ? AND State = '预约'").arg(loans), {CurrentValue(QStringLiteral("Id"))});
+    Requery();
+}
+
+void TFrmBookDest::BtLookClick()
+{
+    ShowContacts(QStringLiteral("Rcode"));
+}
+
+bool TFrmBookDest::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == EditCode && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            EditCodeKeyPress();
+            return true;
+        }
+    }
+    return TFrmLoanList::eventFilter(watched, event);
+}
+
+void ShowReservations(bool periodical, const TSqlCondition& condition, QWidget* parent)
+{
+    std::unique_ptr<TFrmBookDest> dlg = periodical ? std::make_unique<TFrmMagzDest>(parent) : std::make_unique<TFrmBookDest>(parent);
+    dlg->OpenReservations(condition);
+    dlg->exec();
+}

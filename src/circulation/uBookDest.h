@@ -1,0 +1,39 @@
+#pragma once
+
+// "预约记录": the reservations of books (TFrmMagzDest: of periodicals). The opener gives the
+// reservations to list; the window searches them, deletes one and shows a reader's contacts.
+
+#include "uLoanList.h"
+
+class QLineEdit;
+class QPushButton;
+
+class TFrmBookDest : public TFrmLoanList {
+    Q_OBJECT
+public:
+    explicit TFrmBookDest(QWidget* parent = nullptr);
+
+    // Lists the reservations that meet `condition` (on the reservation row a, the item b and
+    // the reader c), oldest first.
+    void OpenReservations(const TSqlCondition& condition);
+
+    void EditCodeKeyPress();
+    void BtDeleteClick();
+    void BtLookClick();
+
+    QLineEdit* EditCode;
+    QPushButton* BtDelete;
+    QPushButton* BtLook;
+    QPushButton* BtClose;
+
+protected:
+    TFrmBookDest(bool periodical, QWidget* parent);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool m_periodical;
+};
+
+// Shows the reservations that meet the condition, modally. `periodical` picks the periodical
+// reservations.
+void ShowReservations(bool periodical, const TSqlCondition& condition, QWidget* parent = nullptr);

@@ -1,0 +1,62 @@
+#include "uBookExccedlist.h"
+
+#include "uDMData.h"
+#include "uPublic.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+TFrmBookExceedList::TFrmBookExceedList(QWidget* parent) : TFrmBookExceedList(false, parent)
+{
+}
+
+TFrmBookExceedList::TFrmBookExceedList(bool periodical, QWidget* parent) : TFrmLoanList(parent), m_periodical(periodical)
+{
+    setObjectName(periodical ? QStringLiteral("FrmMagzExceedList") : QStringLiteral("FrmBookExceedList"));
+    setWindowTitle(periodical ? QStringLiteral("期刊逾期未还") : QStringLiteral("图书逾期未还"));
+    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setAttribute(Qt::WA_DeleteOnClose);
+    if (periodical)
+        SetColumns({{QStringLiteral("RName"), QStringLiteral("读者姓名"), 68},
+                    {QStringLiteral("ReturnDate"), QStringLiteral("应还日"), 80},
+                    {QStringLiteral("Code"), QStringLiteral("期刊编号"), 75},
+                    {QStringLiteral("BName"), QStringLiteral("期刊名称"), 137},
+                    {QStringLiteral("Orderyear"), QStringLiteral("年度"), 55},
+                    {QStringLiteral("PeriodNo"), QStringLiteral("期号"), 80}});
+    else
+        SetColumns({{QStringLiteral("RName"), QStringLiteral("读者姓名"), 88},
+                    {QStringLiteral("ReturnDate"), QStringLiteral("应还日"), 97},
+                    {QStringLiteral("Code"), QStringLiteral("图书编号"), 93},
+                    {QStringLiteral("BName"), QStringLiteral("图书名称"), 180}});
+    BtLook = new QPushButton(QStringLiteral("联系"), this);
+    BtLook->setObjectName(QStringLiteral("BtLook"));
+    BtClose = new QPushButton(QStringLiteral("关闭"), this);
+    BtClose->setObjectName(QStringLiteral("BtClose"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BtLook);
+    buttons->addWidget(BtClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(DBGrid1, 1);
+    layout->addLayout(buttons);
+    resize(periodical ? 560 : 500, 360);
+    connect(BtLook, &QPushButton::clicked, this, &TFrmBookExceedList::BtLookClick);
+    connect(BtClose, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void TFrmBookExceedList::InitForm()
+{
+    TFrmLoanList::InitForm();
+    // The loans due before the business date; one due today is not overdue yet.
+    const QString view = m_periodical ? QStringLiteral("QryBorrow1") : QStringLiteral("QryBorrow");
+    OpenList(QStringLiteral("SELECT * FROM %1 WHERE State = '未还' AND ReturnDate < %2 ORDER BY ReturnDate, Id")
+                 .arg(view, Db().dialect().dateParam()),
+             {BusinessDate});
+}
+
+void TFrmBookExceedList::BtLookClick()
+{
+    ShowContacts(QStringLiteral("Rcode"));
+}

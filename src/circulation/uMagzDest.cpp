@@ -1,0 +1,5 @@
+#include "uMagzDest.h"
+
+TFrmMagzDest::TFrmMagzDest(QWidget* parent) : TFrmBookDest(true, parent)
+{
+}

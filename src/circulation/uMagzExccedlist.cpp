@@ -1,0 +1,5 @@
+#include "uMagzExccedlist.h"
+
+TFrmMagzExceedList::TFrmMagzExceedList(QWidget* parent) : TFrmBookExceedList(true, parent)
+{
+}

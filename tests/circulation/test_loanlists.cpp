@@ -1,0 +1,134 @@
+// The reservation lists and the overdue lists.
+
+#include "AppDbTest.h"
+#include "uBookDest.h"
+#include "uBookExccedlist.h"
+#include "uBorrowBill.h"
+#include "uMagzDest.h"
+#include "uDataSetModel.h"
+#include "uMagzExccedlist.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+namespace {
+class LoanListTest : public AppDbTest {
+protected:
+    void SetUp() override
+    {
+        AppDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        for (const char* r : {"R1", "R2", "R3"})
+            db().exec(QStringLiteral("INSERT INTO Readerinfo (Code, Name, TelDay) VALUES (?, ?, '010-1')"),
+                      {QString::fromLatin1(r), QStringLiteral("读者") + QString::fromLatin1(r)});
+        db().exec(QStringLiteral("INSERT INTO Bookinfo (Code, Name) VALUES ('B1', '数据库原理'), ('B2', '数据结构'), ('B3', '高等数学')"));
+        loan(QStringLiteral("B1"), QStringLiteral("R1"), QStringLiteral("未还"), QDate(2026, 5, 1), QDate(2026, 6, 14));   // overdue
+        loan(QStringLiteral("B2"), QStringLiteral("R1"), QStringLiteral("未还"), QDate(2026, 5, 1), QDate(2026, 6, 15));   // due today
+        loan(QStringLiteral("B1"), QStringLiteral("R3"), QStringLiteral("预约"), QDate(2026, 6, 3));
+        loan(QStringLiteral("B1"), QStringLiteral("R2"), QStringLiteral("预约"), QDate(2026, 6, 2));
+        loan(QStringLiteral("B2"), QStringLiteral("R2"), QStringLiteral("预约"), QDate(2026, 6, 5));
+        loan(QStringLiteral("B3"), QStringLiteral("R3"), QStringLiteral("已还"), QDate(2026, 5, 1), QDate(2026, 5, 9));
+    }
+    void loan(const QString& code, const QString& reader, const QString& state, const QDate& from, const QDate& to = {})
+    {
+        db().exec(QStringLiteral("INSERT INTO Borrowinfo (Code, Rcode, State, BorrowDate, ReturnDate) VALUES (?, ?, ?, ?, ?)"),
+                  {code, reader, state, from, DateValue(to)});
+    }
+    // "a:b" per row, the two fields in column order.
+    static QStringList rows(const TFrmLoanList& list, const QString& a, const QString& b)
+    {
+        QStringList out;
+        const QAbstractItemModel* m = list.DBGrid1->model();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            QString line;
+            for (int c = 0; c < m->columnCount(); ++c)
+                if (const QString f = m->headerData(c, Qt::Horizontal, TDataSetModel::FieldNameRole).toString();
+                    f.compare(a, Qt::CaseInsensitive) == 0 || f.compare(b, Qt::CaseInsensitive) == 0)
+                    line += (line.isEmpty() ? QString() : QStringLiteral(":")) + m->index(r, c).data().toString();
+            out << line;
+        }
+        return out;
+    }
+};
+} // namespace
+
+TEST_P(LoanListTest, ReservationsAreListedOldestFirstAndSearched)
+{
+    TFrmBookDest list;
+    list.OpenReservations({});
+    ShowActive(list);
+    EXPECT_EQ(list.windowTitle(), QStringLiteral("预约记录"));
+    EXPECT_EQ(rows(list, QStringLiteral("Rcode"), QStringLiteral("Code")),
+              (QStringList{QStringLiteral("R2:B1"), QStringLiteral("R3:B1"), QStringLiteral("R2:B2")}));
+    struct Case {
+        QString text;
+        QStringList rows;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("b2"), {QStringLiteral("R2:B2")}},                                             // a whole code
+        {QStringLiteral("数据"), {QStringLiteral("R2:B1"), QStringLiteral("R3:B1"), QStringLiteral("R2:B2")}},   // part of a title
+        {QStringLiteral("%"), {}},                                                                     // typed literally
+    };
+    for (const Case& c : cases) {
+        list.EditCode->setText(c.text);
+        QTest::keyClick(list.EditCode, Qt::Key_Return);
+        EXPECT_EQ(rows(list, QStringLiteral("Rcode"), QStringLiteral("Code")), c.rows) << c.text.toStdString();
+    }
+}
+
+TEST_P(LoanListTest, DeletingRemovesOnlyThatReservation)
+{
+    TFrmBookDest list;
+    list.OpenReservations(TSqlCondition(QStringLiteral("a.Rcode = ?"), {QStringLiteral("R2")}));
+    ShowActive(list);
+    list.DBGrid1->selectRow(1);
+    QTest::mouseClick(list.BtDelete, Qt::LeftButton);
+    EXPECT_EQ(rows(list, QStringLiteral("Rcode"), QStringLiteral("Code")), QStringList{QStringLiteral("R2:B1")});
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM Borrowinfo")).toInt(), 5);
+    // The contacts of the row's reader.
+    TModalScript script;
+    script.then("TFrmReaderDetail", [](QWidget* w) {
+        EXPECT_TRUE(w->findChild<QLineEdit*>(QStringLiteral("EditCode"))->text() == QStringLiteral("R2"));
+        static_cast<QDialog*>(w)->accept();
+    });
+    QTest::mouseClick(list.BtLook, Qt::LeftButton);
+    EXPECT_TRUE(script.finished());
+    // An empty list deletes nothing.
+    list.OpenReservations(TSqlCondition(QStringLiteral("a.Rcode = ?"), {QStringLiteral("NOBODY")}));
+    QTest::mouseClick(list.BtDelete, Qt::LeftButton);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM Borrowinfo")).toInt(), 5);
+}
+
+TEST_P(LoanListTest, OverdueListHoldsLoansDueBeforeTheBusinessDate)
+{
+    TFrmBookExceedList list;
+    ShowActive(list);
+    EXPECT_EQ(list.windowTitle(), QStringLiteral("图书逾期未还"));
+    EXPECT_EQ(rows(list, QStringLiteral("Code"), QStringLiteral("ReturnDate")), QStringList{QStringLiteral("2026-06-14:B1")});
+    TFrmMagzExceedList magz;
+    ShowActive(magz);
+    EXPECT_EQ(magz.RowCount(), 0);
+}
+
+TEST_P(LoanListTest, AReturnShowsWhoWaitsForTheBooks)
+{
+    TFrmBorrowBill desk;
+    ShowActive(desk);
+    QTest::keyClick(desk.EditRCode, Qt::Key_F11);
+    desk.EditBCode->setFocus();
+    QTest::keyClicks(desk.EditBCode, QStringLiteral("B1"));
+    QTest::keyClick(desk.EditBCode, Qt::Key_Return);
+    TModalScript script;
+    QStringList waiting;
+    script.then<TFrmBookDest>([&](TFrmBookDest* list) {
+        waiting = rows(*list, QStringLiteral("Rcode"), QStringLiteral("Code"));
+        list->reject();
+    });
+    QTest::keyClick(desk.EditBCode, Qt::Key_F2);
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(waiting, (QStringList{QStringLiteral("R2:B1"), QStringLiteral("R3:B1")}));
+}
+
+ZERDO_INSTANTIATE_ENGINES(LoanListTest);
