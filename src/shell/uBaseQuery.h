@@ -7,10 +7,10 @@
 //
 // A descendant names itself with its form name (objectName, such as "FrmQryBorrow"), which
 // finds its layout code in ModuleTable. Its InitForm calls the base first, then sets HelpTopic
-// and its footer
-// (DBGridEh1Footer) and runs its statement on ADOQueryBill with Condition. Its BtFindClick calls
-// the base first, which empties Condition, then asks for a new condition and runs the
-// statement again. Launchers set Condition and ConditionCaption and show the window modally.
+// and its footer (DBGridEh1Footer) and runs its statement on ADOQueryBill with Condition. Its
+// BtFindClick calls the base first, which empties Condition, then asks for a new condition and
+// runs the statement again. Launchers set Condition and ConditionCaption and show the window
+// modally.
 
 #include "uBaseD.h"
 #include "uDbEngine.h"
