@@ -5,7 +5,6 @@
 #include "uFindHuanDate.h"
 #include "uFindReader.h"
 #include "uGridLayout.h"
-#include "uMsgSeam.h"
 #include "uPublic.h"
 #include "uReaderDetail.h"
 #include "uSetInterface.h"
@@ -13,8 +12,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -27,7 +24,6 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -348,7 +344,7 @@ void TMDIBase::BtInterfaceClick()
 
 void TMDIBase::BtHelpClick()
 {
-    MsgSeam().openUrl(QUrl::fromLocalFile(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help/index.html"))));
+    OpenHelpTopic(HelpTopic);
 }
 
 void TMDIBase::N1Click()

@@ -3,7 +3,11 @@
 #include "uMsgSeam.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
+#include <QUrl>
 
 QString AppTitle;
 QString OperatorCode;
@@ -20,6 +24,7 @@ int NewBookDays = 30;
 
 namespace {
 QDate g_fixedToday;
+QString g_helpFolder;
 std::function<void()> g_terminate;
 
 QString titleOrDefault()
@@ -95,4 +100,37 @@ void SetTerminateAction(std::function<void()> action)
 void Abort()
 {
     throw EAbort();
+}
+
+QString HelpFolder()
+{
+    if (!g_helpFolder.isEmpty())
+        return g_helpFolder;
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help"));
+}
+
+void SetHelpFolder(const QString& path)
+{
+    g_helpFolder = path;
+}
+
+void OpenHelpTopic(const QString& topic)
+{
+    // A topic names a page of the help folder and nothing else: no folders, no way out of it.
+    static const QRegularExpression pageName(QStringLiteral("^[A-Za-z0-9_-]+(\\.html?)?$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const QDir folder(HelpFolder());
+    QString page = topic.trimmed();
+    if (!pageName.match(page).hasMatch())
+        page.clear();
+    else if (!page.contains(u'.'))
+        page += QStringLiteral(".html");
+    QString path = page.isEmpty() ? QString() : folder.filePath(page);
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        path = folder.filePath(QStringLiteral("index.html"));
+    if (!QFileInfo(path).isFile()) {
+        ShowInfo(QStringLiteral("找不到帮助文件：") + QDir::toNativeSeparators(path));
+        return;
+    }
+    MsgSeam().openUrl(QUrl::fromLocalFile(path));
 }

@@ -63,3 +63,14 @@ void ShowPlain(const QString& message);
 bool QueryYesNo(const QString& message, const QString& caption, bool defaultYes = true);
 // A question with OK and Cancel (OK the default); true for OK.
 bool QueryOkCancel(const QString& message, const QString& caption);
+
+// ---- Help -----------------------------------------------------------------------------------
+// The folder of the help topics: help/ in the program's folder unless set otherwise (tests).
+QString HelpFolder();
+// Points the help at another folder; an empty path restores the program's own.
+void SetHelpFolder(const QString& path);
+// Opens a help topic page through the message seam: <help folder>/<topic>, ".html" added to a
+// topic without an extension. A topic that is empty, is not a plain page name (letters, digits,
+// '_' and '-', optionally ".html" or ".htm") or has no page there opens index.html; when that
+// page is missing too the operator is told so.
+void OpenHelpTopic(const QString& topic);

@@ -69,3 +69,47 @@ private:
     TTitleProxyModel* m_proxy;
     std::function<QString(int)> m_fieldOf;
 };
+
+// A QTableView as a layout grid whose columns belong to the grid rather than to the data: the
+// columns stay, with their titles, widths and order, while the model is reset (a query closed
+// and opened again, re-sorted), and are shown again as soon as the model has their fields. So a
+// window may build its columns before its query opens. While the model has no columns any field
+// may be added; once it has columns, a field it lacks is refused as by TTableViewLayout. A kept
+// column whose field the model lacks is not shown.
+class TKeptColumnsLayout : public TLayoutGrid {
+public:
+    TKeptColumnsLayout(QTableView* view, QAbstractItemModel* source, std::function<QString(int)> fieldOf = {});
+    ~TKeptColumnsLayout() override;
+    TKeptColumnsLayout(const TKeptColumnsLayout&) = delete;
+    TKeptColumnsLayout& operator=(const TKeptColumnsLayout&) = delete;
+
+    void ClearColumns() override;
+    bool AddColumn(const QString& fieldName) override;
+    int ColumnCount() const override;
+    QString ColumnField(int index) const override;
+    int ColumnWidth(int index) const override;
+    void SetColumnWidth(int index, int width) override;
+    void SetColumnTitle(int index, const QString& caption, Qt::Alignment alignment) override;
+
+    QTableView* view() const { return m_grid.view(); }
+    TTitleProxyModel* proxy() const { return m_grid.proxy(); }
+
+private:
+    struct Column {
+        QString field;
+        QString caption;
+        Qt::Alignment alignment;
+        bool titled = false;
+        int width = 0;   // 0: the view's default
+    };
+    // Takes the operator's widths and order of the shown columns from the view.
+    void syncFromView() const;
+    // Shows the kept columns on the view as they are kept.
+    void project();
+    // The position of a kept column among the shown ones; -1 when it is not shown.
+    int shownIndex(int index) const;
+
+    TTableViewLayout m_grid;
+    mutable QList<Column> m_columns;
+    QList<QMetaObject::Connection> m_connections;
+};

@@ -1,0 +1,63 @@
+#pragma once
+
+// A footer row under a QTableView, lined up with the view's columns as the operator moves and
+// sizes them: under a column's field it shows a fixed text (a label such as "合计"), the sum of
+// the column or the number of rows. Sums follow the model as its rows change.
+//
+// Columns are found by field name, without regard to letter case: the header's field-name role
+// of a dataset model (TDataSetModel::FieldNameRole), else the header text. Values are the
+// cells' raw values (TDataSetModel::FieldValueRole), else their edit text. Money (a money
+// field, TMoney values or text in money form) adds up exactly and shows two decimals, also
+// when there are no rows; whole numbers show as whole numbers; other numbers show two decimals
+// unless the sum is whole. Null cells add nothing.
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+class QAbstractItemModel;
+class QTableView;
+class TField;
+
+class TTableFooter : public QWidget {
+    Q_OBJECT
+public:
+    enum TFooterKind { fkText, fkSum, fkCount };
+
+    // Follows `view` and the model it shows now.
+    explicit TTableFooter(QTableView* view, QWidget* parent = nullptr);
+
+    void SetFooterText(const QString& field, const QString& text);
+    void SetFooterSum(const QString& field);
+    void SetFooterCount(const QString& field);
+    // No footer values at all.
+    void ClearFooter();
+
+    // What the footer shows under a field / a model column ("" for nothing).
+    QString FieldText(const QString& field) const;
+    QString ColumnText(int column) const;
+    // Sums and counts stand right, texts left.
+    Qt::Alignment ColumnAlignment(int column) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct Item {
+        TFooterKind kind = fkText;
+        QString text;
+    };
+    const Item* itemOfColumn(int column) const;
+    QString fieldOf(int column) const;
+    QString computeSum(int column) const;
+    // The dataset field shown in a model column, when the view shows a dataset model.
+    const TField* fieldAt(int column) const;
+    void invalidate();
+
+    QPointer<QTableView> m_view;
+    QHash<QString, Item> m_items;   // by field name in lower case
+    mutable QHash<int, QString> m_sums;   // by model column, while the rows stay as they are
+};
