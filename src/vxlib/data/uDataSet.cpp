@@ -1990,6 +1990,16 @@ void TDataSet::ClearFields()
     DataEvent(deRecordChange);
 }
 
+void TDataSet::LoadEditBuffer(const QVariant* values)
+{
+    if (m_state != dsEdit && m_state != dsInsert)
+        DatabaseError(QStringLiteral("Dataset is not in edit mode."), this);
+    m_editBuffer.assign(values, values + m_dataFieldCount);
+    m_modified = true;
+    ++m_generation;
+    DataEvent(deRecordChange);
+}
+
 void TDataSet::fillAndPost(const QVariantList& values)
 {
     try {

@@ -737,6 +737,9 @@ protected:
     // The edit buffer (data values) while editing or inserting.
     QVariant* EditBuffer() { return m_editBuffer.data(); }
     const std::vector<QVariant>& OldValues() const { return m_oldValues; }
+    // Puts data values (one per data field) into the edit buffer as they are, marks the record
+    // modified and tells the links (edit or insert state): a post taken back is editable again.
+    void LoadEditBuffer(const QVariant* values);
     // Binds fields to definitions; creates default fields. Raises for a persistent data field
     // without definition.
     virtual void CreateFields();

@@ -81,6 +81,34 @@ QString TDbDialect::left(const QString& expr, int n) const
     return QStringLiteral("substr(%1, 1, %2)").arg(expr).arg(n);
 }
 
+QString TDbDialect::sameValue(const QString& column, TColumnKind kind) const
+{
+    if (m_engine == TDbEngine::SQLite) {
+        switch (kind) {
+        // Text columns are COLLATE NOCASE: the explicit collation compares the letters exactly.
+        case TColumnKind::Text:
+        case TColumnKind::Memo: return QStringLiteral("%1 IS ? COLLATE BINARY").arg(column);
+        // Money is stored as a REAL: both sides rounded to the four places a TMoney holds, so
+        // an amount written by arithmetic (0.1 + 0.2) still matches the amount read from it.
+        case TColumnKind::Money: return QStringLiteral("round(%1, 4) IS round(?, 4)").arg(column);
+        // Dates are yyyy-MM-dd text; a time part or another form of the same day still matches,
+        // as the dataset reads it.
+        case TColumnKind::Date: return QStringLiteral("date(%1) IS date(?)").arg(column);
+        default: return QStringLiteral("%1 IS ?").arg(column);
+        }
+    }
+    switch (kind) {
+    // citext compares ignoring case; the comparison as text does not.
+    case TColumnKind::Text:
+    case TColumnKind::Memo: return QStringLiteral("CAST(%1 AS TEXT) IS NOT DISTINCT FROM CAST(? AS TEXT)").arg(column);
+    case TColumnKind::Money: return QStringLiteral("%1 IS NOT DISTINCT FROM %2").arg(column, moneyParam());
+    case TColumnKind::Date: return QStringLiteral("%1 IS NOT DISTINCT FROM %2").arg(column, dateParam());
+    case TColumnKind::Double: return QStringLiteral("%1 IS NOT DISTINCT FROM CAST(? AS DOUBLE PRECISION)").arg(column);
+    case TColumnKind::Bool: return QStringLiteral("%1 IS NOT DISTINCT FROM CAST(? AS BOOLEAN)").arg(column);
+    default: return QStringLiteral("%1 IS NOT DISTINCT FROM ?").arg(column);
+    }
+}
+
 QString LikePattern(const QString& text, TLikeMode mode)
 {
     QString escaped;
@@ -321,6 +349,7 @@ void TDbConnection::beginTransaction()
 {
     if (m_inTransaction)
         throw EDbError(QStringLiteral("a transaction is already active"));
+    ++m_transactionCount;
     execDirect(engine() == TDbEngine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
     m_inTransaction = true;
 }

@@ -69,6 +69,11 @@ public:
                    const QStringList& updateColumns) const;
     // The first n characters of a text expression.
     QString left(const QString& expr, int n) const;
+    // A condition that holds when the column `column` (of the kind given) still holds exactly
+    // the one bound value, a null matching a null: text with its letter case (the schema's text
+    // columns otherwise ignore it), money to its four places, dates by the day, numbers and
+    // Booleans by value. Optimistic checks of a row read earlier use it.
+    QString sameValue(const QString& column, TColumnKind kind) const;
 
 private:
     TDbEngine m_engine;
@@ -146,6 +151,8 @@ public:
     void commit();
     void rollback();
     bool inTransaction() const { return m_inTransaction; }
+    // How many transactions this connection has begun since it was created (diagnostics).
+    int transactionCount() const { return m_transactionCount; }
 
     // Column kinds by table and column name, matched without regard to case.
     void setColumnKinds(std::function<TColumnKind(const QString& table, const QString& column)> resolver);
@@ -162,6 +169,7 @@ private:
     TDbParams m_params;
     TDbDialect m_dialect;
     bool m_inTransaction = false;
+    int m_transactionCount = 0;
     std::function<TColumnKind(const QString&, const QString&)> m_kinds;
 };
 

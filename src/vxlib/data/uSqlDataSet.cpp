@@ -40,6 +40,33 @@ TFieldType typeOfKind(TColumnKind kind)
     return ftUnknown;
 }
 
+// The column kind a field of this type compares as (TDbDialect::sameValue).
+TColumnKind kindOfType(TFieldType type)
+{
+    switch (type) {
+    case ftString:
+    case ftFixedChar:
+    case ftWideString:
+    case ftGuid: return TColumnKind::Text;
+    case ftMemo:
+    case ftFmtMemo:
+    case ftOraClob: return TColumnKind::Memo;
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftLargeint: return TColumnKind::Integer;
+    case ftAutoInc: return TColumnKind::AutoInc;
+    case ftFloat: return TColumnKind::Double;
+    case ftCurrency:
+    case ftBCD:
+    case ftFMTBcd: return TColumnKind::Money;
+    case ftDate: return TColumnKind::Date;
+    case ftBoolean: return TColumnKind::Bool;
+    default: break;
+    }
+    return IsBlobType(type) || type == ftBytes ? TColumnKind::Blob : TColumnKind::Unknown;
+}
+
 // A fetched value in the field's canonical type; a value that does not convert reads as null.
 inline void storeFetched(TFieldType type, QVariant&& raw, QVariant* out)
 {
@@ -262,6 +289,8 @@ void TSqlDataSet::fetchRows()
     m_query.finish();
     m_query = QSqlQuery();
     m_queryReady = false;
+    m_postLog.clear();
+    m_postLogActive = false;
     m_fetched = n;
     m_order.resize(size_t(n));
     std::iota(m_order.begin(), m_order.end(), 0);
@@ -417,6 +446,8 @@ void TSqlDataSet::InternalClose()
     m_viewDirty = m_positionsDirty = true;
     m_originTables.clear();
     m_width = 0;
+    m_postLog.clear();
+    m_postLogActive = false;
 }
 
 std::vector<TField*> TSqlDataSet::keyFieldList() const
@@ -436,6 +467,109 @@ QString TSqlDataSet::keyCondition(const QVariant* row, QVariantList* binds) cons
         *binds << kv;
     }
     return where.join(QStringLiteral(" AND "));
+}
+
+QString TSqlDataSet::unchangedCondition(const QVariant* row, const std::vector<TField*>& fields,
+                                        const std::vector<const TField*>& changed, QVariantList* binds) const
+{
+    if (m_updateMode == upWhereKeyOnly)
+        return {};
+    const std::vector<TField*> keys = keyFieldList();
+    QString out;
+    for (const TField* f : fields) {
+        if (std::find(keys.begin(), keys.end(), f) != keys.end())
+            continue;
+        const bool written = std::find(changed.begin(), changed.end(), f) != changed.end();
+        const TColumnKind kind = kindOfType(f->DataType());
+        // upWhereAll leaves out a blob that is not written: a photo is not sent back to compare.
+        if (!written && (m_updateMode == upWhereChanged || kind == TColumnKind::Blob))
+            continue;
+        checkIdentifier(f->FieldName(), this);
+        out += QStringLiteral(" AND ") + m_conn->dialect().sameValue(f->FieldName(), kind);
+        *binds << row[f->ValueIndex()];
+    }
+    return out;
+}
+
+void TSqlDataSet::notePost(PostLogEntry entry)
+{
+    if (m_postLogActive)
+        m_postLog.push_back(std::move(entry));
+}
+
+void TSqlDataSet::BeginPostLog()
+{
+    CheckActive();
+    m_postLog.clear();
+    m_postLogActive = true;
+}
+
+void TSqlDataSet::EndPostLog()
+{
+    m_postLog.clear();
+    m_postLogActive = false;
+}
+
+void TSqlDataSet::RollbackPostLog()
+{
+    std::vector<PostLogEntry> log;
+    log.swap(m_postLog);
+    m_postLogActive = false;
+    if (log.empty() || !Active())
+        return;
+    if (State() == dsEdit || State() == dsInsert)
+        Cancel();
+    const size_t w = size_t(m_width);
+    for (auto it = log.rbegin(); it != log.rend(); ++it) {
+        QVariant* stored = m_values.data() + size_t(it->storage) * w;
+        switch (it->kind) {
+        case PostLogEntry::Inserted: {
+            const auto at = std::find(m_order.begin(), m_order.end(), it->storage);
+            if (at != m_order.end())
+                m_order.erase(at);
+            for (size_t i = 0; i < w; ++i)
+                stored[i] = QVariant();
+            break;
+        }
+        case PostLogEntry::Updated:
+            std::copy(it->before.begin(), it->before.end(), stored);
+            break;
+        case PostLogEntry::Deleted:
+            std::copy(it->before.begin(), it->before.end(), stored);
+            m_order.insert(m_order.begin() + long(std::min(it->orderPos, m_order.size())), it->storage);
+            break;
+        }
+    }
+    m_viewDirty = true;
+    m_positionsDirty = true;
+    RecordsChanged();
+    const auto markOf = [this](int storage) { return TBookmark((quint64(m_fetchSerial) << 32) | quint32(storage)); };
+    const PostLogEntry& last = log.back();
+    const TBookmark lastMark = markOf(last.storage);
+    Resync(last.kind == PostLogEntry::Inserted ? NullBookmark : lastMark);
+    switch (last.kind) {
+    case PostLogEntry::Inserted: {
+        // Back into the insert state at the place the record was inserted: before the record
+        // that followed it, or at the end.
+        const int before = last.orderPos < m_order.size() ? InternalBookmarkRow(markOf(m_order[last.orderPos])) : -1;
+        if (before >= 0) {
+            GotoRow(before);
+            Insert();
+        } else {
+            Append();
+        }
+        LoadEditBuffer(last.posted.data());
+        break;
+    }
+    case PostLogEntry::Updated:
+        if (BookmarkValid(lastMark)) {
+            GotoBookmark(lastMark);
+            Edit();
+            LoadEditBuffer(last.posted.data());
+        }
+        break;
+    case PostLogEntry::Deleted: break;
+    }
 }
 
 const QStringList& TSqlDataSet::tableColumns() const
@@ -555,6 +689,7 @@ int TSqlDataSet::InternalPost(int row, bool inserting, const QVariant* values)
                     storeFetched(fields[i]->DataType(), q.value(int(i)), &m_values[s * w + size_t(fields[i]->ValueIndex())]);
         }
         m_order.insert(m_order.begin() + long(orderPos), int(s));
+        notePost({PostLogEntry::Inserted, int(s), orderPos, {}, std::vector<QVariant>(values, values + w)});
         m_viewDirty = true;
         m_positionsDirty = true;
         RecordsChanged();
@@ -568,6 +703,7 @@ int TSqlDataSet::InternalPost(int row, bool inserting, const QVariant* values)
     QVariant* stored = m_values.data() + size_t(s) * w;
     QStringList sets;
     QVariantList binds;
+    std::vector<const TField*> changed;
     for (const TField* f : fields) {
         if (f->DataType() == ftAutoInc)
             continue;
@@ -577,14 +713,27 @@ int TSqlDataSet::InternalPost(int row, bool inserting, const QVariant* values)
             continue;
         sets << f->FieldName() + QStringLiteral(" = ?");
         binds << b;
+        changed.push_back(f);
     }
-    if (!sets.isEmpty()) {
-        const QString where = keyCondition(stored, &binds);
-        const int affected = m_conn->execAffected(
-            QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(m_updateTable, sets.join(QStringLiteral(", ")), where), binds);
+    if (!sets.isEmpty() || m_updateMode == upWhereAll) {
+        QVariantList whereBinds;
+        QString where = keyCondition(stored, &whereBinds);
+        where += unchangedCondition(stored, fields, changed, &whereBinds);
+        int affected = 0;
+        if (!sets.isEmpty()) {
+            binds += whereBinds;
+            affected = m_conn->execAffected(
+                QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(m_updateTable, sets.join(QStringLiteral(", ")), where), binds);
+        } else {
+            // Nothing to write: the row must still be there as it was read.
+            affected = m_conn->scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(m_updateTable, where), whereBinds)
+                           .toInt();
+        }
         if (affected != 1)
             DatabaseError(QStringLiteral("记录已被其他用户修改或删除，请刷新后重试"), this);
     }
+    if (m_postLogActive)
+        notePost({PostLogEntry::Updated, s, 0, std::vector<QVariant>(stored, stored + w), std::vector<QVariant>(values, values + w)});
     for (size_t i = 0; i < w; ++i)
         stored[i] = values[i];
     m_viewDirty = true;
@@ -604,11 +753,16 @@ void TSqlDataSet::InternalDelete(int row)
     const size_t w = size_t(m_width);
     QVariant* stored = m_values.data() + size_t(s) * w;
     QVariantList binds;
-    const QString where = keyCondition(stored, &binds);
+    QString where = keyCondition(stored, &binds);
+    if (m_updateMode == upWhereAll)
+        where += unchangedCondition(stored, updateFields(), {}, &binds);
     const int affected = m_conn->execAffected(QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_updateTable, where), binds);
     if (affected != 1)
         DatabaseError(QStringLiteral("记录已被其他用户修改或删除，请刷新后重试"), this);
-    m_order.erase(std::find(m_order.begin(), m_order.end(), s));
+    const auto at = std::find(m_order.begin(), m_order.end(), s);
+    if (m_postLogActive)
+        notePost({PostLogEntry::Deleted, s, size_t(at - m_order.begin()), std::vector<QVariant>(stored, stored + w), {}});
+    m_order.erase(at);
     for (size_t i = 0; i < w; ++i)
         stored[i] = QVariant();
     m_viewDirty = true;

@@ -14,7 +14,11 @@
 //   its key fields (both named by the owner from fixed code, never from typed text). An
 //   update writes the changed columns only and must change exactly one row, else the post
 //   fails ("记录已被其他用户修改或删除，请刷新后重试"). Without an update table the
-//   dataset is read-only.
+//   dataset is read-only. SetUpdateMode makes updates (and deletes) also require that the row
+//   still holds the values read (optimistic concurrency).
+// - Posts inside a transaction: a post changes the buffer at once, the database keeps it only
+//   when the transaction commits. The post log (BeginPostLog ... EndPostLog / RollbackPostLog)
+//   takes the buffer back when the transaction is rolled back.
 // - SetSort reorders the fetched rows in the client ("Name ASC, Code DESC"; text ignores
 //   letter case as the database does); nothing is read again. A posted record keeps its place.
 // - Locate by a value ignoring case or by prefix: TDataSet::Locate with loCaseInsensitive /
@@ -25,6 +29,14 @@
 #include "uDbEngine.h"
 
 #include <QSqlQuery>
+
+// Which values an update or delete requires besides the key.
+enum TUpdateMode {
+    upWhereAll,       // every column read from the update table still holds the value read
+                      // (a blob only when it is written)
+    upWhereChanged,   // the columns being written still hold the values read
+    upWhereKeyOnly    // the key alone
+};
 
 class TSqlDataSet : public TDataSet {
 public:
@@ -56,6 +68,27 @@ public:
     // from that table (when the engine names the origin table).
     void SetUpdateFields(const QString& fields) { m_updateFieldNames = fields; }
     bool CanModify() const override;
+    // How an update or delete finds its row; default upWhereKeyOnly. Under upWhereChanged and
+    // upWhereAll the statement also compares the columns (TDbDialect::sameValue: null-safe, text
+    // with its letter case, money to four places, dates by the day) with the values the buffer
+    // holds for the row, so a row another workstation changed meanwhile is not overwritten: the
+    // post fails as for a deleted row. Under upWhereAll a post of an unchanged record checks
+    // that the row is still there as read; a delete compares every column read too.
+    void SetUpdateMode(TUpdateMode mode) { m_updateMode = mode; }
+    TUpdateMode UpdateMode() const { return m_updateMode; }
+
+    // The post log, for posts inside a transaction that may be rolled back. BeginPostLog()
+    // starts noting what posts and deletes change in the buffer; EndPostLog() forgets the notes
+    // (the transaction committed). RollbackPostLog() takes the noted changes back in the buffer
+    // only (the database rolled back) and ends the log: inserted records go, updated and deleted
+    // ones return as they were, and when the last noted step was a post, its record is in the
+    // insert or edit state again with the values it was posted with (modified), so the same
+    // post can be tried again. With nothing noted it does nothing: a post that failed left its
+    // record in the insert or edit state itself. Opening, closing and Refresh end the log.
+    void BeginPostLog();
+    void EndPostLog();
+    void RollbackPostLog();
+    bool PostLogActive() const { return m_postLogActive; }
 
     // Client-side order of the fetched rows: "Field [ASC|DESC], ..."; empty: fetched order.
     // Unknown fields raise EDatabaseError.
@@ -96,6 +129,19 @@ private:
     std::vector<TField*> keyFieldList() const;
     // "k1 = ? AND k2 = ?" for the key fields, their values of row appended to binds.
     QString keyCondition(const QVariant* row, QVariantList* binds) const;
+    // " AND <col still as read> ..." for the update mode: the non-key fields among `fields`
+    // (upWhereChanged: the written ones, `changed`; upWhereAll: every one, blobs only when
+    // changed), their values of row appended to binds.
+    QString unchangedCondition(const QVariant* row, const std::vector<TField*>& fields,
+                               const std::vector<const TField*>& changed, QVariantList* binds) const;
+    struct PostLogEntry {
+        enum Kind { Inserted, Updated, Deleted } kind;
+        int storage;                      // storage row of the record
+        size_t orderPos;                  // Inserted, Deleted: its place in m_order
+        std::vector<QVariant> before;     // Updated, Deleted: the stored values before
+        std::vector<QVariant> posted;     // Inserted, Updated: the edit buffer as posted
+    };
+    void notePost(PostLogEntry entry);
     TFieldType fieldTypeOf(const QString& table, const QString& column, QMetaType qtType, int length) const;
 
     TDbConnection* m_conn = nullptr;
@@ -104,6 +150,9 @@ private:
     QString m_updateTable;
     QString m_keyFields;
     QString m_updateFieldNames;
+    TUpdateMode m_updateMode = upWhereKeyOnly;
+    bool m_postLogActive = false;
+    std::vector<PostLogEntry> m_postLog;
     mutable QStringList m_tableColumns;      // lower case, read once per update table
     mutable QString m_tableColumnsOf;
     QString m_sort;

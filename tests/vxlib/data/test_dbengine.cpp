@@ -155,4 +155,31 @@ TEST_P(DialectTest, MoneyKeepsFourDecimals)
     EXPECT_EQ(TMoney::fromVariant(db().scalar(QStringLiteral("SELECT sum(ExceedFund) + 0.0001 FROM Borrowinfo"))).units(), 123457);
 }
 
+TEST_P(DialectTest, SameValueIsNullSafeAndExact)
+{
+    db().exec(QStringLiteral("INSERT INTO Borrowinfo (Code, Rcode, State, BorrowDate, ExceedDay, ExceedFund, IsPay) "
+                             "VALUES ('S1', 'Ab', '未还', %1, ?, %2, ?)")
+                  .arg(db().dialect().dateParam(), db().dialect().moneyParam()),
+              {QDate(2026, 3, 1), 0.1 + 0.2, QVariant::fromValue(TMoney::fromUnits(1234)), true});
+    const TDbDialect& d = db().dialect();
+    auto same = [&](const char* column, TColumnKind kind, const QVariant& value) {
+        const QString sql = QStringLiteral("SELECT count(*) FROM Borrowinfo WHERE %1").arg(d.sameValue(QString::fromLatin1(column), kind));
+        return count(sql, {value}) == 1;
+    };
+    EXPECT_TRUE(same("Rcode", TColumnKind::Text, QStringLiteral("Ab")));
+    EXPECT_FALSE(same("Rcode", TColumnKind::Text, QStringLiteral("AB")));
+    EXPECT_FALSE(same("Rcode", TColumnKind::Text, QVariant()));
+    EXPECT_TRUE(same("ReturnDate", TColumnKind::Date, QVariant()));
+    EXPECT_TRUE(same("BorrowDate", TColumnKind::Date, QDate(2026, 3, 1)));
+    EXPECT_FALSE(same("BorrowDate", TColumnKind::Date, QDate(2026, 3, 2)));
+    EXPECT_TRUE(same("ExceedFund", TColumnKind::Money, QVariant::fromValue(TMoney::fromUnits(1234))));
+    EXPECT_FALSE(same("ExceedFund", TColumnKind::Money, QVariant::fromValue(TMoney::fromUnits(1235))));
+    EXPECT_TRUE(same("ExceedDay", TColumnKind::Double, 0.1 + 0.2));
+    EXPECT_FALSE(same("ExceedDay", TColumnKind::Double, 0.3));
+    EXPECT_TRUE(same("IsPay", TColumnKind::Bool, true));
+    EXPECT_FALSE(same("IsPay", TColumnKind::Bool, false));
+    EXPECT_TRUE(same("RenewTimes", TColumnKind::Integer, 0));
+    EXPECT_FALSE(same("RenewTimes", TColumnKind::Integer, QVariant()));
+}
+
 ZERDO_INSTANTIATE_ENGINES(DialectTest);

@@ -2,6 +2,7 @@
 // key, client-side sorting, Locate ignoring case or by prefix, Requery, read-only without an
 // update table.
 
+#include "DataTestHelpers.h"
 #include "TestDb.h"
 #include "uSqlDataSet.h"
 
@@ -248,6 +249,222 @@ TEST_P(SqlDataSetTest, ManyRowsFetchAndSortQuickly)
     EXPECT_EQ(q.FieldByName(QStringLiteral("Code"))->AsString(), QStringLiteral("C00000"));
     ASSERT_TRUE(q.Locate(QStringLiteral("Code"), QStringLiteral("c19999"), loCaseInsensitive));
     EXPECT_EQ(q.RecNo(), 20000);
+}
+
+// ---- Update modes: a row changed by another workstation is not overwritten -------------------
+
+namespace {
+// One loan with a value of every kind the optimistic check compares.
+void addCheckedLoan(TDbConnection& c, const QString& code)
+{
+    c.exec(QStringLiteral("INSERT INTO Borrowinfo (Code, Rcode, State, BorrowDate, ExceedDay, ExceedFund, IsPay, RenewTimes) "
+                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+           {code, QStringLiteral("Ab1"), QStringLiteral("未还"), QDate(2026, 3, 1), 0.1 + 0.2,
+            TMoney::fromUnits(1234).toSqlValue(), true, 1});
+}
+
+struct TLoanEditor {
+    explicit TLoanEditor(TDbConnection& c, TUpdateMode mode) : q(&c)
+    {
+        q.SetSQL(QStringLiteral("SELECT Id, Code, Rcode, State, BorrowDate, ReturnDate, ExceedDay, ExceedFund, IsPay, "
+                                "RenewTimes FROM Borrowinfo ORDER BY Id"));
+        q.SetUpdateTable(QStringLiteral("Borrowinfo"), QStringLiteral("Id"));
+        q.SetUpdateMode(mode);
+        q.Open();
+    }
+    TField* f(const char* name) { return q.FieldByName(QString::fromLatin1(name)); }
+    TSqlDataSet q;
+};
+} // namespace
+
+TEST_P(SqlDataSetTest, UpdateModeAllPostsWhenNothingChangedMeanwhile)
+{
+    addCheckedLoan(db(), QStringLiteral("K1"));
+    // Amounts written by arithmetic are not exactly four-place numbers on SQLite (0.3000000000000000444);
+    // the check compares the four places the program reads.
+    db().exec(QStringLiteral("UPDATE Borrowinfo SET ExceedFund = ExceedFund + 0.1 + 0.2, ExceedDay = ExceedDay * 3"));
+    if (engine() == TDbEngine::SQLite) {
+        // A date another program wrote with a time part reads as its day and still matches.
+        db().exec(QStringLiteral("UPDATE Borrowinfo SET ReturnDate = '2026-03-05 00:00:00'"));
+    }
+    TLoanEditor e(db(), upWhereAll);
+    ASSERT_EQ(e.q.RecordCount(), 1);
+    EXPECT_EQ(e.f("ExceedFund")->AsMoney(), TMoney::fromUnits(4234));
+    e.q.Edit();
+    e.f("State")->SetAsString(QStringLiteral("已还"));
+    e.q.Post();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT State FROM Borrowinfo WHERE Code = 'K1'")).toString(), QStringLiteral("已还"));
+    // Again, with the values just written as the values read; an unchanged post checks the row.
+    e.q.Edit();
+    e.f("RenewTimes")->SetAsInteger(2);
+    e.q.Post();
+    e.q.Edit();
+    e.q.Post();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT RenewTimes FROM Borrowinfo WHERE Code = 'K1'")).toInt(), 2);
+    // Nulls match nulls.
+    db().exec(QStringLiteral("UPDATE Borrowinfo SET ExceedFund = NULL, BorrowDate = NULL, Rcode = NULL, ExceedDay = NULL"));
+    e.q.Refresh();
+    e.q.Edit();
+    e.f("RenewTimes")->SetAsInteger(3);
+    e.q.Post();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT RenewTimes FROM Borrowinfo WHERE Code = 'K1'")).toInt(), 3);
+}
+
+TEST_P(SqlDataSetTest, UpdateModeAllRefusesARowChangedMeanwhileInAnyColumn)
+{
+    addCheckedLoan(db(), QStringLiteral("K1"));
+    auto other = testDb().openAnother();
+    struct Change {
+        const char* what;
+        QString sql;
+        QVariantList values;
+    };
+    const QList<Change> changes{
+        {"text, letter case only", QStringLiteral("UPDATE Borrowinfo SET Rcode = 'AB1'"), {}},
+        {"money, by 0.0001", QStringLiteral("UPDATE Borrowinfo SET ExceedFund = ?"), {TMoney::fromUnits(1235).toSqlValue()}},
+        {"date, by a day", QStringLiteral("UPDATE Borrowinfo SET BorrowDate = %1").arg(db().dialect().dateParam()), {QDate(2026, 3, 2)}},
+        {"double, last digit", QStringLiteral("UPDATE Borrowinfo SET ExceedDay = ?"), {0.3}},
+        {"Boolean", QStringLiteral("UPDATE Borrowinfo SET IsPay = ?"), {false}},
+        {"a value to null", QStringLiteral("UPDATE Borrowinfo SET State = NULL"), {}},
+        {"null to a value", QStringLiteral("UPDATE Borrowinfo SET ReturnDate = %1").arg(db().dialect().dateParam()), {QDate(2026, 3, 9)}},
+        {"deleted", QStringLiteral("DELETE FROM Borrowinfo"), {}},
+    };
+    for (const Change& c : changes) {
+        db().exec(QStringLiteral("DELETE FROM Borrowinfo"));
+        addCheckedLoan(db(), QStringLiteral("K1"));
+        TLoanEditor e(db(), upWhereAll);
+        ASSERT_EQ(e.q.RecordCount(), 1) << c.what;
+        e.q.Edit();
+        e.f("RenewTimes")->SetAsInteger(7);
+        other->exec(c.sql, c.values);
+        EXPECT_EQ(ErrorText([&] { e.q.Post(); }), QStringLiteral("记录已被其他用户修改或删除，请刷新后重试")) << c.what;
+        EXPECT_EQ(e.q.State(), dsEdit) << c.what;
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM Borrowinfo WHERE RenewTimes = 7")).toInt(), 0) << c.what;
+        // An unchanged record's post notices it too.
+        e.q.Cancel();
+        e.q.Edit();
+        EXPECT_THROW(e.q.Post(), EDatabaseError) << c.what;
+        e.q.Cancel();
+    }
+}
+
+TEST_P(SqlDataSetTest, UpdateModeChangedComparesTheWrittenColumnsOnly)
+{
+    addCheckedLoan(db(), QStringLiteral("K1"));
+    auto other = testDb().openAnother();
+    TLoanEditor e(db(), upWhereChanged);
+    // Another column changed meanwhile: written over nothing, both changes stay.
+    e.q.Edit();
+    e.f("RenewTimes")->SetAsInteger(5);
+    other->exec(QStringLiteral("UPDATE Borrowinfo SET State = '已还'"));
+    e.q.Post();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT RenewTimes FROM Borrowinfo")).toInt(), 5);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT State FROM Borrowinfo")).toString(), QStringLiteral("已还"));
+    // The same column changed meanwhile: refused.
+    e.q.Edit();
+    e.f("RenewTimes")->SetAsInteger(6);
+    other->exec(QStringLiteral("UPDATE Borrowinfo SET RenewTimes = 9"));
+    EXPECT_THROW(e.q.Post(), EDatabaseError);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT RenewTimes FROM Borrowinfo")).toInt(), 9);
+    e.q.Cancel();
+    // The default, key only, writes over it as before.
+    e.q.SetUpdateMode(upWhereKeyOnly);
+    e.q.Edit();
+    e.f("RenewTimes")->SetAsInteger(6);
+    e.q.Post();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT RenewTimes FROM Borrowinfo")).toInt(), 6);
+}
+
+TEST_P(SqlDataSetTest, UpdateModeAllRefusesToDeleteARowChangedMeanwhile)
+{
+    addCheckedLoan(db(), QStringLiteral("K1"));
+    auto other = testDb().openAnother();
+    TLoanEditor e(db(), upWhereAll);
+    other->exec(QStringLiteral("UPDATE Borrowinfo SET Rcode = 'x9'"));
+    EXPECT_THROW(e.q.Delete(), EDatabaseError);
+    EXPECT_EQ(e.q.RecordCount(), 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM Borrowinfo")).toInt(), 1);
+    e.q.Refresh();
+    e.q.Delete();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM Borrowinfo")).toInt(), 0);
+}
+
+// ---- The post log: the buffer follows a rolled-back transaction ----------------------------------
+
+TEST_P(SqlDataSetTest, ARolledBackInsertLeavesNoRecordAndCanBePostedAgain)
+{
+    fill();
+    TLoanEditor e(db(), upWhereAll);
+    ASSERT_EQ(e.q.RecordCount(), 4);
+    e.q.Append();
+    e.f("Code")->SetAsString(QStringLiteral("N1"));
+    e.f("ExceedFund")->SetAsString(QStringLiteral("2.5"));
+    {
+        e.q.BeginPostLog();
+        TTransaction tx(db());
+        e.q.Post();
+        EXPECT_EQ(e.q.RecordCount(), 5);
+        EXPECT_FALSE(e.f("Id")->IsNull());
+        tx.rollback();
+        e.q.RollbackPostLog();
+    }
+    EXPECT_FALSE(e.q.PostLogActive());
+    EXPECT_EQ(e.q.RecordCount(), 4);
+    EXPECT_EQ(e.q.State(), dsInsert);
+    EXPECT_TRUE(e.q.Modified());
+    EXPECT_EQ(e.f("Code")->AsString(), QStringLiteral("N1"));
+    EXPECT_EQ(e.f("ExceedFund")->AsMoney(), TMoney::fromUnits(25000));
+    EXPECT_TRUE(e.f("Id")->IsNull());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM Borrowinfo WHERE Code = 'N1'")).toInt(), 0);
+    e.q.Post();
+    EXPECT_EQ(e.q.RecordCount(), 5);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM Borrowinfo WHERE Code = 'N1'")).toInt(), 1);
+    EXPECT_EQ(codes(e.q).count(QStringLiteral("N1")), 1);
+}
+
+TEST_P(SqlDataSetTest, ARolledBackUpdateAndDeleteReturnAsRead)
+{
+    fill();
+    TLoanEditor e(db(), upWhereAll);
+    ASSERT_TRUE(e.q.Locate(QStringLiteral("Code"), QStringLiteral("B003")));
+    e.q.BeginPostLog();
+    {
+        TTransaction tx(db());
+        e.q.Edit();
+        e.f("RenewTimes")->SetAsInteger(8);
+        e.q.Post();
+        ASSERT_TRUE(e.q.Locate(QStringLiteral("Code"), QStringLiteral("A002")));
+        e.q.Delete();
+        ASSERT_TRUE(e.q.Locate(QStringLiteral("Code"), QStringLiteral("B003")));
+        e.q.Edit();
+        e.f("State")->SetAsString(QStringLiteral("已还"));
+        e.q.Post();
+    }   // rolled back
+    e.q.RollbackPostLog();
+    // The deleted record is back; the last post's record is being edited again with its values,
+    // over the values it had when read.
+    EXPECT_EQ(e.q.RecordCount(), 4);
+    EXPECT_EQ(e.q.State(), dsEdit);
+    EXPECT_EQ(e.f("Code")->AsString(), QStringLiteral("B003"));
+    EXPECT_EQ(e.f("State")->AsString(), QStringLiteral("已还"));
+    EXPECT_EQ(e.f("RenewTimes")->AsInteger(), 8);
+    EXPECT_EQ(e.f("RenewTimes")->OldValue().toInt(), 2);
+    EXPECT_EQ(e.f("State")->OldValue().toString(), QStringLiteral("未还"));
+    // Posted again, outside a transaction: the check compares with the values read, which the
+    // database still has after the rollback.
+    e.q.Post();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT RenewTimes FROM Borrowinfo WHERE Code = 'B003'")).toInt(), 8);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM Borrowinfo")).toInt(), 4);
+    EXPECT_TRUE(e.q.Locate(QStringLiteral("Code"), QStringLiteral("A002")));
+    // A committed log changes nothing.
+    e.q.BeginPostLog();
+    e.q.Edit();
+    e.f("RenewTimes")->SetAsInteger(4);
+    e.q.Post();
+    e.q.EndPostLog();
+    e.q.RollbackPostLog();
+    EXPECT_EQ(e.q.State(), dsBrowse);
+    EXPECT_EQ(e.f("RenewTimes")->AsInteger(), 4);
 }
 
 ZERDO_INSTANTIATE_ENGINES(SqlDataSetTest);
