@@ -380,42 +380,49 @@ TScanResult TDeskRules::addBorrowLine(QString x)
     return TScanResult::Added;
 }
 
-QString TDeskRules::findOpenLoan(const QString& x, const QString& notFoundMessage, TScanResult* result)
+bool TDeskRules::findOpenLoan(const QString& x, const QString& notFoundMessage, QString* code, QString* reader,
+                              TScanResult* result)
 {
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT Code, Rcode FROM %1 WHERE Code = ? AND State = ?").arg(m_kind.loanTable),
-                            {x, LoanState::Open});
-    if (q.next())
-        return q.value(1).toString() + u'\n' + q.value(0).toString();
+    const QString byCode = QStringLiteral("SELECT Code, Rcode FROM %1 WHERE Code = ? AND State = ?").arg(m_kind.loanTable);
+    auto take = [&](const QString& itemCode) {
+        QSqlQuery q = m_db.exec(byCode, {itemCode, LoanState::Open});
+        if (!q.next())
+            return false;
+        *code = q.value(0).toString();
+        *reader = q.value(1).toString();
+        return true;
+    };
+    if (take(x))
+        return true;
     QSqlQuery v = m_db.exec(QStringLiteral("SELECT Code, Rcode FROM %1 WHERE (Code = ? OR BookIsbn = ?) AND State = ? ORDER BY Code")
                                 .arg(m_kind.loanView),
                             {x, x, LoanState::Open});
     QList<QPair<QString, QString>> found;
     while (v.next() && found.size() < 2)
         found.append({v.value(0).toString(), v.value(1).toString()});
-    if (found.isEmpty()) {
-        ShowInfo(notFoundMessage);
-        *result = TScanResult::RefusedFocus;
-        return {};
+    if (found.size() == 1) {
+        *code = found.first().first;
+        *reader = found.first().second;
+        return true;
     }
-    if (found.size() == 1)
-        return found.first().second + u'\n' + found.first().first;
-    const QString chosen = pickOnLoanItem ? pickOnLoanItem(x).trimmed() : QString();
-    if (chosen.isEmpty()) {
-        *result = TScanResult::Ignored;
-        return {};
+    if (found.size() > 1) {
+        const QString chosen = pickOnLoanItem ? pickOnLoanItem(x).trimmed() : QString();
+        if (chosen.isEmpty()) {
+            *result = TScanResult::Ignored;
+            return false;
+        }
+        if (take(chosen))
+            return true;
     }
-    QSqlQuery c = m_db.exec(QStringLiteral("SELECT Code, Rcode FROM %1 WHERE Code = ? AND State = ?").arg(m_kind.loanTable),
-                            {chosen, LoanState::Open});
-    if (!c.next()) {
-        ShowInfo(notFoundMessage);
-        *result = TScanResult::RefusedFocus;
-        return {};
-    }
-    return c.value(1).toString() + u'\n' + c.value(0).toString();
+    ShowInfo(notFoundMessage);
+    *result = TScanResult::RefusedFocus;
+    return false;
 }
 
-TScanResult TDeskRules::addRenewLine(QString x)
+int TDeskRules::loanedLine(const QString& x, const QString& notLentMessage, TScanResult* result)
 {
+    *result = TScanResult::Ignored;
+    QString code = x;
     if (m_reader.loaded) {
         const int n = m_db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE Code = ? AND Rcode = ? AND State = ?")
                                       .arg(m_kind.loanTable),
@@ -423,21 +430,22 @@ TScanResult TDeskRules::addRenewLine(QString x)
                           .toInt();
         if (n == 0) {
             ShowInfo(QStringLiteral("此读者还未借出此书,请重新输入!"));
-            return TScanResult::RefusedFocus;
+            *result = TScanResult::RefusedFocus;
+            return -1;
         }
     } else {
-        TScanResult result = TScanResult::Ignored;
-        const QString found = findOpenLoan(x, QStringLiteral("此书未被借出,请重新输入!"), &result);
-        if (found.isEmpty())
-            return result;
-        x = found.section(u'\n', 1);
-        if (!loadReader(found.section(u'\n', 0, 0)))
-            return TScanResult::Ignored;
+        QString reader;
+        if (!findOpenLoan(x, notLentMessage, &code, &reader, result) || !loadReader(reader))
+            return -1;
     }
-    const int index = indexOf(x);
-    if (index < 0)
-        return TScanResult::Ignored;
-    return renewLine(index, true);
+    return indexOf(code);
+}
+
+TScanResult TDeskRules::addRenewLine(const QString& x)
+{
+    TScanResult result;
+    const int index = loanedLine(x, QStringLiteral("此书未被借出,请重新输入!"), &result);
+    return index < 0 ? result : renewLine(index, true);
 }
 
 TScanResult TDeskRules::renewLine(int index, bool fromScan)
@@ -477,28 +485,13 @@ TScanResult TDeskRules::renewLine(int index, bool fromScan)
     return TScanResult::Added;
 }
 
-TScanResult TDeskRules::addReturnLine(QString x)
+TScanResult TDeskRules::addReturnLine(const QString& x)
 {
-    if (m_reader.loaded) {
-        const int n = m_db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE Code = ? AND Rcode = ? AND State = ?")
-                                      .arg(m_kind.loanTable),
-                                  {x, m_reader.code, LoanState::Open})
-                          .toInt();
-        if (n == 0) {
-            ShowInfo(QStringLiteral("此读者还未借出此书,请重新输入!"));
-            return TScanResult::RefusedFocus;
-        }
-    } else {
-        TScanResult result = TScanResult::Ignored;
-        const QString found = findOpenLoan(x, QStringLiteral("此书还未借出,请重新输入!"), &result);
-        if (found.isEmpty())
-            return result;
-        x = found.section(u'\n', 1);
-        if (!loadReader(found.section(u'\n', 0, 0)))
-            return TScanResult::Ignored;
-    }
-    const int index = indexOf(x);
-    if (index < 0 || m_lines[index].state == LoanState::NewReturn)
+    TScanResult result;
+    const int index = loanedLine(x, QStringLiteral("此书还未借出,请重新输入!"), &result);
+    if (index < 0)
+        return result;
+    if (m_lines[index].state == LoanState::NewReturn)
         return TScanResult::Ignored;
     returnLine(index);
     return TScanResult::Added;

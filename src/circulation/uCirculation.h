@@ -166,11 +166,17 @@ private:
     int indexOf(const QString& code) const;
     void sortLines();
     QString earliestReservationReader(const QString& code);
-    QString findOpenLoan(const QString& text, const QString& notFoundMessage, TScanResult* result);
+    // The open loan of a scanned code or ISBN (several copies: the on-loan picker chooses).
+    // False with *result set when there is none or nothing was chosen.
+    bool findOpenLoan(const QString& text, const QString& notFoundMessage, QString* code, QString* reader,
+                      TScanResult* result);
+    // The work line of a scanned item on loan: to the loaded reader, or, with none loaded, to
+    // whoever has it (whose card is loaded then). -1 with *result set when the scan goes no further.
+    int loanedLine(const QString& text, const QString& notLentMessage, TScanResult* result);
 
     TScanResult addBorrowLine(QString x);
-    TScanResult addRenewLine(QString x);
-    TScanResult addReturnLine(QString x);
+    TScanResult addRenewLine(const QString& x);
+    TScanResult addReturnLine(const QString& x);
     TScanResult renewLine(int index, bool fromScan);
     void returnLine(int index);
 

@@ -64,14 +64,5 @@ QString TFrmFindBorrBook::SelectSql() const
 
 TSqlCondition TFrmFindBorrBook::SearchCondition(const QString& t) const
 {
-    if (t.isEmpty())
-        return {};
-    const TDbDialect& d = Db().dialect();
-    switch (FindMode) {
-    case 1: return NameCondition(d, QStringLiteral("a."), QStringLiteral("a.Name"), t);
-    case 2: return LikeCondition(d, QStringLiteral("a.SortCode"), t, TLikeMode::Contains);
-    default: break;
-    }
-    return LikeCondition(d, QStringLiteral("b.Code"), t, TLikeMode::StartsWith) ||
-           TSqlCondition(QStringLiteral("a.BookIsbn = ?"), {t});
+    return ItemSearchCondition(Db().dialect(), FindMode, QStringLiteral("b.Code"), t);
 }

@@ -11,12 +11,6 @@
 
 namespace {
 const QColor kCondColour(255, 242, 222);
-
-bool isPlainEnter(const QKeyEvent* e)
-{
-    return (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
-           && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-}
 } // namespace
 
 TFrmBaseCond::TFrmBaseCond(QWidget* parent)
@@ -62,7 +56,7 @@ bool TFrmBaseCond::FormKeyDown(QKeyEvent* event)
 {
     if (TFrmBaseD::FormKeyDown(event))
         return true;
-    if (!isPlainEnter(event))
+    if (!IsPlainEnter(event))
         return false;
     focusNextChild();
     return true;

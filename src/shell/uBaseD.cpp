@@ -16,6 +16,12 @@ bool isPlainEsc(const QKeyEvent* e)
 }
 } // namespace
 
+bool IsPlainEnter(const QKeyEvent* event)
+{
+    return (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+           && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
 void InstallFontSubstitutes()
 {
     static bool done = false;

@@ -21,6 +21,8 @@ void InstallFontSubstitutes();
 void ApplyFormLook(QWidget* window);
 // Fills the background of a window or panel with `colour` (the colours windows set on show).
 void SetWindowColour(QWidget* widget, const QColor& colour);
+// Enter or Return without modifiers (the keypad's Enter included).
+bool IsPlainEnter(const QKeyEvent* event);
 
 class TFrmBaseD : public QDialog {
     Q_OBJECT

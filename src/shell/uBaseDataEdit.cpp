@@ -14,18 +14,6 @@
 namespace {
 const QColor kEditColour(204, 236, 255);
 
-bool isPlainEnter(const QKeyEvent* e)
-{
-    return (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
-           && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-}
-
-bool isIdentifier(const QString& s)
-{
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return re.match(s).hasMatch();
-}
-
 // "SELECT <*|columns> FROM <table>" with nothing more: the statement the base may narrow.
 // Returns the statement without a trailing ';', or an empty string for any other statement.
 QString plainTableSelect(const QString& sql)
@@ -39,19 +27,14 @@ QString plainTableSelect(const QString& sql)
         return {};
     return QStringLiteral("SELECT %1 FROM %2").arg(m.captured(1), m.captured(2));
 }
-
-TDbConnection* sharedConnection()
-{
-    return DMData ? &DMData->ADOConnection1 : nullptr;
-}
 } // namespace
 
 TFrmBaseDataEdit::TFrmBaseDataEdit(QWidget* parent)
     : TFrmBaseD(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                             | Qt::WindowCloseButtonHint)
-    , m_edit(std::make_unique<TSqlDataSet>(sharedConnection()))
+    , m_edit(std::make_unique<TSqlDataSet>(&Db()))
     , m_source(std::make_unique<TDataSource>(m_edit.get()))
-    , m_temp(std::make_unique<TSqlDataSet>(sharedConnection()))
+    , m_temp(std::make_unique<TSqlDataSet>(&Db()))
 {
     setObjectName(QStringLiteral("FrmBaseDataEdit"));
     AdoqEdit = m_edit.get();
@@ -129,16 +112,12 @@ void TFrmBaseDataEdit::FormShow()
 
 void TFrmBaseDataEdit::openRow()
 {
-    if (!AdoqEdit->Connection() && sharedConnection())
-        AdoqEdit->SetConnection(sharedConnection());
-    if (!Adoqtemp->Active() && !Adoqtemp->Connection() && sharedConnection())
-        Adoqtemp->SetConnection(sharedConnection());
     // A narrowed statement read for an earlier show is not read again.
     if (m_sqlReplaced)
         closeEdit();
     const bool adding = AddMode == 1;
     // The key column goes into a statement: a plain name from the program's code only.
-    if (!adding && !isIdentifier(KeyField))
+    if (!adding && !IsSqlIdentifier(KeyField))
         DatabaseError(QStringLiteral("“%1”不是有效的列名").arg(KeyField), AdoqEdit);
 
     if (!AdoqEdit->Active()) {
@@ -200,7 +179,7 @@ bool TFrmBaseDataEdit::FormKeyDown(QKeyEvent* event)
 {
     if (TFrmBaseD::FormKeyDown(event))
         return true;
-    if (!isPlainEnter(event))
+    if (!IsPlainEnter(event))
         return false;
     focusNextChild();
     return true;
@@ -210,7 +189,7 @@ void TFrmBaseDataEdit::keyPressEvent(QKeyEvent* event)
 {
     // Enter that no control used (a button with the focus presses itself) moves on; it never
     // presses a default button, so it cannot save by accident.
-    if (isPlainEnter(event)) {
+    if (IsPlainEnter(event)) {
         focusNextChild();
         return;
     }

@@ -34,21 +34,5 @@ QString TFrmFindBook::SelectSql() const
 
 TSqlCondition TFrmFindBook::SearchCondition(const QString& t) const
 {
-    if (t.isEmpty())
-        return {};
-    const TDbDialect& d = Db().dialect();
-    switch (FindMode) {
-    case 1: return NameCondition(d, QStringLiteral("a."), QStringLiteral("a.Name"), t);
-    case 2: return LikeCondition(d, QStringLiteral("a.SortCode"), t, TLikeMode::Contains);
-    default: break;
-    }
-    return LikeCondition(d, QStringLiteral("a.Code"), t, TLikeMode::StartsWith) ||
-           TSqlCondition(QStringLiteral("a.BookIsbn = ?"), {t});
-}
-
-QString RunPicker(TFrmFindCode& picker, const QString& preset)
-{
-    picker.ResultCode = preset;
-    picker.exec();
-    return picker.ResultCode.trimmed();
+    return ItemSearchCondition(Db().dialect(), FindMode, QStringLiteral("a.Code"), t);
 }

@@ -14,6 +14,3 @@ protected:
     QString SelectSql() const override;
     TSqlCondition SearchCondition(const QString& text) const override;
 };
-
-// Shows a picker with `preset` as its search text; the chosen code, or empty.
-QString RunPicker(TFrmFindCode& picker, const QString& preset);

@@ -249,3 +249,10 @@ void TFrmFindCode::BtCancelClick()
 void TFrmFindCode::BtAddClick()
 {
 }
+
+QString RunPicker(TFrmFindCode& picker, const QString& preset)
+{
+    picker.ResultCode = preset;
+    picker.exec();
+    return picker.ResultCode.trimmed();
+}

@@ -82,3 +82,6 @@ private:
 
     std::unique_ptr<QAbstractItemModel> m_rows;
 };
+
+// Shows a picker with `preset` as its search text; the chosen code, or empty.
+QString RunPicker(TFrmFindCode& picker, const QString& preset);

@@ -37,14 +37,5 @@ QString TFrmFindMagz::SelectSql() const
 
 TSqlCondition TFrmFindMagz::SearchCondition(const QString& t) const
 {
-    if (t.isEmpty())
-        return {};
-    const TDbDialect& d = Db().dialect();
-    switch (FindMode) {
-    case 1: return NameCondition(d, QStringLiteral("a."), QStringLiteral("a.Name"), t);
-    case 2: return LikeCondition(d, QStringLiteral("a.SortCode"), t, TLikeMode::Contains);
-    default: break;
-    }
-    return LikeCondition(d, QStringLiteral("a.Code"), t, TLikeMode::StartsWith) ||
-           TSqlCondition(QStringLiteral("a.BookIsbn = ?"), {t});
+    return ItemSearchCondition(Db().dialect(), FindMode, QStringLiteral("a.Code"), t);
 }

@@ -120,3 +120,16 @@ TSqlCondition NameCondition(const TDbDialect& d, const QString& prefix, const QS
            LikeCondition(d, prefix + QStringLiteral("Wb"), text, TLikeMode::StartsWith) ||
            LikeCondition(d, prefix + QStringLiteral("Wbh"), text, TLikeMode::StartsWith);
 }
+
+TSqlCondition ItemSearchCondition(const TDbDialect& d, int findMode, const QString& codeExpr, const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    switch (findMode) {
+    case 1: return NameCondition(d, QStringLiteral("a."), QStringLiteral("a.Name"), text);
+    case 2: return LikeCondition(d, QStringLiteral("a.SortCode"), text, TLikeMode::Contains);
+    default: break;
+    }
+    return LikeCondition(d, codeExpr, text, TLikeMode::StartsWith) ||
+           TSqlCondition(QStringLiteral("a.BookIsbn = ?"), {text});
+}

@@ -560,38 +560,10 @@ TFieldDef& TFieldDefs::Add(const QString& name, TFieldType type, int size, bool 
     return m_items.back();
 }
 
-int TFieldDefs::IndexOf(const QString& name) const
-{
-    for (size_t i = 0; i < m_items.size(); ++i)
-        if (m_items[i].Name().compare(name, Qt::CaseInsensitive) == 0)
-            return int(i);
-    return -1;
-}
-
-const TFieldDef* TFieldDefs::Find(const QString& name) const
-{
-    const int i = IndexOf(name);
-    return i < 0 ? nullptr : &m_items[size_t(i)];
-}
-
 TIndexDef& TIndexDefs::Add(const QString& name, const QString& fields, TIndexOptions options)
 {
     m_items.emplace_back(name, fields, options);
     return m_items.back();
-}
-
-int TIndexDefs::IndexOf(const QString& name) const
-{
-    for (size_t i = 0; i < m_items.size(); ++i)
-        if (m_items[i].Name().compare(name, Qt::CaseInsensitive) == 0)
-            return int(i);
-    return -1;
-}
-
-const TIndexDef* TIndexDefs::Find(const QString& name) const
-{
-    const int i = IndexOf(name);
-    return i < 0 ? nullptr : &m_items[size_t(i)];
 }
 
 // ---------------------------------------------------------------------------------------------

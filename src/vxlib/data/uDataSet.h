@@ -184,29 +184,45 @@ private:
     std::vector<TFieldDef> m_children;
 };
 
-class TFieldDefs {
+// A list of definitions, found by name without regard to case.
+template <class TDef>
+class TDefList {
 public:
     int Count() const { return int(m_items.size()); }
     bool IsEmpty() const { return m_items.empty(); }
-    TFieldDef& operator[](int i) { return m_items[size_t(i)]; }
-    const TFieldDef& operator[](int i) const { return m_items[size_t(i)]; }
-    TFieldDef& Items(int i) { return m_items[size_t(i)]; }
-    const TFieldDef& Items(int i) const { return m_items[size_t(i)]; }
-    TFieldDef& Add(const QString& name, TFieldType type, int size = 0, bool required = false);
-    TFieldDef& AddFieldDef() { m_items.emplace_back(); return m_items.back(); }
+    TDef& operator[](int i) { return m_items[size_t(i)]; }
+    const TDef& operator[](int i) const { return m_items[size_t(i)]; }
+    TDef& Items(int i) { return m_items[size_t(i)]; }
+    const TDef& Items(int i) const { return m_items[size_t(i)]; }
     void Clear() { m_items.clear(); }
     void Delete(int i) { m_items.erase(m_items.begin() + i); }
-    // Names compare without regard to case.
-    int IndexOf(const QString& name) const;
-    const TFieldDef* Find(const QString& name) const;
+    int IndexOf(const QString& name) const
+    {
+        for (size_t i = 0; i < m_items.size(); ++i)
+            if (m_items[i].Name().compare(name, Qt::CaseInsensitive) == 0)
+                return int(i);
+        return -1;
+    }
+    const TDef* Find(const QString& name) const
+    {
+        const int i = IndexOf(name);
+        return i < 0 ? nullptr : &m_items[size_t(i)];
+    }
     auto begin() { return m_items.begin(); }
     auto end() { return m_items.end(); }
     auto begin() const { return m_items.begin(); }
     auto end() const { return m_items.end(); }
-    bool operator==(const TFieldDefs&) const = default;
+    bool operator==(const TDefList&) const = default;
 
-private:
-    std::vector<TFieldDef> m_items;
+protected:
+    std::vector<TDef> m_items;
+};
+
+class TFieldDefs : public TDefList<TFieldDef> {
+public:
+    TFieldDef& Add(const QString& name, TFieldType type, int size = 0, bool required = false);
+    TFieldDef& AddFieldDef() { m_items.emplace_back(); return m_items.back(); }
+    bool operator==(const TFieldDefs&) const = default;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -234,28 +250,10 @@ private:
     TIndexOptions m_options;
 };
 
-class TIndexDefs {
+class TIndexDefs : public TDefList<TIndexDef> {
 public:
-    int Count() const { return int(m_items.size()); }
-    bool IsEmpty() const { return m_items.empty(); }
-    TIndexDef& operator[](int i) { return m_items[size_t(i)]; }
-    const TIndexDef& operator[](int i) const { return m_items[size_t(i)]; }
-    TIndexDef& Items(int i) { return m_items[size_t(i)]; }
-    const TIndexDef& Items(int i) const { return m_items[size_t(i)]; }
     TIndexDef& Add(const QString& name, const QString& fields, TIndexOptions options = {});
-    void Clear() { m_items.clear(); }
-    void Delete(int i) { m_items.erase(m_items.begin() + i); }
-    // Names compare without regard to case.
-    int IndexOf(const QString& name) const;
-    const TIndexDef* Find(const QString& name) const;
-    auto begin() { return m_items.begin(); }
-    auto end() { return m_items.end(); }
-    auto begin() const { return m_items.begin(); }
-    auto end() const { return m_items.end(); }
     bool operator==(const TIndexDefs&) const = default;
-
-private:
-    std::vector<TIndexDef> m_items;
 };
 
 // ---------------------------------------------------------------------------------------------

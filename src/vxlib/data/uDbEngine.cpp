@@ -5,6 +5,7 @@
 #include <QAtomicInt>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QStringList>
@@ -107,6 +108,12 @@ QString TDbDialect::sameValue(const QString& column, TColumnKind kind) const
     case TColumnKind::Bool: return QStringLiteral("%1 IS NOT DISTINCT FROM CAST(? AS BOOLEAN)").arg(column);
     default: return QStringLiteral("%1 IS NOT DISTINCT FROM ?").arg(column);
     }
+}
+
+bool IsSqlIdentifier(const QString& name)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return re.match(name).hasMatch();
 }
 
 QString LikePattern(const QString& text, TLikeMode mode)

@@ -86,6 +86,10 @@ enum class TLikeMode { Contains, StartsWith, EndsWith, Exact };
 QString LikePattern(const QString& text, TLikeMode mode = TLikeMode::Contains);
 inline constexpr QChar LikeEscapeChar = u'!';
 
+// A plain table or column name (letters, digits, '_'; not beginning with a digit): the only
+// names the program puts into statement text.
+bool IsSqlIdentifier(const QString& name);
+
 // A condition handed from a search dialog to a window: an SQL fragment with '?'
 // placeholders and the values for them, in order. Empty means no condition.
 class TSqlCondition {

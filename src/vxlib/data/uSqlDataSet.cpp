@@ -1,7 +1,6 @@
 #include "uSqlDataSet.h"
 #include "uFieldValues_p.h"
 
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
@@ -10,15 +9,9 @@
 #include <numeric>
 
 namespace {
-bool isIdentifier(const QString& s)
-{
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return re.match(s).hasMatch();
-}
-
 void checkIdentifier(const QString& s, const TDataSet* ds)
 {
-    if (!isIdentifier(s))
+    if (!IsSqlIdentifier(s))
         DatabaseError(QStringLiteral("“%1”不是有效的表名或列名").arg(s), ds);
 }
 
