@@ -1,0 +1,3 @@
+#include "uDbLog.h"
+
+Q_LOGGING_CATEGORY(lcDb, "zerdo.db")
