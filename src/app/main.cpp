@@ -4,12 +4,14 @@
 #include "uPublic.h"
 #include "uStartup.h"
 #include "uWindows.h"
+#include "uWidgetMsgSeam.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    InstallWidgetMsgSeam();
     AppTitle = kAppTitle;
     QApplication::setApplicationName(AppTitle);
     QApplication::setWindowIcon(AppIcon());

@@ -1,45 +1,34 @@
 #include "uMsgSeam.h"
 
-#include <QApplication>
-#include <QDesktopServices>
-#include <QFileDialog>
-#include <QInputDialog>
-#include <QLineEdit>
-#include <QMessageBox>
-#include <QPushButton>
+#include <cstdio>
 
 namespace {
 TMsgSeam* g_seam = nullptr;
+TMsgSeam* g_default = nullptr;
 
-QWidget* dialogParent()
-{
-    QWidget* w = QApplication::activeModalWidget();
-    if (!w)
-        w = QApplication::activeWindow();
-    return w;
-}
-
-struct ButtonText {
-    TMsgButton button;
-    const char* text;
-    QMessageBox::ButtonRole role;
-};
-
-constexpr ButtonText kButtons[] = {
-    {mbYes, "是(&Y)", QMessageBox::YesRole},
-    {mbNo, "否(&N)", QMessageBox::NoRole},
-    {mbOk, "确定", QMessageBox::AcceptRole},
-    {mbCancel, "取消", QMessageBox::RejectRole},
-    {mbAbort, "中止(&A)", QMessageBox::RejectRole},
-    {mbRetry, "重试(&R)", QMessageBox::AcceptRole},
-    {mbIgnore, "忽略(&I)", QMessageBox::AcceptRole},
+// Without a window system: each box goes to standard error and gets the answer Enter would
+// give; dialogs are cancelled and nothing is opened.
+class TConsoleMsgSeam : public TMsgSeam {
+public:
+    TMsgButton message(const TMsgBox& box) override
+    {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(box.caption), qPrintable(box.text));
+        return box.defaultButton;
+    }
+    bool inputText(const QString&, const QString&, QString*, bool) override { return false; }
+    QString openFileName(const TFileRequest&) override { return {}; }
+    QString saveFileName(const TFileRequest&) override { return {}; }
+    QString directory(const QString&, const QString&) override { return {}; }
+    bool openUrl(const QUrl&) override { return false; }
 };
 } // namespace
 
 TMsgSeam& MsgSeam()
 {
-    static TWidgetMsgSeam widgetSeam;
-    return g_seam ? *g_seam : widgetSeam;
+    static TConsoleMsgSeam console;
+    if (g_seam)
+        return *g_seam;
+    return g_default ? *g_default : console;
 }
 
 void SetMsgSeam(TMsgSeam* seam)
@@ -47,84 +36,13 @@ void SetMsgSeam(TMsgSeam* seam)
     g_seam = seam;
 }
 
+void SetDefaultMsgSeam(TMsgSeam* seam)
+{
+    g_default = seam;
+}
+
 TMsgButton MsgBox(const QString& text, const QString& caption, TMsgIcon icon, unsigned buttons,
                   TMsgButton defaultButton, TMsgButton escapeButton)
 {
     return MsgSeam().message(TMsgBox{text, caption, icon, buttons, defaultButton, escapeButton});
-}
-
-TMsgButton TWidgetMsgSeam::message(const TMsgBox& box)
-{
-    QMessageBox mb(dialogParent());
-    mb.setWindowTitle(box.caption);
-    mb.setText(box.text);
-    switch (box.icon) {
-    case TMsgIcon::None: mb.setIcon(QMessageBox::NoIcon); break;
-    case TMsgIcon::Information: mb.setIcon(QMessageBox::Information); break;
-    case TMsgIcon::Warning: mb.setIcon(QMessageBox::Warning); break;
-    case TMsgIcon::Error: mb.setIcon(QMessageBox::Critical); break;
-    case TMsgIcon::Question: mb.setIcon(QMessageBox::Question); break;
-    }
-    QList<QPair<QAbstractButton*, TMsgButton>> made;
-    for (const ButtonText& b : kButtons) {
-        if (!(box.buttons & b.button))
-            continue;
-        QPushButton* pb = mb.addButton(QString::fromUtf8(b.text), b.role);
-        made.append({pb, b.button});
-        if (b.button == box.defaultButton)
-            mb.setDefaultButton(pb);
-        if (b.button == box.escapeButton)
-            mb.setEscapeButton(pb);
-    }
-    mb.exec();
-    QAbstractButton* clicked = mb.clickedButton();
-    for (const auto& [button, id] : made)
-        if (button == clicked)
-            return id;
-    // Closed without a button: the escape answer, else cancel or no when offered.
-    if (box.escapeButton != mbNone)
-        return box.escapeButton;
-    if (box.buttons & mbCancel)
-        return mbCancel;
-    if (box.buttons & mbNo)
-        return mbNo;
-    return box.defaultButton;
-}
-
-bool TWidgetMsgSeam::inputText(const QString& caption, const QString& prompt, QString* value, bool masked)
-{
-    bool ok = false;
-    const QString text = QInputDialog::getText(dialogParent(), caption, prompt,
-                                               masked ? QLineEdit::Password : QLineEdit::Normal, *value, &ok);
-    if (ok)
-        *value = text;
-    return ok;
-}
-
-QString TWidgetMsgSeam::openFileName(const TFileRequest& r)
-{
-    return QFileDialog::getOpenFileName(dialogParent(), r.caption, r.directory, r.filter);
-}
-
-QString TWidgetMsgSeam::saveFileName(const TFileRequest& r)
-{
-    QFileDialog dlg(dialogParent(), r.caption, r.directory, r.filter);
-    dlg.setAcceptMode(QFileDialog::AcceptSave);
-    if (!r.defaultSuffix.isEmpty())
-        dlg.setDefaultSuffix(r.defaultSuffix);
-    if (!r.fileName.isEmpty())
-        dlg.selectFile(r.fileName);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-        return {};
-    return dlg.selectedFiles().constFirst();
-}
-
-QString TWidgetMsgSeam::directory(const QString& caption, const QString& start)
-{
-    return QFileDialog::getExistingDirectory(dialogParent(), caption, start);
-}
-
-bool TWidgetMsgSeam::openUrl(const QUrl& url)
-{
-    return QDesktopServices::openUrl(url);
 }

@@ -53,21 +53,14 @@ public:
     virtual bool openUrl(const QUrl& url) = 0;
 };
 
-// The seam in use: the widget seam unless a test installed its own.
+// The seam in use: the one installed, else the default one (the widget seam once the program
+// installed it, see InstallWidgetMsgSeam), else a console seam that writes each box to
+// standard error and gives its default answer (tools, and tests that script no answers).
 TMsgSeam& MsgSeam();
-// Installs a seam (not owned); nullptr restores the widget seam.
+// Installs a seam (not owned); nullptr returns to the default one.
 void SetMsgSeam(TMsgSeam* seam);
-
-// The seam over Qt's standard dialogs.
-class TWidgetMsgSeam : public TMsgSeam {
-public:
-    TMsgButton message(const TMsgBox& box) override;
-    bool inputText(const QString& caption, const QString& prompt, QString* value, bool masked) override;
-    QString openFileName(const TFileRequest& request) override;
-    QString saveFileName(const TFileRequest& request) override;
-    QString directory(const QString& caption, const QString& start) override;
-    bool openUrl(const QUrl& url) override;
-};
+// The seam used when none is installed (not owned); nullptr returns to the console seam.
+void SetDefaultMsgSeam(TMsgSeam* seam);
 
 // Short forms over the seam.
 TMsgButton MsgBox(const QString& text, const QString& caption, TMsgIcon icon, unsigned buttons,

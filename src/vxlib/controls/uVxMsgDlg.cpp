@@ -2,6 +2,7 @@
 
 #include "uVXColors.h"
 #include "uVXGifWavctrl.h"
+#include "uWidgetMsgSeam.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -17,9 +17,53 @@ QString DbEngineName(TDbEngine engine)
     return engine == TDbEngine::SQLite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL");
 }
 
-EDbError::EDbError(const QString& message, const QString& statement)
-    : std::runtime_error(message.toStdString()), m_message(message), m_statement(statement)
+EDbError::EDbError(const QString& message, const QString& statement, TDbErrorKind kind, const QString& nativeCode)
+    : std::runtime_error(message.toStdString()), m_message(message), m_statement(statement), m_kind(kind),
+      m_nativeCode(nativeCode)
 {
+}
+
+EDbError::EDbError(TDbEngine engine, const QSqlError& error, const QString& statement)
+    : EDbError(error.text(), statement, ClassifyDbError(engine, error.nativeErrorCode(), error.text()),
+               error.nativeErrorCode())
+{
+}
+
+TDbErrorKind ClassifyDbError(TDbEngine engine, const QString& nativeCode, const QString& text)
+{
+    if (engine == TDbEngine::SQLite) {
+        bool ok = false;
+        const int code = nativeCode.toInt(&ok) & 0xff;   // the primary result code
+        if (!ok)
+            return TDbErrorKind::Other;
+        switch (code) {
+        case 5:  // SQLITE_BUSY
+        case 6:  // SQLITE_LOCKED
+            return TDbErrorKind::Busy;
+        case 8:  // SQLITE_READONLY
+            return TDbErrorKind::ReadOnly;
+        case 13: // SQLITE_FULL
+            return TDbErrorKind::DiskFull;
+        case 14: // SQLITE_CANTOPEN: the file or its folder went away
+            return TDbErrorKind::ConnectionLost;
+        default:
+            return TDbErrorKind::Other;
+        }
+    }
+    // PostgreSQL: the SQLSTATE.
+    if (nativeCode == u"55P03" || nativeCode == u"40P01" || nativeCode == u"40001")
+        return TDbErrorKind::Busy;
+    if (nativeCode == u"25006")
+        return TDbErrorKind::ReadOnly;
+    if (nativeCode == u"53100")
+        return TDbErrorKind::DiskFull;
+    if (nativeCode.startsWith(u"08") || nativeCode == u"57P01" || nativeCode == u"57P02" || nativeCode == u"57P03")
+        return TDbErrorKind::ConnectionLost;
+    if (nativeCode.isEmpty()
+        && (text.contains(u"server closed the connection") || text.contains(u"no connection to the server")
+            || text.contains(u"terminating connection") || text.contains(u"connection to server")))
+        return TDbErrorKind::ConnectionLost;
+    return TDbErrorKind::Other;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -310,7 +354,7 @@ QSqlQuery TDbConnection::prepare(const QString& sql)
     QSqlQuery q(database());
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw EDbError(q.lastError().text(), sql);
+        throw EDbError(engine(), q.lastError(), sql);
     return q;
 }
 
@@ -319,7 +363,7 @@ void TDbConnection::execPrepared(QSqlQuery& q, const QVariantList& values)
     for (qsizetype i = 0; i < values.size(); ++i)
         q.bindValue(int(i), bindable(values[i], engine()));
     if (!q.exec())
-        throw EDbError(q.lastError().text(), q.lastQuery());
+        throw EDbError(engine(), q.lastError(), q.lastQuery());
 }
 
 QSqlQuery TDbConnection::exec(const QString& sql, const QVariantList& values)
@@ -349,7 +393,7 @@ void TDbConnection::execDirect(const QString& sql)
         throw EDbError(QStringLiteral("database is not open"), sql);
     QSqlQuery q(database());
     if (!q.exec(sql))
-        throw EDbError(q.lastError().text(), sql);
+        throw EDbError(engine(), q.lastError(), sql);
 }
 
 void TDbConnection::beginTransaction()

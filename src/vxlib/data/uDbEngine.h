@@ -18,17 +18,41 @@ enum class TDbEngine { SQLite, PostgreSQL };
 
 QString DbEngineName(TDbEngine engine);
 
-// A failed statement, transaction or connection: carries the engine's own text.
+// What a failure means for the operator: most are only reported with the engine's text; a
+// few name a cause the operator can act on, and a lost connection is opened again.
+enum class TDbErrorKind {
+    Other,
+    Busy,            // another workstation holds the lock (SQLite busy, PostgreSQL lock or deadlock)
+    ReadOnly,        // the database or its folder cannot be written
+    DiskFull,        // no room left for the database
+    ConnectionLost,  // the server or the file went away under the connection
+};
+
+class QSqlError;
+
+// A failed statement, transaction or connection: carries the engine's own text and, where the
+// engine gave one, its error code (SQLite result code, PostgreSQL SQLSTATE).
 class EDbError : public std::runtime_error {
 public:
-    explicit EDbError(const QString& message, const QString& statement = {});
+    explicit EDbError(const QString& message, const QString& statement = {},
+                      TDbErrorKind kind = TDbErrorKind::Other, const QString& nativeCode = {});
+    // The engine's error, classified for `engine`.
+    EDbError(TDbEngine engine, const QSqlError& error, const QString& statement);
     const QString& message() const { return m_message; }
     const QString& statement() const { return m_statement; }
+    TDbErrorKind kind() const { return m_kind; }
+    const QString& nativeCode() const { return m_nativeCode; }
 
 private:
     QString m_message;
     QString m_statement;
+    TDbErrorKind m_kind = TDbErrorKind::Other;
+    QString m_nativeCode;
 };
+
+// The kind of an engine error of `engine`, from its code and, where the driver gives no code
+// (a connection the server closed), its text.
+TDbErrorKind ClassifyDbError(TDbEngine engine, const QString& nativeCode, const QString& text);
 
 // How to reach a database.
 struct TDbParams {

@@ -1,0 +1,19 @@
+#pragma once
+
+// The message seam of the running program: Qt's standard dialogs.
+
+#include "uMsgSeam.h"
+
+// The seam over Qt's standard dialogs.
+class TWidgetMsgSeam : public TMsgSeam {
+public:
+    TMsgButton message(const TMsgBox& box) override;
+    bool inputText(const QString& caption, const QString& prompt, QString* value, bool masked) override;
+    QString openFileName(const TFileRequest& request) override;
+    QString saveFileName(const TFileRequest& request) override;
+    QString directory(const QString& caption, const QString& start) override;
+    bool openUrl(const QUrl& url) override;
+};
+
+// Makes the widget seam the default seam of the run (called once at start-up).
+void InstallWidgetMsgSeam();
