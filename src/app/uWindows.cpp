@@ -5,6 +5,7 @@
 #include "uMagzDest.h"
 #include "uMagzExccedlist.h"
 #include "uMain.h"
+#include "uReaderfine1.h"
 
 void RegisterWindows(TFrmMain& main)
 {
@@ -16,4 +17,12 @@ void RegisterWindows(TFrmMain& main)
     main.RegisterMdiChild<TFrmMagzExceedList>(QStringLiteral("MagzExceedList"));
     main.RegisterOpener(QStringLiteral("NDest"), [&main] { ShowReservations(false, {}, &main); });
     main.RegisterOpener(QStringLiteral("NDest1"), [&main] { ShowReservations(true, {}, &main); });
+    main.RegisterOpener(QStringLiteral("NFine"), [&main] {
+        TFrmReaderFine dlg(&main);
+        dlg.exec();
+    });
+    main.RegisterOpener(QStringLiteral("NFineMagz"), [&main] {
+        TFrmReaderFine1 dlg(&main);
+        dlg.exec();
+    });
 }
