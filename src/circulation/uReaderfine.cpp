@@ -198,7 +198,7 @@ TFrmReaderFine::TFrmReaderFine(const TItemKind& kind, QWidget* parent)
         int width = 80;
         switch (m_model->column(c)) {
         case TFineListModel::Code: width = 90; break;
-        case TFineListModel::Name: width = periodical ? 150 : 190; break;
+        case TFineListModel::Name: width = periodical ? 130 : 190; break;
         case TFineListModel::Year:
         case TFineListModel::Number: width = 44; break;
         case TFineListModel::Days: width = 64; break;
@@ -298,7 +298,7 @@ TFrmReaderFine::TFrmReaderFine(const TItemKind& kind, QWidget* parent)
         w->installEventFilter(this);
     setCancelButton(BtCancel);
 
-    resize(640, periodical ? 560 : 530);
+    resize(660, periodical ? 560 : 530);
 }
 
 TFrmReaderFine::~TFrmReaderFine() = default;
