@@ -381,7 +381,8 @@ void TFrmReaderFine::EditCodeKeyPress()
 
 void TFrmReaderFine::SbtReaderClick()
 {
-    const QString code = PickReader();
+    QString code;
+    Guarded([this, &code] { code = PickReader(); });
     if (code.isEmpty())
         return;
     EditCode->setText(code);
