@@ -473,22 +473,34 @@ void TDbConnection::markLost()
     if (m_lost)
         return;
     m_lost = true;
-    // SQLite still holds the old file: let go of the transaction's lock there at once.
-    if (m_inTransaction && engine() == TDbEngine::SQLite) {
-        QSqlQuery q(database());
+    if (engine() != TDbEngine::SQLite)
+        return;
+    // SQLite still holds the old file. The transaction lets go of its lock at once, and the
+    // journal is written into that file and emptied: left behind under the file's name, it
+    // would be laid over whatever file takes the name next (a restored copy, a new database).
+    QSqlQuery q(database());
+    if (m_inTransaction)
         q.exec(QStringLiteral("ROLLBACK"));
-    }
+    q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
 }
 
-void TDbConnection::fail(const EDbError& error)
+void TDbConnection::fail(const EDbError& error, const QVariantList& values)
 {
+    // The engine's first line only: PostgreSQL repeats the values of a failed key in the lines
+    // after it. A value the engine quotes in that first line is taken out too.
+    QString text = error.message().section(u'\n', 0, 0).simplified();
+    for (const QVariant& v : values) {
+        const QString typed = v.toString();
+        if (typed.size() >= 3)
+            text.replace(typed, QStringLiteral("?"));
+    }
     qCWarning(lcDb).noquote() << QStringLiteral("engine error %1: %2; statement: %3")
-                                     .arg(error.nativeCode().isEmpty() ? QStringLiteral("-") : error.nativeCode(),
-                                          error.message().simplified(), error.statement().simplified());
+                                     .arg(error.nativeCode().isEmpty() ? QStringLiteral("-") : error.nativeCode(), text,
+                                          error.statement().simplified());
     throw error;
 }
 
-void TDbConnection::fail(const QSqlError& error, const QString& statement)
+void TDbConnection::fail(const QSqlError& error, const QString& statement, const QVariantList& values)
 {
     const QString code = error.nativeErrorCode();
     const QString text = scrubbed(error.text());
@@ -497,9 +509,9 @@ void TDbConnection::fail(const QSqlError& error, const QString& statement)
         kind = TDbErrorKind::ConnectionLost;
     if (kind == TDbErrorKind::ConnectionLost) {
         markLost();
-        fail(EDbError(kLostPrefix + text, statement, kind, code));
+        fail(EDbError(kLostPrefix + text, statement, kind, code), values);
     }
-    fail(EDbError(text, statement, kind, code));
+    fail(EDbError(text, statement, kind, code), values);
 }
 
 // Before a statement: a lost connection is opened again (outside a transaction) or refused (in
@@ -573,7 +585,7 @@ void TDbConnection::execPrepared(QSqlQuery& q, const QVariantList& values)
     for (qsizetype i = 0; i < values.size(); ++i)
         q.bindValue(int(i), bindable(values[i], engine()));
     if (!q.exec())
-        fail(q.lastError(), sql);
+        fail(q.lastError(), sql, values);
 }
 
 QSqlQuery TDbConnection::exec(const QString& sql, const QVariantList& values)

@@ -216,8 +216,9 @@ private:
     QString setupAfterOpen(QSqlDatabase& db);
     void usable(const QString& statement);
     void runDirect(const QString& sql);
-    [[noreturn]] void fail(const QSqlError& error, const QString& statement);
-    [[noreturn]] void fail(const EDbError& error);
+    // Logs one line (without the bound values) and throws.
+    [[noreturn]] void fail(const QSqlError& error, const QString& statement, const QVariantList& values = {});
+    [[noreturn]] void fail(const EDbError& error, const QVariantList& values = {});
     void markLost();
     bool serverGone() const;
     bool fileMoved() const;
