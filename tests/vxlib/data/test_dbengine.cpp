@@ -1,5 +1,6 @@
 // The engine services on both engines: dates, Booleans, case-insensitive text, literal LIKE
-// patterns, row limits, day arithmetic, upserts, transactions and error texts.
+// patterns, row limits, day arithmetic, upserts, transactions and error texts; lost connections
+// and their transactions, the SQLite file's settings and mode, and the database log.
 
 #include "TestDb.h"
 #include "uMoney.h"
