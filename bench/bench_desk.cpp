@@ -2,8 +2,9 @@
 // loans and returning five books, each next to the same statements run directly through
 // QSqlQuery without the desk's logic.
 //
-//   bench_desk (--sqlite FILE | --host H ...) [--date yyyy-MM-dd] [--rounds N]
+//   bench_desk (--sqlite FILE | --host H ...) [--date yyyy-MM-dd] [--rounds N] [--synchronous full|normal]
 // The database should hold a library made by zerdo-gen; the run lends and returns books.
+// SQLite runs with the program's full synchronisation; --synchronous normal measures what it costs.
 
 #include "uBench.h"
 #include "uCirculation.h"
@@ -90,8 +91,15 @@ int main(int argc, char* argv[])
     const QCommandLineOption date(QStringLiteral("date"), QStringLiteral("Business date."), QStringLiteral("date"),
                                   QDate::currentDate().toString(Qt::ISODate));
     const QCommandLineOption rounds(QStringLiteral("rounds"), QStringLiteral("Bills to time."), QStringLiteral("n"), QStringLiteral("30"));
-    cli.addOptions({date, rounds});
+    const QCommandLineOption synchronous(QStringLiteral("synchronous"), QStringLiteral("SQLite synchronisation: full or normal."),
+                                         QStringLiteral("mode"), QStringLiteral("full"));
+    cli.addOptions({date, rounds, synchronous});
     cli.process(app);
+    const QString sync = cli.value(synchronous).toLower();
+    if (sync != u"full" && sync != u"normal") {
+        std::fprintf(stderr, "bench_desk: --synchronous is full or normal\n");
+        return 2;
+    }
 
     TDbParams p;
     QString error;
@@ -101,6 +109,8 @@ int main(int argc, char* argv[])
         return 1;
     }
     db.setColumnKinds(&TSchema::ColumnKind);
+    if (db.engine() == TDbEngine::SQLite && sync == u"normal")
+        db.execDirect(QStringLiteral("PRAGMA synchronous=NORMAL"));
     TSilentSeam seam;
     SetMsgSeam(&seam);
     BusinessDate = QDate::fromString(cli.value(date), Qt::ISODate);
@@ -111,7 +121,8 @@ int main(int argc, char* argv[])
 
     const int books = db.scalar(QStringLiteral("SELECT count(*) FROM Bookinfo")).toInt();
     const int loans = db.scalar(QStringLiteral("SELECT count(*) FROM Borrowinfo")).toInt();
-    std::printf("library: %d book copies, %d loan rows, engine %s\n", books, loans, qPrintable(DbEngineName(db.engine())));
+    std::printf("library: %d book copies, %d loan rows, engine %s%s\n", books, loans, qPrintable(DbEngineName(db.engine())),
+                db.engine() == TDbEngine::SQLite ? qPrintable(QStringLiteral(", synchronous ") + sync) : "");
 
     // Readers who may borrow five books, and books that are in the library and unreserved.
     QStringList readers;

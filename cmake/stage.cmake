@@ -1,8 +1,12 @@
 # Copies the program's data folders into the staged program folder. ConSQL.ini is copied only
-# when the staged folder has none, so a local setting survives rebuilds.
+# when the staged folder has none, so a local setting survives rebuilds. It may hold the
+# database password: it is made readable by its owner only, a copy kept from an earlier
+# staging included.
 if(NOT EXISTS "${DST}/ConSQL.ini")
-  file(COPY "${SRC}/dist/ConSQL.ini" DESTINATION "${DST}")
+  file(COPY "${SRC}/dist/ConSQL.ini" DESTINATION "${DST}"
+       FILE_PERMISSIONS OWNER_READ OWNER_WRITE)
 endif()
+file(CHMOD "${DST}/ConSQL.ini" PERMISSIONS OWNER_READ OWNER_WRITE)
 foreach(dir help report bmp)
   if(EXISTS "${SRC}/${dir}")
     file(COPY "${SRC}/${dir}/" DESTINATION "${DST}/${dir}")

@@ -1,8 +1,9 @@
 // Creates a new library database: a new SQLite file, or the schema in an empty PostgreSQL
 // database, with the rows a new library starts with.
 //
-//   zerdo-db create (--sqlite FILE | --ini FOLDER | --host H [--port P] [--database D] [--user U] [--password W])
+//   zerdo-db create (--sqlite FILE | --ini FOLDER | --host H [--port P] [--database D] [--user U] [--password-stdin])
 //   zerdo-db version (same options)
+// The PostgreSQL password: standard input with --password-stdin, else PGPASSWORD, else the built-in one.
 
 #include "uSchema.h"
 #include "uToolArgs.h"

@@ -1,6 +1,6 @@
 // Fills a library database with a synthetic large library for benchmarks and trials.
 //
-//   zerdo-gen (--sqlite FILE | --ini FOLDER | --host H ...) [--books N] [--magazines N] [--readers N]
+//   zerdo-gen (--sqlite FILE | --ini FOLDER | --host H ... [--password-stdin]) [--books N] [--magazines N] [--readers N]
 //             [--loans N] [--magazine-loans N] [--reservations N] [--publishers N] [--date yyyy-MM-dd] [--seed N]
 // A SQLite file that does not exist is created first; the database must hold no library data.
 

@@ -59,9 +59,16 @@ bool TDMData::DataModuleCreate(const QString& programFolder)
     if (ADOConnection1.isOpen())
         ADOConnection1.close();
     QString error;
-    if (!ADOConnection1.open(params, &error) || TSchema::InstalledVersion(ADOConnection1) < 1) {
+    const int version = ADOConnection1.open(params, &error) ? TSchema::InstalledVersion(ADOConnection1) : -1;
+    if (version < 0) {
         ADOConnection1.close();
         ShowError(QStringLiteral("连接失败,请重新设置数据连接！"));
+        return false;
+    }
+    // A newer program may have changed the tables in ways this one would break.
+    if (version > TSchema::Version) {
+        ADOConnection1.close();
+        ShowError(QStringLiteral("数据库版本高于本程序,请升级程序!"));
         return false;
     }
     ADOConnection1.setColumnKinds(&TSchema::ColumnKind);

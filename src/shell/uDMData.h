@@ -19,8 +19,8 @@ public:
     ~TDMData() { DataModuleDestroy(); }
 
     // Locates the database from programFolder/ConSQL.ini and opens ADOConnection1. On a missing
-    // settings file or a database that cannot be opened it shows the error box and returns
-    // false; the caller then ends the program.
+    // settings file, a database that cannot be opened or one of a newer program it shows the
+    // error box and returns false; the caller then ends the program with a failure status.
     bool DataModuleCreate(const QString& programFolder);
     void DataModuleDestroy();
 

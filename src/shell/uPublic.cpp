@@ -84,12 +84,12 @@ void SetComputerDate(const QDate& date)
     g_fixedToday = date;
 }
 
-void TerminateApplication()
+void TerminateApplication(int exitCode)
 {
     if (g_terminate)
         g_terminate();
     else
-        QCoreApplication::exit(0);
+        QCoreApplication::exit(exitCode);
 }
 
 void SetTerminateAction(std::function<void()> action)

@@ -41,9 +41,10 @@ QDate ComputerDate();
 void SetComputerDate(const QDate& date);
 
 // ---- Ending the run and silent aborts ---------------------------------------------------------
-// Ends the program at once: every event loop returns, no close question is asked. Tests
-// replace the action; an empty function restores it.
-void TerminateApplication();
+// Ends the program at once: every event loop returns, no close question is asked; the program
+// exits with exitCode (not 0 after a fatal error). Tests replace the action; an empty function
+// restores it.
+void TerminateApplication(int exitCode = 0);
 void SetTerminateAction(std::function<void()> action);
 
 // Raises the silent abort EAbort: ends the current handler without a message (see

@@ -353,6 +353,14 @@ void TSchema::CreateDatabase(TDbConnection& conn)
 int TSchema::InstalledVersion(TDbConnection& conn)
 {
     try {
+        // Asked of the catalogue first: a database without the table is no library, and no
+        // failed statement is logged for it.
+        const QString hasTable = conn.engine() == TDbEngine::SQLite
+                                     ? QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND lower(name) = 'schemainfo'")
+                                     : QStringLiteral("SELECT count(*) FROM information_schema.tables "
+                                                      "WHERE table_schema = current_schema() AND lower(table_name) = 'schemainfo'");
+        if (conn.scalar(hasTable).toInt() == 0)
+            return -1;
         const QVariant v = conn.scalar(QStringLiteral("SELECT MAX(Version) FROM SchemaInfo"));
         return v.isNull() ? -1 : v.toInt();
     } catch (const EDbError&) {

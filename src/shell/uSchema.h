@@ -55,6 +55,7 @@ public:
     // Creates tables, views, indexes and the seed rows in one transaction on an empty database.
     static void CreateDatabase(TDbConnection& conn);
 
-    // The schema version of an open database; -1 when it is no library database.
+    // The schema version of an open database; -1 when it is no library database. A version
+    // above Version belongs to a newer program: this one must not open it.
     static int InstalledVersion(TDbConnection& conn);
 };

@@ -122,7 +122,7 @@ bool RunStartOfDay(QWidget* mainWindow)
     } catch (const EDbError& e) {
         // Without its parameters the run cannot go on.
         ShowError(e.message());
-        TerminateApplication();
+        TerminateApplication(1);
         return false;
     }
     mainWindow->setWindowTitle(CorpName);

@@ -144,3 +144,46 @@ TEST(DataModule, OpensALibraryOnThePostgreSqlServer)
     EXPECT_FALSE(other.DataModuleCreate(folder.path()));
     EXPECT_EQ(seam.lastText(), QStringLiteral("连接失败,请重新设置数据连接！"));
 }
+
+namespace {
+class DataModuleVersionTest : public DbTest {
+protected:
+    // A program folder whose ConSQL.ini names the test database.
+    void stageFolder(const QString& folder)
+    {
+        if (engine() == TDbEngine::SQLite) {
+            ASSERT_TRUE(QFile::link(testDb().dir(), QDir(folder).filePath(QStringLiteral("Data"))));
+            writeIni(folder, "[Server]\r\nPath=\r\n");
+            return;
+        }
+        const TDbParams& p = testDb().params();
+        writeIni(folder, QStringLiteral("[Server]\r\nHost=%1\r\nPort=%2\r\nDatabase=%3\r\nUser=%4\r\nPassword=%5\r\n")
+                             .arg(p.host).arg(p.port).arg(p.database, p.user, p.password).toUtf8());
+    }
+};
+} // namespace
+
+TEST_P(DataModuleVersionTest, RefusesTheDatabaseOfANewerProgram)
+{
+    QTemporaryDir folder;
+    stageFolder(folder.path());
+    struct Case {
+        int version;
+        bool opens;
+    };
+    const Case cases[] = {{TSchema::Version + 1, false}, {TSchema::Version, true}, {TSchema::Version - 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        db().exec(QStringLiteral("UPDATE SchemaInfo SET Version = ?"), {c.version});
+        TScriptedSeam seam;
+        TDMData dm;
+        EXPECT_EQ(dm.DataModuleCreate(folder.path()), c.opens);
+        EXPECT_EQ(dm.ADOConnection1.isOpen(), c.opens);
+        if (c.opens)
+            EXPECT_TRUE(seam.shown.isEmpty()) << seam.lastText().toStdString();
+        else
+            EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("数据库版本高于本程序,请升级程序!")});
+    }
+}
+
+ZERDO_INSTANTIATE_ENGINES(DataModuleVersionTest);

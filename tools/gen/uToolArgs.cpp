@@ -14,13 +14,14 @@ TToolDbArgs::TToolDbArgs(QCommandLineParser& cli)
       m_port(QStringLiteral("port"), QStringLiteral("PostgreSQL port."), QStringLiteral("port"), QStringLiteral("5432")),
       m_database(QStringLiteral("database"), QStringLiteral("PostgreSQL database."), QStringLiteral("name"), QStringLiteral("zerdo")),
       m_user(QStringLiteral("user"), QStringLiteral("PostgreSQL user."), QStringLiteral("user"), QStringLiteral("zerdo")),
-      m_password(QStringLiteral("password"), QStringLiteral("PostgreSQL password (default: the built-in one)."),
-                 QStringLiteral("password"))
+      m_passwordStdin(QStringLiteral("password-stdin"),
+                      QStringLiteral("Read the PostgreSQL password from the first line of standard input "
+                                     "(default: PGPASSWORD, else the built-in one)."))
 {
-    cli.addOptions({m_sqlite, m_ini, m_host, m_port, m_database, m_user, m_password});
+    cli.addOptions({m_sqlite, m_ini, m_host, m_port, m_database, m_user, m_passwordStdin});
 }
 
-bool TToolDbArgs::params(const QCommandLineParser& cli, TDbParams* p, QString* error) const
+bool TToolDbArgs::params(const QCommandLineParser& cli, TDbParams* p, QString* error, QIODevice* passwordInput) const
 {
     if (cli.isSet(m_sqlite)) {
         p->engine = TDbEngine::SQLite;
@@ -39,7 +40,25 @@ bool TToolDbArgs::params(const QCommandLineParser& cli, TDbParams* p, QString* e
         p->port = cli.value(m_port).toInt();
         p->database = cli.value(m_database);
         p->user = cli.value(m_user);
-        p->password = cli.isSet(m_password) ? cli.value(m_password) : TDMData::DefaultDbPassword();
+        if (cli.isSet(m_passwordStdin)) {
+            QFile in;
+            if (!passwordInput) {
+                in.open(stdin, QIODevice::ReadOnly);
+                passwordInput = &in;
+            }
+            QByteArray line = passwordInput->readLine();
+            if (line.isEmpty()) {
+                *error = QStringLiteral("--password-stdin: no password on standard input");
+                return false;
+            }
+            while (line.endsWith('\n') || line.endsWith('\r'))
+                line.chop(1);
+            p->password = QString::fromUtf8(line);
+        } else if (qEnvironmentVariableIsSet("PGPASSWORD")) {
+            p->password = qEnvironmentVariable("PGPASSWORD");
+        } else {
+            p->password = TDMData::DefaultDbPassword();
+        }
         return true;
     }
     *error = QStringLiteral("name a database: --sqlite, --ini or --host");
@@ -58,6 +77,13 @@ bool OpenOrCreateLibrary(TDbConnection& conn, const TDbParams& p, bool mustBeNew
         return false;
     }
     const int version = TSchema::InstalledVersion(conn);
+    if (version > TSchema::Version) {
+        *error = QStringLiteral("the database has schema version %1, newer than this program's %2")
+                     .arg(version)
+                     .arg(TSchema::Version);
+        conn.close();
+        return false;
+    }
     if (version >= 0 && mustBeNew) {
         *error = QStringLiteral("the database already holds a library");
         return false;

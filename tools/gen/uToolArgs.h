@@ -1,21 +1,28 @@
 #pragma once
 
 // Database options shared by the command-line tools:
-//   --sqlite FILE | --ini FOLDER | --host H [--port P] [--database D] [--user U] [--password W]
+//   --sqlite FILE | --ini FOLDER | --host H [--port P] [--database D] [--user U] [--password-stdin]
+// A PostgreSQL password never comes from the command line, where every user of the machine can
+// read it: it is the first line of standard input with --password-stdin, else the environment's
+// PGPASSWORD, else the program's built-in one.
 
 #include "uDbEngine.h"
 
 #include <QCommandLineParser>
 
+class QIODevice;
+
 class TToolDbArgs {
 public:
     explicit TToolDbArgs(QCommandLineParser& cli);
-    // False (with the reason) when no database was named or the settings file is missing.
-    bool params(const QCommandLineParser& cli, TDbParams* out, QString* error) const;
+    // False (with the reason) when no database was named, the settings file is missing or
+    // --password-stdin found no line. passwordInput stands for standard input (tests).
+    bool params(const QCommandLineParser& cli, TDbParams* out, QString* error, QIODevice* passwordInput = nullptr) const;
 
 private:
-    QCommandLineOption m_sqlite, m_ini, m_host, m_port, m_database, m_user, m_password;
+    QCommandLineOption m_sqlite, m_ini, m_host, m_port, m_database, m_user, m_passwordStdin;
 };
 
 // Opens the database; a SQLite file that does not exist yet is created with the library schema.
+// A library of a newer program is refused.
 bool OpenOrCreateLibrary(TDbConnection& conn, const TDbParams& p, bool mustBeNew, QString* error);

@@ -1,5 +1,6 @@
 #include "uDbEngine.h"
 
+#include "uDbLog.h"
 #include "uMoney.h"
 
 #include <QAtomicInt>
@@ -10,7 +11,18 @@
 #include <QSqlError>
 #include <QStringList>
 
+#include <libpq-fe.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+// The PostgreSQL driver hands out its libpq connection under this type.
+Q_DECLARE_OPAQUE_POINTER(PGconn*)
+Q_DECLARE_METATYPE(PGconn*)
 
 QString DbEngineName(TDbEngine engine)
 {
@@ -33,10 +45,12 @@ TDbErrorKind ClassifyDbError(TDbEngine engine, const QString& nativeCode, const 
 {
     if (engine == TDbEngine::SQLite) {
         bool ok = false;
-        const int code = nativeCode.toInt(&ok) & 0xff;   // the primary result code
+        const int extended = nativeCode.toInt(&ok);
         if (!ok)
             return TDbErrorKind::Other;
-        switch (code) {
+        if (extended == 1032)   // SQLITE_READONLY_DBMOVED: the file was removed or renamed
+            return TDbErrorKind::ConnectionLost;
+        switch (extended & 0xff) {   // the primary result code
         case 5:  // SQLITE_BUSY
         case 6:  // SQLITE_LOCKED
             return TDbErrorKind::Busy;
@@ -44,6 +58,7 @@ TDbErrorKind ClassifyDbError(TDbEngine engine, const QString& nativeCode, const 
             return TDbErrorKind::ReadOnly;
         case 13: // SQLITE_FULL
             return TDbErrorKind::DiskFull;
+        case 10: // SQLITE_IOERR: the file can no longer be read or written through this handle
         case 14: // SQLITE_CANTOPEN: the file or its folder went away
             return TDbErrorKind::ConnectionLost;
         default:
@@ -57,11 +72,17 @@ TDbErrorKind ClassifyDbError(TDbEngine engine, const QString& nativeCode, const 
         return TDbErrorKind::ReadOnly;
     if (nativeCode == u"53100")
         return TDbErrorKind::DiskFull;
-    if (nativeCode.startsWith(u"08") || nativeCode == u"57P01" || nativeCode == u"57P02" || nativeCode == u"57P03")
+    // Class 08 is the connection, except a protocol violation (08P01), which the server also
+    // reports for a statement it rejects on a connection that stays up. 57P01..57P04: the
+    // backend was terminated, the server shut down or crashed, the database was dropped.
+    if ((nativeCode.startsWith(u"08") && nativeCode != u"08P01") || nativeCode == u"57P01" || nativeCode == u"57P02"
+        || nativeCode == u"57P03" || nativeCode == u"57P04")
         return TDbErrorKind::ConnectionLost;
+    // Errors of libpq itself carry no SQLSTATE; the connection checks libpq's own state, which
+    // does not depend on the language of the text.
     if (nativeCode.isEmpty()
         && (text.contains(u"server closed the connection") || text.contains(u"no connection to the server")
-            || text.contains(u"terminating connection") || text.contains(u"connection to server")))
+            || text.contains(u"terminating connection")))
         return TDbErrorKind::ConnectionLost;
     return TDbErrorKind::Other;
 }
@@ -212,6 +233,11 @@ QString TSqlCondition::whereClause() const
 namespace {
 QAtomicInt g_connectionSerial;
 
+const QString kLostPrefix = QStringLiteral("与数据库的连接已断开：");
+const QString kReconnectFailed = QStringLiteral("与数据库的连接已断开，重新连接失败：");
+const QString kTransactionLost = QStringLiteral("与数据库的连接已断开，本次操作已撤销，没有保存任何数据！");
+const QString kFileMoved = QStringLiteral("数据库文件已被删除或移走：");
+
 QVariant bindable(const QVariant& v, TDbEngine engine)
 {
     if (!v.isValid())
@@ -229,6 +255,24 @@ QVariant bindable(const QVariant& v, TDbEngine engine)
         return bindable(QVariant(v.toDateTime().date()), engine);
     return v;
 }
+
+bool statFile(const QString& path, quint64* device, quint64* inode)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    *device = quint64(st.st_dev);
+    *inode = quint64(st.st_ino);
+    return true;
+}
+
+// Where a connection goes, for the log: never the password.
+QString target(const TDbParams& p)
+{
+    if (p.engine == TDbEngine::SQLite)
+        return p.path;
+    return QStringLiteral("%1@%2:%3/%4").arg(p.user, p.host).arg(p.port).arg(p.database);
+}
 } // namespace
 
 TDbConnection::TDbConnection()
@@ -243,12 +287,14 @@ TDbConnection::~TDbConnection()
 
 QSqlDatabase TDbConnection::database() const
 {
-    return QSqlDatabase::database(m_name, false);
+    return QSqlDatabase::database(m_current, false);
 }
 
 bool TDbConnection::isOpen() const
 {
-    return QSqlDatabase::contains(m_name) && database().isOpen();
+    if (m_lost)
+        return true;
+    return !m_current.isEmpty() && QSqlDatabase::contains(m_current) && database().isOpen();
 }
 
 bool TDbConnection::open(const TDbParams& params, QString* error)
@@ -256,114 +302,290 @@ bool TDbConnection::open(const TDbParams& params, QString* error)
     close();
     m_params = params;
     m_dialect = TDbDialect(params.engine);
-    auto fail = [&](const QString& text) {
+    QString text;
+    if (!connect(&text)) {
+        qCWarning(lcDb).noquote() << QStringLiteral("connection refused (%1 %2): %3")
+                                         .arg(DbEngineName(params.engine), target(params), text.simplified());
         if (error)
             *error = text;
         close();
         return false;
-    };
-
-    if (params.engine == TDbEngine::SQLite) {
-        const QFileInfo fi(params.path);
-        if (params.path.isEmpty() || !fi.exists() || !fi.isFile())
-            return fail(QStringLiteral("database file not found: %1").arg(params.path));
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        db.setDatabaseName(params.path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(params.busyTimeoutMs));
-        if (!db.open())
-            return fail(db.lastError().text());
-    } else {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
-        db.setHostName(params.host);
-        db.setPort(params.port);
-        db.setDatabaseName(params.database);
-        db.setUserName(params.user);
-        db.setPassword(params.password);
-        db.setConnectOptions(QStringLiteral("connect_timeout=5"));
-        if (!db.open())
-            return fail(db.lastError().text());
-    }
-    try {
-        setupAfterOpen();
-    } catch (const EDbError& e) {
-        return fail(e.message());
     }
     return true;
+}
+
+// Opens a new Qt connection with m_params and makes it the current one; the engine's text in
+// *error when that fails.
+bool TDbConnection::connect(QString* error)
+{
+    const QString name = QStringLiteral("%1/%2").arg(m_name).arg(++m_generation);
+    QString text;
+    {
+        QSqlDatabase db;
+        if (m_params.engine == TDbEngine::SQLite) {
+            const QFileInfo fi(m_params.path);
+            if (m_params.path.isEmpty() || !fi.exists() || !fi.isFile()) {
+                *error = QStringLiteral("database file not found: %1").arg(m_params.path);
+                return false;
+            }
+            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(m_params.path);
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_params.busyTimeoutMs));
+        } else {
+            db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+            db.setHostName(m_params.host);
+            db.setPort(m_params.port);
+            db.setDatabaseName(m_params.database);
+            db.setUserName(m_params.user);
+            db.setPassword(m_params.password);
+            db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+        }
+        if (!db.open())
+            text = db.lastError().text();
+        else
+            text = setupAfterOpen(db);
+        if (!text.isEmpty())
+            db.close();
+    }
+    if (!text.isEmpty()) {
+        QSqlDatabase::removeDatabase(name);
+        *error = scrubbed(text);
+        return false;
+    }
+    if (m_params.engine == TDbEngine::SQLite && !statFile(m_params.path, &m_fileDevice, &m_fileInode)) {
+        QSqlDatabase::database(name, false).close();
+        QSqlDatabase::removeDatabase(name);
+        *error = QStringLiteral("database file not found: %1").arg(m_params.path);
+        return false;
+    }
+    m_current = name;
+    return true;
+}
+
+// The settings every connection starts with; the engine's text when one fails.
+QString TDbConnection::setupAfterOpen(QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    auto run = [&](const QString& sql) {
+        if (!q.exec(sql))
+            return false;
+        q.next();
+        return true;
+    };
+    if (m_params.engine == TDbEngine::SQLite) {
+        // WAL with full synchronisation: a commit is on the disk before it is reported done,
+        // and readers on other workstations do not block the writer. The first statement
+        // touches the file, so a file that is no database fails here rather than later.
+        if (!run(QStringLiteral("PRAGMA journal_mode=WAL")))
+            return q.lastError().text();
+        if (q.value(0).toString().compare(u"wal", Qt::CaseInsensitive) != 0)
+            qCWarning(lcDb).noquote() << QStringLiteral("journal mode %1 kept for %2 (WAL refused)")
+                                             .arg(q.value(0).toString(), m_params.path);
+        if (!run(QStringLiteral("PRAGMA synchronous=FULL")) || !run(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+            return q.lastError().text();
+    } else {
+        if (!run(QStringLiteral("SET client_min_messages TO WARNING")) || !run(QStringLiteral("SET datestyle TO ISO, YMD")))
+            return q.lastError().text();
+    }
+    return {};
 }
 
 bool TDbConnection::createSqlite(const QString& path, QString* error)
 {
-    if (QFileInfo::exists(path)) {
+    auto fail = [&](const QString& text) {
         if (error)
-            *error = QStringLiteral("file already exists: %1").arg(path);
+            *error = text;
         return false;
+    };
+    // The file holds every reader's data: only its owner may read it, from the first moment
+    // (SQLite gives its journal and shared-memory files the mode of the database file).
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return fail(QStringLiteral("file already exists: %1").arg(path));
+        return fail(QStringLiteral("cannot create %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     }
-    // The file holds every reader's data: only its owner may read it.
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    f.close();
-    ::chmod(QFile::encodeName(path).constData(), S_IRUSR | S_IWUSR);
+    // The umask may have taken the owner's write right too.
+    ::fchmod(fd, S_IRUSR | S_IWUSR);
+    ::close(fd);
     TDbParams p;
     p.engine = TDbEngine::SQLite;
     p.path = path;
-    if (!open(p, error))
-        return false;
-    try {
-        execDirect(QStringLiteral("PRAGMA journal_mode=WAL"));
-    } catch (const EDbError& e) {
-        if (error)
-            *error = e.message();
-        return false;
-    }
-    return true;
-}
-
-void TDbConnection::setupAfterOpen()
-{
-    if (engine() == TDbEngine::SQLite) {
-        // Touches the file, so a file that is no database fails here rather than later.
-        execDirect(QStringLiteral("PRAGMA synchronous=NORMAL"));
-        scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-    } else {
-        execDirect(QStringLiteral("SET client_min_messages TO WARNING"));
-        execDirect(QStringLiteral("SET datestyle TO ISO, YMD"));
-    }
+    return open(p, error);
 }
 
 void TDbConnection::close()
 {
     m_inTransaction = false;
-    if (!QSqlDatabase::contains(m_name))
-        return;
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_name, false);
-        if (db.isOpen())
-            db.close();
+    m_lost = false;
+    QStringList names = m_retired;
+    if (!m_current.isEmpty())
+        names << m_current;
+    m_retired.clear();
+    m_current.clear();
+    for (const QString& name : names) {
+        if (!QSqlDatabase::contains(name))
+            continue;
+        {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            if (db.isOpen())
+                db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
     }
-    QSqlDatabase::removeDatabase(m_name);
 }
 
-QSqlQuery TDbConnection::prepare(const QString& sql)
+QString TDbConnection::scrubbed(QString text) const
 {
-    if (!isOpen())
-        throw EDbError(QStringLiteral("database is not open"), sql);
+    if (!m_params.password.isEmpty())
+        text.replace(m_params.password, QStringLiteral("***"));
+    return text;
+}
+
+// libpq knows the server is gone (it read the end of the connection).
+bool TDbConnection::serverGone() const
+{
+    if (engine() != TDbEngine::PostgreSQL || m_current.isEmpty())
+        return false;
+    const QSqlDatabase db = database();
+    if (!db.isValid() || !db.driver())
+        return false;
+    const QVariant handle = db.driver()->handle();
+    if (handle.metaType() != QMetaType::fromType<PGconn*>())
+        return false;
+    const PGconn* pg = *static_cast<PGconn* const*>(handle.constData());
+    return pg == nullptr || PQstatus(pg) == CONNECTION_BAD;
+}
+
+// The SQLite file was removed, renamed or replaced since it was opened. SQLite would go on
+// writing into the removed file (in WAL mode without any error), and the work would be lost.
+bool TDbConnection::fileMoved() const
+{
+    if (engine() != TDbEngine::SQLite || m_current.isEmpty())
+        return false;
+    quint64 device = 0, inode = 0;
+    return !statFile(m_params.path, &device, &inode) || device != m_fileDevice || inode != m_fileInode;
+}
+
+void TDbConnection::markLost()
+{
+    if (m_lost)
+        return;
+    m_lost = true;
+    if (engine() != TDbEngine::SQLite)
+        return;
+    // SQLite still holds the old file. The transaction lets go of its lock at once, and the
+    // journal is written into that file and emptied: left behind under the file's name, it
+    // would be laid over whatever file takes the name next (a restored copy, a new database).
     QSqlQuery q(database());
-    q.setForwardOnly(true);
+    if (m_inTransaction)
+        q.exec(QStringLiteral("ROLLBACK"));
+    q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+}
+
+void TDbConnection::fail(const EDbError& error, const QVariantList& values)
+{
+    // The engine's first line only: PostgreSQL repeats the values of a failed key in the lines
+    // after it. A value the engine quotes in that first line is taken out too.
+    QString text = error.message().section(u'\n', 0, 0).simplified();
+    for (const QVariant& v : values) {
+        const QString typed = v.toString();
+        if (typed.size() >= 3)
+            text.replace(typed, QStringLiteral("?"));
+    }
+    qCWarning(lcDb).noquote() << QStringLiteral("engine error %1: %2; statement: %3")
+                                     .arg(error.nativeCode().isEmpty() ? QStringLiteral("-") : error.nativeCode(), text,
+                                          error.statement().simplified());
+    throw error;
+}
+
+void TDbConnection::fail(const QSqlError& error, const QString& statement, const QVariantList& values)
+{
+    const QString code = error.nativeErrorCode();
+    const QString text = scrubbed(error.text());
+    TDbErrorKind kind = ClassifyDbError(engine(), code, text);
+    if (kind != TDbErrorKind::ConnectionLost && serverGone())
+        kind = TDbErrorKind::ConnectionLost;
+    if (kind == TDbErrorKind::ConnectionLost) {
+        markLost();
+        fail(EDbError(kLostPrefix + text, statement, kind, code), values);
+    }
+    fail(EDbError(text, statement, kind, code), values);
+}
+
+// Before a statement: a lost connection is opened again (outside a transaction) or refused (in
+// the transaction that was lost with it); a SQLite file that went away is reported.
+void TDbConnection::usable(const QString& statement)
+{
+    if (m_current.isEmpty() && !m_lost)
+        throw EDbError(QStringLiteral("database is not open"), statement);
+    if (!m_lost) {
+        if (fileMoved()) {
+            markLost();
+            fail(EDbError(kFileMoved + m_params.path, statement, TDbErrorKind::ConnectionLost));
+        }
+        if (!serverGone())
+            return;
+        markLost();
+    }
+    if (m_inTransaction)
+        fail(EDbError(kTransactionLost, statement, TDbErrorKind::ConnectionLost));
+    // The old connection stays registered (closed) so that queries prepared on it stay safe to
+    // hold; execPrepared prepares them again on the new one.
+    if (!m_current.isEmpty()) {
+        {
+            QSqlDatabase old = database();
+            old.close();
+        }
+        m_retired << m_current;
+        m_current.clear();
+    }
+    QString text;
+    if (!connect(&text)) {
+        qCWarning(lcDb).noquote() << QStringLiteral("connection refused (%1 %2): %3")
+                                         .arg(DbEngineName(m_params.engine), target(m_params), text.simplified());
+        throw EDbError(kReconnectFailed + text, statement, TDbErrorKind::ConnectionLost);
+    }
+    m_lost = false;
+    ++m_reconnects;
+    qCInfo(lcDb).noquote() << QStringLiteral("connection opened again (%1 %2)").arg(DbEngineName(m_params.engine), target(m_params));
+}
+
+void TDbConnection::runDirect(const QString& sql)
+{
+    QSqlQuery q(database());
+    if (!q.exec(sql))
+        fail(q.lastError(), sql);
+}
+
+QSqlQuery TDbConnection::prepare(const QString& sql, bool forwardOnly)
+{
+    usable(sql);
+    QSqlQuery q(database());
+    q.setForwardOnly(forwardOnly);
     if (!q.prepare(sql))
-        throw EDbError(engine(), q.lastError(), sql);
+        fail(q.lastError(), sql);
     return q;
 }
 
 void TDbConnection::execPrepared(QSqlQuery& q, const QVariantList& values)
 {
+    const QString sql = q.lastQuery();
+    usable(sql);
+    const QSqlDatabase db = database();
+    if (q.driver() != db.driver()) {
+        // Prepared on a connection that was lost since.
+        QSqlQuery again(db);
+        again.setForwardOnly(q.isForwardOnly());
+        if (!again.prepare(sql))
+            fail(again.lastError(), sql);
+        q = std::move(again);
+    }
     for (qsizetype i = 0; i < values.size(); ++i)
         q.bindValue(int(i), bindable(values[i], engine()));
     if (!q.exec())
-        throw EDbError(engine(), q.lastError(), q.lastQuery());
+        fail(q.lastError(), sql, values);
 }
 
 QSqlQuery TDbConnection::exec(const QString& sql, const QVariantList& values)
@@ -389,19 +611,18 @@ QVariant TDbConnection::scalar(const QString& sql, const QVariantList& values)
 
 void TDbConnection::execDirect(const QString& sql)
 {
-    if (!isOpen())
-        throw EDbError(QStringLiteral("database is not open"), sql);
-    QSqlQuery q(database());
-    if (!q.exec(sql))
-        throw EDbError(engine(), q.lastError(), sql);
+    usable(sql);
+    runDirect(sql);
 }
 
 void TDbConnection::beginTransaction()
 {
     if (m_inTransaction)
         throw EDbError(QStringLiteral("a transaction is already active"));
+    const QString begin = engine() == TDbEngine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
+    usable(begin);
     ++m_transactionCount;
-    execDirect(engine() == TDbEngine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    runDirect(begin);
     m_inTransaction = true;
 }
 
@@ -409,13 +630,21 @@ void TDbConnection::commit()
 {
     if (!m_inTransaction)
         throw EDbError(QStringLiteral("no transaction is active"));
+    const QString commit = QStringLiteral("COMMIT");
+    if (!m_lost && fileMoved())
+        markLost();
+    if (m_lost) {
+        m_inTransaction = false;
+        fail(EDbError(kTransactionLost, commit, TDbErrorKind::ConnectionLost));
+    }
     try {
-        execDirect(QStringLiteral("COMMIT"));
-    } catch (...) {
-        // A failed commit leaves nothing half-written: undo and report.
-        try {
-            execDirect(QStringLiteral("ROLLBACK"));
-        } catch (...) {
+        runDirect(commit);
+    } catch (const EDbError&) {
+        // A failed commit leaves nothing half-written: undo and report. A lost connection took
+        // the transaction with it.
+        if (!m_lost) {
+            QSqlQuery q(database());
+            q.exec(QStringLiteral("ROLLBACK"));
         }
         m_inTransaction = false;
         throw;
@@ -427,8 +656,19 @@ void TDbConnection::rollback()
 {
     if (!m_inTransaction)
         return;
+    if (m_lost) {
+        m_inTransaction = false;
+        return;
+    }
+    try {
+        runDirect(QStringLiteral("ROLLBACK"));
+    } catch (const EDbError& e) {
+        m_inTransaction = false;
+        if (e.kind() == TDbErrorKind::ConnectionLost)
+            return;
+        throw;
+    }
     m_inTransaction = false;
-    execDirect(QStringLiteral("ROLLBACK"));
 }
 
 void TDbConnection::setColumnKinds(std::function<TColumnKind(const QString&, const QString&)> resolver)

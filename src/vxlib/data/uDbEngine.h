@@ -140,7 +140,19 @@ private:
 class TTransaction;
 
 // The one shared connection of a run. Statements take bound values only; a failure throws
-// EDbError with the engine's text.
+// EDbError with the engine's text and leaves one line in the log (lcDb).
+//
+// A lost connection (the server closed it, the backend was terminated, the server restarted; a
+// SQLite file removed, renamed or replaced under the program) fails the statement that meets it
+// with kind ConnectionLost. The next statement or transaction begin opens the connection again,
+// once, with the same parameters and goes on; when that fails too it throws, and the one after
+// tries again. A transaction open at the loss is over: the server dropped it, so every further
+// statement of it and its commit() throw, and rollback() only forgets it. Nothing of it is ever
+// taken as committed.
+//
+// What callers may hold across a reconnect: a QSqlQuery from prepare() (execPrepared prepares it
+// again on the new connection) and the rows of a query already executed (PostgreSQL holds them in
+// the client; a SQLite query being read ends). No QSqlQuery may be used after close().
 class TDbConnection {
 public:
     TDbConnection();
@@ -149,18 +161,24 @@ public:
     TDbConnection& operator=(const TDbConnection&) = delete;
 
     // Opens the database; false and the engine's text in *error when it cannot be opened.
-    // SQLite never creates a missing file here.
+    // SQLite never creates a missing file here; every SQLite open sets the WAL journal and full
+    // synchronisation, so a save reported done survives a power cut.
     bool open(const TDbParams& params, QString* error = nullptr);
-    // Creates a new, empty SQLite file readable by its owner only, and opens it.
+    // Creates a new, empty SQLite file readable by its owner only from the start, and opens it.
     bool createSqlite(const QString& path, QString* error = nullptr);
     void close();
+    // Open, or lost and to be opened again by the next statement.
     bool isOpen() const;
+    // The connection was lost and has not been opened again yet.
+    bool isLost() const { return m_lost; }
+    // How often a lost connection was opened again (diagnostics).
+    int reconnectCount() const { return m_reconnects; }
 
     TDbEngine engine() const { return m_dialect.engine(); }
     const TDbDialect& dialect() const { return m_dialect; }
     const TDbParams& params() const { return m_params; }
     QSqlDatabase database() const;
-    QString connectionName() const { return m_name; }
+    QString connectionName() const { return m_current; }
 
     // Prepares, binds and executes; the query is positioned before the first row.
     QSqlQuery exec(const QString& sql, const QVariantList& values = {});
@@ -168,8 +186,10 @@ public:
     int execAffected(const QString& sql, const QVariantList& values = {});
     // The first column of the first row, or an invalid QVariant when there is none.
     QVariant scalar(const QString& sql, const QVariantList& values = {});
-    // A statement prepared once for repeated runs, and one run of it with new values.
-    QSqlQuery prepare(const QString& sql);
+    // A statement prepared once for repeated runs, and one run of it with new values. A
+    // scrollable query (forwardOnly false) can be positioned freely and names the origin table
+    // of its columns.
+    QSqlQuery prepare(const QString& sql, bool forwardOnly = true);
     void execPrepared(QSqlQuery& query, const QVariantList& values);
     // A statement without parameters and without preparing (schema, pragmas).
     void execDirect(const QString& sql);
@@ -177,6 +197,7 @@ public:
     // One level of transaction. SQLite takes the write lock at once (BEGIN IMMEDIATE).
     void beginTransaction();
     void commit();
+    // Never throws for a transaction the lost connection already ended.
     void rollback();
     bool inTransaction() const { return m_inTransaction; }
     // How many transactions this connection has begun since it was created (diagnostics).
@@ -191,13 +212,29 @@ public:
     static bool toBool(const QVariant& v);
 
 private:
-    void setupAfterOpen();
+    bool connect(QString* error);
+    QString setupAfterOpen(QSqlDatabase& db);
+    void usable(const QString& statement);
+    void runDirect(const QString& sql);
+    // Logs one line (without the bound values) and throws.
+    [[noreturn]] void fail(const QSqlError& error, const QString& statement, const QVariantList& values = {});
+    [[noreturn]] void fail(const EDbError& error, const QVariantList& values = {});
+    void markLost();
+    bool serverGone() const;
+    bool fileMoved() const;
+    QString scrubbed(QString text) const;
 
-    QString m_name;
+    QString m_name;                 // base of the Qt connection names
+    QString m_current;              // the Qt connection in use; empty when closed
+    QStringList m_retired;          // connections replaced by a reconnect, closed, kept until close()
+    int m_generation = 0;
     TDbParams m_params;
     TDbDialect m_dialect;
     bool m_inTransaction = false;
+    bool m_lost = false;
     int m_transactionCount = 0;
+    int m_reconnects = 0;
+    quint64 m_fileDevice = 0, m_fileInode = 0;   // SQLite: the file that was opened
     std::function<TColumnKind(const QString&, const QString&)> m_kinds;
 };
 

@@ -193,10 +193,7 @@ void TSqlDataSet::execStatement()
     if (m_conn->engine() == TDbEngine::PostgreSQL) {
         // Qt's PostgreSQL driver names the origin table of a result column only for a
         // scrollable query; the column kinds need it.
-        QSqlQuery q(m_conn->database());
-        q.setForwardOnly(false);
-        if (!q.prepare(m_sql))
-            throw EDbError(q.lastError().text(), m_sql);
+        QSqlQuery q = m_conn->prepare(m_sql, false);
         m_conn->execPrepared(q, m_params);
         m_query = std::move(q);
     } else {

@@ -1,5 +1,6 @@
 // The engine services on both engines: dates, Booleans, case-insensitive text, literal LIKE
-// patterns, row limits, day arithmetic, upserts, transactions and error texts.
+// patterns, row limits, day arithmetic, upserts, transactions and error texts; lost connections
+// and their transactions, the SQLite file's settings and mode, and the database log.
 
 #include "TestDb.h"
 #include "uMoney.h"
@@ -183,3 +184,365 @@ TEST_P(DialectTest, SameValueIsNullSafeAndExact)
 }
 
 ZERDO_INSTANTIATE_ENGINES(DialectTest);
+
+// ---------------------------------------------------------------------------------------------
+// Error kinds, lost connections, the SQLite file and the log.
+
+#include "uDbLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+
+#include <sys/stat.h>
+
+namespace {
+const QString kLost = QStringLiteral("与数据库的连接已断开：");
+const QString kReconnectFailed = QStringLiteral("与数据库的连接已断开，重新连接失败：");
+const QString kTransactionLost = QStringLiteral("与数据库的连接已断开，本次操作已撤销，没有保存任何数据！");
+
+// The warnings of the database log while it lives.
+class TDbLogCapture {
+public:
+    TDbLogCapture() : m_previous(qInstallMessageHandler(&handler)) { s_current = this; }
+    ~TDbLogCapture()
+    {
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+    }
+    QStringList warnings;
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (s_current && type == QtWarningMsg && context.category && qstrcmp(context.category, lcDb().categoryName()) == 0)
+            s_current->warnings << text;
+    }
+    static inline TDbLogCapture* s_current = nullptr;
+    QtMessageHandler m_previous;
+};
+
+// The statement must fail with a lost connection whose message begins with `prefix`.
+template <typename F>
+void ExpectLost(F&& statement, const QString& prefix, const char* where)
+{
+    try {
+        statement();
+        ADD_FAILURE() << where << ": no error";
+    } catch (const EDbError& e) {
+        EXPECT_EQ(e.kind(), TDbErrorKind::ConnectionLost) << where << ": " << e.what();
+        EXPECT_TRUE(e.message().startsWith(prefix)) << where << ": " << e.what();
+    }
+}
+
+// Takes the database away under a working connection: PostgreSQL ends its backend (and with
+// `hide` renames the database, so that it cannot be opened again); SQLite renames the file.
+class ConnectionLossTest : public DialectTest {
+protected:
+    void cut(bool hide = false)
+    {
+        if (engine() == TDbEngine::SQLite) {
+            ASSERT_TRUE(QFile::rename(db().params().path, db().params().path + QStringLiteral(".away")));
+            m_hidden = true;
+            return;
+        }
+        const int pid = db().scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
+        TDbConnection admin;
+        ASSERT_TRUE(admin.open(TTestDb::PgServerParams()));
+        // Waits until the backend has ended: nothing races the next statement.
+        ASSERT_TRUE(TDbConnection::toBool(admin.scalar(QStringLiteral("SELECT pg_terminate_backend(?, 10000)"), {pid})));
+        if (hide) {
+            admin.execDirect(QStringLiteral("ALTER DATABASE %1 RENAME TO %1_away").arg(db().params().database));
+            m_hidden = true;
+        }
+    }
+    void mend()
+    {
+        if (!m_hidden)
+            return;
+        m_hidden = false;
+        if (engine() == TDbEngine::SQLite) {
+            ASSERT_TRUE(QFile::rename(db().params().path + QStringLiteral(".away"), db().params().path));
+            return;
+        }
+        TDbConnection admin;
+        ASSERT_TRUE(admin.open(TTestDb::PgServerParams()));
+        admin.execDirect(QStringLiteral("ALTER DATABASE %1_away RENAME TO %1").arg(db().params().database));
+    }
+    void TearDown() override
+    {
+        mend();
+        DialectTest::TearDown();
+    }
+
+private:
+    bool m_hidden = false;
+};
+} // namespace
+
+TEST_P(ConnectionLossTest, TheNextStatementAfterTheLossOpensTheConnectionAgain)
+{
+    addReader(QStringLiteral("R1"), QStringLiteral("Li"));
+    // A statement held across the reconnect.
+    QSqlQuery held = db().prepare(QStringLiteral("SELECT Name FROM Readerinfo WHERE Code = ?"));
+    db().execPrepared(held, {QStringLiteral("R1")});
+
+    cut();
+    ExpectLost([&] { count(QStringLiteral("SELECT count(*) FROM Readerinfo")); },
+               engine() == TDbEngine::SQLite ? QStringLiteral("数据库文件已被删除或移走：") : kLost, "first statement");
+    EXPECT_TRUE(db().isLost());
+    EXPECT_TRUE(db().isOpen());
+    mend();
+
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Readerinfo")), 1);
+    EXPECT_FALSE(db().isLost());
+    EXPECT_EQ(db().reconnectCount(), 1);
+    db().execPrepared(held, {QStringLiteral("R1")});
+    ASSERT_TRUE(held.next());
+    EXPECT_EQ(held.value(0).toString(), QStringLiteral("Li"));
+    // The connection is whole again: transactions work as before.
+    {
+        TTransaction tx(db());
+        addReader(QStringLiteral("R2"), QStringLiteral("Wang"));
+        tx.commit();
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Readerinfo")), 2);
+}
+
+TEST_P(ConnectionLossTest, ATransactionOpenAtTheLossFailsWholeAndCommitsNothing)
+{
+    enum class Seen { ByAStatement, ByTheCommit, ByTheGuardOnly };
+    for (Seen seen : {Seen::ByAStatement, Seen::ByTheCommit, Seen::ByTheGuardOnly}) {
+        SCOPED_TRACE(int(seen));
+        {
+            TTransaction tx(db());
+            addReader(QStringLiteral("T1"), QStringLiteral("a"));
+            cut();
+            if (seen == Seen::ByAStatement) {
+                ExpectLost([&] { addReader(QStringLiteral("T2"), QStringLiteral("b")); }, QString(), "statement");
+                // Never run outside the transaction that was lost, and never opened again inside it.
+                ExpectLost([&] { addReader(QStringLiteral("T3"), QStringLiteral("c")); }, kTransactionLost, "next statement");
+                EXPECT_EQ(db().reconnectCount(), 0);
+            }
+            if (seen != Seen::ByTheGuardOnly)
+                ExpectLost([&] { tx.commit(); }, QString(), "commit");
+            // The guard ends the transaction without throwing.
+        }
+        EXPECT_FALSE(db().inTransaction());
+        mend();
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Readerinfo")), 0);
+    }
+    TTransaction tx(db());
+    addReader(QStringLiteral("T4"), QStringLiteral("d"));
+    tx.commit();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Readerinfo")), 1);
+}
+
+TEST_P(ConnectionLossTest, AReopenThatFailsSaysSoAndTheNextStatementTriesAgain)
+{
+    addReader(QStringLiteral("R1"), QStringLiteral("Li"));
+    cut(true);
+    ExpectLost([&] { count(QStringLiteral("SELECT count(*) FROM Readerinfo")); }, QString(), "first statement");
+    for (int attempt = 0; attempt < 2; ++attempt)
+        ExpectLost([&] { count(QStringLiteral("SELECT count(*) FROM Readerinfo")); }, kReconnectFailed, "reopen");
+    ExpectLost([&] { TTransaction tx(db()); }, kReconnectFailed, "transaction begin");
+    EXPECT_TRUE(db().isOpen());
+    mend();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Readerinfo")), 1);
+    EXPECT_EQ(db().reconnectCount(), 1);
+}
+
+ZERDO_INSTANTIATE_ENGINES(ConnectionLossTest);
+
+TEST(SqliteFile, RemovedMovedOrReplacedUnderTheProgramGivesAClearError)
+{
+    enum class Fate { Removed, Moved, Replaced };
+    struct Case {
+        Fate fate;
+        QString reopenText;
+    };
+    const Case cases[] = {
+        {Fate::Removed, QStringLiteral("database file not found")},
+        {Fate::Moved, QStringLiteral("database file not found")},
+        {Fate::Replaced, QStringLiteral("not a database")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.fate));
+        TTestDb lib(TDbEngine::SQLite);
+        TDbConnection& db = lib.conn();
+        const QString path = db.params().path;
+        const QString moved = path + QStringLiteral(".moved");
+        // Committed, and still in the journal only.
+        db.exec(QStringLiteral("INSERT INTO Readerinfo (Code) VALUES (?)"), {QStringLiteral("R0")});
+        if (c.fate == Fate::Moved) {
+            ASSERT_TRUE(QFile::rename(path, moved));
+        } else {
+            ASSERT_TRUE(QFile::remove(path));
+        }
+        if (c.fate == Fate::Replaced) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray("this is no database, only text.").repeated(200));
+        }
+        // A write would otherwise go on into the old file without any error.
+        ExpectLost([&] { db.exec(QStringLiteral("INSERT INTO Readerinfo (Code) VALUES (?)"), {QStringLiteral("R1")}); },
+                   QStringLiteral("数据库文件已被删除或移走：") + path, "write");
+        try {
+            db.scalar(QStringLiteral("SELECT count(*) FROM Readerinfo"));
+            ADD_FAILURE() << "the reopen succeeded";
+        } catch (const EDbError& e) {
+            EXPECT_TRUE(e.message().startsWith(kReconnectFailed)) << e.what();
+            EXPECT_TRUE(e.message().contains(c.reopenText)) << e.what();
+        }
+        if (c.fate == Fate::Moved) {
+            // The moved file took its committed work along, and nothing of the failed write.
+            TDbConnection other;
+            TDbParams p;
+            p.path = moved;
+            ASSERT_TRUE(other.open(p));
+            EXPECT_EQ(other.scalar(QStringLiteral("SELECT count(*) FROM Readerinfo")).toInt(), 1);
+        }
+    }
+}
+
+TEST(SqliteFile, EveryOpenSetsTheWalJournalAndFullSynchronisation)
+{
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("plain.dat"));
+    {
+        // A file made without either setting: a rollback journal, normal synchronisation.
+        QSqlDatabase plain = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plain"));
+        plain.setDatabaseName(path);
+        ASSERT_TRUE(plain.open());
+        QSqlQuery q(plain);
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE t (a INTEGER)")));
+        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next());
+        ASSERT_EQ(q.value(0).toString(), QStringLiteral("delete"));
+        q = QSqlQuery();
+        plain.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("plain"));
+
+    TDbConnection db;
+    TDbParams p;
+    p.path = path;
+    ASSERT_TRUE(db.open(p));
+    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 2);   // FULL
+}
+
+TEST(SqliteFile, ANewDatabaseAndItsSideFilesAreTheOwnersOnly)
+{
+    for (mode_t mask : {mode_t(0), mode_t(022), mode_t(0277)}) {
+        SCOPED_TRACE(mask);
+        QTemporaryDir dir;
+        const QString path = QDir(dir.path()).filePath(QStringLiteral("new.dat"));
+        const mode_t previous = ::umask(mask);
+        TDbConnection db;
+        const bool created = db.createSqlite(path);
+        ::umask(previous);
+        ASSERT_TRUE(created);
+        db.execDirect(QStringLiteral("CREATE TABLE t (a INTEGER)"));
+        db.exec(QStringLiteral("INSERT INTO t VALUES (?)"), {1});
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(path + QLatin1String(suffix)).constData(), &st), 0) << suffix;
+            EXPECT_EQ(st.st_mode & 0777, mode_t(0600)) << suffix;
+        }
+        // Never over an existing file.
+        TDbConnection other;
+        QString error;
+        EXPECT_FALSE(other.createSqlite(path, &error));
+        EXPECT_TRUE(error.contains(QStringLiteral("exists"))) << error.toStdString();
+    }
+}
+
+TEST(DbErrors, KindsFollowTheEnginesCodes)
+{
+    struct Case {
+        TDbEngine engine;
+        const char* code;
+        const char* text;
+        TDbErrorKind kind;
+    };
+    const Case cases[] = {
+        {TDbEngine::SQLite, "5", "database is locked", TDbErrorKind::Busy},
+        {TDbEngine::SQLite, "517", "", TDbErrorKind::Busy},                  // BUSY_SNAPSHOT
+        {TDbEngine::SQLite, "8", "", TDbErrorKind::ReadOnly},
+        {TDbEngine::SQLite, "1032", "", TDbErrorKind::ConnectionLost},       // READONLY_DBMOVED
+        {TDbEngine::SQLite, "13", "", TDbErrorKind::DiskFull},
+        {TDbEngine::SQLite, "14", "", TDbErrorKind::ConnectionLost},
+        {TDbEngine::SQLite, "266", "", TDbErrorKind::ConnectionLost},        // IOERR_READ
+        {TDbEngine::SQLite, "2067", "UNIQUE constraint failed", TDbErrorKind::Other},
+        {TDbEngine::SQLite, "", "server closed the connection", TDbErrorKind::Other},
+        {TDbEngine::PostgreSQL, "55P03", "", TDbErrorKind::Busy},
+        {TDbEngine::PostgreSQL, "40P01", "", TDbErrorKind::Busy},
+        {TDbEngine::PostgreSQL, "25006", "", TDbErrorKind::ReadOnly},
+        {TDbEngine::PostgreSQL, "53100", "", TDbErrorKind::DiskFull},
+        {TDbEngine::PostgreSQL, "57P01", "terminating connection due to administrator command", TDbErrorKind::ConnectionLost},
+        {TDbEngine::PostgreSQL, "57P02", "", TDbErrorKind::ConnectionLost},
+        {TDbEngine::PostgreSQL, "08006", "", TDbErrorKind::ConnectionLost},
+        {TDbEngine::PostgreSQL, "08P01", "bind message supplies 1 parameters", TDbErrorKind::Other},
+        {TDbEngine::PostgreSQL, "23505", "duplicate key value", TDbErrorKind::Other},
+        {TDbEngine::PostgreSQL, "", "server closed the connection unexpectedly", TDbErrorKind::ConnectionLost},
+        {TDbEngine::PostgreSQL, "", "no connection to the server", TDbErrorKind::ConnectionLost},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ClassifyDbError(c.engine, QString::fromLatin1(c.code), QString::fromLatin1(c.text)), c.kind)
+            << DbEngineName(c.engine).toStdString() << " " << c.code << " " << c.text;
+}
+
+TEST_P(DialectTest, AFailingStatementLogsOneLineWithoutItsValues)
+{
+    const QString sql = QStringLiteral("INSERT INTO Readerinfo (Code, Name) VALUES (?, ?)");
+    const QString code = QStringLiteral("绑定值R1");
+    const QString name = QStringLiteral("王秘密");
+    db().exec(sql, {code, name});
+    TDbLogCapture log;
+    try {
+        db().exec(sql, {code, name});
+        FAIL() << "the duplicate code was accepted";
+    } catch (const EDbError& e) {
+        ASSERT_EQ(log.warnings.size(), 1) << log.warnings.join(u'\n').toStdString();
+        const QString line = log.warnings.first();
+        EXPECT_TRUE(line.contains(QStringLiteral("unique"), Qt::CaseInsensitive)) << line.toStdString();
+        EXPECT_TRUE(line.contains(e.message().section(u'\n', 0, 0).simplified())) << line.toStdString();
+        EXPECT_TRUE(line.contains(sql)) << line.toStdString();
+        EXPECT_FALSE(line.contains(code)) << line.toStdString();
+        EXPECT_FALSE(line.contains(name)) << line.toStdString();
+    }
+}
+
+TEST(DbLog, ARefusedConnectionLogsOneLineWithoutThePassword)
+{
+    QTemporaryDir dir;
+    TDbParams missing;
+    missing.path = QDir(dir.path()).filePath(QStringLiteral("none.dat"));
+    std::vector<TDbParams> cases{missing};
+    if (TTestDb::PgAvailable()) {
+        // A wrong password with the characters a connection string must quote, and a server
+        // that is not there.
+        TDbParams wrong = TTestDb::PgServerParams();
+        wrong.password = QStringLiteral("Geh'eim\\ 口令-7731");
+        TDbParams nobody = wrong;
+        nobody.port = 1;
+        cases.push_back(wrong);
+        cases.push_back(nobody);
+    } else if (TTestDb::PgRequired()) {
+        FAIL() << "the PostgreSQL test cluster is required";
+    }
+    for (const TDbParams& p : cases) {
+        SCOPED_TRACE(p.port);
+        TDbLogCapture log;
+        TDbConnection db;
+        QString error;
+        EXPECT_FALSE(db.open(p, &error));
+        ASSERT_EQ(log.warnings.size(), 1) << log.warnings.join(u'\n').toStdString();
+        EXPECT_TRUE(log.warnings.first().contains(error.section(u'\n', 0, 0).simplified())) << log.warnings.first().toStdString();
+        if (!p.password.isEmpty()) {
+            EXPECT_FALSE(log.warnings.first().contains(p.password)) << log.warnings.first().toStdString();
+            EXPECT_FALSE(log.warnings.first().contains(QStringLiteral("口令"))) << log.warnings.first().toStdString();
+            EXPECT_FALSE(error.contains(p.password)) << error.toStdString();
+        }
+    }
+}
