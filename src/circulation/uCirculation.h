@@ -169,10 +169,10 @@ private:
     int indexOf(const QString& code) const;
     void sortLines();
     QString earliestReservationReader(const QString& code);
-    // The open loan of a scanned code or ISBN (several copies: the on-loan picker chooses).
-    // False with *result set when there is none or nothing was chosen.
     // The borrower of a loan scanned for return whose reader row is gone (message shown).
     bool loadMissingReader(const QString& code);
+    // The open loan of a scanned code or ISBN (several copies: the on-loan picker chooses).
+    // False with *result set when there is none or nothing was chosen.
     bool findOpenLoan(const QString& text, const QString& notFoundMessage, QString* code, QString* reader,
                       TScanResult* result);
     // The work line of a scanned item on loan: to the loaded reader, or, with none loaded, to

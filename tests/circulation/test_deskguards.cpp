@@ -216,14 +216,18 @@ TEST_P(DeskGuardTest, TheGoneReaderExceptionServesNothingElse)
 
 TEST_P(DeskGuardTest, ABusyDatabaseIsNamedOnTheSecondLine)
 {
-    if (engine() != TDbEngine::SQLite)
-        GTEST_SKIP() << "PostgreSQL has no database-wide write lock";
     ASSERT_TRUE(desk->loadReader(QStringLiteral("R1")));
     ASSERT_EQ(desk->processCode(QStringLiteral("B1")), TScanResult::Added);
-    // Another workstation holds the write lock; this one gives up at once.
+    // Another workstation holds the write lock (SQLite) or the reader's row (PostgreSQL); this
+    // one gives up after a short wait.
     auto other = m_db->openAnother();
     other->beginTransaction();
-    db().execDirect(QStringLiteral("PRAGMA busy_timeout = 20"));
+    if (engine() == TDbEngine::SQLite) {
+        db().execDirect(QStringLiteral("PRAGMA busy_timeout = 20"));
+    } else {
+        other->exec(QStringLiteral("SELECT Code FROM Readerinfo WHERE Code = 'R1' FOR UPDATE"));
+        db().execDirect(QStringLiteral("SET lock_timeout = 20"));
+    }
     seam.clear();
     EXPECT_FALSE(desk->save());
     EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("存盘失败！\n数据库正忙,请稍后再试。")});
