@@ -435,10 +435,29 @@ int TDeskRules::loanedLine(const QString& x, const QString& notLentMessage, TSca
         }
     } else {
         QString reader;
-        if (!findOpenLoan(x, notLentMessage, &code, &reader, result) || !loadReader(reader))
+        if (!findOpenLoan(x, notLentMessage, &code, &reader, result))
+            return -1;
+        // Return mode refuses nobody: a reader it cannot load has no row any more.
+        if (!loadReader(reader) && (m_mode != TDeskMode::Return || !loadMissingReader(reader)))
             return -1;
     }
     return indexOf(code);
+}
+
+bool TDeskRules::loadMissingReader(const QString& code)
+{
+    // A copy must never be stuck at the desk for want of its borrower's row.
+    if (m_mode != TDeskMode::Return || code.trimmed().isEmpty()
+        || m_db.scalar(QStringLiteral("SELECT count(*) FROM Readerinfo WHERE Code = ?"), {code}).toInt() > 0)
+        return false;
+    clearReader();
+    m_total = 0;
+    m_reader.code = code;
+    m_reader.loaded = true;
+    m_reader.missing = true;
+    loadWorkList();
+    ShowInfo(QStringLiteral("借书读者%1已被删除或更改,此书照常归还!").arg(code));
+    return true;
 }
 
 TScanResult TDeskRules::addRenewLine(const QString& x)
@@ -585,6 +604,59 @@ void TDeskRules::require(int affected, const QString& message)
         throw EDeskConflict(message);
 }
 
+QString TDeskRules::readerGoneMessage() const
+{
+    return QStringLiteral("读者%1%2已被删除或更改,不能存盘!").arg(m_reader.code, m_reader.name);
+}
+
+void TDeskRules::lockReader()
+{
+    QSqlQuery q = m_db.exec(m_db.dialect().lockRows(QStringLiteral("SELECT Isstop FROM Readerinfo WHERE Code = ?")),
+                            {m_reader.code});
+    const bool exists = q.next();
+    if (m_reader.missing) {
+        // The one bill written without the reader's counters: the returns of a reader whose
+        // row was already gone at the scan, and only while it still is.
+        if (m_mode != TDeskMode::Return || exists)
+            throw EDeskConflict(readerGoneMessage());
+        return;
+    }
+    if (!exists)
+        throw EDeskConflict(readerGoneMessage());
+    // Returns serve stopped readers, as the desk does.
+    if (m_mode != TDeskMode::Return && TDbConnection::toBool(q.value(0)))
+        throw EDeskConflict(QStringLiteral("读者%1%2已经被停用,%3")
+                                .arg(m_reader.code, m_reader.name,
+                                     m_mode == TDeskMode::Borrow ? QStringLiteral("不能借出!") : QStringLiteral("不能续借!")));
+}
+
+void TDeskRules::lockItems()
+{
+    QString state = LoanState::NewReturn;
+    if (m_mode == TDeskMode::Borrow)
+        state = LoanState::NewLoan;
+    else if (m_mode == TDeskMode::Renew)
+        state = LoanState::Renewed;
+    QStringList marks;
+    QVariantList codes;
+    for (const TWorkLine& l : std::as_const(m_lines)) {
+        if (l.state == state) {
+            marks << QStringLiteral("?");
+            codes << l.code;
+        }
+    }
+    if (codes.isEmpty())
+        return;
+    m_db.exec(m_db.dialect().lockRows(QStringLiteral("SELECT Code FROM %1 WHERE Code IN (%2) ORDER BY Code")
+                                          .arg(m_kind.itemTable, marks.join(u','))),
+              codes);
+}
+
+void TDeskRules::updateReader(const QString& sql, const QVariantList& values)
+{
+    require(m_db.execAffected(sql, values), readerGoneMessage());
+}
+
 bool TDeskRules::save()
 {
     if (!checkSave())
@@ -592,6 +664,8 @@ bool TDeskRules::save()
     QString done;
     try {
         TTransaction tx(m_db);
+        lockReader();
+        lockItems();
         switch (m_mode) {
         case TDeskMode::Borrow:
             saveBorrow();
@@ -610,8 +684,8 @@ bool TDeskRules::save()
     } catch (const EDeskConflict& c) {
         ShowInfo(c.text);
         return false;
-    } catch (const EDbError&) {
-        ShowInfo(QStringLiteral("存盘失败！"));
+    } catch (const EDbError& e) {
+        ShowSaveFailed(e);
         return false;
     }
     m_lastReturned.clear();
@@ -642,7 +716,7 @@ void TDeskRules::saveBorrow()
                                       {QStringLiteral("外借"), m_reader.name, l.borrowDate, l.code, QStringLiteral("外借"),
                                        QStringLiteral("报废")}),
                     QStringLiteral("%1%2已不在馆,存盘失败！").arg(m_kind.word, l.code));
-            m_db.exec(QStringLiteral("UPDATE Readerinfo SET %1 = COALESCE(%1, 0) + 1 WHERE Code = ?").arg(m_kind.onLoanColumn), {rc});
+            updateReader(QStringLiteral("UPDATE Readerinfo SET %1 = COALESCE(%1, 0) + 1 WHERE Code = ?").arg(m_kind.onLoanColumn), {rc});
             m_db.exec(QStringLiteral("INSERT INTO %1 (Code, Rcode, State, BorrowDate, ReturnDate, Operator) VALUES (?, ?, ?, ?, ?, ?)")
                           .arg(loans),
                       {l.code, rc, LoanState::Open, l.borrowDate, l.returnDate, OperatorName});
@@ -660,8 +734,8 @@ void TDeskRules::saveBorrow()
         if (open > m_ceQty)
             throw EDeskConflict(QStringLiteral("借书数量超出%1本,存盘失败！").arg(m_ceQty));
     }
-    m_db.exec(QStringLiteral("UPDATE Readerinfo SET %1 = COALESCE(%1, 0) + 1, BorrowDate = ? WHERE Code = ?").arg(m_kind.visitsColumn),
-              {BusinessDate, rc});
+    updateReader(QStringLiteral("UPDATE Readerinfo SET %1 = COALESCE(%1, 0) + 1, BorrowDate = ? WHERE Code = ?").arg(m_kind.visitsColumn),
+                 {BusinessDate, rc});
 }
 
 void TDeskRules::saveRenew()
@@ -696,12 +770,14 @@ void TDeskRules::saveReturn()
         m_db.exec(QStringLiteral("UPDATE %1 SET IsOut = '', Borrowman = '' WHERE Code = ? AND (IsOut IS NULL OR IsOut <> ?)")
                       .arg(m_kind.itemTable),
                   {l.code, QStringLiteral("报废")});
-        m_db.exec(QStringLiteral("UPDATE Readerinfo SET %1 = CASE WHEN COALESCE(%1, 0) > 0 THEN %1 - 1 ELSE 0 END WHERE Code = ?")
-                      .arg(m_kind.onLoanColumn),
-                  {m_reader.code});
+        if (m_reader.missing)
+            continue;   // no row to count against (checked by lockReader)
+        updateReader(QStringLiteral("UPDATE Readerinfo SET %1 = CASE WHEN COALESCE(%1, 0) > 0 THEN %1 - 1 ELSE 0 END WHERE Code = ?")
+                         .arg(m_kind.onLoanColumn),
+                     {m_reader.code});
         if (l.exceedDay > 0)
-            m_db.exec(QStringLiteral("UPDATE Readerinfo SET %1 = COALESCE(%1, 0) + 1 WHERE Code = ?").arg(m_kind.overdueColumn),
-                      {m_reader.code});
+            updateReader(QStringLiteral("UPDATE Readerinfo SET %1 = COALESCE(%1, 0) + 1 WHERE Code = ?").arg(m_kind.overdueColumn),
+                         {m_reader.code});
     }
 }
 

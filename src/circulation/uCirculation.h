@@ -70,6 +70,9 @@ struct TDeskReader {
     int onLoan = 0;
     double deposit = 0;
     bool loaded = false;
+    // Only the code is known: the row of the reader of a loan scanned for return is gone
+    // (deleted, or its code changed). Such a bill returns that code's loans and nothing else.
+    bool missing = false;
 };
 
 // Line states.
@@ -166,6 +169,8 @@ private:
     int indexOf(const QString& code) const;
     void sortLines();
     QString earliestReservationReader(const QString& code);
+    // The borrower of a loan scanned for return whose reader row is gone (message shown).
+    bool loadMissingReader(const QString& code);
     // The open loan of a scanned code or ISBN (several copies: the on-loan picker chooses).
     // False with *result set when there is none or nothing was chosen.
     bool findOpenLoan(const QString& text, const QString& notFoundMessage, QString* code, QString* reader,
@@ -180,6 +185,15 @@ private:
     TScanResult renewLine(int index, bool fromScan);
     void returnLine(int index);
 
+    // Inside the save's transaction, before anything is written: the reader's row, locked,
+    // is still as the bill needs it.
+    void lockReader();
+    // Inside the save's transaction: the rows of the bill's items, locked in the order of their
+    // codes, so that two bills over the same items wait for each other instead of deadlocking.
+    void lockItems();
+    // A counter update of the reader's row, which must change exactly that row.
+    void updateReader(const QString& sql, const QVariantList& values);
+    QString readerGoneMessage() const;
     void saveBorrow();
     void saveRenew();
     void saveReturn();

@@ -174,8 +174,8 @@ TFineResult TFineRules::collect()
             tx.commit();
         else
             tx.rollback();
-    } catch (const EDbError&) {
-        ShowInfo(QStringLiteral("存盘失败！"));
+    } catch (const EDbError& e) {
+        ShowSaveFailed(e);
         return TFineResult::Failed;
     }
     resetChoice();

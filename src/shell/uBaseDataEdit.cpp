@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace {
 const QColor kEditColour(204, 236, 255);
 
@@ -224,6 +226,7 @@ void TFrmBaseDataEdit::SaveData()
         Abort();
 
     bool saved = false;
+    std::optional<EDbError> failure;   // what made the save fail, for the message and the log
     if (RowOpen()) {
         TDbConnection* conn = AdoqEdit->Connection();
         // The buffer forgets the post again when the transaction is rolled back.
@@ -241,9 +244,13 @@ void TFrmBaseDataEdit::SaveData()
             AdoqEdit->Post();
             transaction.commit();
             saved = true;
-        } catch (const std::exception&) {
-            // EDbError, EDatabaseError, an abort of BeforeSave, any other error: the
-            // transaction has been rolled back (TTransaction); so is the buffer.
+        } catch (const EDbError& e) {
+            // The transaction has been rolled back (TTransaction); so is the buffer below. The
+            // engine's error may name a cause the operator can act on.
+            failure = e;
+        } catch (const std::exception& e) {
+            // EDatabaseError, an abort of BeforeSave, any other error: rolled back the same way.
+            failure = EDbError(QString::fromUtf8(e.what()));
         }
         if (!saved) {
             try {
@@ -255,7 +262,7 @@ void TFrmBaseDataEdit::SaveData()
         }
     }
     if (!saved) {
-        ShowInfo(QStringLiteral("存盘失败！"));
+        ShowSaveFailed(failure.value_or(EDbError(QStringLiteral("no row to save"))));
         Abort();
     }
 }

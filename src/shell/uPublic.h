@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QString>
 
+#include <exception>
 #include <functional>
 
 // ---- Global state of a run ------------------------------------------------------------------
@@ -64,6 +65,11 @@ void ShowPlain(const QString& message);
 bool QueryYesNo(const QString& message, const QString& caption, bool defaultYes = true);
 // A question with OK and Cancel (OK the default); true for OK.
 bool QueryOkCancel(const QString& message, const QString& caption);
+// The box of a save that was rolled back: "存盘失败！", and on a second line the cause when the
+// operator can do something about it (another workstation holds the database, the database is
+// read-only, the disk is full, the connection is gone); an EDbError carries that cause. Leaves
+// one line with the engine's text in the database log.
+void ShowSaveFailed(const std::exception& error);
 
 // ---- Help -----------------------------------------------------------------------------------
 // The folder of the help topics: help/ in the program's folder unless set otherwise (tests).

@@ -1,113 +1,13 @@
 // The circulation rules of both desks, on both engines: reader loads and their refusals, the
 // scans of the three modes, fines, reservations and what each save writes.
 
-#include "ScriptedSeam.h"
-#include "TestDb.h"
-#include "uCirculation.h"
-#include "uPublic.h"
-
-#include <QThread>
+#include "DeskFixture.h"
 
 #include <latch>
 #include <thread>
 
 namespace {
-
-const QDate kToday(2026, 6, 15);
-
-using TDeskParam = std::tuple<TDbEngine, bool>;   // engine, periodical
-
-class DeskRulesTest : public ::testing::TestWithParam<TDeskParam> {
-protected:
-    void SetUp() override
-    {
-        const TDbEngine engine = std::get<0>(GetParam());
-        if (engine == TDbEngine::PostgreSQL && !TTestDb::PgAvailable()) {
-            if (TTestDb::PgRequired())
-                FAIL() << "the PostgreSQL test cluster is required";
-            GTEST_SKIP() << "no PostgreSQL test cluster";
-        }
-        m_db = std::make_unique<TTestDb>(engine);
-        BusinessDate = kToday;
-        OperatorName = QStringLiteral("操作员甲");
-        FineEnabled = true;
-        BookFinePerDay = TMoney::fromUnits(1000);   // 0.10
-        MagzFinePerDay = TMoney::fromUnits(2000);   // 0.20
-        desk = std::make_unique<TDeskRules>(db(), kind());
-
-        // Students: 2 items, 30 days (periodicals 7), one renewal, restricted items refused.
-        readerType(QStringLiteral("学生"), 2, 30, 1, true);
-        readerType(QStringLiteral("教师"), 10, 60, 0, false);
-        reader(QStringLiteral("R1"), QStringLiteral("张三"), QStringLiteral("学生"));
-        reader(QStringLiteral("R2"), QStringLiteral("李四"), QStringLiteral("教师"));
-        item(QStringLiteral("B1"), QStringLiteral("数据库原理"), QStringLiteral("9787302154358"));
-        item(QStringLiteral("B2"), QStringLiteral("高等数学"), QStringLiteral("9787040396638"));
-        item(QStringLiteral("B3"), QStringLiteral("高等数学"), QStringLiteral("9787040396638"));
-    }
-
-    TDbConnection& db() { return m_db->conn(); }
-    bool periodical() const { return std::get<1>(GetParam()); }
-    const TItemKind& kind() const { return periodical() ? TItemKind::Magazine() : TItemKind::Book(); }
-    QString loans() const { return kind().loanTable; }
-    QString items() const { return kind().itemTable; }
-    int dueDays(const QString& type) const
-    {
-        if (type == u"学生")
-            return periodical() ? 7 : 30;
-        return 60;
-    }
-
-    void readerType(const QString& code, int ce, int days, int renew, bool limited)
-    {
-        db().exec(QStringLiteral("INSERT INTO ReaderType (Code, CeQty, LimitDay, RenewTime, IsLimit, CeQty1, LimitDay1, IsLimit1) "
-                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                  {code, ce, days, renew, limited, ce, days == 30 ? 7 : days, limited});
-    }
-    void reader(const QString& code, const QString& name, const QString& type, bool stopped = false)
-    {
-        db().exec(QStringLiteral("INSERT INTO Readerinfo (Code, Name, SortCode, Isstop) VALUES (?, ?, ?, ?)"),
-                  {code, name, type, stopped});
-    }
-    void item(const QString& code, const QString& name, const QString& isbn = {}, const QString& isLimit = {},
-              const QString& isOut = {})
-    {
-        db().exec(QStringLiteral("INSERT INTO %1 (Code, Name, BookIsbn, IsLimit, IsOut, BookPrice) VALUES (?, ?, ?, ?, ?, 20)").arg(items()),
-                  {code, name, isbn, isLimit, isOut});
-    }
-    // A loan as another desk left it: the item and the reader's counter follow an open loan.
-    void loan(const QString& code, const QString& rcode, const QString& state, const QDate& borrowed, const QDate& due = {},
-              int renewTimes = 0, const QString& fund = QStringLiteral("0"), bool paid = false)
-    {
-        db().exec(QStringLiteral("INSERT INTO %1 (Code, Rcode, State, BorrowDate, ReturnDate, RenewTimes, ExceedFund, IsPay) "
-                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
-                      .arg(loans()),
-                  {code, rcode, state, borrowed, DateValue(due), renewTimes, fund, paid});
-        if (state == LoanState::Open) {
-            db().exec(QStringLiteral("UPDATE %1 SET IsOut = '外借' WHERE Code = ?").arg(items()), {code});
-            db().exec(QStringLiteral("UPDATE Readerinfo SET %1 = %1 + 1 WHERE Code = ?").arg(kind().onLoanColumn), {rcode});
-        }
-    }
-    QVariant one(const QString& sql, const QVariantList& v = {}) { return db().scalar(sql, v); }
-    int count(const QString& sql, const QVariantList& v = {}) { return one(sql, v).toInt(); }
-    QStringList states() const
-    {
-        QStringList s;
-        for (const TWorkLine& l : desk->lines())
-            s << l.code + u':' + l.state;
-        return s;
-    }
-
-    std::unique_ptr<TTestDb> m_db;
-    std::unique_ptr<TDeskRules> desk;
-    TScriptedSeam seam;
-};
-
-std::string DeskParamName(const ::testing::TestParamInfo<TDeskParam>& info)
-{
-    return std::string(std::get<0>(info.param) == TDbEngine::SQLite ? "SQLite" : "PostgreSQL") +
-           (std::get<1>(info.param) ? "_Periodical" : "_Book");
-}
-
+class DeskRulesTest : public DeskFixture {};
 } // namespace
 
 TEST_P(DeskRulesTest, ReaderLoadRefusesWhoMayNotBorrow)
@@ -518,6 +418,4 @@ TEST_P(DeskRulesTest, TwoWorkstationsLendingOneCopy)
     EXPECT_EQ(one(QStringLiteral("SELECT Times FROM %1 WHERE Code = 'B1'").arg(items())).toInt(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Desks, DeskRulesTest,
-                         ::testing::Combine(::testing::Values(TDbEngine::SQLite, TDbEngine::PostgreSQL), ::testing::Bool()),
-                         DeskParamName);
+ZERDO_INSTANTIATE_DESKS(DeskRulesTest);

@@ -1,17 +1,21 @@
 // The edit dialog base TFrmBaseDataEdit over the publisher table BookPub, on both
 // engines, driven by clicks and keys: adding twice, refusals without a transaction, failures that
 // roll back the row and the descendant's statements and keep the input, editing by a key in any
-// letter case, rows another workstation changed or deleted, leaving without a question, and the
-// caller reading the saved key after exec().
+// letter case, rows another workstation changed or deleted, leaving without a question, the
+// caller reading the saved key after exec(), and the failure box that names a cause the operator
+// can act on.
 
 #include "AppDbTest.h"
 #include "uBaseDataEdit.h"
+#include "uDbLog.h"
 
 #include <QFormLayout>
 #include <QInputMethodEvent>
 #include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -579,4 +583,89 @@ TEST_P(BaseEditTest, AKeyFieldThatIsNoPlainNameIsRefused)
     EXPECT_EQ(isbnOf(pubId(QStringLiteral("人民出版社"))), QStringLiteral("7-01"));
 }
 
+TEST_P(BaseEditTest, ABusyDatabaseIsNamedOnTheSecondLine)
+{
+    // Another workstation is writing; this one gives up after a short wait.
+    auto other = testDb().openAnother();
+    other->beginTransaction();
+    if (engine() == TDbEngine::SQLite) {
+        Db().execDirect(QStringLiteral("PRAGMA busy_timeout = 20"));
+    } else {
+        // The other workstation's publisher of the same name holds the key.
+        other->exec(QStringLiteral("INSERT INTO BookPub (Code) VALUES (?)"), {QStringLiteral("人民出版社")});
+        Db().execDirect(QStringLiteral("SET lock_timeout = 20"));
+    }
+    TPubEdit dlg;
+    ShowActive(dlg);
+    type(dlg.EditCode, QStringLiteral("人民出版社"));
+    click(dlg.BtSaveExit);
+    EXPECT_EQ(seam.texts(), QStringList{kFailed + QStringLiteral("\n数据库正忙,请稍后再试。")});
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.EditCode->text(), QStringLiteral("人民出版社"));
+
+    // Once the other workstation is done the same input is saved.
+    other->rollback();
+    seam.clear();
+    click(dlg.BtSaveExit);
+    EXPECT_TRUE(seam.shown.isEmpty());
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(count(QStringLiteral("BookPub")), 1);
+}
+
 ZERDO_INSTANTIATE_ENGINES(BaseEditTest);
+
+namespace {
+QStringList g_logged;
+
+void recordDbLog(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtWarningMsg && QByteArrayView(context.category) == "zerdo.db")
+        g_logged << text;
+}
+} // namespace
+
+TEST(SaveFailedBox, NamesTheCausesTheOperatorCanActOn)
+{
+    TScriptedSeam seam;
+    struct Case {
+        TDbErrorKind kind;
+        QString text;
+    };
+    const QList<Case> cases{
+        {TDbErrorKind::Other, kFailed},
+        {TDbErrorKind::Busy, kFailed + QStringLiteral("\n数据库正忙,请稍后再试。")},
+        {TDbErrorKind::ReadOnly, kFailed + QStringLiteral("\n数据库为只读,不能写入。")},
+        {TDbErrorKind::DiskFull, kFailed + QStringLiteral("\n磁盘已满,请清理磁盘空间后再试。")},
+        {TDbErrorKind::ConnectionLost, kFailed + QStringLiteral("\n与数据库的连接已断开。")},
+    };
+    for (const Case& c : cases) {
+        seam.clear();
+        ShowSaveFailed(EDbError(QStringLiteral("engine text"), {}, c.kind, QStringLiteral("5")));
+        ASSERT_EQ(seam.shown.size(), 1);
+        EXPECT_EQ(seam.lastText(), c.text);
+        EXPECT_EQ(seam.shown.last().caption, QStringLiteral("信息"));
+    }
+    // A failure that is no engine error names no cause.
+    seam.clear();
+    ShowSaveFailed(std::runtime_error("aborted"));
+    EXPECT_EQ(seam.texts(), QStringList{kFailed});
+}
+
+TEST(SaveFailedBox, LogsOneLineWithTheEnginesTextAndNoKeyValues)
+{
+    TScriptedSeam seam;
+    g_logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordDbLog);
+    ShowSaveFailed(EDbError(QStringLiteral("ERROR:  duplicate key value violates unique constraint \"bookpub_code\"\n"
+                                           "DETAIL:  Key (code)=(人民出版社) already exists."),
+                            QStringLiteral("INSERT INTO BookPub (Code)\n VALUES (?)"), TDbErrorKind::Other,
+                            QStringLiteral("23505")));
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(g_logged.size(), 1);
+    const QString line = g_logged.first();
+    EXPECT_FALSE(line.contains(u'\n'));
+    EXPECT_TRUE(line.contains(QStringLiteral("duplicate key value violates unique constraint"))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("23505")));
+    EXPECT_TRUE(line.contains(QStringLiteral("INSERT INTO BookPub (Code) VALUES (?)")));
+    EXPECT_FALSE(line.contains(QStringLiteral("人民出版社")));
+}

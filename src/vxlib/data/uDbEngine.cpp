@@ -147,6 +147,11 @@ QString TDbDialect::left(const QString& expr, int n) const
     return QStringLiteral("substr(%1, 1, %2)").arg(expr).arg(n);
 }
 
+QString TDbDialect::lockRows(const QString& select) const
+{
+    return m_engine == TDbEngine::SQLite ? select : select + QStringLiteral(" FOR UPDATE");
+}
+
 QString TDbDialect::sameValue(const QString& column, TColumnKind kind) const
 {
     if (m_engine == TDbEngine::SQLite) {

@@ -93,6 +93,10 @@ public:
                    const QStringList& updateColumns) const;
     // The first n characters of a text expression.
     QString left(const QString& expr, int n) const;
+    // "select ..." whose rows stay locked until the transaction ends, taken in the order the
+    // select returns them (PostgreSQL: FOR UPDATE). SQLite needs nothing: its write lock, taken
+    // when the transaction begins, already covers every row.
+    QString lockRows(const QString& select) const;
     // A condition that holds when the column `column` (of the kind given) still holds exactly
     // the one bound value, a null matching a null: text with its letter case (the schema's text
     // columns otherwise ignore it), money to its four places, dates by the day, numbers and

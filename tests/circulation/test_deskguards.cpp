@@ -1,0 +1,340 @@
+// What a desk's save re-checks against other workstations, on both engines and for both item
+// kinds: the reader's row (deleted, code changed, stopped between load and save), the return of
+// a loan whose reader is gone, a busy database, and on PostgreSQL bills that wait for each
+// other's locks instead of deadlocking.
+
+#include "DeskFixture.h"
+
+#include <QThread>
+
+#include <atomic>
+#include <latch>
+#include <thread>
+
+namespace {
+
+class DeskGuardTest : public DeskFixture {
+protected:
+    // Everything a save could write for the reader `rc` and the item `ic`, as one text.
+    QString written(const QString& rc, const QString& ic)
+    {
+        QStringList out;
+        QSqlQuery r = db().exec(QStringLiteral("SELECT Code, %1, %2, %3, BorrowDate FROM Readerinfo ORDER BY Code")
+                                    .arg(kind().onLoanColumn, kind().visitsColumn, kind().overdueColumn));
+        while (r.next())
+            out << QStringLiteral("reader %1 %2/%3/%4 %5")
+                       .arg(r.value(0).toString(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString(),
+                            DateText(TDbConnection::toDate(r.value(4))));
+        QSqlQuery i = db().exec(QStringLiteral("SELECT IsOut, Borrowman, Times FROM %1 WHERE Code = ?").arg(items()), {ic});
+        while (i.next())
+            out << QStringLiteral("item %1 %2 %3").arg(i.value(0).toString(), i.value(1).toString(), i.value(2).toString());
+        QSqlQuery l = db().exec(QStringLiteral("SELECT Code, Rcode, State, ReturnDate, RenewDate, RenewTimes FROM %1 "
+                                               "WHERE Code = ? OR Rcode = ? ORDER BY Id")
+                                    .arg(loans()),
+                                {ic, rc});
+        while (l.next())
+            out << QStringLiteral("loan %1 %2 %3 %4 %5 %6")
+                       .arg(l.value(0).toString(), l.value(1).toString(), l.value(2).toString(),
+                            DateText(TDbConnection::toDate(l.value(3))), DateText(TDbConnection::toDate(l.value(4))),
+                            l.value(5).toString());
+        return out.join(u'\n');
+    }
+
+    // Waits until `n` other sessions of this database wait for a lock; a worker that has
+    // finished (`finished`) ends the wait, so a fault cannot hang the test. Asks on the test's
+    // own connection outside any transaction: a transaction sees one snapshot of the activity.
+    void waitForLockWaiters(int n, const std::atomic<int>& finished)
+    {
+        while (finished.load() == 0
+               && db().scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity "
+                                          "WHERE datname = current_database() AND wait_event_type = 'Lock'"))
+                          .toInt() < n)
+            QThread::yieldCurrentThread();
+    }
+};
+
+enum class TReaderChange { Deleted, Recoded, Stopped };
+
+} // namespace
+
+TEST_P(DeskGuardTest, AReaderChangedBetweenLoadAndSave)
+{
+    struct Case {
+        TDeskMode mode;
+        TReaderChange change;
+        bool saved;
+        QString message;   // {code} and {name} stand for the reader's
+    };
+    const QString gone = QStringLiteral("读者{code}{name}已被删除或更改,不能存盘!");
+    const QList<Case> cases{
+        {TDeskMode::Borrow, TReaderChange::Deleted, false, gone},
+        {TDeskMode::Borrow, TReaderChange::Recoded, false, gone},
+        {TDeskMode::Borrow, TReaderChange::Stopped, false, QStringLiteral("读者{code}{name}已经被停用,不能借出!")},
+        {TDeskMode::Renew, TReaderChange::Deleted, false, gone},
+        {TDeskMode::Renew, TReaderChange::Recoded, false, gone},
+        {TDeskMode::Renew, TReaderChange::Stopped, false, QStringLiteral("读者{code}{name}已经被停用,不能续借!")},
+        {TDeskMode::Return, TReaderChange::Deleted, false, gone},
+        {TDeskMode::Return, TReaderChange::Recoded, false, gone},
+        // Returns serve stopped readers.
+        {TDeskMode::Return, TReaderChange::Stopped, true, QStringLiteral("{name}还书成功,本次还书1本！")},
+    };
+    auto other = m_db->openAnother();
+    int n = 0;
+    for (const Case& c : cases) {
+        ++n;
+        if (c.mode == TDeskMode::Renew && !kind().canRenew)
+            continue;
+        const QString rc = QStringLiteral("G%1").arg(n);
+        const QString name = QStringLiteral("周%1").arg(n);
+        const QString ic = QStringLiteral("I%1").arg(n);
+        const std::string label = "case " + std::to_string(n);
+        reader(rc, name, QStringLiteral("学生"));
+        item(ic, QStringLiteral("守卫书"));
+        if (c.mode != TDeskMode::Borrow)
+            loan(ic, rc, LoanState::Open, kToday.addDays(-5), kToday.addDays(9));
+        desk->setMode(c.mode);
+        ASSERT_TRUE(desk->loadReader(rc)) << label;
+        ASSERT_EQ(desk->processCode(ic), TScanResult::Added) << label;
+        const QStringList lines = states();
+
+        switch (c.change) {
+        case TReaderChange::Deleted:
+            other->exec(QStringLiteral("DELETE FROM Readerinfo WHERE Code = ?"), {rc});
+            break;
+        case TReaderChange::Recoded:
+            other->exec(QStringLiteral("UPDATE Readerinfo SET Code = ? WHERE Code = ?"), {rc + u'X', rc});
+            break;
+        case TReaderChange::Stopped:
+            other->exec(QStringLiteral("UPDATE Readerinfo SET Isstop = ? WHERE Code = ?"), {true, rc});
+            break;
+        }
+        const QString before = written(rc, ic);
+        seam.clear();
+        EXPECT_EQ(desk->save(), c.saved) << label;
+        const QString message = QString(c.message).replace(QStringLiteral("{code}"), rc).replace(QStringLiteral("{name}"), name);
+        EXPECT_EQ(seam.texts(), QStringList{message}) << label;
+        if (c.saved)
+            continue;
+        // Nothing of the bill was written and the work list stays for another try.
+        EXPECT_EQ(written(rc, ic), before) << label;
+        EXPECT_EQ(states(), lines) << label;
+        EXPECT_EQ(desk->total(), 1) << label;
+        EXPECT_FALSE(db().inTransaction());
+    }
+}
+
+TEST_P(DeskGuardTest, AReturnOfALoanWhoseReaderIsGoneReturnsTheCopy)
+{
+    reader(QStringLiteral("R9"), QStringLiteral("孙九"), QStringLiteral("学生"));
+    reader(QStringLiteral("R8"), QStringLiteral("吴八"), QStringLiteral("学生"));
+    loan(QStringLiteral("B1"), QStringLiteral("R9"), LoanState::Open, kToday.addDays(-20), kToday.addDays(-2));
+    loan(QStringLiteral("B2"), QStringLiteral("R9"), LoanState::Open, kToday.addDays(-20), kToday.addDays(10));
+    loan(QStringLiteral("B3"), QStringLiteral("R8"), LoanState::Open, kToday.addDays(-20), kToday.addDays(10));
+    auto other = m_db->openAnother();
+    other->exec(QStringLiteral("DELETE FROM Readerinfo WHERE Code = 'R9'"));
+    const QString readersBefore = written(QStringLiteral("-"), QStringLiteral("-"));
+
+    desk->setMode(TDeskMode::Return);
+    EXPECT_EQ(desk->processCode(QStringLiteral("B1")), TScanResult::Added);
+    EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("借书读者R9已被删除或更改,此书照常归还!")});
+    EXPECT_EQ(desk->reader().code, QStringLiteral("R9"));
+    EXPECT_TRUE(desk->reader().missing);
+    EXPECT_EQ(states(), (QStringList{QStringLiteral("B1:新还"), QStringLiteral("B2:未还")}));
+    // Only that reader's loans join the bill.
+    seam.clear();
+    EXPECT_EQ(desk->processCode(QStringLiteral("B3")), TScanResult::RefusedFocus);
+    EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("此读者还未借出此书,请重新输入!")});
+
+    seam.clear();
+    ASSERT_TRUE(desk->save());
+    EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("还书成功,本次还书1本！")});
+    {
+        QSqlQuery q = db().exec(QStringLiteral("SELECT State, ReturnDate, ExceedDay FROM %1 WHERE Code = 'B1'").arg(loans()));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), LoanState::Returned);
+        EXPECT_EQ(TDbConnection::toDate(q.value(1)), kToday);
+        EXPECT_EQ(q.value(2).toInt(), 2);
+    }
+    EXPECT_TRUE(one(QStringLiteral("SELECT IsOut FROM %1 WHERE Code = 'B1'").arg(items())).toString().isEmpty());
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM %1 WHERE State = '未还'").arg(loans())), 2);
+    // No reader's counters moved and no reader row appeared.
+    EXPECT_EQ(written(QStringLiteral("-"), QStringLiteral("-")), readersBefore);
+
+    // A reader whose code was changed leaves loans under the old code: returned the same way.
+    other->exec(QStringLiteral("UPDATE Readerinfo SET Code = 'R8X' WHERE Code = 'R8'"));
+    const QString recodedBefore = written(QStringLiteral("-"), QStringLiteral("-"));
+    seam.clear();
+    EXPECT_EQ(desk->processCode(QStringLiteral("B3")), TScanResult::Added);
+    EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("借书读者R8已被删除或更改,此书照常归还!")});
+    ASSERT_TRUE(desk->save());
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM %1 WHERE Code = 'B3' AND State = '已还'").arg(loans())), 1);
+    EXPECT_EQ(written(QStringLiteral("-"), QStringLiteral("-")), recodedBefore);
+}
+
+TEST_P(DeskGuardTest, TheGoneReaderExceptionServesNothingElse)
+{
+    reader(QStringLiteral("R9"), QStringLiteral("孙九"), QStringLiteral("学生"));
+    loan(QStringLiteral("B1"), QStringLiteral("R9"), LoanState::Open, kToday.addDays(-20), kToday.addDays(10));
+    db().exec(QStringLiteral("DELETE FROM Readerinfo WHERE Code = 'R9'"));
+
+    // Renewals and loans of a reader without a row are never served.
+    if (kind().canRenew) {
+        desk->setMode(TDeskMode::Renew);
+        EXPECT_EQ(desk->processCode(QStringLiteral("B1")), TScanResult::Ignored);
+        EXPECT_FALSE(desk->reader().loaded);
+        EXPECT_TRUE(desk->lines().isEmpty());
+    }
+    desk->setMode(TDeskMode::Borrow);
+    EXPECT_FALSE(desk->loadReader(QStringLiteral("R9")));
+    seam.clear();
+    EXPECT_EQ(desk->processCode(QStringLiteral("B2")), TScanResult::Refused);
+    EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("请先输入读者编号!")});
+
+    // The gone reader's bill does not survive a mode change or another reader's load.
+    desk->setMode(TDeskMode::Return);
+    ASSERT_EQ(desk->processCode(QStringLiteral("B1")), TScanResult::Added);
+    ASSERT_TRUE(desk->reader().missing);
+    desk->setMode(TDeskMode::Borrow);
+    EXPECT_FALSE(desk->reader().missing);
+    EXPECT_FALSE(desk->reader().loaded);
+    desk->setMode(TDeskMode::Return);
+    ASSERT_EQ(desk->processCode(QStringLiteral("B1")), TScanResult::Added);
+    ASSERT_TRUE(desk->loadReader(QStringLiteral("R1")));
+    EXPECT_FALSE(desk->reader().missing);
+
+    // A reader row under that code again before the save: the bill no longer holds.
+    desk->clear();
+    ASSERT_EQ(desk->processCode(QStringLiteral("B1")), TScanResult::Added);
+    reader(QStringLiteral("R9"), QStringLiteral("新九"), QStringLiteral("学生"));
+    const QString before = written(QStringLiteral("R9"), QStringLiteral("B1"));
+    seam.clear();
+    EXPECT_FALSE(desk->save());
+    EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("读者R9已被删除或更改,不能存盘!")});
+    EXPECT_EQ(written(QStringLiteral("R9"), QStringLiteral("B1")), before);
+    EXPECT_EQ(states(), QStringList{QStringLiteral("B1:新还")});
+}
+
+TEST_P(DeskGuardTest, ABusyDatabaseIsNamedOnTheSecondLine)
+{
+    ASSERT_TRUE(desk->loadReader(QStringLiteral("R1")));
+    ASSERT_EQ(desk->processCode(QStringLiteral("B1")), TScanResult::Added);
+    // Another workstation holds the write lock (SQLite) or the reader's row (PostgreSQL); this
+    // one gives up after a short wait.
+    auto other = m_db->openAnother();
+    other->beginTransaction();
+    if (engine() == TDbEngine::SQLite) {
+        db().execDirect(QStringLiteral("PRAGMA busy_timeout = 20"));
+    } else {
+        other->exec(QStringLiteral("SELECT Code FROM Readerinfo WHERE Code = 'R1' FOR UPDATE"));
+        db().execDirect(QStringLiteral("SET lock_timeout = 20"));
+    }
+    seam.clear();
+    EXPECT_FALSE(desk->save());
+    EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("存盘失败！\n数据库正忙,请稍后再试。")});
+    EXPECT_EQ(states(), QStringList{QStringLiteral("B1:新借")});
+    other->rollback();
+    EXPECT_TRUE(desk->save());
+}
+
+TEST_P(DeskGuardTest, BillsLendingTheSameCopiesInOppositeOrderWaitInsteadOfDeadlocking)
+{
+    if (engine() != TDbEngine::PostgreSQL)
+        GTEST_SKIP() << "SQLite takes its write lock when a save begins";
+    struct TRun {
+        QString reader;
+        QString name;
+        QStringList codes;
+        bool ready = false;
+        bool saved = false;
+    };
+    TRun runs[2] = {{QStringLiteral("R1"), QStringLiteral("张三"), {QStringLiteral("B1"), QStringLiteral("B2")}},
+                    {QStringLiteral("R2"), QStringLiteral("李四"), {QStringLiteral("B2"), QStringLiteral("B1")}}};
+
+    // A third workstation holds both copies, so both saves begin before either can lend: each
+    // then waits at its first lock, and both go on when the third lets go.
+    auto holder = m_db->openAnother();
+    holder->beginTransaction();
+    holder->exec(QStringLiteral("SELECT Code FROM %1 WHERE Code IN ('B1', 'B2') FOR UPDATE").arg(items()));
+
+    const TDbParams params = m_db->params();
+    std::latch scanned(3);
+    std::atomic<int> finished{0};
+    auto work = [&](TRun& run) {
+        {
+            TDbConnection own;
+            bool ready = own.open(params);
+            TDeskRules rules(own, kind());
+            ready = ready && rules.loadReader(run.reader);
+            for (const QString& code : std::as_const(run.codes))
+                ready = ready && rules.processCode(code) == TScanResult::Added;
+            run.ready = ready;
+            scanned.arrive_and_wait();
+            if (ready)
+                run.saved = rules.save();
+        }
+        ++finished;
+    };
+    std::thread first(work, std::ref(runs[0]));
+    std::thread second(work, std::ref(runs[1]));
+    scanned.arrive_and_wait();
+    if (runs[0].ready && runs[1].ready)
+        waitForLockWaiters(2, finished);
+    holder->rollback();
+    first.join();
+    second.join();
+
+    ASSERT_TRUE(runs[0].ready && runs[1].ready);
+    ASSERT_NE(runs[0].saved, runs[1].saved) << seam.texts().join(u'|').toStdString();
+    const TRun& winner = runs[0].saved ? runs[0] : runs[1];
+    const TRun& loser = runs[0].saved ? runs[1] : runs[0];
+    // The loser waited, then found the first copy of its list lent: no deadlock, no engine error.
+    QStringList texts = seam.texts();
+    texts.sort();
+    QStringList expected{winner.name + QStringLiteral("借书成功,本次借出2本！"),
+                         kind().word + loser.codes.first() + QStringLiteral("已不在馆,存盘失败！")};
+    expected.sort();
+    EXPECT_EQ(texts, expected);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM %1 WHERE State = '未还' AND Rcode = ?").arg(loans()), {winner.reader}), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM %1").arg(loans())), 2);
+    EXPECT_EQ(one(QStringLiteral("SELECT %1 FROM Readerinfo WHERE Code = ?").arg(kind().onLoanColumn), {winner.reader}).toInt(), 2);
+    EXPECT_EQ(one(QStringLiteral("SELECT %1 FROM Readerinfo WHERE Code = ?").arg(kind().onLoanColumn), {loser.reader}).toInt(), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT sum(Times) FROM %1").arg(items())), 2);
+}
+
+TEST_P(DeskGuardTest, AReaderDeletedWhileTheSaveWaitsForItIsCaught)
+{
+    if (engine() != TDbEngine::PostgreSQL)
+        GTEST_SKIP() << "SQLite takes its write lock when a save begins";
+    // Another workstation is deleting the reader; the desk loaded him before that commits.
+    auto other = m_db->openAnother();
+    other->beginTransaction();
+    other->exec(QStringLiteral("DELETE FROM Readerinfo WHERE Code = 'R1'"));
+
+    const TDbParams params = m_db->params();
+    std::atomic<int> finished{0};
+    bool ready = false;
+    bool saved = true;
+    std::thread desk2([&] {
+        {
+            TDbConnection own;
+            ready = own.open(params);
+            TDeskRules rules(own, kind());
+            ready = ready && rules.loadReader(QStringLiteral("R1")) &&
+                    rules.processCode(QStringLiteral("B1")) == TScanResult::Added;
+            if (ready)
+                saved = rules.save();
+        }
+        ++finished;
+    });
+    waitForLockWaiters(1, finished);
+    other->commit();
+    desk2.join();
+
+    ASSERT_TRUE(ready);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("读者R1张三已被删除或更改,不能存盘!")});
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM %1").arg(loans())), 0);
+    EXPECT_TRUE(one(QStringLiteral("SELECT IsOut FROM %1 WHERE Code = 'B1'").arg(items())).toString().isEmpty());
+}
+
+ZERDO_INSTANTIATE_DESKS(DeskGuardTest);
