@@ -1,13 +1,13 @@
 // The engine services on both engines: dates, Booleans, case-insensitive text, literal LIKE
 // patterns, row limits, day arithmetic, upserts, transactions and error texts.
 
-#include "TestDb.h"
+#include "FixtureDb.h"
 #include "uMoney.h"
 
 #include <QSqlRecord>
 
 namespace {
-class DialectTest : public DbTest {
+class DialectTest : public FixtureDbTest {
 protected:
     void addReader(const QString& code, const QString& name)
     {

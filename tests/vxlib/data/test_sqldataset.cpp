@@ -3,11 +3,11 @@
 // update table.
 
 #include "DataTestHelpers.h"
-#include "TestDb.h"
+#include "FixtureDb.h"
 #include "uSqlDataSet.h"
 
 namespace {
-class SqlDataSetTest : public DbTest {
+class SqlDataSetTest : public FixtureDbTest {
 protected:
     void addLoan(const QString& code, const QString& rcode, const QDate& borrow, const QString& fund, bool paid,
                  int renew = 0)
