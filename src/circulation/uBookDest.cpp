@@ -105,12 +105,9 @@ void TFrmBookDest::BtLookClick()
 
 bool TFrmBookDest::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == EditCode && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            EditCodeKeyPress();
-            return true;
-        }
+    if (watched == EditCode && IsEnterPress(event)) {
+        EditCodeKeyPress();
+        return true;
     }
     return TFrmLoanList::eventFilter(watched, event);
 }
