@@ -119,14 +119,24 @@ QList<TTableDef> buildTables()
     return t;
 }
 
-TSchemaIndexDef U(const char* table, QStringList cols, const char* where = "")
+QStringList names(std::initializer_list<const char*> list)
 {
-    return {QStringLiteral("ux_%1_%2").arg(QString::fromLatin1(table), cols.join(u'_')).toLower(),
-            QString::fromLatin1(table), cols, true, QString::fromUtf8(where)};
+    QStringList out;
+    for (const char* n : list)
+        out << QString::fromLatin1(n);
+    return out;
 }
 
-TSchemaIndexDef X(const char* table, QStringList cols)
+TSchemaIndexDef U(const char* table, std::initializer_list<const char*> columns)
 {
+    const QStringList cols = names(columns);
+    return {QStringLiteral("ux_%1_%2").arg(QString::fromLatin1(table), cols.join(u'_')).toLower(),
+            QString::fromLatin1(table), cols, true, {}};
+}
+
+TSchemaIndexDef X(const char* table, std::initializer_list<const char*> columns)
+{
+    const QStringList cols = names(columns);
     return {QStringLiteral("ix_%1_%2").arg(QString::fromLatin1(table), cols.join(u'_')).toLower(),
             QString::fromLatin1(table), cols, false, {}};
 }
