@@ -57,7 +57,7 @@ void rawBorrowSave(TDbConnection& db, const QString& reader, const QString& name
         db.exec(QStringLiteral("DELETE FROM Borrowinfo WHERE Rcode = ? AND Code = ? AND State = ?"), {reader, c, LoanState::Reserved});
         db.execAffected(QStringLiteral("UPDATE Bookinfo SET IsOut = ?, Times = COALESCE(Times, 0) + 1, Borrowman = ?, BorrowDate = ? "
                                        "WHERE Code = ? AND (IsOut IS NULL OR IsOut NOT IN (?, ?))"),
-                        {QStringLiteral("外借"), name, BusinessDate, c, QStringLiteral("外借"), QStringLiteral("报废")});
+                        {ItemState::OnLoan, name, BusinessDate, c, ItemState::OnLoan, ItemState::WrittenOff});
         db.exec(QStringLiteral("UPDATE Readerinfo SET BookQty = COALESCE(BookQty, 0) + 1 WHERE Code = ?"), {reader});
         db.exec(QStringLiteral("INSERT INTO Borrowinfo (Code, Rcode, State, BorrowDate, ReturnDate, Operator) VALUES (?, ?, ?, ?, ?, ?)"),
                 {c, reader, LoanState::Open, BusinessDate, BusinessDate.addDays(30), OperatorName});
@@ -74,7 +74,7 @@ void rawReturnSave(TDbConnection& db, const QString& reader, const QStringList& 
         db.execAffected(QStringLiteral("UPDATE Borrowinfo SET State = ?, ReturnDate = ?, ExceedDay = ?, ExceedFund = %1 WHERE Code = ? AND Rcode = ? AND State = ?")
                             .arg(db.dialect().moneyParam()),
                         {LoanState::Returned, BusinessDate, 0.0, QVariant::fromValue(TMoney()), c, reader, LoanState::Open});
-        db.exec(QStringLiteral("UPDATE Bookinfo SET IsOut = '', Borrowman = '' WHERE Code = ? AND (IsOut IS NULL OR IsOut <> ?)"), {c, QStringLiteral("报废")});
+        db.exec(QStringLiteral("UPDATE Bookinfo SET IsOut = '', Borrowman = '' WHERE Code = ? AND (IsOut IS NULL OR IsOut <> ?)"), {c, ItemState::WrittenOff});
         db.exec(QStringLiteral("UPDATE Readerinfo SET BookQty = CASE WHEN COALESCE(BookQty, 0) > 0 THEN BookQty - 1 ELSE 0 END WHERE Code = ?"), {reader});
     }
     tx.commit();
@@ -130,9 +130,9 @@ int main(int argc, char* argv[])
         QSqlQuery q = db.exec(db.dialect().limit(
             QStringLiteral("SELECT r.Code FROM Readerinfo r JOIN ReaderType t ON t.Code = r.SortCode WHERE t.CeQty >= 15 "
                            "AND (r.Isstop IS NULL OR r.Isstop = ?) AND r.BookQty = 0 AND NOT EXISTS (SELECT 1 FROM Borrowinfo b "
-                           "WHERE b.Rcode = r.Code AND b.State = '已还' AND (b.IsPay = ? OR b.IsPay IS NULL) AND b.ExceedFund > 0) "
+                           "WHERE b.Rcode = r.Code AND b.State = ? AND (b.IsPay = ? OR b.IsPay IS NULL) AND b.ExceedFund > 0) "
                            "ORDER BY r.Code"),
-            2 * n + 2), {false, false});
+            2 * n + 2), {false, LoanState::Returned, false});
         while (q.next())
             readers << q.value(0).toString();
     }
@@ -140,8 +140,8 @@ int main(int argc, char* argv[])
     {
         QSqlQuery q = db.exec(db.dialect().limit(
             QStringLiteral("SELECT k.Code FROM Bookinfo k WHERE (k.IsOut IS NULL OR k.IsOut = '') AND (k.IsLimit IS NULL OR k.IsLimit = '') "
-                           "AND NOT EXISTS (SELECT 1 FROM Borrowinfo b WHERE b.Code = k.Code AND b.State = '预约') ORDER BY k.Code"),
-            10 * (2 * n + 2)));
+                           "AND NOT EXISTS (SELECT 1 FROM Borrowinfo b WHERE b.Code = k.Code AND b.State = ?) ORDER BY k.Code"),
+            10 * (2 * n + 2)), {LoanState::Reserved});
         while (q.next())
             free << q.value(0).toString();
     }

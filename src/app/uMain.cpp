@@ -123,11 +123,6 @@ QImage buttonGlyph(const QIcon& icon, const QString& text, bool active)
     return img;
 }
 
-bool isPlainEsc(const QKeyEvent* e)
-{
-    return e->key() == Qt::Key_Escape && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-}
-
 // A settings address that may be opened: an http or https address with a host.
 bool isWebAddress(const QUrl& url)
 {
@@ -693,7 +688,7 @@ void TFrmMain::Timer1Timer()
 
 bool TFrmMain::FormKeyDown(QKeyEvent* event)
 {
-    return isPlainEsc(event);
+    return IsPlainKey(event, Qt::Key_Escape);
 }
 
 void TFrmMain::keyPressEvent(QKeyEvent* event)

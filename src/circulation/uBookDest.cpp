@@ -1,6 +1,7 @@
 #include "uBookDest.h"
 
 #include "uDMData.h"
+#include "uItemKind.h"
 #include "uMagzDest.h"
 
 #include <QHBoxLayout>
@@ -73,7 +74,7 @@ void TFrmBookDest::OpenReservations(const TSqlCondition& condition)
     const QString items = m_periodical ? QStringLiteral("Magzinfo") : QStringLiteral("Bookinfo");
     const QString loans = m_periodical ? QStringLiteral("Borrowinfo1") : QStringLiteral("Borrowinfo");
     const QString extra = m_periodical ? QStringLiteral(", b.Orderyear, b.PeriodNo") : QString();
-    const TSqlCondition where = TSqlCondition(QStringLiteral("a.State = '预约'")) && condition;
+    const TSqlCondition where = TSqlCondition(QStringLiteral("a.State = ?"), {LoanState::Reserved}) && condition;
     OpenList(QStringLiteral("SELECT a.Id, a.Code, b.Name AS BookName, a.Rcode, c.Name AS ReaderName, a.BorrowDate%1 "
                             "FROM %2 a LEFT JOIN %3 b ON a.Code = b.Code LEFT JOIN Readerinfo c ON a.Rcode = c.Code%4 "
                             "ORDER BY a.BorrowDate, a.Id")
@@ -93,7 +94,7 @@ void TFrmBookDest::BtDeleteClick()
     if (RowCount() == 0)
         return;
     const QString loans = m_periodical ? QStringLiteral("Borrowinfo1") : QStringLiteral("Borrowinfo");
-    Db().exec(QStringLiteral("DELETE FROM %1 WHERE Id = ? AND State = '预约'").arg(loans), {CurrentValue(QStringLiteral("Id"))});
+    Db().exec(QStringLiteral("DELETE FROM %1 WHERE Id = ? AND State = ?").arg(loans), {CurrentValue(QStringLiteral("Id")), LoanState::Reserved});
     Requery();
 }
 
@@ -104,12 +105,9 @@ void TFrmBookDest::BtLookClick()
 
 bool TFrmBookDest::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == EditCode && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            EditCodeKeyPress();
-            return true;
-        }
+    if (watched == EditCode && IsEnterPress(event)) {
+        EditCodeKeyPress();
+        return true;
     }
     return TFrmLoanList::eventFilter(watched, event);
 }

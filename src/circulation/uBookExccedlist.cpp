@@ -1,6 +1,7 @@
 #include "uBookExccedlist.h"
 
 #include "uDMData.h"
+#include "uItemKind.h"
 #include "uPublic.h"
 
 #include <QHBoxLayout>
@@ -51,9 +52,9 @@ void TFrmBookExceedList::InitForm()
     TFrmLoanList::InitForm();
     // The loans due before the business date; one due today is not overdue yet.
     const QString view = m_periodical ? QStringLiteral("QryBorrow1") : QStringLiteral("QryBorrow");
-    OpenList(QStringLiteral("SELECT * FROM %1 WHERE State = '未还' AND ReturnDate < %2 ORDER BY ReturnDate, Id")
+    OpenList(QStringLiteral("SELECT * FROM %1 WHERE State = ? AND ReturnDate < %2 ORDER BY ReturnDate, Id")
                  .arg(view, Db().dialect().dateParam()),
-             {BusinessDate});
+             {LoanState::Open, BusinessDate});
 }
 
 void TFrmBookExceedList::BtLookClick()

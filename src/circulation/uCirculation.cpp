@@ -45,38 +45,6 @@ bool sameCode(const QString& a, const QString& b)
 
 // ---------------------------------------------------------------------------------------------
 
-TMoney TItemKind::finePerDay() const
-{
-    return periodical ? MagzFinePerDay : BookFinePerDay;
-}
-
-const TItemKind& TItemKind::Book()
-{
-    static const TItemKind k{QStringLiteral("Bookinfo"), QStringLiteral("Borrowinfo"), QStringLiteral("QryBorrow"),
-                             QStringLiteral("BookQty"), QStringLiteral("Times"), QStringLiteral("Overdue"),
-                             QStringLiteral("CeQty"), QStringLiteral("LimitDay"), QStringLiteral("IsLimit"),
-                             QStringLiteral("图书"), QStringLiteral("图书罚款金额"),
-                             {QStringLiteral("Name"), QStringLiteral("BookPrice"), QStringLiteral("Publisher"),
-                              QStringLiteral("SortCode")},
-                             true, QStringLiteral("Borrowinfo"), QStringLiteral("Renewinfo"),
-                             QStringLiteral("Returninfo"), false};
-    return k;
-}
-
-const TItemKind& TItemKind::Magazine()
-{
-    static const TItemKind k{QStringLiteral("Magzinfo"), QStringLiteral("Borrowinfo1"), QStringLiteral("QryBorrow1"),
-                             QStringLiteral("BookQty1"), QStringLiteral("Times1"), QStringLiteral("Overdue1"),
-                             QStringLiteral("CeQty1"), QStringLiteral("LimitDay1"), QStringLiteral("IsLimit1"),
-                             QStringLiteral("期刊"), QStringLiteral("期刊罚款金额"),
-                             {QStringLiteral("Name"), QStringLiteral("BookPrice"), QStringLiteral("Writer"),
-                              QStringLiteral("SortCode"), QStringLiteral("Orderyear"), QStringLiteral("PeriodNo"),
-                              QStringLiteral("ZPeriodNo"), QStringLiteral("PeriodSt")},
-                             false, QStringLiteral("Borrowinfo1"), QStringLiteral("Renewinfo"),
-                             QStringLiteral("Returninfo1"), true};
-    return k;
-}
-
 QVariant TWorkLine::value(const QString& field) const
 {
     const QString f = field.toLower();
@@ -338,7 +306,7 @@ TScanResult TDeskRules::addBorrowLine(QString x)
         ShowInfo(QStringLiteral("此读者被限制借出此书!"));
         return TScanResult::Refused;
     }
-    if (item.isOut == u"报废") {
+    if (item.isOut == ItemState::WrittenOff) {
         ShowInfo(QStringLiteral("此书已经报废,不能借出!"));
         return TScanResult::Refused;
     }
@@ -713,8 +681,8 @@ void TDeskRules::saveBorrow()
             require(m_db.execAffected(QStringLiteral("UPDATE %1 SET IsOut = ?, Times = COALESCE(Times, 0) + 1, Borrowman = ?, "
                                                      "BorrowDate = ? WHERE Code = ? AND (IsOut IS NULL OR IsOut NOT IN (?, ?))")
                                           .arg(m_kind.itemTable),
-                                      {QStringLiteral("外借"), m_reader.name, l.borrowDate, l.code, QStringLiteral("外借"),
-                                       QStringLiteral("报废")}),
+                                      {ItemState::OnLoan, m_reader.name, l.borrowDate, l.code, ItemState::OnLoan,
+                                       ItemState::WrittenOff}),
                     QStringLiteral("%1%2已不在馆,存盘失败！").arg(m_kind.word, l.code));
             updateReader(QStringLiteral("UPDATE Readerinfo SET %1 = COALESCE(%1, 0) + 1 WHERE Code = ?").arg(m_kind.onLoanColumn), {rc});
             m_db.exec(QStringLiteral("INSERT INTO %1 (Code, Rcode, State, BorrowDate, ReturnDate, Operator) VALUES (?, ?, ?, ?, ?, ?)")
@@ -769,7 +737,7 @@ void TDeskRules::saveReturn()
         // A copy written off meanwhile stays written off.
         m_db.exec(QStringLiteral("UPDATE %1 SET IsOut = '', Borrowman = '' WHERE Code = ? AND (IsOut IS NULL OR IsOut <> ?)")
                       .arg(m_kind.itemTable),
-                  {l.code, QStringLiteral("报废")});
+                  {l.code, ItemState::WrittenOff});
         if (m_reader.missing)
             continue;   // no row to count against (checked by lockReader)
         updateReader(QStringLiteral("UPDATE Readerinfo SET %1 = CASE WHEN COALESCE(%1, 0) > 0 THEN %1 - 1 ELSE 0 END WHERE Code = ?")

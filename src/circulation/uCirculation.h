@@ -8,6 +8,7 @@
 // the desk window reads the outcome to clear or focus its boxes.
 
 #include "uDbEngine.h"
+#include "uItemKind.h"
 #include "uMoney.h"
 
 #include <QDate>
@@ -17,29 +18,6 @@
 #include <QVariantMap>
 
 #include <functional>
-
-// What differs between the book desk and the periodical desk.
-struct TItemKind {
-    QString itemTable;        // Bookinfo, Magzinfo
-    QString loanTable;        // Borrowinfo, Borrowinfo1
-    QString loanView;         // QryBorrow, QryBorrow1
-    QString onLoanColumn;     // Readerinfo.BookQty, BookQty1
-    QString visitsColumn;     // Readerinfo.Times, Times1
-    QString overdueColumn;    // Readerinfo.Overdue, Overdue1
-    QString ceQtyColumn;      // ReaderType.CeQty, CeQty1
-    QString limitDayColumn;   // ReaderType.LimitDay, LimitDay1
-    QString isLimitColumn;    // ReaderType.IsLimit, IsLimit1
-    QString word;             // 图书, 期刊: in the reader refusals
-    QString fineWord;         // 图书罚款金额, 期刊罚款金额
-    QStringList itemColumns;  // item columns carried by a work-list line
-    bool canRenew = true;
-    QString borrowCode, renewCode, returnCode;   // grid layout codes of the modes
-    bool periodical = false;
-
-    TMoney finePerDay() const;
-    static const TItemKind& Book();
-    static const TItemKind& Magazine();
-};
 
 enum class TDeskMode { Borrow, Renew, Return };
 
@@ -74,16 +52,6 @@ struct TDeskReader {
     // (deleted, or its code changed). Such a bill returns that code's loans and nothing else.
     bool missing = false;
 };
-
-// Line states.
-namespace LoanState {
-inline const QString Open = QStringLiteral("未还");
-inline const QString Returned = QStringLiteral("已还");
-inline const QString Reserved = QStringLiteral("预约");
-inline const QString NewLoan = QStringLiteral("新借");
-inline const QString Renewed = QStringLiteral("续借");
-inline const QString NewReturn = QStringLiteral("新还");
-} // namespace LoanState
 
 // What a scan or a double-click did, for the desk's boxes.
 enum class TScanResult {

@@ -1,6 +1,7 @@
 #include "uFindBorrBook.h"
 
 #include "uDMData.h"
+#include "uItemKind.h"
 
 #include <QPushButton>
 
@@ -56,10 +57,15 @@ QString TFrmFindBorrBook::SelectSql() const
     return m_periodical
                ? QStringLiteral("SELECT b.Code, a.Name, a.SortCode, a.BookIsbn, a.IsOut, a.IsLimit, b.ReturnDate, a.Orderyear, "
                                 "a.PeriodNo, b.BorrowDate, b.Rcode, b.RName FROM (SELECT Code, ReturnDate, BorrowDate, Rcode, RName "
-                                "FROM QryBorrow1 WHERE State = '未还') b LEFT JOIN Magzinfo a ON a.Code = b.Code")
+                                "FROM QryBorrow1 WHERE State = ?) b LEFT JOIN Magzinfo a ON a.Code = b.Code")
                : QStringLiteral("SELECT b.Code, a.Name, a.SortCode, a.BookIsbn, a.IsOut, a.IsLimit, b.ReturnDate, b.BorrowDate, "
                                 "b.Rcode, b.RName FROM (SELECT Code, ReturnDate, BorrowDate, Rcode, RName "
-                                "FROM QryBorrow WHERE State = '未还') b LEFT JOIN Bookinfo a ON a.Code = b.Code");
+                                "FROM QryBorrow WHERE State = ?) b LEFT JOIN Bookinfo a ON a.Code = b.Code");
+}
+
+QVariantList TFrmFindBorrBook::SelectValues() const
+{
+    return {LoanState::Open};
 }
 
 TSqlCondition TFrmFindBorrBook::SearchCondition(const QString& t) const

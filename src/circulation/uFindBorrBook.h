@@ -13,6 +13,7 @@ public:
 protected:
     TFrmFindBorrBook(bool periodical, QWidget* parent);
     QString SelectSql() const override;
+    QVariantList SelectValues() const override;
     TSqlCondition SearchCondition(const QString& text) const override;
 
 private:

@@ -40,12 +40,9 @@ void TFrmFindHuanDate::choose()
 
 bool TFrmFindHuanDate::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            choose();
-            return true;
-        }
+    if (IsEnterPress(event)) {
+        choose();
+        return true;
     }
     return TFrmBaseD::eventFilter(watched, event);
 }

@@ -4,6 +4,7 @@
 #include "uDataSetModel.h"
 #include "uReaderDetail.h"
 #include "uSqlDataSet.h"
+#include "uVXColors.h"
 
 #include <QHeaderView>
 #include <QTableView>
@@ -33,8 +34,8 @@ TFrmLoanList::~TFrmLoanList()
 void TFrmLoanList::InitForm()
 {
     TFrmBaseD::InitForm();
-    SetWindowColour(this, QColor(242, 228, 185));
-    DBGrid1->setStyleSheet(QStringLiteral("QHeaderView::section { background-color: rgb(255,216,134); }"));
+    SetWindowColour(this, clListTan);
+    SetTitleColour(DBGrid1, clListTitle);
 }
 
 void TFrmLoanList::SetColumns(const QList<TListColumn>& columns)

@@ -8,6 +8,7 @@
 #include "uPublic.h"
 #include "uReaderDetail.h"
 #include "uSetInterface.h"
+#include "uVXColors.h"
 #include "uWorkListModel.h"
 
 #include <QAction>
@@ -26,24 +27,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-QToolButton* toolButton(QWidget* parent, const char* name, const QString& text, const QString& hint)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(text);
-    b->setToolTip(hint);
-    b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
-}
-
-bool isEnter(int key)
-{
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
-} // namespace
-
 TMDIBase::TMDIBase(const TItemKind& kind, QWidget* parent)
     : TFrmBaseD(parent), m_rules(Db(), kind), m_model(new TWorkListModel(m_rules, this))
 {
@@ -51,13 +34,13 @@ TMDIBase::TMDIBase(const TItemKind& kind, QWidget* parent)
     resize(760, 540);
 
     // Tool bar.
-    BtSave = toolButton(this, "BtSave", QStringLiteral(" 保存(F2/ENTER)"), QStringLiteral("确定借出图书,快捷键F2"));
-    BtClear = toolButton(this, "BtClear", QStringLiteral(" 清空数据(F3)"), QStringLiteral("清空数据,快捷键F3"));
-    BtExit = toolButton(this, "BtExit", QStringLiteral(" 取消退出(F4)"), QStringLiteral("取消操作并退出,快捷键F4"));
-    SbtDest = toolButton(this, "SbtDest", QStringLiteral(" 查看预约(F6)"), QStringLiteral("查看预约,快捷键F6"));
-    SbtReaderinfo = toolButton(this, "SbtReaderinfo", QStringLiteral(" 读者资料(F7)"), QStringLiteral("当前读者资料,快捷键F7"));
-    BtInterface = toolButton(this, "BtInterface", QStringLiteral("界面(F8)"), QStringLiteral("表格显示控制,快捷键F8"));
-    BtHelp = toolButton(this, "BtHelp", QStringLiteral("帮助(F1)"), QStringLiteral("显示当前帮助,快捷键F1"));
+    BtSave = NewToolButton(this, "BtSave", QStringLiteral(" 保存(F2/ENTER)"), QStringLiteral("确定借出图书,快捷键F2"));
+    BtClear = NewToolButton(this, "BtClear", QStringLiteral(" 清空数据(F3)"), QStringLiteral("清空数据,快捷键F3"));
+    BtExit = NewToolButton(this, "BtExit", QStringLiteral(" 取消退出(F4)"), QStringLiteral("取消操作并退出,快捷键F4"));
+    SbtDest = NewToolButton(this, "SbtDest", QStringLiteral(" 查看预约(F6)"), QStringLiteral("查看预约,快捷键F6"));
+    SbtReaderinfo = NewToolButton(this, "SbtReaderinfo", QStringLiteral(" 读者资料(F7)"), QStringLiteral("当前读者资料,快捷键F7"));
+    BtInterface = NewToolButton(this, "BtInterface", QStringLiteral("界面(F8)"), QStringLiteral("表格显示控制,快捷键F8"));
+    BtHelp = NewToolButton(this, "BtHelp", QStringLiteral("帮助(F1)"), QStringLiteral("显示当前帮助,快捷键F1"));
     BtHelp->hide();
     auto* tools = new QHBoxLayout;
     for (QToolButton* b : {BtSave, BtClear, BtExit, SbtDest, SbtReaderinfo, BtInterface, BtHelp})
@@ -91,25 +74,18 @@ TMDIBase::TMDIBase(const TItemKind& kind, QWidget* parent)
     // Reader and item boxes.
     EditRCode = new QLineEdit(this);
     EditRCode->setObjectName(QStringLiteral("EditRCode"));
-    SbtReader = toolButton(this, "SbtReader", QStringLiteral("..."), QStringLiteral("点击按钮或按F5键选择读者"));
+    SbtReader = NewToolButton(this, "SbtReader", QStringLiteral("..."), QStringLiteral("点击按钮或按F5键选择读者"));
     EditBCode = new QLineEdit(this);
     EditBCode->setObjectName(QStringLiteral("EditBCode"));
-    SbtBook = toolButton(this, "SbtBook", QStringLiteral("..."), QStringLiteral("点击按钮或按F5键选择图书"));
+    SbtBook = NewToolButton(this, "SbtBook", QStringLiteral("..."), QStringLiteral("点击按钮或按F5键选择图书"));
     LbBCode = new QLabel(QStringLiteral("图书编号 (条形码):"), this);
     Label4 = new QLabel(QStringLiteral("(输入编码后按回车)"), this);
-    auto readOnly = [this](const char* name) {
-        auto* e = new QLineEdit(this);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setReadOnly(true);
-        AttachKeyHandler(e);
-        return e;
-    };
-    EditRName = readOnly("EditRName");
-    EditRsort = readOnly("EditRsort");
-    EditDept = readOnly("EditDept");
-    EditCeQty = readOnly("EditCeQty");
-    EditBeQty = readOnly("EditBeQty");
-    EditDepo = readOnly("EditDepo");
+    EditRName = NewReadOnlyBox("EditRName");
+    EditRsort = NewReadOnlyBox("EditRsort");
+    EditDept = NewReadOnlyBox("EditDept");
+    EditCeQty = NewReadOnlyBox("EditCeQty");
+    EditBeQty = NewReadOnlyBox("EditBeQty");
+    EditDepo = NewReadOnlyBox("EditDepo");
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setFixedSize(96, 120);
@@ -198,10 +174,11 @@ TMDIBase::~TMDIBase() = default;
 void TMDIBase::InitForm()
 {
     TFrmBaseD::InitForm();
-    setStyleSheet(QStringLiteral("TMDIBase { background: rgb(208,243,255); } "
-                                 "QHeaderView::section { background: rgb(255,227,170); } "
-                                 "QLineEdit#EditRCode:focus, QLineEdit#EditBCode:focus { background: rgb(255,227,170); } "
-                                 "QLabel#Label4, QLabel#Label6, QLabel#Label7, QLineEdit#EditQty { color: rgb(204,102,51); }"));
+    setStyleSheet(QStringLiteral("TMDIBase { background: %1; } "
+                                 "QHeaderView::section { background: %2; } "
+                                 "QLineEdit#EditRCode:focus, QLineEdit#EditBCode:focus { background: %2; } "
+                                 "QLabel#Label4, QLabel#Label6, QLabel#Label7, QLineEdit#EditQty { color: %3; }")
+                      .arg(clDeskBlue.name(), clDeskAmber.name(), clDeskNote.name()));
     Label4->setObjectName(QStringLiteral("Label4"));
     Label6->setObjectName(QStringLiteral("Label6"));
     Label7->setObjectName(QStringLiteral("Label7"));
@@ -389,7 +366,7 @@ bool TMDIBase::FormKeyDown(QKeyEvent* event)
     // The read-only reader boxes.
     if (DeskKey(event))
         return true;
-    if (isEnter(event->key())) {
+    if (IsEnterPress(event)) {
         BtSaveClick();
         return true;
     }
@@ -411,7 +388,7 @@ bool TMDIBase::eventFilter(QObject* watched, QEvent* event)
     if (DeskKey(key))
         return true;
     if (watched == EditRCode) {
-        if (isEnter(key->key())) {
+        if (IsEnterPress(key)) {
             EditBCode->setFocus(Qt::TabFocusReason);
             return true;
         }
@@ -428,7 +405,7 @@ bool TMDIBase::eventFilter(QObject* watched, QEvent* event)
             SbtBookClick();
             return true;
         }
-        if (isEnter(key->key())) {
+        if (IsEnterPress(key)) {
             if (EditBCode->text().trimmed().isEmpty()) {
                 BtSaveClick();
             } else if (m_rules.mode() == TDeskMode::Borrow && EditRCode->text().trimmed().isEmpty()) {
@@ -440,7 +417,7 @@ bool TMDIBase::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     } else if (watched == DBGrid1) {
-        if (isEnter(key->key())) {
+        if (IsEnterPress(key)) {
             BtSaveClick();
             return true;
         }

@@ -2,6 +2,7 @@
 
 #include "uDMData.h"
 #include "uMsgSeam.h"
+#include "uVXColors.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -16,17 +17,10 @@
 TFrmReaderDetail::TFrmReaderDetail(QWidget* parent) : TFrmBaseD(parent)
 {
     setObjectName(QStringLiteral("FrmReaderDetail"));
-    auto readOnly = [this](const char* name) {
-        auto* e = new QLineEdit(this);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setReadOnly(true);
-        AttachKeyHandler(e);
-        return e;
-    };
-    EditCode = readOnly("EditCode");
-    EditName = readOnly("EditName");
-    EditMail = readOnly("EditMail");
-    EditDept = readOnly("EditDept");
+    EditCode = NewReadOnlyBox("EditCode");
+    EditName = NewReadOnlyBox("EditName");
+    EditMail = NewReadOnlyBox("EditMail");
+    EditDept = NewReadOnlyBox("EditDept");
     SpeedButton1 = new QToolButton(this);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setText(QStringLiteral("发信"));
@@ -68,7 +62,7 @@ void TFrmReaderDetail::InitForm()
 {
     TFrmBaseD::InitForm();
     setWindowTitle(QStringLiteral("读者信息"));
-    setStyleSheet(QStringLiteral("TFrmReaderDetail { background: rgb(255,242,222); }"));
+    setStyleSheet(QStringLiteral("TFrmReaderDetail { background: %1; }").arg(clFormCream.name()));
 }
 
 bool TFrmReaderDetail::LoadReader(const QString& code)

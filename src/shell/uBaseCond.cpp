@@ -1,6 +1,7 @@
 #include "uBaseCond.h"
 
 #include "uPublic.h"
+#include "uVXColors.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -8,10 +9,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-const QColor kCondColour(255, 242, 222);
-} // namespace
 
 TFrmBaseCond::TFrmBaseCond(QWidget* parent)
     : TFrmBaseD(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -48,8 +45,8 @@ TFrmBaseCond::TFrmBaseCond(QWidget* parent)
 void TFrmBaseCond::InitForm()
 {
     TFrmBaseD::InitForm();
-    SetWindowColour(this, kCondColour);
-    SetWindowColour(Panel1, kCondColour);
+    SetWindowColour(this, clFormCream);
+    SetWindowColour(Panel1, clFormCream);
 }
 
 bool TFrmBaseCond::FormKeyDown(QKeyEvent* event)

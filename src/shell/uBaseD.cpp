@@ -5,22 +5,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QShowEvent>
 
 namespace {
 const QString kFormFamily = QStringLiteral("宋体");
-
-bool isPlainEsc(const QKeyEvent* e)
-{
-    return e->key() == Qt::Key_Escape && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-}
 } // namespace
-
-bool IsPlainEnter(const QKeyEvent* event)
-{
-    return (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-           && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-}
 
 void InstallFontSubstitutes()
 {
@@ -46,14 +36,6 @@ QFont FormFont()
 void ApplyFormLook(QWidget* window)
 {
     window->setFont(FormFont());
-}
-
-void SetWindowColour(QWidget* widget, const QColor& colour)
-{
-    QPalette pal = widget->palette();
-    pal.setColor(QPalette::Window, colour);
-    widget->setPalette(pal);
-    widget->setAutoFillBackground(true);
 }
 
 // Passes the key presses of the attached controls to the window's key handler.
@@ -95,7 +77,7 @@ void TFrmBaseD::FormShow()
 
 bool TFrmBaseD::FormKeyDown(QKeyEvent* event)
 {
-    if (!isPlainEsc(event))
+    if (!IsPlainKey(event, Qt::Key_Escape))
         return false;
     close();
     return true;
@@ -104,6 +86,15 @@ bool TFrmBaseD::FormKeyDown(QKeyEvent* event)
 void TFrmBaseD::AttachKeyHandler(QWidget* control)
 {
     control->installEventFilter(m_keyFilter);
+}
+
+QLineEdit* TFrmBaseD::NewReadOnlyBox(const char* name)
+{
+    auto* e = new QLineEdit(this);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setReadOnly(true);
+    AttachKeyHandler(e);
+    return e;
 }
 
 void TFrmBaseD::setCancelButton(QAbstractButton* button)
@@ -121,7 +112,7 @@ void TFrmBaseD::showEvent(QShowEvent* event)
 
 void TFrmBaseD::keyPressEvent(QKeyEvent* event)
 {
-    if (!isPlainEsc(event)) {
+    if (!IsPlainKey(event, Qt::Key_Escape)) {
         QDialog::keyPressEvent(event);
         return;
     }

@@ -11,7 +11,10 @@
 #include <QFont>
 #include <QPointer>
 
+#include "uVXForms.h"
+
 class QKeyEvent;
+class QLineEdit;
 
 // The form font "宋体" 9 pt; "宋体" is mapped to an installed CJK font.
 QFont FormFont();
@@ -19,10 +22,6 @@ QFont FormFont();
 void InstallFontSubstitutes();
 // The root look of a window that cannot derive from TFrmBaseD (the main window): the form font.
 void ApplyFormLook(QWidget* window);
-// Fills the background of a window or panel with `colour` (the colours windows set on show).
-void SetWindowColour(QWidget* widget, const QColor& colour);
-// Enter or Return without modifiers (the keypad's Enter included).
-bool IsPlainEnter(const QKeyEvent* event);
 
 class TFrmBaseD : public QDialog {
     Q_OBJECT
@@ -42,6 +41,9 @@ public:
     // The button Esc presses, wherever the focus is; null for none.
     void setCancelButton(QAbstractButton* button);
     QAbstractButton* cancelButton() const { return m_cancelButton; }
+
+    // A read-only box of this window that passes its keys to FormKeyDown.
+    QLineEdit* NewReadOnlyBox(const char* name);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include "uDMData.h"
 #include "uPublic.h"
+#include "uVXColors.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -14,8 +15,6 @@
 #include <optional>
 
 namespace {
-const QColor kEditColour(204, 236, 255);
-
 // "SELECT <*|columns> FROM <table>" with nothing more: the statement the base may narrow.
 // Returns the statement without a trailing ';', or an empty string for any other statement.
 QString plainTableSelect(const QString& sql)
@@ -92,8 +91,8 @@ TFrmBaseDataEdit::~TFrmBaseDataEdit()
 void TFrmBaseDataEdit::InitForm()
 {
     TFrmBaseD::InitForm();
-    SetWindowColour(this, kEditColour);
-    SetWindowColour(Panel1, kEditColour);
+    SetWindowColour(this, clEditBlue);
+    SetWindowColour(Panel1, clEditBlue);
 }
 
 void TFrmBaseDataEdit::FormShow()

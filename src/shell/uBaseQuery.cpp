@@ -8,6 +8,7 @@
 #include "uSetInterface.h"
 #include "uSqlDataSet.h"
 #include "uTableFooter.h"
+#include "uVXColors.h"
 
 #include <QAction>
 #include <QEvent>
@@ -25,30 +26,11 @@
 QString PrintTitle;
 
 namespace {
-const QColor kPanelColour(255, 242, 222);
-const QColor kTitleColour(157, 231, 255);
-
-QToolButton* toolButton(QToolBar* bar, const char* name, const QString& text, const QString& hint)
-{
-    auto* b = new QToolButton(bar);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(text);
-    b->setToolTip(hint);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
-}
-
 QAction* menuAction(QMenu* menu, const char* name, const QString& text)
 {
     QAction* a = menu->addAction(text);
     a->setObjectName(QString::fromLatin1(name));
     return a;
-}
-
-bool isPlainKey(const QKeyEvent* e, int key)
-{
-    return e->key() == key && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 } // namespace
 
@@ -69,11 +51,11 @@ TMDIBaseQuery::TMDIBaseQuery(QWidget* parent)
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    BtFind = toolButton(ToolBar1, "BtFind", QStringLiteral(" 查询(&F) "), QStringLiteral("按条件进行查询,,快捷键[Alt+F]"));
-    BtPrint = toolButton(ToolBar1, "BtPrint", QStringLiteral(" 打印(&P) "), QStringLiteral("打印表格数据,快捷键[Alt+P]"));
-    BtInterface = toolButton(ToolBar1, "BtInterface", QStringLiteral(" 界面(&I) "), QStringLiteral("界面显示控制及保存,,快捷键[Alt+I]"));
-    BtExit = toolButton(ToolBar1, "BtExit", QStringLiteral(" 关闭(&E) "), QStringLiteral("关闭本窗口,快捷键[Alt+E]"));
-    BtHelp = toolButton(ToolBar1, "BtHelp", QStringLiteral(" 帮助(&H) "), QStringLiteral("显示当前帮助,快捷键[Alt+H]"));
+    BtFind = NewToolButton(ToolBar1, "BtFind", QStringLiteral(" 查询(&F) "), QStringLiteral("按条件进行查询,,快捷键[Alt+F]"));
+    BtPrint = NewToolButton(ToolBar1, "BtPrint", QStringLiteral(" 打印(&P) "), QStringLiteral("打印表格数据,快捷键[Alt+P]"));
+    BtInterface = NewToolButton(ToolBar1, "BtInterface", QStringLiteral(" 界面(&I) "), QStringLiteral("界面显示控制及保存,,快捷键[Alt+I]"));
+    BtExit = NewToolButton(ToolBar1, "BtExit", QStringLiteral(" 关闭(&E) "), QStringLiteral("关闭本窗口,快捷键[Alt+E]"));
+    BtHelp = NewToolButton(ToolBar1, "BtHelp", QStringLiteral(" 帮助(&H) "), QStringLiteral("显示当前帮助,快捷键[Alt+H]"));
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -178,10 +160,10 @@ void TMDIBaseQuery::InitForm()
     TFrmBaseD::InitForm();
     // Only the statistics windows print a second header line; they set it when activated.
     PrintTitle.clear();
-    SetWindowColour(Panel1, kPanelColour);
-    SetWindowColour(Panel2, kPanelColour);
-    SetWindowColour(ToolBar1, kTitleColour);
-    DBGridEh1->setStyleSheet(QStringLiteral("QHeaderView::section { background-color: %1; }").arg(kTitleColour.name()));
+    SetWindowColour(Panel1, clFormCream);
+    SetWindowColour(Panel2, clFormCream);
+    SetWindowColour(ToolBar1, clTitleBlue);
+    SetTitleColour(DBGridEh1, clTitleBlue);
     if (!ConditionCaption.isEmpty())
         LbCaption->setText(ConditionCaption);
 
@@ -199,7 +181,7 @@ bool TMDIBaseQuery::FormKeyDown(QKeyEvent* event)
 {
     if (TFrmBaseD::FormKeyDown(event))
         return true;
-    if (!isPlainKey(event, Qt::Key_F1))
+    if (!IsPlainKey(event, Qt::Key_F1))
         return false;
     BtHelp->click();
     return true;
@@ -207,7 +189,7 @@ bool TMDIBaseQuery::FormKeyDown(QKeyEvent* event)
 
 void TMDIBaseQuery::keyPressEvent(QKeyEvent* event)
 {
-    if (isPlainKey(event, Qt::Key_F1)) {
+    if (IsPlainKey(event, Qt::Key_F1)) {
         FormKeyDown(event);
         return;
     }

@@ -1,6 +1,7 @@
 #include "uFindBook.h"
 
 #include "uDMData.h"
+#include "uItemKind.h"
 
 #include <QPushButton>
 
@@ -29,7 +30,12 @@ void TFrmFindBook::InitForm()
 QString TFrmFindBook::SelectSql() const
 {
     return QStringLiteral("SELECT a.Code, a.Name, a.SortCode, a.BookIsbn, a.IsOut, a.IsLimit, b.ReturnDate FROM Bookinfo a "
-                          "LEFT JOIN (SELECT Code, ReturnDate FROM Borrowinfo WHERE State = '未还') b ON a.Code = b.Code");
+                          "LEFT JOIN (SELECT Code, ReturnDate FROM Borrowinfo WHERE State = ?) b ON a.Code = b.Code");
+}
+
+QVariantList TFrmFindBook::SelectValues() const
+{
+    return {LoanState::Open};
 }
 
 TSqlCondition TFrmFindBook::SearchCondition(const QString& t) const

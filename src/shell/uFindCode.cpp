@@ -2,6 +2,7 @@
 
 #include "uDbEngine.h"
 #include "uPublic.h"
+#include "uVXColors.h"
 
 #include <QAbstractItemModel>
 #include <QFrame>
@@ -17,21 +18,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-const QColor kPickerColour(255, 242, 222);
-const QColor kTitleColour(157, 231, 255);
-
-bool isKey(const QKeyEvent* e, std::initializer_list<int> keys)
-{
-    if ((e->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-        return false;
-    for (int k : keys)
-        if (e->key() == k)
-            return true;
-    return false;
-}
-} // namespace
 
 TFrmFindCode::TFrmFindCode(QWidget* parent)
     : TFrmBaseD(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -108,10 +94,10 @@ TFrmFindCode::~TFrmFindCode()
 void TFrmFindCode::InitForm()
 {
     TFrmBaseD::InitForm();
-    SetWindowColour(this, kPickerColour);
-    SetWindowColour(Panel2, kPickerColour);
-    SetWindowColour(ToolBar1, kPickerColour);
-    DBGrid1->setStyleSheet(QStringLiteral("QHeaderView::section { background-color: %1; }").arg(kTitleColour.name()));
+    SetWindowColour(this, clFormCream);
+    SetWindowColour(Panel2, clFormCream);
+    SetWindowColour(ToolBar1, clFormCream);
+    SetTitleColour(DBGrid1, clTitleBlue);
     FindMode = 0;
 
     // A preset ResultCode is the search text to start with.
@@ -207,9 +193,9 @@ bool TFrmFindCode::eventFilter(QObject* watched, QEvent* event)
 
 bool TFrmFindCode::Edit1KeyDown(QKeyEvent* event)
 {
-    if (isKey(event, {Qt::Key_Escape}))
+    if (IsPlainKey(event, Qt::Key_Escape))
         return FormKeyDown(event);
-    if (isKey(event, {Qt::Key_Down, Qt::Key_Return, Qt::Key_Enter})) {
+    if (IsPlainKey(event, Qt::Key_Down) || IsPlainEnter(event)) {
         DBGrid1->setFocus();
         return true;
     }
@@ -218,7 +204,7 @@ bool TFrmFindCode::Edit1KeyDown(QKeyEvent* event)
 
 bool TFrmFindCode::DBGrid1KeyPress(QKeyEvent* event)
 {
-    if (!isKey(event, {Qt::Key_Return, Qt::Key_Enter}))
+    if (!IsPlainEnter(event))
         return false;
     BtConfirmClick();
     return true;

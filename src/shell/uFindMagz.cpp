@@ -1,6 +1,7 @@
 #include "uFindMagz.h"
 
 #include "uDMData.h"
+#include "uItemKind.h"
 
 #include <QPushButton>
 
@@ -31,8 +32,13 @@ void TFrmFindMagz::InitForm()
 QString TFrmFindMagz::SelectSql() const
 {
     return QStringLiteral("SELECT a.Code, a.Name, a.SortCode, a.BookIsbn, a.IsOut, a.IsLimit, b.ReturnDate, a.Orderyear, a.PeriodNo "
-                          "FROM Magzinfo a LEFT JOIN (SELECT Code, ReturnDate FROM Borrowinfo1 WHERE State = '未还') b "
+                          "FROM Magzinfo a LEFT JOIN (SELECT Code, ReturnDate FROM Borrowinfo1 WHERE State = ?) b "
                           "ON a.Code = b.Code");
+}
+
+QVariantList TFrmFindMagz::SelectValues() const
+{
+    return {LoanState::Open};
 }
 
 TSqlCondition TFrmFindMagz::SearchCondition(const QString& t) const

@@ -11,5 +11,6 @@ public:
 
 protected:
     QString SelectSql() const override;
+    QVariantList SelectValues() const override;
     TSqlCondition SearchCondition(const QString& text) const override;
 };

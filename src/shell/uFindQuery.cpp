@@ -52,7 +52,7 @@ std::unique_ptr<QAbstractItemModel> TFrmFindQuery::RunSearch(const QString& text
     const QString order = m_modes.value(FindMode).orderBy;
     if (!order.isEmpty())
         sql += QStringLiteral(" ORDER BY ") + order;
-    QSqlQuery q = Db().exec(Db().dialect().limit(sql, RowLimit), cond.values());
+    QSqlQuery q = Db().exec(Db().dialect().limit(sql, RowLimit), SelectValues() + cond.values());
 
     auto rows = std::make_unique<QStandardItemModel>(0, int(m_columns.size()));
     for (int c = 0; c < m_columns.size(); ++c) {

@@ -34,6 +34,8 @@ public:
 protected:
     // The statement up to its WHERE clause ("SELECT ... FROM ...").
     virtual QString SelectSql() const = 0;
+    // The values bound to the placeholders of SelectSql, before the condition's.
+    virtual QVariantList SelectValues() const { return {}; }
     // The condition of the current mode for the typed text; empty for all rows.
     virtual TSqlCondition SearchCondition(const QString& text) const = 0;
     // Fills the columns and modes; called once by the descendant's constructor.

@@ -3,6 +3,7 @@
 #include "uDMData.h"
 #include "uPasswords.h"
 #include "uPublic.h"
+#include "uVXColors.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -15,18 +16,6 @@
 #include <QVBoxLayout>
 
 QString LoginUserCode;
-
-namespace {
-const QColor kPanelColour(255, 242, 222);
-
-bool isEnter(const QEvent* event)
-{
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    const int key = static_cast<const QKeyEvent*>(event)->key();
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
-} // namespace
 
 TFrmLogin::TFrmLogin(TDbConnection& conn, QWidget* parent)
     : TFrmBaseD(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -92,9 +81,7 @@ TFrmLogin::TFrmLogin(TDbConnection& conn, QWidget* parent)
 void TFrmLogin::InitForm()
 {
     TFrmBaseD::InitForm();
-    QPalette pal = Panel1->palette();
-    pal.setColor(QPalette::Window, kPanelColour);
-    Panel1->setPalette(pal);
+    SetWindowColour(Panel1, clFormCream);
     setWindowTitle(QStringLiteral("用户登陆"));
 
     // The operator list is read whole on every show; no code is chosen in advance.
@@ -164,7 +151,7 @@ void TFrmLogin::BitBtn2Click()
 bool TFrmLogin::eventFilter(QObject* watched, QEvent* event)
 {
     // Enter moves on: from the code and the name to the next box, from the password to 确定.
-    if (isEnter(event)) {
+    if (IsEnterPress(event)) {
         if (watched == EditPassword)
             BitBtn1->setFocus();
         else

@@ -4,36 +4,11 @@
 // and the rows a new database starts with.
 
 #include "uDbEngine.h"
+#include "uTableDef.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-struct TColumnDef {
-    QString name;
-    TColumnKind kind = TColumnKind::Text;
-    int width = 0;              // text columns: most characters; 0 for none
-    QString defaultSql;         // engine-neutral default ("0", "30", "FALSE"), empty for none
-};
-
-struct TTableDef {
-    QString name;
-    QList<TColumnDef> columns;
-    const TColumnDef* column(const QString& name) const;
-};
-
-struct TSchemaIndexDef {
-    QString name;
-    QString table;
-    QStringList columns;
-    bool unique = false;
-    QString where;              // partial index predicate, empty for none
-};
-
-struct TViewDef {
-    QString name;
-    QString select;
-};
 
 class TSchema {
 public:

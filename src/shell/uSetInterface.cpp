@@ -2,6 +2,7 @@
 
 #include "uDMData.h"
 #include "uPublic.h"
+#include "uVXColors.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -64,8 +65,8 @@ void TFrmSetInterface::InitForm()
 {
     TFrmBaseD::InitForm();
     setWindowTitle(QStringLiteral("界面设置"));
-    setStyleSheet(QStringLiteral("TFrmSetInterface { background: rgb(255,242,222); } "
-                                 "QHeaderView::section { background: rgb(157,231,255); }"));
+    setStyleSheet(QStringLiteral("TFrmSetInterface { background: %1; } QHeaderView::section { background: %2; }")
+                      .arg(clFormCream.name(), clTitleBlue.name()));
     m_rows = ReadLayoutRows(Db(), m_tableCode);
     DBGridEh1->setRowCount(int(m_rows.size()));
     for (int i = 0; i < m_rows.size(); ++i) {

@@ -1,6 +1,7 @@
 #include "uSysDate.h"
 
 #include "uPublic.h"
+#include "uVXColors.h"
 
 #include <QDateEdit>
 #include <QFrame>
@@ -9,18 +10,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-const QColor kFormColour(255, 242, 222);
-
-void paint(QWidget* w)
-{
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, kFormColour);
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-}
-} // namespace
 
 TFrmSysDate::TFrmSysDate(QWidget* parent)
     : TFrmBaseD(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -59,8 +48,8 @@ TFrmSysDate::TFrmSysDate(QWidget* parent)
 void TFrmSysDate::InitForm()
 {
     TFrmBaseD::InitForm();
-    paint(this);
-    paint(Panel1);
+    SetWindowColour(this, clFormCream);
+    SetWindowColour(Panel1, clFormCream);
     setWindowTitle(QStringLiteral("业务日期"));
     DTPDate->setDate(ComputerDate());
     DTPDate->setFocus();
@@ -74,12 +63,9 @@ void TFrmSysDate::done(int result)
 
 bool TFrmSysDate::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == DTPDate && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            BitBtn1->setFocus();
-            return true;
-        }
+    if (watched == DTPDate && IsEnterPress(event)) {
+        BitBtn1->setFocus();
+        return true;
     }
     return TFrmBaseD::eventFilter(watched, event);
 }

@@ -22,6 +22,8 @@
 
 #include "uVXGifButton.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 // What each right enables: menu entries, sub-menus and picture buttons.
 struct TRightCase {
@@ -32,50 +34,50 @@ struct TRightCase {
 const QList<TRightCase>& ExpectedRights()
 {
     static const QList<TRightCase> cases{
-        {0, {"NBookSet", "GbtBookSet", "GbtBookSet1"}},
-        {1, {"NBookSortSet"}},
-        {2, {"NBookWordSet"}},
-        {3, {"NReaderSet", "GbtReaderSet"}},
-        {4, {"NReaderSortSet"}},
-        {5, {"NReaderWordSet"}},
-        {6, {"NBookReject"}},
-        {7, {"NBookShort"}},
+        {0, {u"NBookSet"_s, u"GbtBookSet"_s, u"GbtBookSet1"_s}},
+        {1, {u"NBookSortSet"_s}},
+        {2, {u"NBookWordSet"_s}},
+        {3, {u"NReaderSet"_s, u"GbtReaderSet"_s}},
+        {4, {u"NReaderSortSet"_s}},
+        {5, {u"NReaderWordSet"_s}},
+        {6, {u"NBookReject"_s}},
+        {7, {u"NBookShort"_s}},
         {8, {}},
-        {9, {"NBorrow", "GbtBorrow", "GbtQryBorrow1"}},
-        {10, {"NFine"}},
+        {9, {u"NBorrow"_s, u"GbtBorrow"_s, u"GbtQryBorrow1"_s}},
+        {10, {u"NFine"_s}},
         {11, {}},
-        {12, {"NQryBorrow", "GbtQryBorrow"}},
-        {13, {"NQtyLent"}},
-        {14, {"NQryExcced", "GbtQryExceed"}},
-        {15, {"NQrystat", "NBorrowList", "NBorrowList1"}},
-        {16, {"NDayCheck", "NDayIn", "NDayBorrow", "NDayLent", "NDayReject", "GbtDayCheck"}},
-        {17, {"NOperatorRight"}},
-        {18, {"NParameter"}},
-        {19, {"NBackup"}},
-        {20, {"NRestore", "Nupdate"}},
-        {21, {"NClearData"}},
-        {22, {"NQryOperator"}},
-        {23, {"NMagzSet", "GbtMagzSet", "GbtMagzSet1"}},
-        {24, {"NMagzOrder"}},
-        {25, {"NMagzReject"}},
-        {26, {"NBorrowMagz", "GbtBorrowq", "GbtQryBorrowq1"}},
-        {27, {"NFineMagz"}},
-        {28, {"NQryBorrow1"}},
-        {29, {"NQryLent1"}},
-        {30, {"NQryExceed1", "GbtQryExceed1"}},
-        {31, {"NQryStat1", "NBorrowListq", "NBorrowListq1"}},
-        {32, {"NDayCheck1", "N37", "N38", "N40", "N39"}},
-        {33, {"NQryOperator1"}},
-        {34, {"NBookPreSet"}},
+        {12, {u"NQryBorrow"_s, u"GbtQryBorrow"_s}},
+        {13, {u"NQtyLent"_s}},
+        {14, {u"NQryExcced"_s, u"GbtQryExceed"_s}},
+        {15, {u"NQrystat"_s, u"NBorrowList"_s, u"NBorrowList1"_s}},
+        {16, {u"NDayCheck"_s, u"NDayIn"_s, u"NDayBorrow"_s, u"NDayLent"_s, u"NDayReject"_s, u"GbtDayCheck"_s}},
+        {17, {u"NOperatorRight"_s}},
+        {18, {u"NParameter"_s}},
+        {19, {u"NBackup"_s}},
+        {20, {u"NRestore"_s, u"Nupdate"_s}},
+        {21, {u"NClearData"_s}},
+        {22, {u"NQryOperator"_s}},
+        {23, {u"NMagzSet"_s, u"GbtMagzSet"_s, u"GbtMagzSet1"_s}},
+        {24, {u"NMagzOrder"_s}},
+        {25, {u"NMagzReject"_s}},
+        {26, {u"NBorrowMagz"_s, u"GbtBorrowq"_s, u"GbtQryBorrowq1"_s}},
+        {27, {u"NFineMagz"_s}},
+        {28, {u"NQryBorrow1"_s}},
+        {29, {u"NQryLent1"_s}},
+        {30, {u"NQryExceed1"_s, u"GbtQryExceed1"_s}},
+        {31, {u"NQryStat1"_s, u"NBorrowListq"_s, u"NBorrowListq1"_s}},
+        {32, {u"NDayCheck1"_s, u"N37"_s, u"N38"_s, u"N40"_s, u"N39"_s}},
+        {33, {u"NQryOperator1"_s}},
+        {34, {u"NBookPreSet"_s}},
     };
     return cases;
 }
 
 // Entries and buttons that need no right.
-const QStringList kFree{"N21", "NBarcode", "NExit", "NQryBookSort", "GbtQryBookSort", "NQryBorrows", "NDest",
-                        "NQryMagzSort", "GbtQryMagzSort", "NQryBorrowqs", "NDest1", "NChangeOperator",
-                        "NChangePassword", "NCopa", "MenuItemContents", "NChkMenu", "N9", "N6", "MenuItemAbout",
-                        "tVXGifButton8"};
+const QStringList kFree{u"N21"_s, u"NBarcode"_s, u"NExit"_s, u"NQryBookSort"_s, u"GbtQryBookSort"_s,
+                        u"NQryBorrows"_s, u"NDest"_s, u"NQryMagzSort"_s, u"GbtQryMagzSort"_s, u"NQryBorrowqs"_s,
+                        u"NDest1"_s, u"NChangeOperator"_s, u"NChangePassword"_s, u"NCopa"_s, u"MenuItemContents"_s,
+                        u"NChkMenu"_s, u"N9"_s, u"N6"_s, u"MenuItemAbout"_s, u"tVXGifButton8"_s};
 
 QStringList AllBound()
 {
@@ -222,7 +224,8 @@ TEST_P(MainRightsTest, AChangeOfOperatorStartsFromNoRights)
     EXPECT_EQ(OperatorCode, QStringLiteral("zhang"));
     EXPECT_EQ(OperatorName, QStringLiteral("张三"));
     EXPECT_EQ(main->PanelText(1), QStringLiteral("管理员：张三"));
-    EXPECT_EQ(enabledOf(AllBound()), (QStringList{"NBookSet", "GbtBookSet", "GbtBookSet1", "NRestore", "Nupdate"}));
+    EXPECT_EQ(enabledOf(AllBound()),
+              (QStringList{u"NBookSet"_s, u"GbtBookSet"_s, u"GbtBookSet1"_s, u"NRestore"_s, u"Nupdate"_s}));
 
     // li has no rows: nothing of zhang's is left.
     {
@@ -281,7 +284,7 @@ TEST_P(MainRightsTest, TheKeysAndButtonsOfADisabledEntryOpenNothing)
     QTest::keyClick(main.get(), Qt::Key_F5, Qt::ControlModifier);
     QTest::mouseClick(main->findChild<tVXGifButton*>(QStringLiteral("GbtQryExceed1")), Qt::LeftButton);
     QTest::mouseClick(main->findChild<tVXGifButton*>(QStringLiteral("GbtQryBorrow1")), Qt::LeftButton);
-    EXPECT_EQ(opened, (QStringList{"NBookSet", "NBorrow", "NQryExceed1", "NBorrow"}));
+    EXPECT_EQ(opened, (QStringList{u"NBookSet"_s, u"NBorrow"_s, u"NQryExceed1"_s, u"NBorrow"_s}));
     QTest::mouseClick(main->GbtDayCheck, Qt::LeftButton);
     EXPECT_TRUE(main->PopupMenu1->isVisible());
     main->PopupMenu1->hide();
@@ -320,7 +323,7 @@ TEST_P(MainRightsTest, TheFirstShowStartsTheDayAppliesRightsOpensTheOverdueLists
     EXPECT_FALSE(script.forcedClose());
 
     EXPECT_EQ(main->windowTitle(), QStringLiteral("鸿川图书馆管理系统"));
-    EXPECT_EQ(enabledOf(AllBound()), (QStringList{"NBookSet", "GbtBookSet", "GbtBookSet1"}));
+    EXPECT_EQ(enabledOf(AllBound()), (QStringList{u"NBookSet"_s, u"GbtBookSet"_s, u"GbtBookSet1"_s}));
     EXPECT_EQ(order, (QStringList{QStringLiteral("book"), QStringLiteral("magz")}));
     const QSize client = main->MdiClient->viewport()->size();
     for (QMdiSubWindow* frame : main->MdiClient->subWindowList())

@@ -29,7 +29,7 @@ protected:
                 FAIL() << "the PostgreSQL test cluster is required";
             GTEST_SKIP() << "no PostgreSQL test cluster";
         }
-        m_db = std::make_unique<TTestDb>(engine);
+        m_db = std::make_unique<TTestDb>(engine, LibrarySchema());
         BusinessDate = kToday;
         OperatorName = QStringLiteral("操作员甲");
         FineEnabled = true;

@@ -29,7 +29,7 @@ protected:
                 FAIL() << "the PostgreSQL test cluster is required";
             GTEST_SKIP() << "no PostgreSQL test cluster";
         }
-        m_db = std::make_unique<TTestDb>(engine);
+        m_db = std::make_unique<TTestDb>(engine, LibrarySchema());
         BusinessDate = kToday;
         FineEnabled = true;
         BookFinePerDay = TMoney::fromUnits(1000);

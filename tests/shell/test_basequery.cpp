@@ -29,6 +29,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 // A loans query as the descendants build one: the base first, then the help topic, the footer
 // and the statement with the window's condition.
@@ -260,15 +262,15 @@ TEST_P(QueryWindowTest, ATitleClickSortsAscendingAndASecondClickKeepsItAscending
     loan(QStringLiteral("B1"), QStringLiteral("R3"), QVariant());
     TQryLoans w;
     ShowActive(w);
-    EXPECT_EQ(values(w, QStringLiteral("Code")), (QStringList{"B2", "B3", "B1"}));
+    EXPECT_EQ(values(w, QStringLiteral("Code")), (QStringList{u"B2"_s, u"B3"_s, u"B1"_s}));
     w.DBGridEh1->setColumnWidth(w.DBGridEh1Model->columnOfField(QStringLiteral("Rcode")), 120);
 
     clickTitle(w, QStringLiteral("Rcode"));
-    EXPECT_EQ(values(w, QStringLiteral("Rcode")), (QStringList{"R1", "r2", "R3"}));
+    EXPECT_EQ(values(w, QStringLiteral("Rcode")), (QStringList{u"R1"_s, u"r2"_s, u"R3"_s}));
     clickTitle(w, QStringLiteral("Rcode"));
-    EXPECT_EQ(values(w, QStringLiteral("Rcode")), (QStringList{"R1", "r2", "R3"}));
+    EXPECT_EQ(values(w, QStringLiteral("Rcode")), (QStringList{u"R1"_s, u"r2"_s, u"R3"_s}));
     clickTitle(w, QStringLiteral("Code"));
-    EXPECT_EQ(values(w, QStringLiteral("Code")), (QStringList{"B1", "B2", "B3"}));
+    EXPECT_EQ(values(w, QStringLiteral("Code")), (QStringList{u"B1"_s, u"B2"_s, u"B3"_s}));
     // Sorting keeps the columns as the operator left them.
     EXPECT_EQ(columns(w).value(1), QStringLiteral("rcode|读者编号|120"));
     EXPECT_EQ(columns(w).size(), 4);

@@ -127,7 +127,7 @@ TEST(DataModule, OpensALibraryOnThePostgreSqlServer)
             FAIL() << "the PostgreSQL test cluster is required";
         GTEST_SKIP() << "no PostgreSQL test cluster";
     }
-    TTestDb lib(TDbEngine::PostgreSQL);
+    TTestDb lib(TDbEngine::PostgreSQL, LibrarySchema());
     const TDbParams& p = lib.params();
     QTemporaryDir folder;
     writeIni(folder.path(), QStringLiteral("[Server]\r\nHost=%1\r\nPort=%2\r\nDatabase=%3\r\nUser=%4\r\nPassword=%5\r\n")

@@ -112,7 +112,7 @@ TEST(ToolArgs, ThereIsNoPasswordOptionAndADatabaseMustBeNamed)
 
 TEST(ToolArgs, ALibraryOfANewerProgramIsRefused)
 {
-    TTestDb lib(TDbEngine::SQLite);
+    TTestDb lib(TDbEngine::SQLite, LibrarySchema());
     lib.conn().exec(QStringLiteral("UPDATE SchemaInfo SET Version = ?"), {TSchema::Version + 1});
     TDbConnection conn;
     QString error;

@@ -1,5 +1,7 @@
 #include "uLibraryGen.h"
 
+#include "uItemKind.h"
+
 #include <QSqlQuery>
 #include <QStringList>
 
@@ -307,7 +309,7 @@ void TLibraryGenerator::Run(const std::function<void(const QString&)>& progress)
                 const int reader = openReader[i];
                 b.add({bookCode(i), name, cls, num, cls + u'/' + num, pub, writer, price, QString::number(100 + rng() % 600),
                        isbn, reg, QString::number(1990 + rng() % 36), limited ? QStringLiteral("限制") : QString(),
-                       reader >= 0 ? QStringLiteral("外借") : QString(), reader >= 0 ? readerName[reader] : QString(),
+                       reader >= 0 ? ItemState::OnLoan : QString(), reader >= 0 ? readerName[reader] : QString(),
                        reader >= 0 ? DateValue(today.addDays(-openDay[i])) : DateValue(QDate()), bookTimes[i]});
             }
         }
@@ -337,7 +339,7 @@ void TLibraryGenerator::Run(const std::function<void(const QString&)>& progress)
                                QStringLiteral("IsPay"), QStringLiteral("Operator")};
     {
         TBatch b(m_conn, QStringLiteral("Borrowinfo"), loanCols);
-        const QString open = QStringLiteral("未还"), back = QStringLiteral("已还"), op = QStringLiteral("系统管理员");
+        const QString open = LoanState::Open, back = LoanState::Returned, op = QStringLiteral("系统管理员");
         for (const TLoan& l : loans) {
             const QDate borrowed = today.addDays(-l.borrowDay);
             const int limit = kTypes[readerType[l.reader]].limitDay;
@@ -366,7 +368,7 @@ void TLibraryGenerator::Run(const std::function<void(const QString&)>& progress)
             int reader = int(rng() % nReaders);
             if (reader == openReader[item])
                 reader = (reader + 1) % nReaders;
-            b.add({bookCode(item), readerCode(reader), QStringLiteral("预约"), today.addDays(-int(rng() % 30)),
+            b.add({bookCode(item), readerCode(reader), LoanState::Reserved, today.addDays(-int(rng() % 30)),
                    QStringLiteral("系统管理员")});
         }
         b.finish();
@@ -380,7 +382,7 @@ void TLibraryGenerator::Run(const std::function<void(const QString&)>& progress)
             const int kept = 1 + int(rng() % 20);
             const QDate borrowed = today.addDays(-(kept + 1 + int(rng() % 1400)));
             const int over = std::max(0, kept - kTypes[readerType[reader]].limitDay1);
-            b.add({magzCode(int(rng() % m_opt.magazines)), readerCode(reader), QStringLiteral("已还"), borrowed,
+            b.add({magzCode(int(rng() % m_opt.magazines)), readerCode(reader), LoanState::Returned, borrowed,
                    borrowed.addDays(kept), double(over), QStringLiteral("%1.%2").arg(over / 10).arg(over % 10), over > 0,
                    QStringLiteral("系统管理员")});
         }

@@ -23,3 +23,13 @@ inline const QColor clHighlightText{255, 255, 255};
 inline const QColor clInfoBk{255, 255, 225};        // tooltip background
 inline const QColor clInfoText{0, 0, 0};
 inline const QColor clGrayText{109, 109, 109};
+
+// The colours of the program's windows.
+inline const QColor clFormCream{255, 242, 222};    // dialogs, pickers, the panels of queries
+inline const QColor clTitleBlue{157, 231, 255};    // column titles of queries and pickers
+inline const QColor clEditBlue{204, 236, 255};     // edit dialogs
+inline const QColor clDeskBlue{208, 243, 255};     // the circulation desks
+inline const QColor clDeskAmber{255, 227, 170};    // the desks' column titles and focused code boxes
+inline const QColor clDeskNote{204, 102, 51};      // the desks' hints and counts
+inline const QColor clListTan{242, 228, 185};      // loan lists
+inline const QColor clListTitle{255, 216, 134};    // column titles of loan lists

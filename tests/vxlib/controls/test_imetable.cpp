@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 struct Codes {
     QString py, wbh, wb;
@@ -55,16 +57,16 @@ TEST(ImeTable, WalksTheTextOneCharacterAtATime)
         const char* text;
         Codes expected;
     } cases[] = {
-        {"中国语言", {"zgyy", "ssnn", "klyy"}},
-        {"ABC", {"", "", ""}},
-        {"", {"", "", ""}},
+        {"中国语言", {u"zgyy"_s, u"ssnn"_s, u"klyy"_s}},
+        {"ABC", {u""_s, u""_s, u""_s}},
+        {"", {u""_s, u""_s, u""_s}},
         // A letter, digit or blank before Chinese text shifts nothing.
-        {"C语言", {"yy", "nn", "yy"}},
-        {"语C言 1", {"yy", "nn", "yy"}},
-        {"1中 国", {"zg", "ss", "kl"}},
+        {"C语言", {u"yy"_s, u"nn"_s, u"yy"_s}},
+        {"语C言 1", {u"yy"_s, u"nn"_s, u"yy"_s}},
+        {"1中 国", {u"zg"_s, u"ss"_s, u"kl"_s}},
         // Characters the table does not know add nothing, wherever they stand.
-        {"中文书国", {"zg", "ss", "kl"}},
-        {"\U00020000中", {"z", "s", "k"}},
+        {"中文书国", {u"zg"_s, u"ss"_s, u"kl"_s}},
+        {"\U00020000中", {u"z"_s, u"s"_s, u"k"_s}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(lookup(table, QString::fromUtf8(c.text)), c.expected) << c.text;
@@ -92,14 +94,14 @@ TEST(ImeTable, ReadsEachLineAsTheFileLaysItOut)
         const char* text;
         Codes expected;
     } cases[] = {
-        {"中", {"z", "s", "k"}},
-        {"国", {"g", "", "l"}},
-        {"书", {"", "z", "n"}},
-        {"言", {"", "", "y"}},
-        {"文", {"", "", ""}},
-        {"图", {"t", "s", ""}},
-        {"AB", {"", "", ""}},
-        {"中国书言文图", {"zgt", "szs", "klny"}},
+        {"中", {u"z"_s, u"s"_s, u"k"_s}},
+        {"国", {u"g"_s, u""_s, u"l"_s}},
+        {"书", {u""_s, u"z"_s, u"n"_s}},
+        {"言", {u""_s, u""_s, u"y"_s}},
+        {"文", {u""_s, u""_s, u""_s}},
+        {"图", {u"t"_s, u"s"_s, u""_s}},
+        {"AB", {u""_s, u""_s, u""_s}},
+        {"中国书言文图", {u"zgt"_s, u"szs"_s, u"klny"_s}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(lookup(table, QString::fromUtf8(c.text)), c.expected) << c.text;
@@ -112,7 +114,8 @@ TEST(ImeTable, AcceptsLinesEndingInLfOrCr)
     for (const QByteArray& eol : {QByteArray("\n"), QByteArray("\r"), QByteArray("\r\n")}) {
         TImeTable table;
         table.loadFromBytes(joined(kBasic, eol));
-        EXPECT_EQ(lookup(table, QStringLiteral("中国语言")), (Codes{"zgyy", "ssnn", "klyy"})) << eol.toHex().constData();
+        EXPECT_EQ(lookup(table, QStringLiteral("中国语言")), (Codes{u"zgyy"_s, u"ssnn"_s, u"klyy"_s}))
+            << eol.toHex().constData();
     }
 }
 
@@ -120,7 +123,7 @@ TEST(ImeTable, KeepsTheFileUntilItChanges)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Ime.DCT"));
-    const Codes none{"", "", ""};
+    const Codes none{u""_s, u""_s, u""_s};
 
     TImeTable missing;
     EXPECT_FALSE(missing.load(path));
@@ -128,7 +131,7 @@ TEST(ImeTable, KeepsTheFileUntilItChanges)
 
     ASSERT_TRUE(WriteImeTable(path, kBasic));
     const auto first = TImeTable::cached(path);
-    EXPECT_EQ(lookup(*first, QStringLiteral("中国")), (Codes{"zg", "ss", "kl"}));
+    EXPECT_EQ(lookup(*first, QStringLiteral("中国")), (Codes{u"zg"_s, u"ss"_s, u"kl"_s}));
     EXPECT_EQ(TImeTable::cached(path), first);
 
     // Same size, new letters and a new modification time.
@@ -138,7 +141,7 @@ TEST(ImeTable, KeepsTheFileUntilItChanges)
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         ASSERT_TRUE(f.setFileTime(QFileInfo(path).lastModified().addSecs(10), QFileDevice::FileModificationTime));
     }
-    EXPECT_EQ(lookup(*TImeTable::cached(path), QStringLiteral("中国")), (Codes{"bg", "hs", "al"}));
+    EXPECT_EQ(lookup(*TImeTable::cached(path), QStringLiteral("中国")), (Codes{u"bg"_s, u"hs"_s, u"al"_s}));
 
     ASSERT_TRUE(QFile::remove(path));
     EXPECT_EQ(lookup(*TImeTable::cached(path), QStringLiteral("中国")), none);

@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 // Ten pixels a character, twelve a line, a screen 1000 pixels wide.
 TMsgDlgMetrics FakeMetrics(bool icon)
@@ -61,15 +63,15 @@ TEST(MsgDlgLayout, SizesTheDialogToItsTextAndButtons)
     const QString ok = QStringLiteral("确定");
     const QString longLine(100, u'x');
     const Case cases[] = {
-        {"one line, no buttons", {"Hello"}, {}, false, {101, 112}, {8, 8, 50, 12}, {ok}, 8, false},
-        {"with an icon the text moves right and the button centres", {"Hello"}, {"好"}, true, {120, 132},
-         {52, 8, 50, 12}, {"好"}, 17, false},
-        {"only trailing empty captions go", {"a", "bb"}, {"是", "", "否", ""}, false, {271, 124}, {8, 8, 20, 24},
-         {"是", "", "否"}, 8, false},
-        {"only empty captions give one OK button", {"abc"}, {"", ""}, false, {101, 112}, {8, 8, 30, 12}, {ok}, 8,
-         false},
-        {"a line wider than 60% of the screen wraps", {longLine}, {"好"}, false, {600, 124}, {8, 8, 574, 24},
-         {"好"}, 8 + (600 - 101) / 2, true},
+        {"one line, no buttons", {u"Hello"_s}, {}, false, {101, 112}, {8, 8, 50, 12}, {ok}, 8, false},
+        {"with an icon the text moves right and the button centres", {u"Hello"_s}, {u"好"_s}, true, {120, 132},
+         {52, 8, 50, 12}, {u"好"_s}, 17, false},
+        {"only trailing empty captions go", {u"a"_s, u"bb"_s}, {u"是"_s, u""_s, u"否"_s, u""_s}, false, {271, 124},
+         {8, 8, 20, 24}, {u"是"_s, u""_s, u"否"_s}, 8, false},
+        {"only empty captions give one OK button", {u"abc"_s}, {u""_s, u""_s}, false, {101, 112}, {8, 8, 30, 12},
+         {ok}, 8, false},
+        {"a line wider than 60% of the screen wraps", {longLine}, {u"好"_s}, false, {600, 124}, {8, 8, 574, 24},
+         {u"好"_s}, 8 + (600 - 101) / 2, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 // A link that records its notifications.
 class TRecordingLink : public TDataLink {
@@ -54,7 +56,7 @@ TEST(DataSet, FieldTypesAndTypeNames)
     EXPECT_EQ(FieldTypeFromName(QStringLiteral("smallint")), ftUnknown);
     EXPECT_TRUE(IsBlobType(ftMemo));
     EXPECT_FALSE(IsBlobType(ftString));
-    EXPECT_EQ(SplitFieldNames(QStringLiteral(" A; B;;C ")), (QStringList{"A", "B", "C"}));
+    EXPECT_EQ(SplitFieldNames(QStringLiteral(" A; B;;C ")), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
 }
 
 TEST(DataSet, ValuesAndTextConversions)
@@ -159,7 +161,7 @@ TEST(DataSet, DisplayPropertiesAndHooks)
     EXPECT_EQ(s->Text(), QStringLiteral("ABC"));
     EXPECT_THROW(s->SetAsString(QStringLiteral("bad")), EDatabaseError);
     EXPECT_EQ(s->AsString(), QStringLiteral("ABC"));
-    EXPECT_EQ(log, (QStringList{"validate ABC", "change ABC", "validate bad"}));
+    EXPECT_EQ(log, (QStringList{u"validate ABC"_s, u"change ABC"_s, u"validate bad"_s}));
     t.Post();
     // Reordering fields.
     s->SetIndex(2);
@@ -236,13 +238,13 @@ TEST(DataSet, LinksFollowTheDataSetWithAWindow)
     // Editing, field changes, update data, post.
     link.log.clear();
     EXPECT_TRUE(link.Edit());
-    EXPECT_EQ(link.log, (QStringList{"editing 1", "record -"}));
+    EXPECT_EQ(link.log, (QStringList{u"editing 1"_s, u"record -"_s}));
     link.log.clear();
     t.FieldByName(QStringLiteral("N"))->SetAsString(QStringLiteral("x"));
-    EXPECT_EQ(link.log, (QStringList{"record N"}));
+    EXPECT_EQ(link.log, (QStringList{u"record N"_s}));
     link.log.clear();
     t.Post();
-    EXPECT_EQ(link.log, (QStringList{"update", "editing 0", "record -"}));
+    EXPECT_EQ(link.log, (QStringList{u"update"_s, u"editing 0"_s, u"record -"_s}));
 
     // Insert and cancel, delete.
     link.log.clear();
@@ -255,13 +257,13 @@ TEST(DataSet, LinksFollowTheDataSetWithAWindow)
     EXPECT_TRUE(link.log.contains(QStringLiteral("removed 0 1")));
     link.log.clear();
     t.Delete();
-    EXPECT_EQ(link.log, (QStringList{"removed 0 1"}));
+    EXPECT_EQ(link.log, (QStringList{u"removed 0 1"_s}));
     EXPECT_EQ(t.RecordCount(), 19);
 
     // Layout and read-only links.
     link.log.clear();
     t.FieldByName(QStringLiteral("N"))->SetVisible(false);
-    EXPECT_EQ(link.log, (QStringList{"layout"}));
+    EXPECT_EQ(link.log, (QStringList{u"layout"_s}));
     link.SetReadOnly(true);
     EXPECT_FALSE(link.Edit());
     EXPECT_EQ(t.State(), dsBrowse);
@@ -276,12 +278,12 @@ TEST(DataSet, LinksFollowTheDataSetWithAWindow)
     t.Post();
     EXPECT_TRUE(link.log.isEmpty());
     t.EnableControls();
-    EXPECT_EQ(link.log, (QStringList{"changed"}));
+    EXPECT_EQ(link.log, (QStringList{u"changed"_s}));
 
     // Closing deactivates; a destroyed source leaves the link inactive.
     link.log.clear();
     t.Close();
-    EXPECT_EQ(link.log, (QStringList{"active 0"}));
+    EXPECT_EQ(link.log, (QStringList{u"active 0"_s}));
     t.Open();
     EXPECT_TRUE(link.Active());
     {

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 struct Fixture {
     TVxMemTable table;
@@ -90,7 +92,7 @@ TEST(DataSetModel, FollowsInsertsDeletesAndEdits)
     EXPECT_EQ(f.cell(2, 1), QStringLiteral("new"));
     f.table.Post();
     EXPECT_EQ(f.model.rowCount(), 6);
-    EXPECT_EQ(f.names(), (QStringList{"n1", "n2", "new", "n3", "n4", "n5"}));
+    EXPECT_EQ(f.names(), (QStringList{u"n1"_s, u"n2"_s, u"new"_s, u"n3"_s, u"n4"_s, u"n5"_s}));
 
     // Cancelled insert: the row goes away again.
     f.table.Append();
@@ -104,7 +106,7 @@ TEST(DataSetModel, FollowsInsertsDeletesAndEdits)
     f.table.Delete();
     EXPECT_EQ(removed.count(), 2);
     EXPECT_EQ(removed.last().at(1).toInt(), 1);
-    EXPECT_EQ(f.names(), (QStringList{"n1", "new", "n3", "n4", "n5"}));
+    EXPECT_EQ(f.names(), (QStringList{u"n1"_s, u"new"_s, u"n3"_s, u"n4"_s, u"n5"_s}));
 
     // Edit.
     changed.clear();
@@ -121,20 +123,20 @@ TEST(DataSetModel, FollowsMovesInASortedIndexAndResets)
 {
     Fixture f;
     f.table.SetIndexName(QStringLiteral("ixName"));
-    EXPECT_EQ(f.names(), (QStringList{"n1", "n2", "n3", "n4", "n5"}));
+    EXPECT_EQ(f.names(), (QStringList{u"n1"_s, u"n2"_s, u"n3"_s, u"n4"_s, u"n5"_s}));
     QSignalSpy moved(&f.model, &QAbstractItemModel::rowsMoved);
     f.table.First();
     f.table.Edit();
     f.table.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("z"));
     f.table.Post();
     EXPECT_EQ(moved.count(), 1);
-    EXPECT_EQ(f.names(), (QStringList{"n2", "n3", "n4", "n5", "z"}));
+    EXPECT_EQ(f.names(), (QStringList{u"n2"_s, u"n3"_s, u"n4"_s, u"n5"_s, u"z"_s}));
     // A filter resets the model.
     QSignalSpy resets(&f.model, &QAbstractItemModel::modelReset);
     f.table.SetOnFilterRecord([](TDataSet* ds, bool& accept) { accept = ds->FieldByName(QStringLiteral("Id"))->AsInteger() > 2; });
     f.table.SetFiltered(true);
     EXPECT_GE(resets.count(), 1);
-    EXPECT_EQ(f.names(), (QStringList{"n3", "n4", "n5"}));
+    EXPECT_EQ(f.names(), (QStringList{u"n3"_s, u"n4"_s, u"n5"_s}));
     f.table.Close();
     EXPECT_EQ(f.model.rowCount(), 0);
     EXPECT_EQ(f.model.columnCount(), 0);

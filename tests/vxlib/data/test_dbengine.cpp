@@ -2,13 +2,19 @@
 // patterns, row limits, day arithmetic, upserts, transactions and error texts; lost connections
 // and their transactions, the SQLite file's settings and mode, and the database log.
 
-#include "TestDb.h"
+#include "FixtureDb.h"
+#include "uDbLog.h"
 #include "uMoney.h"
 
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
 #include <QSqlRecord>
 
+#include <sys/stat.h>
+
 namespace {
-class DialectTest : public DbTest {
+class DialectTest : public FixtureDbTest {
 protected:
     void addReader(const QString& code, const QString& name)
     {
@@ -188,14 +194,6 @@ ZERDO_INSTANTIATE_ENGINES(DialectTest);
 // ---------------------------------------------------------------------------------------------
 // Error kinds, lost connections, the SQLite file and the log.
 
-#include "uDbLog.h"
-
-#include <QDir>
-#include <QFile>
-#include <QSqlDatabase>
-
-#include <sys/stat.h>
-
 namespace {
 const QString kLost = QStringLiteral("与数据库的连接已断开：");
 const QString kReconnectFailed = QStringLiteral("与数据库的连接已断开，重新连接失败：");
@@ -368,7 +366,7 @@ TEST(SqliteFile, RemovedMovedOrReplacedUnderTheProgramGivesAClearError)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.fate));
-        TTestDb lib(TDbEngine::SQLite);
+        TTestDb lib(TDbEngine::SQLite, FixtureSchema());
         TDbConnection& db = lib.conn();
         const QString path = db.params().path;
         const QString moved = path + QStringLiteral(".moved");

@@ -9,6 +9,8 @@
 
 #include <QStringList>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // A table of Id (Integer) and Name (String 20), open.
@@ -67,7 +69,7 @@ TEST(MemTable, SlotsAreReusedLastInFirstOutAndRecordNumbersFollowTheOrder)
     EXPECT_EQ(t.BookmarkSlot(t.GetBookmark()), slot3);
     EXPECT_EQ(t.SlotCount(), 6);
     EXPECT_EQ(t.FreeSlotCount(), 0);
-    EXPECT_EQ(column(t, QStringLiteral("Id")), (QStringList{"1", "2", "4", "6", "7", "8"}));
+    EXPECT_EQ(column(t, QStringLiteral("Id")), (QStringList{u"1"_s, u"2"_s, u"4"_s, u"6"_s, u"7"_s, u"8"_s}));
     t.Last();
     EXPECT_EQ(t.RecNo(), 6);
     EXPECT_EQ(t.RecordCount(), 6);
@@ -330,15 +332,15 @@ TEST(MemTable, OrderingTable)
     row(qlonglong(-5), 0, QStringLiteral("a"));
 
     t.SetIndexName(QStringLiteral("ixBig"));
-    EXPECT_EQ(column(t, QStringLiteral("Big")), (QStringList{"<null>", "-5", "1", "4294967296"}));
+    EXPECT_EQ(column(t, QStringLiteral("Big")), (QStringList{u"<null>"_s, u"-5"_s, u"1"_s, u"4294967296"_s}));
     t.SetIndexName(QStringLiteral("ixNum"));
-    EXPECT_EQ(column(t, QStringLiteral("Num")), (QStringList{"<null>", "-2000000000", "0", "2000000000"}));
+    EXPECT_EQ(column(t, QStringLiteral("Num")), (QStringList{u"<null>"_s, u"-2000000000"_s, u"0"_s, u"2000000000"_s}));
     t.SetIndexName(QStringLiteral("ixNumDesc"));
-    EXPECT_EQ(column(t, QStringLiteral("Num")), (QStringList{"2000000000", "0", "-2000000000", "<null>"}));
+    EXPECT_EQ(column(t, QStringLiteral("Num")), (QStringList{u"2000000000"_s, u"0"_s, u"-2000000000"_s, u"<null>"_s}));
     EXPECT_TRUE(t.Locate(QStringLiteral("Num"), 0));
     EXPECT_EQ(t.RecNo(), 2);
     t.SetIndexName(QStringLiteral("ixName"));
-    EXPECT_EQ(column(t, QStringLiteral("Name")), (QStringList{"<null>", "B", "a", "b"}));
+    EXPECT_EQ(column(t, QStringLiteral("Name")), (QStringList{u"<null>"_s, u"B"_s, u"a"_s, u"b"_s}));
     EXPECT_EQ(t.IndexFieldNames(), QStringLiteral("Name"));
     // Without a defined index on the fields, IndexFieldNames keeps the current index.
     t.SetIndexFieldNames(QStringLiteral("Big;Name"));
@@ -404,7 +406,7 @@ TEST(MemTable, EditingAKeyMovesTheRecordInTheIndex)
     t.Edit();
     t.Fields(0)->SetAsInteger(45);
     t.Post();
-    EXPECT_EQ(column(t, QStringLiteral("Id")), (QStringList{"10", "30", "40", "45", "50"}));
+    EXPECT_EQ(column(t, QStringLiteral("Id")), (QStringList{u"10"_s, u"30"_s, u"40"_s, u"45"_s, u"50"_s}));
     // The cursor keeps its position; the bookmark still names the record.
     EXPECT_EQ(t.RecNo(), 2);
     EXPECT_EQ(t.Fields(0)->AsInteger(), 30);
@@ -413,13 +415,13 @@ TEST(MemTable, EditingAKeyMovesTheRecordInTheIndex)
     EXPECT_EQ(t.Fields(1)->AsString(), QStringLiteral("n2"));
     // The other index followed too.
     t.SetIndexName(QStringLiteral("ixName"));
-    EXPECT_EQ(column(t, QStringLiteral("Id")), (QStringList{"10", "45", "30", "40", "50"}));
+    EXPECT_EQ(column(t, QStringLiteral("Id")), (QStringList{u"10"_s, u"45"_s, u"30"_s, u"40"_s, u"50"_s}));
     t.Edit();
     t.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("a"));
     t.Post();
     EXPECT_EQ(column(t, QStringLiteral("Name")).first(), QStringLiteral("a"));
     t.SetIndexName(QStringLiteral("ixId"));
-    EXPECT_EQ(column(t, QStringLiteral("Id")), (QStringList{"10", "30", "40", "45", "50"}));
+    EXPECT_EQ(column(t, QStringLiteral("Id")), (QStringList{u"10"_s, u"30"_s, u"40"_s, u"45"_s, u"50"_s}));
 }
 
 TEST(MemTable, InsertGoesToCursorInRowOrderAndToItsPlaceInSortedIndex)
@@ -439,14 +441,14 @@ TEST(MemTable, InsertGoesToCursorInRowOrderAndToItsPlaceInSortedIndex)
     EXPECT_EQ(t.RecordCount(), 2);
     t.Fields(0)->SetAsInteger(9);
     t.Post();
-    EXPECT_EQ(column(t, QStringLiteral("Id")), (QStringList{"1", "9", "3"}));
+    EXPECT_EQ(column(t, QStringLiteral("Id")), (QStringList{u"1"_s, u"9"_s, u"3"_s}));
     t.SetIndexName(QStringLiteral("ixId"));
-    EXPECT_EQ(column(t, QStringLiteral("Id")), (QStringList{"1", "3", "9"}));
+    EXPECT_EQ(column(t, QStringLiteral("Id")), (QStringList{u"1"_s, u"3"_s, u"9"_s}));
     t.First();
     t.Insert();
     t.Fields(0)->SetAsInteger(5);
     t.Post();
-    EXPECT_EQ(column(t, QStringLiteral("Id")), (QStringList{"1", "3", "5", "9"}));
+    EXPECT_EQ(column(t, QStringLiteral("Id")), (QStringList{u"1"_s, u"3"_s, u"5"_s, u"9"_s}));
 }
 
 // --- search ---------------------------------------------------------------------------------
@@ -604,7 +606,7 @@ TEST(MemTable, BookmarksAreRecordIdentities)
         t.Delete();
     }
     t.SetIndexName(QString());
-    EXPECT_EQ(column(t, QStringLiteral("Id")), (QStringList{"0", "1", "3", "5"}));
+    EXPECT_EQ(column(t, QStringLiteral("Id")), (QStringList{u"0"_s, u"1"_s, u"3"_s, u"5"_s}));
     // A deleted record's bookmark is invalid even though its slot was reused.
     EXPECT_FALSE(t.BookmarkValid(marks[0]));
     add(t, 7, QStringLiteral("n7"));
@@ -687,9 +689,9 @@ TEST(MemTable, MasterDetail)
     detail.SetMasterSource(&ms);
     master.First();
     EXPECT_EQ(detail.RecordCount(), 2);
-    EXPECT_EQ(column(detail, QStringLiteral("Line")), (QStringList{"1-1", "1-2"}));
+    EXPECT_EQ(column(detail, QStringLiteral("Line")), (QStringList{u"1-1"_s, u"1-2"_s}));
     master.Next();
-    EXPECT_EQ(column(detail, QStringLiteral("Line")), (QStringList{"2-1", "2-2", "2-3"}));
+    EXPECT_EQ(column(detail, QStringLiteral("Line")), (QStringList{u"2-1"_s, u"2-2"_s, u"2-3"_s}));
     // Hidden records are not found.
     EXPECT_FALSE(detail.Locate(QStringLiteral("Line"), QStringLiteral("1-1")));
     EXPECT_TRUE(detail.Locate(QStringLiteral("Line"), QStringLiteral("2-3")));
@@ -739,16 +741,16 @@ TEST(MemTable, AttachedTablesShareTheStore)
     a.IndexDefs().Add(QStringLiteral("ixDesc"), QStringLiteral("Id"), ixDescending);
     a.SetIndexName(QStringLiteral("ixDesc"));
     a.Open();
-    EXPECT_EQ(column(a, QStringLiteral("Id")), (QStringList{"3", "2", "1"}));
+    EXPECT_EQ(column(a, QStringLiteral("Id")), (QStringList{u"3"_s, u"2"_s, u"1"_s}));
     TVxMemTable c;
     EXPECT_EQ(ErrorText([&] { c.SetAttachedTo(&a); }), QStringLiteral("Cant attach to another table which itself is an attachment."));
 
     // A post on one table shows in the other (auto refresh), in its own order.
     add(*owner, 4, QStringLiteral("n4"));
-    EXPECT_EQ(column(a, QStringLiteral("Id")), (QStringList{"4", "3", "2", "1"}));
+    EXPECT_EQ(column(a, QStringLiteral("Id")), (QStringList{u"4"_s, u"3"_s, u"2"_s, u"1"_s}));
     a.First();
     a.Delete();
-    EXPECT_EQ(column(*owner, QStringLiteral("Id")), (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(column(*owner, QStringLiteral("Id")), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
     // Unique indexes of attached tables are checked too.
     a.Close();
     a.IndexDefs().Add(QStringLiteral("ixU"), QStringLiteral("Name"), ixUnique);
@@ -764,13 +766,13 @@ TEST(MemTable, AttachedTablesShareTheStore)
     EXPECT_EQ(a.RecordCount(), 3);
     EXPECT_EQ(a.FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("n3"));
     owner->Open();
-    EXPECT_EQ(column(*owner, QStringLiteral("Id")), (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(column(*owner, QStringLiteral("Id")), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
     // Emptying the owner empties the attached table's view as well.
     owner->EmptyTable();
     EXPECT_EQ(a.RecordCount(), 0);
     EXPECT_TRUE(a.Eof());
     add(*owner, 5, QStringLiteral("n5"));
-    EXPECT_EQ(column(a, QStringLiteral("Id")), (QStringList{"5"}));
+    EXPECT_EQ(column(a, QStringLiteral("Id")), (QStringList{u"5"_s}));
     // Destroying the owner leaves the attached table with working records.
     owner.reset();
     EXPECT_EQ(a.AttachedTo(), nullptr);
@@ -779,7 +781,7 @@ TEST(MemTable, AttachedTablesShareTheStore)
     a.Fields(0)->SetAsInteger(6);
     a.Fields(1)->SetAsString(QStringLiteral("n6"));
     a.Post();
-    EXPECT_EQ(column(a, QStringLiteral("Id")), (QStringList{"6", "5"}));
+    EXPECT_EQ(column(a, QStringLiteral("Id")), (QStringList{u"6"_s, u"5"_s}));
 }
 
 // --- copying --------------------------------------------------------------------------------
@@ -801,7 +803,7 @@ TEST(MemTable, CopyRecordsWithACountAndWithAll)
     dst.Open();
     EXPECT_EQ(dst.CopyRecords(&src, &dst, 3), 3);
     EXPECT_EQ(dst.RecordCount(), 3);
-    EXPECT_EQ(column(dst, QStringLiteral("Name")), (QStringList{"n1", "n2", "n3"}));
+    EXPECT_EQ(column(dst, QStringLiteral("Name")), (QStringList{u"n1"_s, u"n2"_s, u"n3"_s}));
     EXPECT_TRUE(dst.FieldByName(QStringLiteral("Seq"))->IsNull());
     dst.EmptyTable();
     EXPECT_EQ(dst.RecordCount(), 0);
@@ -855,7 +857,7 @@ TEST(MemTable, CalculatedAndLookupFields)
     EXPECT_GT(calcs, 0);
     t.SetIndexName(QStringLiteral("ixTotal"));
     EXPECT_TRUE(t.RecalcOnIndex());
-    EXPECT_EQ(column(t, QStringLiteral("Total")), (QStringList{"2.00", "3.75"}));
+    EXPECT_EQ(column(t, QStringLiteral("Total")), (QStringList{u"2.00"_s, u"3.75"_s}));
     EXPECT_TRUE(t.Locate(QStringLiteral("Total"), QStringLiteral("3.75")));
     EXPECT_EQ(t.RecNo(), 2);
     // Setting a lookup field sets its key field.
@@ -870,17 +872,17 @@ TEST(MemTable, EventsAroundEditing)
     TVxMemTable t;
     makeIdName(t);
     QStringList log;
-    t.BeforeInsert = [&](TDataSet*) { log << "BeforeInsert"; };
+    t.BeforeInsert = [&](TDataSet*) { log << u"BeforeInsert"_s; };
     t.OnNewRecord = [&](TDataSet* ds) {
-        log << "OnNewRecord";
+        log << u"OnNewRecord"_s;
         ds->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("default"));
     };
-    t.AfterInsert = [&](TDataSet*) { log << "AfterInsert"; };
-    t.BeforePost = [&](TDataSet*) { log << "BeforePost"; };
-    t.AfterPost = [&](TDataSet*) { log << "AfterPost"; };
-    t.BeforeCancel = [&](TDataSet*) { log << "BeforeCancel"; };
-    t.BeforeDelete = [&](TDataSet*) { log << "BeforeDelete"; };
-    t.AfterDelete = [&](TDataSet*) { log << "AfterDelete"; };
+    t.AfterInsert = [&](TDataSet*) { log << u"AfterInsert"_s; };
+    t.BeforePost = [&](TDataSet*) { log << u"BeforePost"_s; };
+    t.AfterPost = [&](TDataSet*) { log << u"AfterPost"_s; };
+    t.BeforeCancel = [&](TDataSet*) { log << u"BeforeCancel"_s; };
+    t.BeforeDelete = [&](TDataSet*) { log << u"BeforeDelete"_s; };
+    t.AfterDelete = [&](TDataSet*) { log << u"AfterDelete"_s; };
     t.Append();
     EXPECT_FALSE(t.Modified());
     EXPECT_EQ(t.FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("default"));
@@ -891,8 +893,9 @@ TEST(MemTable, EventsAroundEditing)
     t.FieldByName(QStringLiteral("Id"))->SetAsInteger(1);
     t.Post();
     t.Delete();
-    EXPECT_EQ(log, (QStringList{"BeforeInsert", "OnNewRecord", "AfterInsert", "BeforeCancel", "BeforeInsert",
-                                "OnNewRecord", "AfterInsert", "BeforePost", "AfterPost", "BeforeDelete", "AfterDelete"}));
+    EXPECT_EQ(log, (QStringList{u"BeforeInsert"_s, u"OnNewRecord"_s, u"AfterInsert"_s, u"BeforeCancel"_s,
+                                u"BeforeInsert"_s, u"OnNewRecord"_s, u"AfterInsert"_s, u"BeforePost"_s, u"AfterPost"_s,
+                                u"BeforeDelete"_s, u"AfterDelete"_s}));
     // OnPostError may abort silently or retry.
     t.FieldByName(QStringLiteral("Id"))->SetRequired(true);
     t.Append();

@@ -3,11 +3,13 @@
 // update table.
 
 #include "DataTestHelpers.h"
-#include "TestDb.h"
+#include "FixtureDb.h"
 #include "uSqlDataSet.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
-class SqlDataSetTest : public DbTest {
+class SqlDataSetTest : public FixtureDbTest {
 protected:
     void addLoan(const QString& code, const QString& rcode, const QDate& borrow, const QString& fund, bool paid,
                  int renew = 0)
@@ -110,13 +112,13 @@ TEST_P(SqlDataSetTest, ClientSideSortAndLocate)
     q.SetSQL(QStringLiteral("SELECT Id, Code, Rcode, BorrowDate, ExceedFund FROM Borrowinfo"));
     q.Open();
     q.SetSort(QStringLiteral("Code ASC"));
-    EXPECT_EQ(codes(q), (QStringList{"A002", "b001", "B003", "Zh01"}));
+    EXPECT_EQ(codes(q), (QStringList{u"A002"_s, u"b001"_s, u"B003"_s, u"Zh01"_s}));
     q.SetSort(QStringLiteral("Code DESC"));
-    EXPECT_EQ(codes(q), (QStringList{"Zh01", "B003", "b001", "A002"}));
+    EXPECT_EQ(codes(q), (QStringList{u"Zh01"_s, u"B003"_s, u"b001"_s, u"A002"_s}));
     q.SetSort(QStringLiteral("BorrowDate"));
-    EXPECT_EQ(codes(q), (QStringList{"A002", "b001", "Zh01", "B003"}));
+    EXPECT_EQ(codes(q), (QStringList{u"A002"_s, u"b001"_s, u"Zh01"_s, u"B003"_s}));
     q.SetSort(QStringLiteral("ExceedFund DESC"));
-    EXPECT_EQ(codes(q), (QStringList{"Zh01", "B003", "A002", "b001"}));
+    EXPECT_EQ(codes(q), (QStringList{u"Zh01"_s, u"B003"_s, u"A002"_s, u"b001"_s}));
     // The cursor stays on its record over a sort.
     EXPECT_FALSE(q.Locate(QStringLiteral("Code"), QStringLiteral("a002")));
     ASSERT_TRUE(q.Locate(QStringLiteral("Code"), QStringLiteral("a002"), loCaseInsensitive));
@@ -201,7 +203,7 @@ TEST_P(SqlDataSetTest, PostsInsertsUpdatesAndDeletesByKey)
     // Requery sees the database again.
     q.Requery();
     EXPECT_EQ(q.RecordCount(), 3);
-    EXPECT_EQ(codes(q), (QStringList{"b001", "B003", "N001"}));
+    EXPECT_EQ(codes(q), (QStringList{u"b001"_s, u"B003"_s, u"N001"_s}));
 }
 
 TEST_P(SqlDataSetTest, JoinedColumnsAreNotWritten)

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // A small data set over rows held in memory; bookmarks are the rows' ids.
@@ -337,12 +339,12 @@ TEST(TitleTree, CaptionsGroupIntoBandsByTheirFirstWord)
         int titleHeight;
     };
     const Case cases[] = {
-        {"single level", {"页数", "书名"}, "页数,书名", 12 + 5 - 1},
-        {"two levels", {"出版_社名", "出版_地点", "页数"}, "出版(社名,地点),页数", 2 * 17 - 1},
-        {"three levels", {"A_B_x", "A_B_y", "A_C_z"}, "A(B(x,y),C(z))", 3 * 17 - 1},
-        {"a prefix that returns later starts a new band", {"A_x", "B", "A_y"}, "A(x),B,A(y)", 2 * 17 - 1},
-        {"a run stops at a leaf under another band", {"X_A_p", "A_q"}, "X(A(p)),A(q)", 3 * 17 - 1},
-        {"mixed depths", {"X_A_p", "A_q_r", "A_s"}, "X(A(p)),A(q(r),s)", 3 * 17 - 1},
+        {"single level", {u"页数"_s, u"书名"_s}, "页数,书名", 12 + 5 - 1},
+        {"two levels", {u"出版_社名"_s, u"出版_地点"_s, u"页数"_s}, "出版(社名,地点),页数", 2 * 17 - 1},
+        {"three levels", {u"A_B_x"_s, u"A_B_y"_s, u"A_C_z"_s}, "A(B(x,y),C(z))", 3 * 17 - 1},
+        {"a prefix that returns later starts a new band", {u"A_x"_s, u"B"_s, u"A_y"_s}, "A(x),B,A(y)", 2 * 17 - 1},
+        {"a run stops at a leaf under another band", {u"X_A_p"_s, u"A_q"_s}, "X(A(p)),A(q)", 3 * 17 - 1},
+        {"mixed depths", {u"X_A_p"_s, u"A_q_r"_s, u"A_s"_s}, "X(A(p)),A(q(r),s)", 3 * 17 - 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,0 +1,29 @@
+#pragma once
+
+// Small pieces the windows share: the key tests of their handlers, the flat tool button, and
+// the background and column-title colours they set on show (the colours are in uVXColors.h).
+
+#include <QColor>
+#include <QString>
+
+class QEvent;
+class QKeyEvent;
+class QToolButton;
+class QWidget;
+
+// `key` pressed without modifiers (a key of the keypad counts as plain).
+bool IsPlainKey(const QKeyEvent* event, int key);
+// Enter or Return without modifiers (the keypad's Enter included).
+bool IsPlainEnter(const QKeyEvent* event);
+// A key press of Enter or Return, whatever the modifiers: the boxes that move on or act on
+// Enter in their event filters.
+bool IsEnterPress(const QEvent* event);
+
+// A flat tool button showing its text that never takes the focus, so the keys stay in the
+// boxes while the mouse presses it.
+QToolButton* NewToolButton(QWidget* parent, const char* name, const QString& text, const QString& hint = {});
+
+// Fills the background of a window or panel with `colour`.
+void SetWindowColour(QWidget* widget, const QColor& colour);
+// The background of the column titles of a grid or table view.
+void SetTitleColour(QWidget* view, const QColor& colour);

@@ -1,0 +1,59 @@
+#pragma once
+
+// Table, index and view definitions written once for both engines, and the data-definition
+// statements and column kinds that follow from them. The library's schema is one list of
+// these; test fixtures make small ones.
+
+#include "uDbEngine.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct TColumnDef {
+    QString name;
+    TColumnKind kind = TColumnKind::Text;
+    int width = 0;              // text columns: most characters; 0 for none
+    QString defaultSql;         // engine-neutral default ("0", "30", "FALSE"), empty for none
+};
+
+struct TTableDef {
+    QString name;
+    QList<TColumnDef> columns;
+    const TColumnDef* column(const QString& name) const;
+};
+
+struct TSchemaIndexDef {
+    QString name;
+    QString table;
+    QStringList columns;
+    bool unique = false;
+    QString where;              // partial index predicate, empty for none
+};
+
+struct TViewDef {
+    QString name;
+    QString select;
+};
+
+// The column of a definition in the engine's SQL: case-insensitive text (SQLite NOCASE,
+// PostgreSQL citext), identity keys, exact money, checked text widths.
+QString ColumnSql(const TColumnDef& column, TDbEngine engine);
+
+// Data-definition statements for an empty database, in order: tables, indexes, views.
+QStringList CreateStatements(const QList<TTableDef>& tables, const QList<TSchemaIndexDef>& indexes,
+                             const QList<TViewDef>& views, TDbEngine engine);
+
+// The kinds of the columns of a list of tables, for TDbConnection::setColumnKinds.
+class TColumnKinds {
+public:
+    explicit TColumnKinds(const QList<TTableDef>& tables);
+    // The kind of a column, matched in any letter case. An unknown table falls back to the
+    // column name when every table that has it gives it one kind.
+    TColumnKind kind(const QString& table, const QString& column) const;
+
+private:
+    QHash<QString, QHash<QString, TColumnKind>> m_byTable;   // lower-case names
+    QHash<QString, TColumnKind> m_byColumn;                   // Unknown when tables disagree
+};
