@@ -10,7 +10,7 @@
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     InstallWidgetMsgSeam();
     AppTitle = kAppTitle;
     QApplication::setApplicationName(AppTitle);

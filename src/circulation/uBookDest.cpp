@@ -60,10 +60,10 @@ TFrmBookDest::TFrmBookDest(bool periodical, QWidget* parent) : TFrmLoanList(pare
     layout->addLayout(buttons);
     resize(periodical ? 600 : 520, 380);
 
-    connect(BtDelete, &QPushButton::clicked, this, &TFrmBookDest::BtDeleteClick);
-    connect(BtLook, &QPushButton::clicked, this, &TFrmBookDest::BtLookClick);
+    ConnectGuarded(BtDelete, &QPushButton::clicked, &TFrmBookDest::BtDeleteClick);
+    ConnectGuarded(BtLook, &QPushButton::clicked, &TFrmBookDest::BtLookClick);
     connect(BtClose, &QPushButton::clicked, this, &QDialog::reject);
-    connect(DBGrid1, &QTableView::doubleClicked, this, &TFrmBookDest::BtLookClick);
+    ConnectGuarded(DBGrid1, &QTableView::doubleClicked, &TFrmBookDest::BtLookClick);
     EditCode->installEventFilter(this);
     AttachKeyHandler(EditCode);
 }
@@ -102,7 +102,7 @@ void TFrmBookDest::BtLookClick()
     ShowContacts(QStringLiteral("Rcode"));
 }
 
-bool TFrmBookDest::eventFilter(QObject* watched, QEvent* event)
+bool TFrmBookDest::FormEventFilter(QObject* watched, QEvent* event)
 {
     if (watched == EditCode && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
@@ -111,7 +111,7 @@ bool TFrmBookDest::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    return TFrmLoanList::eventFilter(watched, event);
+    return TFrmLoanList::FormEventFilter(watched, event);
 }
 
 void ShowReservations(bool periodical, const TSqlCondition& condition, QWidget* parent)

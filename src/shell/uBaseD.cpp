@@ -1,9 +1,12 @@
 #include "uBaseD.h"
 
+#include "uDataSet.h"
+#include "uDbEngine.h"
 #include "uPublic.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QShowEvent>
 
@@ -14,7 +17,68 @@ bool isPlainEsc(const QKeyEvent* e)
 {
     return e->key() == Qt::Key_Escape && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
+
+// The text of the exception being handled for the error box; empty for a silent abort.
+QString handlerErrorText()
+{
+    try {
+        throw;
+    } catch (const EAbort&) {
+        return {};
+    } catch (const EDbError& e) {
+        return e.message();
+    } catch (const EDatabaseError& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("程序内部错误。");
+    }
+}
+
+// Shows the error of the exception being handled. While its box is open, a further error (a
+// view repainted under the box reading the same broken table) is only logged.
+void reportHandlerError()
+{
+    static bool showing = false;
+    const QString text = handlerErrorText();
+    if (text.isEmpty())
+        return;
+    if (showing) {
+        qWarning("%s", qUtf8Printable(text));
+        return;
+    }
+    showing = true;
+    struct TReset {
+        ~TReset() { showing = false; }
+    } reset;
+    ShowError(text);
+}
 } // namespace
+
+bool RunGuarded(const std::function<void()>& handler)
+{
+    try {
+        handler();
+        return true;
+    } catch (...) {
+        reportHandlerError();
+        return false;
+    }
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        // A close decided by the failed handler does not happen.
+        if (event->type() == QEvent::Close)
+            event->ignore();
+        reportHandlerError();
+        return true;
+    }
+}
 
 bool IsPlainEnter(const QKeyEvent* event)
 {
@@ -64,8 +128,12 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::KeyPress && m_form->FormKeyDown(static_cast<QKeyEvent*>(event)))
-            return true;
+        if (event->type() == QEvent::KeyPress) {
+            bool used = false;
+            // A key whose handler failed is used up: it does not reach the control as well.
+            if (!RunGuarded([&] { used = m_form->FormKeyDown(static_cast<QKeyEvent*>(event)); }) || used)
+                return true;
+        }
         return QObject::eventFilter(watched, event);
     }
 
@@ -99,6 +167,48 @@ bool TFrmBaseD::FormKeyDown(QKeyEvent* event)
         return false;
     close();
     return true;
+}
+
+bool TFrmBaseD::CloseQuery()
+{
+    return true;
+}
+
+bool TFrmBaseD::event(QEvent* event)
+{
+    try {
+        return QDialog::event(event);
+    } catch (...) {
+        if (event->type() == QEvent::Close)
+            event->ignore();
+        reportHandlerError();
+        return true;
+    }
+}
+
+bool TFrmBaseD::eventFilter(QObject* watched, QEvent* event)
+{
+    try {
+        return FormEventFilter(watched, event);
+    } catch (...) {
+        reportHandlerError();
+        return event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
+    }
+}
+
+bool TFrmBaseD::FormEventFilter(QObject* watched, QEvent* event)
+{
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFrmBaseD::closeEvent(QCloseEvent* event)
+{
+    const bool asked = std::exchange(m_closeQueried, false);
+    if (!asked && !CloseQuery()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 void TFrmBaseD::AttachKeyHandler(QWidget* control)

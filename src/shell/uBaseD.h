@@ -4,12 +4,22 @@
 // every show; Esc closes it from the controls that carry its key handler (AttachKeyHandler),
 // and from the window itself when no control has the focus. A window may name a Cancel
 // button, which Esc then presses wherever the focus is.
+//
+// Handlers run inside one guard (RunGuarded): the window's events, its event filter, the key
+// handler of its controls and the signals it connects with ConnectGuarded. A database error
+// raised while the operator works thus ends in the error box and leaves the window as it was;
+// it never crosses Qt's event loop. TApplication catches what a handler outside the windows
+// lets through.
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QColor>
 #include <QDialog>
 #include <QFont>
 #include <QPointer>
+
+#include <functional>
+#include <type_traits>
 
 class QKeyEvent;
 
@@ -24,6 +34,18 @@ void SetWindowColour(QWidget* widget, const QColor& colour);
 // Enter or Return without modifiers (the keypad's Enter included).
 bool IsPlainEnter(const QKeyEvent* event);
 
+// Runs a handler of the operator's action. EAbort ends it silently; an engine or dataset error,
+// or any other exception, ends it with the error box (ShowError). True when it ran to its end.
+bool RunGuarded(const std::function<void()>& handler);
+
+// The program's application object. An exception that a handler let through ends in the error
+// box instead of ending the program; the work on screen stays.
+class TApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
 class TFrmBaseD : public QDialog {
     Q_OBJECT
 public:
@@ -37,18 +59,71 @@ public:
     // The key handler: Esc closes the window. Returns true when it used the key.
     virtual bool FormKeyDown(QKeyEvent* event);
 
+    // May the window close now? A window with unsaved work asks here; the base has nothing to
+    // ask. The close handling asks it, unless the closer did already (CloseQueried).
+    virtual bool CloseQuery();
+    // The next close does not ask CloseQuery again: a closer that asks several windows before
+    // closing any (the main window) has had its answer.
+    void CloseQueried() { m_closeQueried = true; }
+
     // Lets `control` pass its keys to FormKeyDown first (Esc then closes the window).
     void AttachKeyHandler(QWidget* control);
     // The button Esc presses, wherever the focus is; null for none.
     void setCancelButton(QAbstractButton* button);
     QAbstractButton* cancelButton() const { return m_cancelButton; }
 
+    // Connects `signal` of `sender` to a handler of this window that runs inside the guard.
+    // The handler is a member function of the window or any callable; signal arguments it does
+    // not take are dropped.
+    template <class Sender, class Signal, class Slot>
+    QMetaObject::Connection ConnectGuarded(const Sender* sender, Signal signal, Slot slot)
+    {
+        return connect(sender, signal, this, [this, slot](const auto&... args) {
+            RunGuarded([&] { invokeHandler(slot, args...); });
+        });
+    }
+
 protected:
+    // Every event of the window runs inside the guard. A close that failed is refused.
+    bool event(QEvent* event) override;
+    // Objects that have the window as their event filter: FormEventFilter, inside the guard.
+    // A key press whose handler failed counts as used.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The event filter of a window; the base lets every event through.
+    virtual bool FormEventFilter(QObject* watched, QEvent* event);
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    template <class T>
+    struct TMemberOf;
+    template <class R, class C, class... A>
+    struct TMemberOf<R (C::*)(A...)> {
+        using type = C;
+    };
+    template <class R, class C, class... A>
+    struct TMemberOf<R (C::*)(A...) const> {
+        using type = const C;
+    };
+    template <class Slot, class... Args>
+    void invokeHandler(const Slot& slot, const Args&... args)
+    {
+        if constexpr (std::is_member_function_pointer_v<Slot>) {
+            auto* self = static_cast<typename TMemberOf<Slot>::type*>(this);
+            if constexpr (std::is_invocable_v<Slot, decltype(self), const Args&...>)
+                (self->*slot)(args...);
+            else
+                (self->*slot)();
+        } else if constexpr (std::is_invocable_v<const Slot&, const Args&...>) {
+            slot(args...);
+        } else {
+            slot();
+        }
+    }
+
     class TKeyFilter;
     TKeyFilter* m_keyFilter = nullptr;
     QPointer<QAbstractButton> m_cancelButton;
+    bool m_closeQueried = false;
 };

@@ -1,5 +1,6 @@
 #include "uPublic.h"
 
+#include "uHelp.h"
 #include "uMsgSeam.h"
 
 #include <QCoreApplication>
@@ -7,7 +8,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QUrl>
 
 QString AppTitle;
 QString OperatorCode;
@@ -25,6 +25,7 @@ int NewBookDays = 30;
 namespace {
 QDate g_fixedToday;
 QString g_helpFolder;
+std::function<void(const QString&, const QString&)> g_helpViewer;
 std::function<void()> g_terminate;
 
 QString titleOrDefault()
@@ -114,12 +115,17 @@ void SetHelpFolder(const QString& path)
     g_helpFolder = path;
 }
 
-void OpenHelpTopic(const QString& topic)
+void SetHelpViewer(std::function<void(const QString& folder, const QString& page)> viewer)
+{
+    g_helpViewer = std::move(viewer);
+}
+
+void OpenHelpTopic(const QString& topic, const QString& folderPath)
 {
     // A topic names a page of the help folder and nothing else: no folders, no way out of it.
     static const QRegularExpression pageName(QStringLiteral("^[A-Za-z0-9_-]+(\\.html?)?$"),
                                              QRegularExpression::CaseInsensitiveOption);
-    const QDir folder(HelpFolder());
+    const QDir folder(folderPath.isEmpty() ? HelpFolder() : folderPath);
     QString page = topic.trimmed();
     if (!pageName.match(page).hasMatch())
         page.clear();
@@ -132,5 +138,8 @@ void OpenHelpTopic(const QString& topic)
         ShowInfo(QStringLiteral("找不到帮助文件：") + QDir::toNativeSeparators(path));
         return;
     }
-    MsgSeam().openUrl(QUrl::fromLocalFile(path));
+    if (g_helpViewer)
+        g_helpViewer(folder.path(), path);
+    else
+        ShowHelpWindow(folder.path(), path);
 }

@@ -69,8 +69,11 @@ bool QueryOkCancel(const QString& message, const QString& caption);
 QString HelpFolder();
 // Points the help at another folder; an empty path restores the program's own.
 void SetHelpFolder(const QString& path);
-// Opens a help topic page through the message seam: <help folder>/<topic>, ".html" added to a
-// topic without an extension. A topic that is empty, is not a plain page name (letters, digits,
-// '_' and '-', optionally ".html" or ".htm") or has no page there opens index.html; when that
-// page is missing too the operator is told so.
-void OpenHelpTopic(const QString& topic);
+// Shows a help topic page in the program's help window: <folder>/<topic>, ".html" added to a
+// topic without an extension; `folder` empty means HelpFolder(). A topic that is empty, is not
+// a plain page name (letters, digits, '_' and '-', optionally ".html" or ".htm") or has no page
+// there shows index.html; when that page is missing too the operator is told so.
+void OpenHelpTopic(const QString& topic, const QString& folder = {});
+// What shows a help page (the folder and the page's file): the help window unless replaced.
+// Tests record the pages instead; an empty function restores the help window.
+void SetHelpViewer(std::function<void(const QString& folder, const QString& page)> viewer);

@@ -1,12 +1,16 @@
 #include "ScriptedSeam.h"
 
+#include "uPublic.h"
+
 TScriptedSeam::TScriptedSeam()
 {
     SetMsgSeam(this);
+    SetHelpViewer([this](const QString&, const QString& page) { opened.append(QUrl::fromLocalFile(page)); });
 }
 
 TScriptedSeam::~TScriptedSeam()
 {
+    SetHelpViewer({});
     SetMsgSeam(nullptr);
 }
 
@@ -62,5 +66,5 @@ QString TScriptedSeam::directory(const QString& caption, const QString&) { retur
 bool TScriptedSeam::openUrl(const QUrl& url)
 {
     opened.append(url);
-    return true;
+    return browserOpens;
 }
