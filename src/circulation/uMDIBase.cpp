@@ -224,7 +224,15 @@ bool TMDIBase::CheckSave()
 void TMDIBase::LoadReader()
 {
     const QString code = EditRCode->text().trimmed();
-    if (!m_rules.loadReader(code))
+    bool known = false;
+    try {
+        known = m_rules.loadReader(code);
+    } catch (...) {
+        // A load that failed half-way has dropped the reader: the boxes say so too.
+        ShowState();
+        throw;
+    }
+    if (!known)
         EditRCode->clear();
     ShowState();
 }
