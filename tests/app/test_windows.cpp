@@ -23,6 +23,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -366,6 +367,31 @@ TEST_P(MainWindowsTest, F1ShowsTheHelpOfTheMainWindowAndOfTheDeskInTheHelpWindow
     EXPECT_TRUE(seam.shown.isEmpty());
     HelpWindow()->close();
     SetHelpFolder({});
+}
+
+TEST_P(MainWindowsTest, TheShippedHelpHasEachDesksPageAndNoBrokenLink)
+{
+    const QDir help(QStringLiteral(ZERDO_HELP_DIR));
+    TFrmBorrowBill books;
+    TFrmBorrowBill1 periodicals;
+    for (const TBorrowDesk* desk : {static_cast<TBorrowDesk*>(&books), static_cast<TBorrowDesk*>(&periodicals)}) {
+        EXPECT_FALSE(desk->HelpTopic.isEmpty());
+        EXPECT_TRUE(QFileInfo(help.filePath(desk->HelpTopic + QStringLiteral(".html"))).isFile()) << desk->HelpTopic.toStdString();
+    }
+    static const QRegularExpression href(QStringLiteral("href=\"([^\"#:]*)(#[^\"]*)?\""));
+    const QStringList pages = help.entryList({QStringLiteral("*.html")});
+    EXPECT_GE(pages.size(), 10);
+    for (const QString& page : pages) {
+        QFile f(help.filePath(page));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        for (auto it = href.globalMatch(text); it.hasNext();) {
+            const QString target = it.next().captured(1);
+            if (!target.isEmpty()) {
+                EXPECT_TRUE(QFileInfo(help.filePath(target)).isFile()) << page.toStdString() << " -> " << target.toStdString();
+            }
+        }
+    }
 }
 
 ZERDO_INSTANTIATE_ENGINES(MainWindowsTest);
