@@ -77,9 +77,10 @@ protected:
     }
 };
 
-// The frame of a working window, and the entry that opened it. The window may close itself
-// (its own close button, Esc, F4): the frame then closes with it, so no empty frame stays
-// behind. Closing the frame (its close box, the main window) asks the window as usual.
+// The frame of a working window, and the entry that opened it. The window may close or hide
+// itself (its own close button, Esc, F4, a dialog's accept or reject): the frame then closes
+// with it, so no empty frame stays behind. Closing the frame (its close box, the main window)
+// asks the window as usual.
 class TMdiFrame : public QMdiSubWindow {
 public:
     explicit TMdiFrame(const QString& entry) : Entry(entry) { setAttribute(Qt::WA_DeleteOnClose); }
@@ -95,6 +96,14 @@ protected:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // A dialog's accept or reject only hides the window: the frame goes all the same. The
+        // frame hides the window itself while minimised, and then stays.
+        if (watched == widget() && event->type() == QEvent::HideToParent && !m_closing && !isHidden() && !isMinimized()
+            && !isShaded()) {
+            const bool filtered = QMdiSubWindow::eventFilter(watched, event);
+            close();
+            return filtered;
+        }
         if (watched != widget() || event->type() != QEvent::Close || m_closing || m_passing)
             return QMdiSubWindow::eventFilter(watched, event);
         // The window decides first: it may ask about unsaved work and refuse.

@@ -89,7 +89,8 @@ protected:
     // Objects that have the window as their event filter: FormEventFilter, inside the guard.
     // A key press whose handler failed counts as used.
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // The event filter of a window; the base lets every event through.
+    // The event filter of a window; the base lets every event through. Windows override this,
+    // not eventFilter, so that their filter runs inside the guard.
     virtual bool FormEventFilter(QObject* watched, QEvent* event);
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

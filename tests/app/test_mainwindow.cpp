@@ -5,6 +5,7 @@
 #include "GuiScript.h"
 #include "ScriptedSeam.h"
 #include "about.h"
+#include "uBaseD.h"
 #include "uKeyPassword.h"
 #include "uMain.h"
 #include "uPublic.h"
@@ -283,6 +284,39 @@ TEST_F(MainWindowTest, ANewWindowIsCentredAcrossAndAQuarterDownAMaximisedOneKeep
 
     TMaximisedWindow* big = main->OpenMdiChild<TMaximisedWindow>();
     EXPECT_TRUE(main->MdiFrameOf(big)->isMaximized());
+}
+
+TEST_F(MainWindowTest, AWindowThatEndsItselfTakesItsFrame)
+{
+    ShowActive(*main);
+    struct Case {
+        const char* how;
+        std::function<void(TFrmBaseD*)> end;
+    };
+    const Case cases[] = {
+        {"close", [](TFrmBaseD* w) { w->close(); }},
+        {"reject", [](TFrmBaseD* w) { w->reject(); }},
+        {"accept", [](TFrmBaseD* w) { w->accept(); }},
+        {"Esc", [](TFrmBaseD* w) { QTest::keyClick(w, Qt::Key_Escape); }},
+    };
+    for (const Case& c : cases) {
+        TFrmBaseD* window = main->OpenMdiChild<TFrmBaseD>([] {
+            auto* w = new TFrmBaseD;
+            w->resize(200, 120);
+            return w;
+        });
+        ASSERT_EQ(main->MdiClient->subWindowList().size(), 1) << c.how;
+        window->setFocus();
+        c.end(window);
+        EXPECT_TRUE(main->MdiClient->subWindowList().isEmpty()) << c.how;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // A minimised window is hidden by its frame, and stays.
+    TFrmBaseD* window = main->OpenMdiChild<TFrmBaseD>();
+    main->MdiFrameOf(window)->showMinimized();
+    EXPECT_EQ(main->MdiClient->subWindowList().size(), 1);
+    main->MdiFrameOf(window)->showNormal();
+    EXPECT_TRUE(window->isVisible());
 }
 
 // ---- Keys and closing -------------------------------------------------------------------------
