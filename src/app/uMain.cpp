@@ -111,8 +111,9 @@ protected:
             const QScopedValueRollback<bool> passing(m_passing, true);
             QCoreApplication::sendEvent(watched, event);
         }
-        // It closes: the frame goes with it. The window, closing already, is not asked again.
-        if (event->isAccepted())
+        // It closes: the frame goes with it, unless its hiding took the frame already. The
+        // window, closing already, is not asked again.
+        if (event->isAccepted() && !isHidden())
             close();
         return true;
     }
