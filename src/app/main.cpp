@@ -1,5 +1,6 @@
 #include "uBaseD.h"
 #include "uDMData.h"
+#include "uHelp.h"
 #include "uMain.h"
 #include "uPublic.h"
 #include "uStartup.h"
@@ -10,8 +11,9 @@
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     InstallWidgetMsgSeam();
+    InstallHelpWindow();
     AppTitle = kAppTitle;
     QApplication::setApplicationName(AppTitle);
     QApplication::setWindowIcon(AppIcon());

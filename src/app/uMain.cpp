@@ -19,7 +19,6 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDir>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -28,6 +27,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopedValueRollback>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -75,6 +75,52 @@ protected:
         }
         p.drawLine(QPointF(mid, book.top() + h * 0.15), QPointF(mid, book.bottom()));
     }
+};
+
+// The frame of a working window, and the entry that opened it. The window may close or hide
+// itself (its own close button, Esc, F4, a dialog's accept or reject): the frame then closes
+// with it, so no empty frame stays behind. Closing the frame (its close box, the main window)
+// asks the window as usual.
+class TMdiFrame : public QMdiSubWindow {
+public:
+    explicit TMdiFrame(const QString& entry) : Entry(entry) { setAttribute(Qt::WA_DeleteOnClose); }
+
+    const QString Entry;
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        const QScopedValueRollback<bool> closing(m_closing, true);
+        QMdiSubWindow::closeEvent(event);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // A dialog's accept or reject only hides the window: the frame goes all the same. The
+        // frame hides the window itself while minimised, and then stays.
+        if (watched == widget() && event->type() == QEvent::HideToParent && !m_closing && !isHidden() && !isMinimized()
+            && !isShaded()) {
+            const bool filtered = QMdiSubWindow::eventFilter(watched, event);
+            close();
+            return filtered;
+        }
+        if (watched != widget() || event->type() != QEvent::Close || m_closing || m_passing)
+            return QMdiSubWindow::eventFilter(watched, event);
+        // The window decides first: it may ask about unsaved work and refuse.
+        {
+            const QScopedValueRollback<bool> passing(m_passing, true);
+            QCoreApplication::sendEvent(watched, event);
+        }
+        // It closes: the frame goes with it, unless its hiding took the frame already. The
+        // window, closing already, is not asked again.
+        if (event->isAccepted() && !isHidden())
+            close();
+        return true;
+    }
+
+private:
+    bool m_closing = false;
+    bool m_passing = false;
 };
 
 // The picture of a button: a coloured tile with one character.
@@ -508,19 +554,20 @@ void TFrmMain::RunOpener(const QString& name)
     if (!rightAllows(name))
         return;
     const std::function<void()> opener = it.value();   // an opener may register others
-    try {
-        opener();
-    } catch (const EAbort&) {
-        // A silent refusal: the window told the operator why.
-    } catch (const EDbError& e) {
-        ShowError(e.message());
-    }
+    // The working window it opens remembers the entry, and so the right it needs.
+    const QScopedValueRollback<QString> running(m_runningEntry, name);
+    RunGuarded(opener);
 }
 
 bool TFrmMain::rightAllows(const QString& name) const
 {
+    return rightAllows(name, m_granted);
+}
+
+bool TFrmMain::rightAllows(const QString& name, const QSet<int>& granted) const
+{
     const auto it = m_rightOf.constFind(name);
-    return it == m_rightOf.constEnd() || m_granted.contains(it.value());
+    return it == m_rightOf.constEnd() || granted.contains(it.value());
 }
 
 void TFrmMain::updateEntries()
@@ -531,18 +578,26 @@ void TFrmMain::updateEntries()
         it.value()->menuAction()->setEnabled(rightAllows(it.key()));
 }
 
-void TFrmMain::ApplyUserRights()
+QSet<int> TFrmMain::readGrantedRights(const QString& operatorCode) const
 {
     // Every operator starts with no right; only a granted row gives one.
+    QSet<int> granted;
+    if (operatorCode.isEmpty() || !DMData)
+        return granted;
+    QSqlQuery q = Db().exec(QStringLiteral("SELECT ModuleId, Ifcheck FROM UserModule WHERE Usecode = ? ORDER BY ModuleId"),
+                            {operatorCode});
+    while (q.next())
+        if (TDbConnection::toBool(q.value(1)))
+            granted.insert(q.value(0).toInt());
+    return granted;
+}
+
+void TFrmMain::ApplyUserRights()
+{
     m_granted.clear();
     if (!OperatorCode.isEmpty() && DMData) {
         try {
-            QSqlQuery q = Db().exec(
-                QStringLiteral("SELECT ModuleId, Ifcheck FROM UserModule WHERE Usecode = ? ORDER BY ModuleId"),
-                {OperatorCode});
-            while (q.next())
-                if (TDbConnection::toBool(q.value(1)))
-                    m_granted.insert(q.value(0).toInt());
+            m_granted = readGrantedRights(OperatorCode);
         } catch (const EDbError& e) {
             m_granted.clear();
             updateEntries();
@@ -599,8 +654,9 @@ QWidget* TFrmMain::OpenMdiChild(const std::function<bool(const QWidget*)>& isOfC
     // adds its title bar and borders around it.
     const QSize inner = child->testAttribute(Qt::WA_Resized) ? child->size() : child->sizeHint();
     const Qt::WindowStates state = child->windowState() & kPlacedStates;
-    QMdiSubWindow* sub = MdiClient->addSubWindow(child);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
+    auto* sub = new TMdiFrame(m_runningEntry);
+    sub->setWidget(child);
+    MdiClient->addSubWindow(sub);
     if (state == Qt::WindowNoState) {
         const QMargins frame = sub->contentsMargins();
         if (inner.isValid())
@@ -622,6 +678,44 @@ QMdiSubWindow* TFrmMain::MdiFrameOf(const QWidget* child) const
     for (QMdiSubWindow* sub : MdiClient->subWindowList())
         if (sub->widget() == child)
             return sub;
+    return nullptr;
+}
+
+QString TFrmMain::MdiEntryOf(const QWidget* child) const
+{
+    const auto* frame = dynamic_cast<const TMdiFrame*>(MdiFrameOf(child));
+    return frame ? frame->Entry : QString();
+}
+
+QList<QMdiSubWindow*> TFrmMain::openFrames() const
+{
+    QList<QMdiSubWindow*> frames;
+    for (QMdiSubWindow* sub : MdiClient->subWindowList(QMdiArea::CreationOrder))
+        if (!sub->isHidden() && sub->widget())
+            frames << sub;
+    return frames;
+}
+
+QWidget* TFrmMain::closeMdiChildren(const QList<QMdiSubWindow*>& frames)
+{
+    // Every window is asked before any closes, so a refusal leaves them all as they were.
+    for (QMdiSubWindow* sub : frames) {
+        auto* form = qobject_cast<TFrmBaseD*>(sub->widget());
+        bool mayClose = true;
+        if (form && (!RunGuarded([&] { mayClose = form->CloseQuery(); }) || !mayClose))
+            return form;
+    }
+    QList<QPointer<QMdiSubWindow>> closing(frames.cbegin(), frames.cend());
+    for (const QPointer<QMdiSubWindow>& sub : closing) {
+        if (!sub)
+            continue;
+        QPointer<QWidget> child = sub->widget();
+        if (auto* form = qobject_cast<TFrmBaseD*>(child.data()))
+            form->CloseQueried();
+        // A window that cannot be asked beforehand may still refuse here.
+        if (!sub->close())
+            return child;
+    }
     return nullptr;
 }
 
@@ -665,19 +759,36 @@ void TFrmMain::InitForm()
 
 void TFrmMain::NChangeOperatorClick()
 {
+    const QString screenPassword = LoginPassword;
     const QString code = ExecuteLogin();
     if (code.isEmpty())
         return;
     QString name;
+    QSet<int> granted;
     try {
         name = ReadOperatorName(Db(), code);
+        granted = readGrantedRights(code);
     } catch (const EDbError& e) {
+        LoginPassword = screenPassword;
         ShowError(e.message());
+        return;
+    }
+    // The working windows the new operator has no right to close first. One that keeps its
+    // unsaved work keeps the previous operator too: nobody may go on working in it without
+    // the right, and its work is not thrown away.
+    QList<QMdiSubWindow*> barred;
+    for (QMdiSubWindow* sub : openFrames())
+        if (const auto* frame = dynamic_cast<const TMdiFrame*>(sub); frame && !rightAllows(frame->Entry, granted))
+            barred << sub;
+    if (QWidget* refused = closeMdiChildren(barred)) {
+        LoginPassword = screenPassword;
+        ShowInfo(QStringLiteral("“%1”窗口中的数据未存盘，不能更换操作员。").arg(refused->windowTitle()));
         return;
     }
     OperatorCode = code;
     OperatorName = name;
-    ApplyUserRights();
+    m_granted = granted;
+    updateEntries();
     StatusPanels[1]->setText(QStringLiteral("管理员：") + OperatorName);
 }
 
@@ -718,12 +829,11 @@ bool TFrmMain::FormClose()
     // Before a login there is nothing to ask.
     if (OperatorCode.isEmpty())
         return true;
-    // The working windows first: one with unsaved work may refuse, and the program runs on.
-    MdiClient->closeAllSubWindows();
-    for (const QMdiSubWindow* sub : MdiClient->subWindowList())
-        if (!sub->isHidden())
-            return false;
     if (!QueryYesNo(QStringLiteral("确定退出鸿川图书馆管理系统？"), QStringLiteral("提示！")))
+        return false;
+    // Then the working windows: one that keeps its unsaved work keeps the program running, with
+    // every window as it was.
+    if (closeMdiChildren(openFrames()))
         return false;
     Timer1->stop();
     if (m_exitMaintenance && DMData && !DMData->IsSharedDatabase())
@@ -735,12 +845,12 @@ bool TFrmMain::FormClose()
 
 void TFrmMain::ShowHelp()
 {
-    const QString path = QDir(ProgramFolder).filePath(QStringLiteral("help/index.html"));
-    if (!QFileInfo::exists(path)) {
-        ShowInfo(QStringLiteral("找不到帮助文件：") + QDir::toNativeSeparators(path));
-        return;
-    }
-    MsgSeam().openUrl(QUrl::fromLocalFile(path));
+    OpenHelpTopic(QStringLiteral("index"), helpFolder());
+}
+
+QString TFrmMain::helpFolder() const
+{
+    return QDir(ProgramFolder).filePath(QStringLiteral("help"));
 }
 
 void TFrmMain::ShowShortCut()
@@ -755,14 +865,11 @@ void TFrmMain::OpenAddress(const QString& key, const QString& localPage)
     // [Help] in ConSQL.ini may name a web address; otherwise the page beside the help topics.
     const QString ini = QDir(ProgramFolder).filePath(QStringLiteral("ConSQL.ini"));
     const QUrl address(ReadIniValue(ini, QStringLiteral("Help"), key).trimmed(), QUrl::StrictMode);
-    if (isWebAddress(address)) {
-        MsgSeam().openUrl(address);
+    if (!isWebAddress(address)) {
+        OpenHelpTopic(localPage, helpFolder());
         return;
     }
-    const QString path = QDir(ProgramFolder).filePath(QStringLiteral("help/") + localPage);
-    if (!QFileInfo::exists(path)) {
-        ShowInfo(QStringLiteral("找不到帮助文件：") + QDir::toNativeSeparators(path));
-        return;
-    }
-    MsgSeam().openUrl(QUrl::fromLocalFile(path));
+    // Without a browser the operator gets the address to take elsewhere.
+    if (!MsgSeam().openUrl(address))
+        ShowInfo(QStringLiteral("无法打开网页，请在浏览器中打开下面的地址：\n") + address.toString());
 }

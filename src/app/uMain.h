@@ -61,7 +61,9 @@ public:
     // Makes `opener` what the entry (or start-up list) `name` runs, and enables the entry as
     // far as its right allows. False for a name that is not one of OpenerNames().
     bool RegisterOpener(const QString& name, std::function<void()> opener);
-    // Registers an opener that shows the MDI child of class T (see OpenMdiChild).
+    // Registers an opener that shows the MDI child of class T (see OpenMdiChild). The window
+    // keeps the entry that opened it: a change of operator closes it when the new operator
+    // lacks the entry's right.
     template <class T>
     bool RegisterMdiChild(const QString& name)
     {
@@ -77,7 +79,8 @@ public:
 
     // ---- MDI children -----------------------------------------------------------------------
     // Shows the open MDI child of class T (or of a class derived from it) and brings it to the
-    // front, or creates one with `create` and places it. Returns the window.
+    // front, or creates one with `create` and places it. Returns the window. Its frame closes
+    // with it however it closes; a new window remembers the entry whose opener runs.
     template <class T>
     T* OpenMdiChild(std::function<T*()> create = [] { return new T; })
     {
@@ -89,6 +92,8 @@ public:
                           const std::function<QWidget*()>& create);
     // The MDI frame of a child window; null when it is not one.
     QMdiSubWindow* MdiFrameOf(const QWidget* child) const;
+    // The entry that opened a child window; empty when none did.
+    QString MdiEntryOf(const QWidget* child) const;
 
     // ---- Steps of a run ----------------------------------------------------------------------
     // The first show: the start of the working day, the rights, the overdue lists, the status
@@ -96,7 +101,9 @@ public:
     void InitForm();
     // Applies the operator's granted rights to the entries, starting from none.
     void ApplyUserRights();
-    // "更换操作员": a new login; Cancel keeps the operator.
+    // "更换操作员": a new login; Cancel keeps the operator. The working windows the new operator
+    // has no right to close (each asked about unsaved work); when one keeps its work, the
+    // change is refused and the previous operator stays.
     void NChangeOperatorClick();
     // The status clock (Timer1).
     void Timer1Timer();
@@ -144,10 +151,19 @@ private:
                             const QString& caption = {});
     void updateEntries();
     bool rightAllows(const QString& name) const;
+    bool rightAllows(const QString& name, const QSet<int>& granted) const;
+    // The rights an operator holds (throws EDbError).
+    QSet<int> readGrantedRights(const QString& operatorCode) const;
     // The close sequence; true when the program is to end.
     bool FormClose();
+    // The frames of the open working windows, oldest first.
+    QList<QMdiSubWindow*> openFrames() const;
+    // Asks every window of `frames` about unsaved work, then closes them all. Returns the
+    // window that refused, with the windows still open; null when all closed.
+    QWidget* closeMdiChildren(const QList<QMdiSubWindow*>& frames);
 
     void ShowHelp();
+    QString helpFolder() const;
     void ShowShortCut();
     void OpenAddress(const QString& key, const QString& localPage);
     void centreStartupChild(QMdiSubWindow* child);
@@ -159,6 +175,7 @@ private:
     QSet<int> m_granted;                       // rights the operator holds
     std::function<void()> m_exitMaintenance;
     QPointer<QMdiSubWindow> m_lastOpened;      // the child the last OpenMdiChild showed
+    QString m_runningEntry;                    // the entry whose opener runs
     bool m_started = false;
     bool m_ending = false;
 };

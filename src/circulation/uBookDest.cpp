@@ -61,10 +61,10 @@ TFrmBookDest::TFrmBookDest(bool periodical, QWidget* parent) : TFrmLoanList(pare
     layout->addLayout(buttons);
     resize(periodical ? 600 : 520, 380);
 
-    connect(BtDelete, &QPushButton::clicked, this, &TFrmBookDest::BtDeleteClick);
-    connect(BtLook, &QPushButton::clicked, this, &TFrmBookDest::BtLookClick);
+    ConnectGuarded(BtDelete, &QPushButton::clicked, &TFrmBookDest::BtDeleteClick);
+    ConnectGuarded(BtLook, &QPushButton::clicked, &TFrmBookDest::BtLookClick);
     connect(BtClose, &QPushButton::clicked, this, &QDialog::reject);
-    connect(DBGrid1, &QTableView::doubleClicked, this, &TFrmBookDest::BtLookClick);
+    ConnectGuarded(DBGrid1, &QTableView::doubleClicked, &TFrmBookDest::BtLookClick);
     EditCode->installEventFilter(this);
     AttachKeyHandler(EditCode);
 }
@@ -103,13 +103,13 @@ void TFrmBookDest::BtLookClick()
     ShowContacts(QStringLiteral("Rcode"));
 }
 
-bool TFrmBookDest::eventFilter(QObject* watched, QEvent* event)
+bool TFrmBookDest::FormEventFilter(QObject* watched, QEvent* event)
 {
     if (watched == EditCode && IsEnterPress(event)) {
         EditCodeKeyPress();
         return true;
     }
-    return TFrmLoanList::eventFilter(watched, event);
+    return TFrmLoanList::FormEventFilter(watched, event);
 }
 
 void ShowReservations(bool periodical, const TSqlCondition& condition, QWidget* parent)

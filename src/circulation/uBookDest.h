@@ -28,7 +28,7 @@ public:
 
 protected:
     TFrmBookDest(bool periodical, QWidget* parent);
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool FormEventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool m_periodical;

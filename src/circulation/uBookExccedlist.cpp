@@ -43,7 +43,7 @@ TFrmBookExceedList::TFrmBookExceedList(bool periodical, QWidget* parent) : TFrmL
     layout->addWidget(DBGrid1, 1);
     layout->addLayout(buttons);
     resize(periodical ? 560 : 500, 360);
-    connect(BtLook, &QPushButton::clicked, this, &TFrmBookExceedList::BtLookClick);
+    ConnectGuarded(BtLook, &QPushButton::clicked, &TFrmBookExceedList::BtLookClick);
     connect(BtClose, &QPushButton::clicked, this, &QWidget::close);
 }
 

@@ -11,25 +11,27 @@
 #include <QTableView>
 #include <QToolButton>
 
-TFrmBorrowBill::TFrmBorrowBill(QWidget* parent) : TFrmBorrowBill(TItemKind::Book(), parent)
+TFrmBorrowBill::TFrmBorrowBill(QWidget* parent) : TBorrowDesk(TItemKind::Book(), parent)
 {
 }
 
-TFrmBorrowBill::TFrmBorrowBill(const TItemKind& kind, QWidget* parent) : TMDIBase(kind, parent)
+TBorrowDesk::TBorrowDesk(const TItemKind& kind, QWidget* parent) : TMDIBase(kind, parent)
 {
     if (kind.periodical) {
         setObjectName(QStringLiteral("FrmBorrowBill1"));
         setWindowTitle(QStringLiteral("借还期刊"));
+        HelpTopic = QStringLiteral("magzdesk");
         LbBCode->setText(QStringLiteral("期刊编号 (条形码):"));
         Rb2->hide();
         AtRenew->setEnabled(false);
     } else {
         setObjectName(QStringLiteral("FrmBorrowBill"));
         setWindowTitle(QStringLiteral("借还图书"));
+        HelpTopic = QStringLiteral("bookdesk");
     }
 }
 
-void TFrmBorrowBill::InitForm()
+void TBorrowDesk::InitForm()
 {
     TMDIBase::InitForm();
     // The desk opens in borrow mode; a show after a mode change keeps the mode.
@@ -40,7 +42,7 @@ void TFrmBorrowBill::InitForm()
     }
 }
 
-void TFrmBorrowBill::ShowModeTexts()
+void TBorrowDesk::ShowModeTexts()
 {
     switch (rules().mode()) {
     case TDeskMode::Borrow:
@@ -61,7 +63,7 @@ void TFrmBorrowBill::ShowModeTexts()
     }
 }
 
-QString TFrmBorrowBill::PickItem(const QString& preset)
+QString TBorrowDesk::PickItem(const QString& preset)
 {
     if (rules().kind().periodical) {
         TFrmFindMagz picker(this);
@@ -71,7 +73,7 @@ QString TFrmBorrowBill::PickItem(const QString& preset)
     return RunPicker(picker, preset);
 }
 
-QString TFrmBorrowBill::PickOnLoanItem(const QString& preset)
+QString TBorrowDesk::PickOnLoanItem(const QString& preset)
 {
     if (rules().kind().periodical) {
         TFrmFindBorrMagz picker(this);
@@ -81,7 +83,7 @@ QString TFrmBorrowBill::PickOnLoanItem(const QString& preset)
     return RunPicker(picker, preset);
 }
 
-void TFrmBorrowBill::ShowReturnedReservations()
+void TBorrowDesk::ShowReturnedReservations()
 {
     QStringList marks;
     QVariantList codes;
@@ -92,7 +94,7 @@ void TFrmBorrowBill::ShowReturnedReservations()
     ShowReservations(rules().kind().periodical, TSqlCondition(QStringLiteral("a.Code IN (%1)").arg(marks.join(u',')), codes), this);
 }
 
-void TFrmBorrowBill::SbtDestClick()
+void TBorrowDesk::SbtDestClick()
 {
     const QString reader = EditRCode->text().trimmed();
     ShowReservations(rules().kind().periodical,

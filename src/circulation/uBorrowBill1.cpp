@@ -1,5 +1,5 @@
 #include "uBorrowBill1.h"
 
-TFrmBorrowBill1::TFrmBorrowBill1(QWidget* parent) : TFrmBorrowBill(TItemKind::Magazine(), parent)
+TFrmBorrowBill1::TFrmBorrowBill1(QWidget* parent) : TBorrowDesk(TItemKind::Magazine(), parent)
 {
 }

@@ -4,7 +4,7 @@
 
 #include "uBorrowBill.h"
 
-class TFrmBorrowBill1 : public TFrmBorrowBill {
+class TFrmBorrowBill1 : public TBorrowDesk {
     Q_OBJECT
 public:
     explicit TFrmBorrowBill1(QWidget* parent = nullptr);

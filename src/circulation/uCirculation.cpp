@@ -171,8 +171,7 @@ bool TDeskRules::loadReader(const QString& code)
             return false;
         }
     }
-    loadWorkList();
-    return true;
+    return loadWorkList();
 }
 
 bool TDeskRules::loadWorkList()

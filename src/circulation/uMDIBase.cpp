@@ -12,7 +12,6 @@
 #include "uWorkListModel.h"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -61,7 +60,7 @@ TMDIBase::TMDIBase(const TItemKind& kind, QWidget* parent)
         a->setShortcut(key);
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(a);
-        connect(a, &QAction::triggered, this, [this, m] { SetMode(m); });
+        ConnectGuarded(a, &QAction::triggered, [this, m] { SetMode(m); });
         return a;
     };
     AtBorrow = mode("AtBorrow", Qt::Key_F9, TDeskMode::Borrow);
@@ -79,13 +78,20 @@ TMDIBase::TMDIBase(const TItemKind& kind, QWidget* parent)
     EditBCode->setObjectName(QStringLiteral("EditBCode"));
     SbtBook = NewToolButton(this, "SbtBook", QStringLiteral("..."), QStringLiteral("点击按钮或按F5键选择图书"));
     LbBCode = new QLabel(QStringLiteral("图书编号 (条形码):"), this);
+    LbBCode->setObjectName(QStringLiteral("LbBCode"));
     Label4 = new QLabel(QStringLiteral("(输入编码后按回车)"), this);
-    EditRName = NewReadOnlyBox("EditRName");
-    EditRsort = NewReadOnlyBox("EditRsort");
-    EditDept = NewReadOnlyBox("EditDept");
-    EditCeQty = NewReadOnlyBox("EditCeQty");
-    EditBeQty = NewReadOnlyBox("EditBeQty");
-    EditDepo = NewReadOnlyBox("EditDepo");
+    Label4->setObjectName(QStringLiteral("Label4"));
+    auto readOnly = [this](const char* name) {
+        QLineEdit* e = NewReadOnlyBox(name);
+        e->installEventFilter(this);
+        return e;
+    };
+    EditRName = readOnly("EditRName");
+    EditRsort = readOnly("EditRsort");
+    EditDept = readOnly("EditDept");
+    EditCeQty = readOnly("EditCeQty");
+    EditBeQty = readOnly("EditBeQty");
+    EditDepo = readOnly("EditDepo");
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setFixedSize(96, 120);
@@ -126,12 +132,13 @@ TMDIBase::TMDIBase(const TItemKind& kind, QWidget* parent)
     PopupMenu1 = new QMenu(this);
     N1 = PopupMenu1->addAction(QStringLiteral("删除明细"));
     N1->setObjectName(QStringLiteral("N1"));
-    connect(N1, &QAction::triggered, this, &TMDIBase::N1Click);
+    ConnectGuarded(N1, &QAction::triggered, &TMDIBase::N1Click);
     connect(DBGrid1, &QTableView::customContextMenuRequested, this,
             [this](const QPoint& p) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(p)); });
-    connect(DBGrid1, &QTableView::doubleClicked, this, &TMDIBase::DBGrid1DblClick);
+    ConnectGuarded(DBGrid1, &QTableView::doubleClicked, &TMDIBase::DBGrid1DblClick);
 
     Label6 = new QLabel(QStringLiteral("共计:"), this);
+    Label6->setObjectName(QStringLiteral("Label6"));
     EditQty = new QLineEdit(QStringLiteral("0"), this);
     EditQty->setObjectName(QStringLiteral("EditQty"));
     EditQty->setReadOnly(true);
@@ -139,6 +146,7 @@ TMDIBase::TMDIBase(const TItemKind& kind, QWidget* parent)
     EditQty->setFixedWidth(60);
     EditQty->setFocusPolicy(Qt::NoFocus);
     Label7 = new QLabel(QStringLiteral("本"), this);
+    Label7->setObjectName(QStringLiteral("Label7"));
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
     bottom->addWidget(Label6);
@@ -151,15 +159,15 @@ TMDIBase::TMDIBase(const TItemKind& kind, QWidget* parent)
     layout->addWidget(DBGrid1, 1);
     layout->addLayout(bottom);
 
-    connect(BtSave, &QToolButton::clicked, this, &TMDIBase::BtSaveClick);
-    connect(BtClear, &QToolButton::clicked, this, &TMDIBase::BtClearClick);
-    connect(BtExit, &QToolButton::clicked, this, &TMDIBase::BtExitClick);
-    connect(SbtDest, &QToolButton::clicked, this, &TMDIBase::SbtDestClick);
-    connect(SbtReaderinfo, &QToolButton::clicked, this, &TMDIBase::SbtReaderinfoClick);
-    connect(BtInterface, &QToolButton::clicked, this, &TMDIBase::BtInterfaceClick);
-    connect(BtHelp, &QToolButton::clicked, this, &TMDIBase::BtHelpClick);
-    connect(SbtReader, &QToolButton::clicked, this, &TMDIBase::SbtReaderClick);
-    connect(SbtBook, &QToolButton::clicked, this, &TMDIBase::SbtBookClick);
+    ConnectGuarded(BtSave, &QToolButton::clicked, &TMDIBase::BtSaveClick);
+    ConnectGuarded(BtClear, &QToolButton::clicked, &TMDIBase::BtClearClick);
+    ConnectGuarded(BtExit, &QToolButton::clicked, &TMDIBase::BtExitClick);
+    ConnectGuarded(SbtDest, &QToolButton::clicked, &TMDIBase::SbtDestClick);
+    ConnectGuarded(SbtReaderinfo, &QToolButton::clicked, &TMDIBase::SbtReaderinfoClick);
+    ConnectGuarded(BtInterface, &QToolButton::clicked, &TMDIBase::BtInterfaceClick);
+    ConnectGuarded(BtHelp, &QToolButton::clicked, &TMDIBase::BtHelpClick);
+    ConnectGuarded(SbtReader, &QToolButton::clicked, &TMDIBase::SbtReaderClick);
+    ConnectGuarded(SbtBook, &QToolButton::clicked, &TMDIBase::SbtBookClick);
 
     for (QWidget* w : {static_cast<QWidget*>(EditRCode), static_cast<QWidget*>(EditBCode), static_cast<QWidget*>(DBGrid1)})
         w->installEventFilter(this);
@@ -167,6 +175,13 @@ TMDIBase::TMDIBase(const TItemKind& kind, QWidget* parent)
     m_rules.pickItem = [this](const QString& preset) { return PickItem(preset); };
     m_rules.pickOnLoanItem = [this](const QString& preset) { return PickOnLoanItem(preset); };
     m_rules.pickDueDate = [this](const QDate& due) { return PickDueDate(due, this); };
+
+    // The look, once every control has its name: the first show is already right.
+    setStyleSheet(QStringLiteral("TMDIBase { background: %1; } "
+                                 "QHeaderView::section { background: %2; } "
+                                 "QLineEdit#EditRCode:focus, QLineEdit#EditBCode:focus { background: %2; } "
+                                 "QLabel#Label4, QLabel#Label6, QLabel#Label7, QLineEdit#EditQty { color: %3; }")
+                      .arg(clDeskBlue.name(), clDeskAmber.name(), clDeskNote.name()));
 }
 
 TMDIBase::~TMDIBase() = default;
@@ -174,14 +189,6 @@ TMDIBase::~TMDIBase() = default;
 void TMDIBase::InitForm()
 {
     TFrmBaseD::InitForm();
-    setStyleSheet(QStringLiteral("TMDIBase { background: %1; } "
-                                 "QHeaderView::section { background: %2; } "
-                                 "QLineEdit#EditRCode:focus, QLineEdit#EditBCode:focus { background: %2; } "
-                                 "QLabel#Label4, QLabel#Label6, QLabel#Label7, QLineEdit#EditQty { color: %3; }")
-                      .arg(clDeskBlue.name(), clDeskAmber.name(), clDeskNote.name()));
-    Label4->setObjectName(QStringLiteral("Label4"));
-    Label6->setObjectName(QStringLiteral("Label6"));
-    Label7->setObjectName(QStringLiteral("Label7"));
     EditRCode->setFocus();
 }
 
@@ -198,7 +205,15 @@ bool TMDIBase::CheckSave()
 void TMDIBase::LoadReader()
 {
     const QString code = EditRCode->text().trimmed();
-    if (!m_rules.loadReader(code))
+    bool known = false;
+    try {
+        known = m_rules.loadReader(code);
+    } catch (...) {
+        // A load that failed half-way has dropped the reader: the boxes say so too.
+        ShowState();
+        throw;
+    }
+    if (!known)
         EditRCode->clear();
     ShowState();
 }
@@ -231,7 +246,7 @@ void TMDIBase::ShowState()
     EditDept->setText(r.department);
     EditCeQty->setText(r.loaded ? QString::number(m_rules.ceQty()) : QString());
     EditBeQty->setText(r.loaded ? QString::number(r.onLoan) : QString());
-    EditDepo->setText(r.loaded ? QString::number(r.deposit) : QString());
+    EditDepo->setText(r.loaded ? TMoney::fromDouble(r.deposit).toString(2) : QString());
     if (r.loaded && !r.photo.isEmpty() && QFileInfo(r.photo).isFile())
         Image1->setPixmap(QPixmap(r.photo));
     else
@@ -346,6 +361,21 @@ QString TMDIBase::PickReader(const QString& preset)
     return RunPicker(picker, preset);
 }
 
+bool TMDIBase::isDeskKey(int key)
+{
+    switch (key) {
+    case Qt::Key_F1:
+    case Qt::Key_F2:
+    case Qt::Key_F3:
+    case Qt::Key_F4:
+    case Qt::Key_F6:
+    case Qt::Key_F7:
+    case Qt::Key_F8:
+    case Qt::Key_Escape: return true;
+    default: return false;
+    }
+}
+
 bool TMDIBase::DeskKey(QKeyEvent* event)
 {
     switch (event->key()) {
@@ -373,7 +403,7 @@ bool TMDIBase::FormKeyDown(QKeyEvent* event)
     return false;
 }
 
-bool TMDIBase::eventFilter(QObject* watched, QEvent* event)
+bool TMDIBase::FormEventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusOut && watched == EditRCode) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
@@ -382,8 +412,17 @@ bool TMDIBase::eventFilter(QObject* watched, QEvent* event)
             LoadReader();
         return false;
     }
-    if (event->type() != QEvent::KeyPress)
-        return TFrmBaseD::eventFilter(watched, event);
+    // The desk's keys are the desk's: F1 is the desk's help, not the main window's contents.
+    // With Ctrl or Alt they stay the main window's (Ctrl+F2 opens the catalogue).
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (isDeskKey(key->key()) && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            event->accept();
+            return true;
+        }
+    }
+    if (event->type() != QEvent::KeyPress || !(watched == EditRCode || watched == EditBCode || watched == DBGrid1))
+        return TFrmBaseD::FormEventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     if (DeskKey(key))
         return true;
@@ -426,14 +465,10 @@ bool TMDIBase::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    return TFrmBaseD::eventFilter(watched, event);
+    return TFrmBaseD::FormEventFilter(watched, event);
 }
 
-void TMDIBase::closeEvent(QCloseEvent* event)
+bool TMDIBase::CloseQuery()
 {
-    if (m_rules.hasUnsavedLines() && !ConfirmExitUnsaved()) {
-        event->ignore();
-        return;
-    }
-    TFrmBaseD::closeEvent(event);
+    return !m_rules.hasUnsavedLines() || ConfirmExitUnsaved();
 }

@@ -28,6 +28,7 @@ public:
 
     // The layout code of the current mode.
     QString TableCode() const { return m_rules.tableCode(); }
+    // The desk's page of the help (F1).
     QString HelpTopic;
 
     void InitForm() override;
@@ -39,6 +40,9 @@ public:
     virtual void LoadReader();
     // Rebuilds the work-list columns from the layout code.
     virtual void SetupGrid(const QString& tableCode);
+
+    // A work list that is not empty asks "数据未存盘，是否退出？".
+    bool CloseQuery() override;
 
     // Changes the mode: clears the desk and rebuilds the grid.
     virtual void SetMode(TDeskMode mode);
@@ -110,16 +114,15 @@ protected:
     // After a scan or a double-click: the item box and its focus.
     void AfterScan(TScanResult result);
 
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool FormEventFilter(QObject* watched, QEvent* event) override;
     bool FormKeyDown(QKeyEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     // The function keys every box and the grid share; true when the key was one of them.
     bool DeskKey(QKeyEvent* event);
+    static bool isDeskKey(int key);
 
     TDeskRules m_rules;
     TWorkListModel* m_model;
     std::unique_ptr<TLayoutGrid> m_layout;
-    QString m_loadedCode;   // the reader code the boxes show
 };

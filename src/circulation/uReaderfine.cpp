@@ -4,6 +4,7 @@
 #include "uDMData.h"
 #include "uFindReader.h"
 #include "uPublic.h"
+#include "uVXColors.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -21,24 +22,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QColor kFormColour(255, 242, 222);
-const QColor kTitleColour(157, 231, 255);
-
-// Runs a handler that reaches the database: an engine error is shown with the engine's text
-// and the window stays as the handler left it; nothing escapes into Qt's event loop.
-template <class F>
-void Guarded(F&& handler)
-{
-    try {
-        handler();
-    } catch (const EDbError& e) {
-        ShowError(e.message());
-    } catch (const EAbort&) {
-    } catch (const std::exception& e) {
-        ShowError(QString::fromLocal8Bit(e.what()));
-    }
-}
 
 QString moneyText(TMoney m)
 {
@@ -306,8 +289,8 @@ TFrmReaderFine::~TFrmReaderFine() = default;
 void TFrmReaderFine::InitForm()
 {
     TFrmBaseD::InitForm();
-    SetWindowColour(this, kFormColour);
-    DBGrid1->setStyleSheet(QStringLiteral("QHeaderView::section { background-color: %1; }").arg(kTitleColour.name()));
+    SetWindowColour(this, clFormCream);
+    SetTitleColour(DBGrid1, clTitleBlue);
     EditCode->setFocus();
 }
 
@@ -369,7 +352,7 @@ void TFrmReaderFine::ReaderLoaded(bool found)
 
 void TFrmReaderFine::EditCodeKeyPress()
 {
-    Guarded([this] {
+    RunGuarded([this] {
         const bool found = m_rules.loadReader(EditCode->text());
         if (!found) {
             ShowInfo(QStringLiteral("没有此读者,请重新输入!"));
@@ -382,13 +365,13 @@ void TFrmReaderFine::EditCodeKeyPress()
 void TFrmReaderFine::SbtReaderClick()
 {
     QString code;
-    Guarded([this, &code] { code = PickReader(); });
+    RunGuarded([this, &code] { code = PickReader(); });
     if (code.isEmpty())
         return;
     EditCode->setText(code);
     m_rules.unloadReader();
     ShowState();
-    Guarded([this, &code] { ReaderLoaded(m_rules.loadReader(code)); });
+    RunGuarded([this, &code] { ReaderLoaded(m_rules.loadReader(code)); });
 }
 
 void TFrmReaderFine::DBGrid1DblClick()
@@ -432,7 +415,7 @@ void TFrmReaderFine::BtSaveClick()
     if (!ApplyMinDay(true))
         return;
     TFineResult result = TFineResult::Refused;
-    Guarded([this, &result] { result = m_rules.collect(); });
+    RunGuarded([this, &result] { result = m_rules.collect(); });
     ShowState();
     if (result == TFineResult::Collected || result == TFineResult::Conflict) {
         if (m_model->rowCount() > 0)
@@ -447,7 +430,7 @@ void TFrmReaderFine::BtCancelClick()
     close();
 }
 
-bool TFrmReaderFine::eventFilter(QObject* watched, QEvent* event)
+bool TFrmReaderFine::FormEventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
@@ -477,5 +460,5 @@ bool TFrmReaderFine::eventFilter(QObject* watched, QEvent* event)
             && QApplication::focusWidget() != BtCancel)
             EditMinDayExit();
     }
-    return TFrmBaseD::eventFilter(watched, event);
+    return TFrmBaseD::FormEventFilter(watched, event);
 }

@@ -67,7 +67,7 @@ protected:
     // The reader picker: the chosen code, or empty.
     virtual QString PickReader();
 
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool FormEventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ShowState();

@@ -16,6 +16,14 @@ QStringList TWorkListModel::Fields(const TItemKind& kind)
     return f;
 }
 
+bool TWorkListModel::IsMoneyField(const QString& field)
+{
+    for (const char* money : {"BookPrice", "ExceedFund"})
+        if (field.compare(QLatin1String(money), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 int TWorkListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(m_rules.lines().size());
@@ -37,13 +45,16 @@ QVariant TWorkListModel::data(const QModelIndex& index, int role) const
             return {};
         if (v.typeId() == QMetaType::QDate)
             return DateText(v.toDate());
-        if (field.compare(QStringLiteral("ExceedFund"), Qt::CaseInsensitive) == 0)
+        if (IsMoneyField(field))
             return TMoney::fromVariant(v).toString(2);
         if (field.compare(QStringLiteral("ExceedDay"), Qt::CaseInsensitive) == 0)
             return QString::number(v.toDouble(), 'f', 0);
         return v;
     }
     if (role == Qt::TextAlignmentRole) {
+        // A money value may come as text (PostgreSQL's numeric); it lines up to the right all the same.
+        if (IsMoneyField(field))
+            return int(Qt::AlignRight | Qt::AlignVCenter);
         switch (v.typeId()) {
         case QMetaType::Int:
         case QMetaType::LongLong:

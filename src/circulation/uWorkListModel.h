@@ -14,6 +14,8 @@ public:
 
     // The fields of a work list of this item kind.
     static QStringList Fields(const TItemKind& kind);
+    // The money columns (price, fine): shown with two decimals.
+    static bool IsMoneyField(const QString& field);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

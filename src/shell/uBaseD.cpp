@@ -1,15 +1,20 @@
 #include "uBaseD.h"
 
 #include "uPublic.h"
+#include "uVXGuard.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QShowEvent>
 
 namespace {
 const QString kFormFamily = QStringLiteral("宋体");
+
+// Errors of the operator's actions show in the program's own error box.
+[[maybe_unused]] const bool g_errorBoxRouted = (SetHandlerErrorBox(&ShowError), true);
 } // namespace
 
 void InstallFontSubstitutes()
@@ -46,8 +51,12 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::KeyPress && m_form->FormKeyDown(static_cast<QKeyEvent*>(event)))
-            return true;
+        if (event->type() == QEvent::KeyPress) {
+            bool used = false;
+            // A key whose handler failed is used up: it does not reach the control as well.
+            if (!RunGuarded([&] { used = m_form->FormKeyDown(static_cast<QKeyEvent*>(event)); }) || used)
+                return true;
+        }
         return QObject::eventFilter(watched, event);
     }
 
@@ -81,6 +90,48 @@ bool TFrmBaseD::FormKeyDown(QKeyEvent* event)
         return false;
     close();
     return true;
+}
+
+bool TFrmBaseD::CloseQuery()
+{
+    return true;
+}
+
+bool TFrmBaseD::event(QEvent* event)
+{
+    try {
+        return QDialog::event(event);
+    } catch (...) {
+        if (event->type() == QEvent::Close)
+            event->ignore();
+        ReportHandlerError();
+        return true;
+    }
+}
+
+bool TFrmBaseD::eventFilter(QObject* watched, QEvent* event)
+{
+    try {
+        return FormEventFilter(watched, event);
+    } catch (...) {
+        ReportHandlerError();
+        return event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
+    }
+}
+
+bool TFrmBaseD::FormEventFilter(QObject* watched, QEvent* event)
+{
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFrmBaseD::closeEvent(QCloseEvent* event)
+{
+    const bool asked = std::exchange(m_closeQueried, false);
+    if (!asked && !CloseQuery()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 void TFrmBaseD::AttachKeyHandler(QWidget* control)

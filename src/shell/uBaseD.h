@@ -4,14 +4,25 @@
 // every show; Esc closes it from the controls that carry its key handler (AttachKeyHandler),
 // and from the window itself when no control has the focus. A window may name a Cancel
 // button, which Esc then presses wherever the focus is.
+//
+// Handlers run inside one guard (RunGuarded): the window's events, its event filter, the key
+// handler of its controls and the signals it connects with ConnectGuarded. A database error
+// raised while the operator works thus ends in the error box and leaves the window as it was;
+// it never crosses Qt's event loop. TApplication catches what a handler outside the windows
+// lets through.
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QColor>
 #include <QDialog>
 #include <QFont>
 #include <QPointer>
 
+#include <functional>
+#include <type_traits>
+
 #include "uVXForms.h"
+#include "uVXGuard.h"
 
 class QKeyEvent;
 class QLineEdit;
@@ -36,6 +47,13 @@ public:
     // The key handler: Esc closes the window. Returns true when it used the key.
     virtual bool FormKeyDown(QKeyEvent* event);
 
+    // May the window close now? A window with unsaved work asks here; the base has nothing to
+    // ask. The close handling asks it, unless the closer did already (CloseQueried).
+    virtual bool CloseQuery();
+    // The next close does not ask CloseQuery again: a closer that asks several windows before
+    // closing any (the main window) has had its answer.
+    void CloseQueried() { m_closeQueried = true; }
+
     // Lets `control` pass its keys to FormKeyDown first (Esc then closes the window).
     void AttachKeyHandler(QWidget* control);
     // The button Esc presses, wherever the focus is; null for none.
@@ -45,12 +63,59 @@ public:
     // A read-only box of this window that passes its keys to FormKeyDown.
     QLineEdit* NewReadOnlyBox(const char* name);
 
+    // Connects `signal` of `sender` to a handler of this window that runs inside the guard.
+    // The handler is a member function of the window or any callable; signal arguments it does
+    // not take are dropped.
+    template <class Sender, class Signal, class Slot>
+    QMetaObject::Connection ConnectGuarded(const Sender* sender, Signal signal, Slot slot)
+    {
+        return connect(sender, signal, this, [this, slot](const auto&... args) {
+            RunGuarded([&] { invokeHandler(slot, args...); });
+        });
+    }
+
 protected:
+    // Every event of the window runs inside the guard. A close that failed is refused.
+    bool event(QEvent* event) override;
+    // Objects that have the window as their event filter: FormEventFilter, inside the guard.
+    // A key press whose handler failed counts as used.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The event filter of a window; the base lets every event through. Windows override this,
+    // not eventFilter, so that their filter runs inside the guard.
+    virtual bool FormEventFilter(QObject* watched, QEvent* event);
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    template <class T>
+    struct TMemberOf;
+    template <class R, class C, class... A>
+    struct TMemberOf<R (C::*)(A...)> {
+        using type = C;
+    };
+    template <class R, class C, class... A>
+    struct TMemberOf<R (C::*)(A...) const> {
+        using type = const C;
+    };
+    template <class Slot, class... Args>
+    void invokeHandler(const Slot& slot, const Args&... args)
+    {
+        if constexpr (std::is_member_function_pointer_v<Slot>) {
+            auto* self = static_cast<typename TMemberOf<Slot>::type*>(this);
+            if constexpr (std::is_invocable_v<Slot, decltype(self), const Args&...>)
+                (self->*slot)(args...);
+            else
+                (self->*slot)();
+        } else if constexpr (std::is_invocable_v<const Slot&, const Args&...>) {
+            slot(args...);
+        } else {
+            slot();
+        }
+    }
+
     class TKeyFilter;
     TKeyFilter* m_keyFilter = nullptr;
     QPointer<QAbstractButton> m_cancelButton;
+    bool m_closeQueried = false;
 };

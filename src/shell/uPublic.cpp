@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QUrl>
 
 QString AppTitle;
 QString OperatorCode;
@@ -27,6 +26,7 @@ int NewBookDays = 30;
 namespace {
 QDate g_fixedToday;
 QString g_helpFolder;
+std::function<void(const QString&, const QString&)> g_helpViewer;
 std::function<void()> g_terminate;
 
 QString titleOrDefault()
@@ -160,12 +160,17 @@ void SetHelpFolder(const QString& path)
     g_helpFolder = path;
 }
 
-void OpenHelpTopic(const QString& topic)
+void SetHelpViewer(std::function<void(const QString& folder, const QString& page)> viewer)
+{
+    g_helpViewer = std::move(viewer);
+}
+
+void OpenHelpTopic(const QString& topic, const QString& folderPath)
 {
     // A topic names a page of the help folder and nothing else: no folders, no way out of it.
     static const QRegularExpression pageName(QStringLiteral("^[A-Za-z0-9_-]+(\\.html?)?$"),
                                              QRegularExpression::CaseInsensitiveOption);
-    const QDir folder(HelpFolder());
+    const QDir folder(folderPath.isEmpty() ? HelpFolder() : folderPath);
     QString page = topic.trimmed();
     if (!pageName.match(page).hasMatch())
         page.clear();
@@ -178,5 +183,8 @@ void OpenHelpTopic(const QString& topic)
         ShowInfo(QStringLiteral("找不到帮助文件：") + QDir::toNativeSeparators(path));
         return;
     }
-    MsgSeam().openUrl(QUrl::fromLocalFile(path));
+    if (g_helpViewer)
+        g_helpViewer(folder.path(), path);
+    else
+        MsgSeam().openUrl(QUrl::fromLocalFile(path));
 }

@@ -5,6 +5,7 @@
 #include "GuiScript.h"
 #include "ScriptedSeam.h"
 #include "about.h"
+#include "uBaseD.h"
 #include "uKeyPassword.h"
 #include "uMain.h"
 #include "uPublic.h"
@@ -285,6 +286,39 @@ TEST_F(MainWindowTest, ANewWindowIsCentredAcrossAndAQuarterDownAMaximisedOneKeep
     EXPECT_TRUE(main->MdiFrameOf(big)->isMaximized());
 }
 
+TEST_F(MainWindowTest, AWindowThatEndsItselfTakesItsFrame)
+{
+    ShowActive(*main);
+    struct Case {
+        const char* how;
+        std::function<void(TFrmBaseD*)> end;
+    };
+    const Case cases[] = {
+        {"close", [](TFrmBaseD* w) { w->close(); }},
+        {"reject", [](TFrmBaseD* w) { w->reject(); }},
+        {"accept", [](TFrmBaseD* w) { w->accept(); }},
+        {"Esc", [](TFrmBaseD* w) { QTest::keyClick(w, Qt::Key_Escape); }},
+    };
+    for (const Case& c : cases) {
+        TFrmBaseD* window = main->OpenMdiChild<TFrmBaseD>([] {
+            auto* w = new TFrmBaseD;
+            w->resize(200, 120);
+            return w;
+        });
+        ASSERT_EQ(main->MdiClient->subWindowList().size(), 1) << c.how;
+        window->setFocus();
+        c.end(window);
+        EXPECT_TRUE(main->MdiClient->subWindowList().isEmpty()) << c.how;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // A minimised window is hidden by its frame, and stays.
+    TFrmBaseD* window = main->OpenMdiChild<TFrmBaseD>();
+    main->MdiFrameOf(window)->showMinimized();
+    EXPECT_EQ(main->MdiClient->subWindowList().size(), 1);
+    main->MdiFrameOf(window)->showNormal();
+    EXPECT_TRUE(window->isVisible());
+}
+
 // ---- Keys and closing -------------------------------------------------------------------------
 
 TEST_F(MainWindowTest, EscDoesNothingOnTheMainWindow)
@@ -313,13 +347,16 @@ TEST_F(MainWindowTest, AWorkingWindowThatRefusesToCloseKeepsTheProgramRunning)
     QPointer<QMdiSubWindow> listFrame = main->MdiFrameOf(list);
     TRefusingWindow* refusing = main->OpenMdiChild<TRefusingWindow>();
 
+    // The exit question first; then the windows close, and the refusing one keeps the program running.
+    seam.answers = {mbYes};
     main->Entry(QStringLiteral("NExit"))->trigger();
+    EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("确定退出鸿川图书馆管理系统？")});
     EXPECT_TRUE(main->isVisible());
     EXPECT_EQ(refusing->asked, 1);
     EXPECT_NE(main->MdiFrameOf(refusing), nullptr);
-    EXPECT_TRUE(seam.shown.isEmpty());   // nothing asked
     EXPECT_EQ(terminated, 0);
-    EXPECT_TRUE(!listFrame || listFrame->isHidden());
+    // A plain window cannot be asked before it closes: the list had closed already.
+    EXPECT_FALSE(main->MdiClient->subWindowList().contains(listFrame.data()));
 }
 
 TEST_F(MainWindowTest, TheExitQuestionDecides)
@@ -339,7 +376,8 @@ TEST_F(MainWindowTest, TheExitQuestionDecides)
     EXPECT_EQ(seam.shown[0].icon, TMsgIcon::Question);
     EXPECT_EQ(seam.shown[0].buttons, unsigned(mbYes | mbNo));
     EXPECT_TRUE(main->isVisible());
-    EXPECT_TRUE(!listFrame || listFrame->isHidden());   // the working windows had closed first
+    ASSERT_TRUE(listFrame);   // No leaves the working windows as they were
+    EXPECT_TRUE(listFrame->isVisible());
     EXPECT_EQ(terminated, 0);
 
     main->Timer1->start();
@@ -398,6 +436,16 @@ TEST_F(MainWindowTest, SupportAndQuestionsOpenTheSetAddressOrTheLocalPage)
         EXPECT_EQ(seam.opened, (QList<QUrl>{c.support, c.questions})) << (c.ini ? c.ini : "(none)");
         EXPECT_TRUE(seam.shown.isEmpty());
     }
+}
+
+TEST_F(MainWindowTest, AnAddressNoBrowserOpensIsShownToCopy)
+{
+    writeFile(QStringLiteral("ConSQL.ini"), "[Help]\nSupport=https://lib.example.org/support\nQuestions=http://lib.example.org/faq\n");
+    seam.browserOpens = false;
+    main->Entry(QStringLiteral("N9"))->trigger();
+    main->Entry(QStringLiteral("N6"))->trigger();
+    EXPECT_EQ(seam.texts(), (QStringList{QStringLiteral("无法打开网页，请在浏览器中打开下面的地址：\nhttps://lib.example.org/support"),
+                                         QStringLiteral("无法打开网页，请在浏览器中打开下面的地址：\nhttp://lib.example.org/faq")}));
 }
 
 TEST_F(MainWindowTest, TheShortcutBoxListsTheKeysAndEscClosesIt)

@@ -1,41 +1,398 @@
-// The working windows the main window opens: each registered entry opens its window once.
+// The working windows the main window opens: each registered entry opens its window once; every
+// way a window closes takes its frame with it; the exit and the change of operator ask the
+// windows with unsaved work and keep everything open when one refuses; help at the main window
+// and at a desk.
 
 #include "GuiScript.h"
 #include "StartDayFixture.h"
+#include "uBookExccedlist.h"
 #include "uBorrowBill.h"
 #include "uBorrowBill1.h"
+#include "uHelp.h"
+#include "uLogin.h"
+#include "uMagzExccedlist.h"
 #include "uMain.h"
 #include "uWindows.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QTextBrowser>
+#include <QToolButton>
 
 namespace {
-class MainWindowsTest : public StartDayTest {};
+const QString kUnsaved = QStringLiteral("数据未存盘，是否退出？");
+const QString kExit = QStringLiteral("确定退出鸿川图书馆管理系统？");
+
+class MainWindowsTest : public StartDayTest {
+protected:
+    void SetUp() override
+    {
+        StartDayTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        AppTitle = kAppTitle;
+        db().exec(QStringLiteral("INSERT INTO ReaderType (Code, CeQty, LimitDay, RenewTime, IsLimit) VALUES ('学生', 5, 30, 1, ?)"),
+                  {false});
+        db().exec(QStringLiteral("INSERT INTO Readerinfo (Code, Name, SortCode) VALUES ('R1', '张三', '学生')"));
+        db().exec(QStringLiteral("INSERT INTO Bookinfo (Code, Name) VALUES ('B1', '数据库原理')"));
+        addOperator(QStringLiteral("zhang"), QStringLiteral("张三"), QString());
+        for (int id : {9, 26})   // zhang may not lend books; he may lend periodicals
+            db().exec(QStringLiteral("INSERT INTO UserModule (Usecode, ModuleId, Ifcheck) VALUES ('zhang', ?, ?)"), {id, id == 26});
+        OperatorCode = QStringLiteral("Admin");
+        OperatorName = QStringLiteral("系统管理员");
+        BusinessDate = QDate(2026, 6, 15);
+        makeMain();
+    }
+    void makeMain()
+    {
+        main.reset();
+        main = std::make_unique<TFrmMain>();
+        main->StartDayOnFirstShow = false;
+        RegisterWindows(*main);
+        main->ApplyUserRights();
+        main->resize(1000, 700);
+        ShowActive(*main);
+    }
+    void TearDown() override
+    {
+        main.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        LoginUserCode.clear();
+        StartDayTest::TearDown();
+    }
+
+    QList<QMdiSubWindow*> frames() const { return main->MdiClient->subWindowList(); }
+    template <class T>
+    T* open(const QString& entry)
+    {
+        main->RunOpener(entry);
+        QMdiSubWindow* active = main->MdiClient->activeSubWindow();
+        return active ? qobject_cast<T*>(active->widget()) : nullptr;
+    }
+    // The book desk with one scanned loan of R1 that is not saved.
+    TFrmBorrowBill* deskWithUnsavedLine()
+    {
+        auto* desk = open<TFrmBorrowBill>(QStringLiteral("NBorrow"));
+        if (!desk)
+            return nullptr;
+        for (auto [box, text] : {std::pair{desk->EditRCode, "R1"}, std::pair{desk->EditBCode, "B1"}}) {
+            box->setFocus();
+            QTest::keyClicks(box, QString::fromLatin1(text));
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+        EXPECT_EQ(desk->rules().lines().size(), 1);
+        return desk;
+    }
+    void loginIn(TModalScript& script, const QString& code)
+    {
+        script.then<TFrmLogin>([code](TFrmLogin* dlg) {
+            dlg->CmbId->setCurrentIndex(dlg->CmbId->findText(code));
+            QTest::mouseClick(dlg->BitBtn1, Qt::LeftButton);
+        });
+    }
+
+    std::unique_ptr<TFrmMain> main;
+};
+
+// The ways a working window is closed.
+enum class TCloseWay { OwnButton, Esc, F4, FrameCloseBox, MainWindow };
+
+const char* wayName(TCloseWay way)
+{
+    switch (way) {
+    case TCloseWay::OwnButton: return "own button";
+    case TCloseWay::Esc: return "Esc";
+    case TCloseWay::F4: return "F4";
+    case TCloseWay::FrameCloseBox: return "frame close box";
+    case TCloseWay::MainWindow: return "main window";
+    }
+    return "";
+}
+
+// The close entry of the frame's window menu: what its close box runs.
+QAction* frameCloseAction(QMdiSubWindow* frame)
+{
+    for (QAction* a : frame->systemMenu()->actions())
+        if (a->shortcut() == QKeySequence(QKeySequence::Close) || a->text().contains(QStringLiteral("Close")))
+            return a;
+    return nullptr;
+}
 } // namespace
 
 TEST_P(MainWindowsTest, DesksOpenOnceFromTheirKeys)
 {
-    TFrmMain main;
-    main.StartDayOnFirstShow = false;
-    RegisterWindows(main);
-    OperatorCode = QStringLiteral("Admin");
-    BusinessDate = QDate(2026, 6, 15);
-    main.ApplyUserRights();
-    main.resize(1000, 700);
-    ShowActive(main);
-
-    QTest::keyClick(&main, Qt::Key_F5, Qt::ControlModifier);
-    QTest::keyClick(&main, Qt::Key_F5, Qt::ControlModifier);
-    QTest::keyClick(&main, Qt::Key_F6, Qt::ControlModifier);
-    const QList<QMdiSubWindow*> windows = main.findChild<QMdiArea*>()->subWindowList();
+    // The periodical desk first: it is no book desk, and does not stand in for one.
+    QTest::keyClick(main.get(), Qt::Key_F6, Qt::ControlModifier);
+    QTest::keyClick(main.get(), Qt::Key_F5, Qt::ControlModifier);
+    QTest::keyClick(main.get(), Qt::Key_F5, Qt::ControlModifier);
+    QTest::keyClick(main.get(), Qt::Key_F6, Qt::ControlModifier);
+    const QList<QMdiSubWindow*> windows = frames();
     ASSERT_EQ(windows.size(), 2);
-    EXPECT_NE(qobject_cast<TFrmBorrowBill*>(windows[0]->widget()), nullptr);
-    EXPECT_NE(qobject_cast<TFrmBorrowBill1*>(windows[1]->widget()), nullptr);
-    EXPECT_EQ(windows[1]->widget()->windowTitle(), QStringLiteral("借还期刊"));
-    main.Entry(QStringLiteral("NBorrow"))->trigger();
-    EXPECT_EQ(main.findChild<QMdiArea*>()->activeSubWindow(), windows[0]);
+    EXPECT_NE(qobject_cast<TFrmBorrowBill1*>(windows[0]->widget()), nullptr);
+    EXPECT_NE(qobject_cast<TFrmBorrowBill*>(windows[1]->widget()), nullptr);
+    EXPECT_EQ(windows[0]->widget()->windowTitle(), QStringLiteral("借还期刊"));
+    EXPECT_EQ(windows[1]->widget()->windowTitle(), QStringLiteral("借还图书"));
+    EXPECT_EQ(main->MdiEntryOf(windows[0]->widget()), QStringLiteral("NBorrowMagz"));
+    EXPECT_EQ(main->MdiEntryOf(windows[1]->widget()), QStringLiteral("NBorrow"));
+    EXPECT_EQ(main->MdiClient->activeSubWindow(), windows[0]);
+    main->Entry(QStringLiteral("NBorrow"))->trigger();
+    EXPECT_EQ(main->MdiClient->activeSubWindow(), windows[1]);
+}
+
+TEST_P(MainWindowsTest, EveryWayAWindowClosesTakesItsFrameAndReopeningShowsOneWindow)
+{
+    struct Child {
+        const char* entry;
+        bool desk;
+    };
+    const Child children[] = {{"NBorrow", true}, {"NBorrowMagz", true}, {"BookExceedList", false}, {"MagzExceedList", false}};
+    const TCloseWay ways[] = {TCloseWay::OwnButton, TCloseWay::Esc, TCloseWay::F4, TCloseWay::FrameCloseBox,
+                              TCloseWay::MainWindow};
+    for (const Child& c : children) {
+        const QString entry = QString::fromLatin1(c.entry);
+        for (TCloseWay way : ways) {
+            if (way == TCloseWay::F4 && !c.desk)
+                continue;
+            SCOPED_TRACE(std::string(c.entry) + " / " + wayName(way));
+            main->RunOpener(entry);
+            ASSERT_EQ(frames().size(), 1);
+            QMdiSubWindow* frame = frames().first();
+            QPointer<QWidget> window = frame->widget();
+            ASSERT_TRUE(window);
+            auto* desk = qobject_cast<TBorrowDesk*>(window.data());
+            auto* list = qobject_cast<TFrmBookExceedList*>(window.data());
+            ASSERT_TRUE(c.desk ? desk != nullptr : list != nullptr);
+            seam.clear();
+            switch (way) {
+            case TCloseWay::OwnButton:
+                QTest::mouseClick(desk ? static_cast<QWidget*>(desk->BtExit) : list->BtClose, Qt::LeftButton);
+                break;
+            case TCloseWay::Esc:
+                QTest::keyClick(desk ? static_cast<QWidget*>(desk->EditRCode) : list->DBGrid1, Qt::Key_Escape);
+                break;
+            case TCloseWay::F4:
+                QTest::keyClick(desk->EditRCode, Qt::Key_F4);
+                break;
+            case TCloseWay::FrameCloseBox: {
+                QAction* close = frameCloseAction(frame);
+                ASSERT_NE(close, nullptr);
+                close->trigger();
+                break;
+            }
+            case TCloseWay::MainWindow:
+                seam.answers = {mbYes};
+                main->close();
+                EXPECT_EQ(seam.texts(), QStringList{kExit});
+                break;
+            }
+            EXPECT_TRUE(frames().isEmpty());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_FALSE(window);
+
+            if (way == TCloseWay::MainWindow)
+                ShowActive(*main);   // the test's program does not end
+            main->RunOpener(entry);
+            ASSERT_EQ(frames().size(), 1);
+            EXPECT_TRUE(frames().first()->isVisible());
+            EXPECT_TRUE(frames().first()->widget()->isVisible());
+            // Back to an empty area for the next way.
+            frames().first()->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ASSERT_TRUE(frames().isEmpty());
+            if (way == TCloseWay::MainWindow)
+                makeMain();
+        }
+    }
+}
+
+TEST_P(MainWindowsTest, ADeskThatKeepsItsUnsavedLinesKeepsItsFrameAndContent)
+{
+    TFrmBorrowBill* desk = deskWithUnsavedLine();
+    ASSERT_NE(desk, nullptr);
+    QMdiSubWindow* frame = main->MdiFrameOf(desk);
+    const TCloseWay ways[] = {TCloseWay::OwnButton, TCloseWay::Esc, TCloseWay::F4, TCloseWay::FrameCloseBox};
+    for (TCloseWay way : ways) {
+        SCOPED_TRACE(wayName(way));
+        seam.clear();
+        seam.answers = {mbNo};
+        switch (way) {
+        case TCloseWay::OwnButton: QTest::mouseClick(desk->BtExit, Qt::LeftButton); break;
+        case TCloseWay::Esc: QTest::keyClick(desk->EditBCode, Qt::Key_Escape); break;
+        case TCloseWay::F4: QTest::keyClick(desk->EditBCode, Qt::Key_F4); break;
+        case TCloseWay::FrameCloseBox: frameCloseAction(frame)->trigger(); break;
+        case TCloseWay::MainWindow: break;
+        }
+        EXPECT_EQ(seam.texts(), QStringList{kUnsaved});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(frames(), QList<QMdiSubWindow*>{frame});
+        EXPECT_EQ(frame->widget(), desk);
+        EXPECT_TRUE(desk->isVisible());
+        EXPECT_EQ(desk->rules().lines().size(), 1);
+        EXPECT_EQ(desk->EditRName->text(), QStringLiteral("张三"));
+    }
+    // Answered Yes, the desk and its frame go.
+    seam.answers = {mbYes};
+    QTest::keyClick(desk->EditBCode, Qt::Key_F4);
+    EXPECT_TRUE(frames().isEmpty());
+}
+
+TEST_P(MainWindowsTest, ExitAsksFirstThenTheWindowsAndARefusingWindowKeepsEverythingOpen)
+{
+    main->RunOpener(QStringLiteral("BookExceedList"));
+    TFrmBorrowBill* desk = deskWithUnsavedLine();
+    ASSERT_NE(desk, nullptr);
+    ASSERT_EQ(frames().size(), 2);
+
+    // No: nothing closes and no window is asked.
+    seam.clear();
+    seam.answers = {mbNo};
+    main->Entry(QStringLiteral("NExit"))->trigger();
+    EXPECT_EQ(seam.texts(), QStringList{kExit});
+    EXPECT_EQ(frames().size(), 2);
+    EXPECT_EQ(desk->rules().lines().size(), 1);
+    EXPECT_TRUE(main->isVisible());
+
+    // Yes, then the desk keeps its lines: the program runs on with both windows as they were.
+    seam.clear();
+    seam.answers = {mbYes, mbNo};
+    main->Entry(QStringLiteral("NExit"))->trigger();
+    EXPECT_EQ(seam.texts(), (QStringList{kExit, kUnsaved}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(frames().size(), 2);
+    EXPECT_TRUE(desk->isVisible());
+    EXPECT_EQ(desk->rules().lines().size(), 1);
+    EXPECT_EQ(terminated, 0);
+
+    // Yes to both: every window closes, once asked, and the program ends.
+    seam.clear();
+    seam.answers = {mbYes, mbYes};
+    main->Entry(QStringLiteral("NExit"))->trigger();
+    EXPECT_EQ(seam.texts(), (QStringList{kExit, kUnsaved}));
+    EXPECT_TRUE(frames().isEmpty());
+    EXPECT_EQ(terminated, 1);
+}
+
+TEST_P(MainWindowsTest, AChangeOfOperatorClosesTheWindowsTheNewOperatorMayNotUse)
+{
+    main->RunOpener(QStringLiteral("BookExceedList"));
+    main->RunOpener(QStringLiteral("NBorrowMagz"));
+    TFrmBorrowBill* desk = deskWithUnsavedLine();
+    ASSERT_NE(desk, nullptr);
+    ASSERT_EQ(frames().size(), 3);
+
+    // Cancel at the login changes nothing.
+    {
+        TModalScript cancel;
+        cancel.then<TFrmLogin>([](TFrmLogin* dlg) { QTest::mouseClick(dlg->BitBtn2, Qt::LeftButton); });
+        main->NChangeOperatorClick();
+        EXPECT_TRUE(cancel.finished());
+    }
+    EXPECT_EQ(frames().size(), 3);
+    EXPECT_TRUE(seam.texts().isEmpty());
+
+    // zhang may not lend books: the book desk must close. Its lines are kept (No), so the change
+    // is refused and Admin stays, with every window and right.
+    seam.clear();
+    seam.answers = {mbNo};
+    {
+        TModalScript change;
+        loginIn(change, QStringLiteral("zhang"));
+        main->NChangeOperatorClick();
+        EXPECT_TRUE(change.finished());
+    }
+    ASSERT_EQ(seam.texts().size(), 2);
+    EXPECT_EQ(seam.texts()[0], kUnsaved);
+    EXPECT_EQ(seam.texts()[1], QStringLiteral("“借还图书”窗口中的数据未存盘，不能更换操作员。"));
+    EXPECT_EQ(OperatorCode, QStringLiteral("Admin"));
+    EXPECT_EQ(frames().size(), 3);
+    EXPECT_EQ(desk->rules().lines().size(), 1);
+    EXPECT_TRUE(main->Entry(QStringLiteral("NBorrow"))->isEnabled());
+
+    // Answered Yes, the book desk closes; the periodical desk and the overdue list stay.
+    seam.clear();
+    seam.answers = {mbYes};
+    {
+        TModalScript change;
+        loginIn(change, QStringLiteral("zhang"));
+        main->NChangeOperatorClick();
+        EXPECT_TRUE(change.finished());
+    }
+    EXPECT_EQ(seam.texts(), QStringList{kUnsaved});
+    EXPECT_EQ(OperatorCode, QStringLiteral("zhang"));
+    EXPECT_EQ(main->PanelText(1), QStringLiteral("管理员：张三"));
+    QStringList open;
+    for (QMdiSubWindow* f : frames())
+        open << QString::fromLatin1(f->widget()->metaObject()->className());
+    EXPECT_EQ(open, (QStringList{QStringLiteral("TFrmBookExceedList"), QStringLiteral("TFrmBorrowBill1")}));
+    EXPECT_FALSE(main->Entry(QStringLiteral("NBorrow"))->isEnabled());
+    EXPECT_TRUE(main->Entry(QStringLiteral("NBorrowMagz"))->isEnabled());
+}
+
+TEST_P(MainWindowsTest, F1ShowsTheHelpOfTheMainWindowAndOfTheDeskInTheHelpWindow)
+{
+    QTemporaryDir program;
+    const QDir help(QDir(program.path()).filePath(QStringLiteral("help")));
+    ASSERT_TRUE(QDir().mkpath(help.path()));
+    for (const char* page : {"index.html", "bookdesk.html", "magzdesk.html"}) {
+        QFile f(help.filePath(QString::fromLatin1(page)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("<html><head><title>") + page + "</title></head><body>" + page + "</body></html>");
+    }
+    main->ProgramFolder = program.path();
+    SetHelpFolder(help.path());
+    InstallHelpWindow();   // the real help window
+
+    QTest::keyClick(main.get(), Qt::Key_F1);
+    ASSERT_NE(HelpWindow(), nullptr);
+    EXPECT_EQ(HelpWindow()->CurrentPage(), QFileInfo(help.filePath(QStringLiteral("index.html"))).canonicalFilePath());
+    EXPECT_TRUE(HelpWindow()->Browser->toPlainText().contains(QStringLiteral("index.html")));
+
+    for (const char* entry : {"NBorrow", "NBorrowMagz"}) {
+        auto* desk = open<TBorrowDesk>(QString::fromLatin1(entry));
+        ASSERT_NE(desk, nullptr);
+        desk->EditRCode->setFocus();
+        QTest::keyClick(desk->EditRCode, Qt::Key_F1);
+        ASSERT_NE(HelpWindow(), nullptr);
+        EXPECT_EQ(QFileInfo(HelpWindow()->CurrentPage()).fileName(), desk->HelpTopic + QStringLiteral(".html")) << entry;
+    }
+    EXPECT_TRUE(seam.shown.isEmpty());
+    HelpWindow()->close();
+    SetHelpFolder({});
+    SetHelpViewer({});
+}
+
+TEST_P(MainWindowsTest, TheShippedHelpHasEachDesksPageAndNoBrokenLink)
+{
+    const QDir help(QStringLiteral(ZERDO_HELP_DIR));
+    TFrmBorrowBill books;
+    TFrmBorrowBill1 periodicals;
+    for (const TBorrowDesk* desk : {static_cast<TBorrowDesk*>(&books), static_cast<TBorrowDesk*>(&periodicals)}) {
+        EXPECT_FALSE(desk->HelpTopic.isEmpty());
+        EXPECT_TRUE(QFileInfo(help.filePath(desk->HelpTopic + QStringLiteral(".html"))).isFile()) << desk->HelpTopic.toStdString();
+    }
+    static const QRegularExpression href(QStringLiteral("href=\"([^\"#:]*)(#[^\"]*)?\""));
+    const QStringList pages = help.entryList({QStringLiteral("*.html")});
+    EXPECT_GE(pages.size(), 10);
+    for (const QString& page : pages) {
+        QFile f(help.filePath(page));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        for (auto it = href.globalMatch(text); it.hasNext();) {
+            const QString target = it.next().captured(1);
+            if (!target.isEmpty()) {
+                EXPECT_TRUE(QFileInfo(help.filePath(target)).isFile()) << page.toStdString() << " -> " << target.toStdString();
+            }
+        }
+    }
 }
 
 ZERDO_INSTANTIATE_ENGINES(MainWindowsTest);

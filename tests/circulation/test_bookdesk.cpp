@@ -1,13 +1,18 @@
 // The book desk driven from the keyboard: reader and item boxes, Enter chains, F2, F9-F11,
-// the Delete key on the work list and closing with unsaved lines.
+// the Delete key on the work list and closing with unsaved lines; its look on the first show,
+// money with two decimals, and database errors under a working desk.
 
 #include "AppDbTest.h"
+#include "uBookDest.h"
+#include "uBookExccedlist.h"
 #include "uBorrowBill.h"
+#include "uWorkListModel.h"
 
 #include <QHeaderView>
 #include <QLabel>
 #include <QToolButton>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
 
@@ -39,6 +44,15 @@ protected:
         QTest::keyClick(w, Qt::Key_Return);
     }
     int rows() const { return desk->DBGrid1->model()->rowCount(); }
+    // The text the work list shows for `field` in every row.
+    QStringList column(const QString& field) const
+    {
+        const int c = int(TWorkListModel::Fields(desk->rules().kind()).indexOf(field));
+        QStringList texts;
+        for (int r = 0; r < rows(); ++r)
+            texts << desk->DBGrid1->model()->index(r, c).data().toString();
+        return texts;
+    }
     int openLoans() { return db().scalar(QStringLiteral("SELECT count(*) FROM Borrowinfo WHERE State = '未还'")).toInt(); }
 
     std::unique_ptr<TFrmBorrowBill> desk;
@@ -121,6 +135,146 @@ TEST_P(BookDeskTest, ClosingWithLinesAsksFirst)
     seam.answers = {mbYes};
     QTest::keyClick(desk->EditBCode, Qt::Key_F4);
     EXPECT_FALSE(desk->isVisible());
+}
+
+TEST_P(BookDeskTest, TheHintsAreOrangeOnTheFirstShow)
+{
+    // A desk never shown before, shown once: no maximising or second show needed.
+    TFrmBorrowBill fresh;
+    ShowActive(fresh);
+    const QColor orange(204, 102, 51);
+    for (QLabel* label : {fresh.Label4, fresh.Label6, fresh.Label7})
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), orange) << label->objectName().toStdString();
+    EXPECT_EQ(fresh.EditQty->palette().color(QPalette::Text), orange);
+    // And on screen: the hint's text is drawn in orange, not black.
+    const QImage hint = fresh.Label4->grab().toImage();
+    int orangeish = 0, dark = 0;
+    for (int y = 0; y < hint.height(); ++y)
+        for (int x = 0; x < hint.width(); ++x) {
+            const QColor c = hint.pixelColor(x, y);
+            if (c.red() > c.green() + 60 && c.red() > c.blue() + 90)
+                ++orangeish;
+            else if (c.red() < 80 && c.green() < 80 && c.blue() < 80)
+                ++dark;
+        }
+    EXPECT_GT(orangeish, 10);
+    EXPECT_EQ(dark, 0);
+}
+
+TEST_P(BookDeskTest, MoneyShowsWithTwoDecimals)
+{
+    db().exec(QStringLiteral("UPDATE Readerinfo SET DepoSum = ? WHERE Code = 'R1'"), {59.7});
+    db().exec(QStringLiteral("UPDATE Bookinfo SET BookPrice = ? WHERE Code = 'B1'"), {139});
+    db().exec(QStringLiteral("UPDATE Bookinfo SET BookPrice = ? WHERE Code = 'B2'"), {59.7});
+    type(desk->EditRCode, QStringLiteral("R1"));
+    EXPECT_EQ(desk->EditDepo->text(), QStringLiteral("59.70"));
+    type(desk->EditBCode, QStringLiteral("B1"));
+    type(desk->EditBCode, QStringLiteral("B2"));
+    QStringList prices = column(QStringLiteral("BookPrice"));
+    prices.sort();
+    EXPECT_EQ(prices, (QStringList{QStringLiteral("139.00"), QStringLiteral("59.70")}));
+    EXPECT_EQ(column(QStringLiteral("ExceedFund")), (QStringList{QStringLiteral("0.00"), QStringLiteral("0.00")}));
+
+    // A returned loan shows its fine the same way.
+    FineEnabled = true;
+    BookFinePerDay = TMoney::fromUnits(1000);   // 0.10 a day
+    db().exec(QStringLiteral("INSERT INTO Borrowinfo (Code, Rcode, State, BorrowDate, ReturnDate) VALUES ('B3', 'R1', '未还', ?, ?)"),
+              {QDate(2026, 5, 1), QDate(2026, 6, 1)});
+    QTest::keyClick(desk->EditBCode, Qt::Key_F11);
+    type(desk->EditBCode, QStringLiteral("B3"));
+    EXPECT_EQ(column(QStringLiteral("ExceedFund")), QStringList{QStringLiteral("1.40")});
+    const int c = int(TWorkListModel::Fields(desk->rules().kind()).indexOf(QStringLiteral("BookPrice")));
+    EXPECT_EQ(desk->DBGrid1->model()->index(0, c).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+}
+
+// A database error under a working desk: the error box, the work list kept, the program running.
+TEST_P(BookDeskTest, DatabaseErrorsAtTheDeskShowTheErrorAndKeepTheWorkList)
+{
+    enum class TBreak { DropItems, CloseConnection, NulInTheBox };
+    const TBreak breaks[] = {TBreak::DropItems, TBreak::CloseConnection, TBreak::NulInTheBox};
+    for (TBreak how : breaks) {
+        SCOPED_TRACE(int(how));
+        desk.reset();
+        TearDown();
+        SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        type(desk->EditRCode, QStringLiteral("R1"));
+        type(desk->EditBCode, QStringLiteral("B1"));
+        ASSERT_EQ(rows(), 1);
+
+        QString scanned = QStringLiteral("B2");
+        switch (how) {
+        case TBreak::DropItems:
+            db().execDirect(engine() == TDbEngine::PostgreSQL ? QStringLiteral("DROP TABLE Bookinfo CASCADE")
+                                                              : QStringLiteral("DROP TABLE Bookinfo"));
+            break;
+        case TBreak::CloseConnection: Db().close(); break;
+        case TBreak::NulInTheBox: scanned = QStringLiteral("B") + QChar(0) + QStringLiteral("2"); break;
+        }
+        seam.clear();
+        desk->EditBCode->setFocus();
+        desk->EditBCode->setText(scanned);   // pasted
+        QTest::keyClick(desk->EditBCode, Qt::Key_Return);
+        // SQLite takes a NUL as any other character: there is simply no such book.
+        const bool engineError = how != TBreak::NulInTheBox || engine() == TDbEngine::PostgreSQL;
+        ASSERT_EQ(seam.shown.size(), 1);
+        EXPECT_EQ(seam.shown[0].icon, engineError ? TMsgIcon::Error : TMsgIcon::Information);
+        EXPECT_FALSE(seam.shown[0].text.isEmpty());
+        EXPECT_TRUE(desk->isVisible());
+        EXPECT_EQ(rows(), 1);
+        EXPECT_EQ(desk->rules().lines().size(), 1);
+        EXPECT_EQ(desk->EditRName->text(), QStringLiteral("张三"));
+        if (engineError) {
+            EXPECT_EQ(desk->EditBCode->text(), scanned);   // as the operator left it
+        }
+
+        // The other keys of the desk go on working: F7 and F6 reach the database too. A list
+        // or card they manage to show is closed.
+        seam.clear();
+        TModalScript closeAny;
+        QTest::keyClick(desk->EditBCode, Qt::Key_F6);
+        QTest::keyClick(desk->EditBCode, Qt::Key_F7);
+        EXPECT_TRUE(desk->isVisible());
+        EXPECT_EQ(desk->rules().lines().size(), 1);
+        for (const TMsgBox& box : seam.shown)
+            EXPECT_EQ(box.icon, TMsgIcon::Error);
+        // Reading a reader again fails the same way, and the boxes say what the desk holds.
+        if (how != TBreak::NulInTheBox) {
+            ShowActive(*desk);   // back from the windows F6 and F7 showed
+            seam.clear();
+            desk->EditRCode->setFocus();
+            QTest::keyClick(desk->EditRCode, Qt::Key_Return);
+            ASSERT_EQ(seam.shown.size(), 1);
+            EXPECT_EQ(seam.shown[0].icon, TMsgIcon::Error);
+            EXPECT_EQ(desk->EditRName->text(), desk->rules().reader().name);
+            EXPECT_EQ(rows(), int(desk->rules().lines().size()));
+        }
+    }
+}
+
+TEST_P(BookDeskTest, DatabaseErrorsInTheLoanListsShowTheError)
+{
+    db().exec(QStringLiteral("INSERT INTO Borrowinfo (Code, Rcode, State, BorrowDate, ReturnDate) VALUES ('B1', 'R1', '未还', ?, ?)"),
+              {QDate(2026, 5, 1), QDate(2026, 6, 1)});
+    db().exec(QStringLiteral("INSERT INTO Borrowinfo (Code, Rcode, State, BorrowDate) VALUES ('B1', 'R1', '预约', ?)"), {QDate(2026, 6, 2)});
+    TFrmBookDest reservations;
+    reservations.OpenReservations({});
+    ShowActive(reservations);
+    TFrmBookExceedList overdue;
+    ShowActive(overdue);
+    ASSERT_EQ(reservations.RowCount(), 1);
+    ASSERT_EQ(overdue.RowCount(), 1);
+    Db().close();
+
+    seam.clear();
+    reservations.EditCode->setText(QStringLiteral("B1"));
+    QTest::keyClick(reservations.EditCode, Qt::Key_Return);
+    QTest::mouseClick(overdue.BtLook, Qt::LeftButton);
+    ASSERT_EQ(seam.shown.size(), 2);
+    for (const TMsgBox& box : seam.shown)
+        EXPECT_EQ(box.icon, TMsgIcon::Error);
+    EXPECT_TRUE(reservations.isVisible());
+    EXPECT_TRUE(overdue.isVisible());
 }
 
 ZERDO_INSTANTIATE_ENGINES(BookDeskTest);

@@ -62,5 +62,5 @@ QString TScriptedSeam::directory(const QString& caption, const QString&) { retur
 bool TScriptedSeam::openUrl(const QUrl& url)
 {
     opened.append(url);
-    return true;
+    return browserOpens;
 }

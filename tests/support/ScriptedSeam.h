@@ -11,7 +11,8 @@
 #include <functional>
 
 // A message seam for tests: records every box and answers from a script. Installed for the
-// lifetime of the object.
+// lifetime of the object. Help pages reach it through openUrl while no help window is
+// installed, so they are recorded too.
 class TScriptedSeam : public TMsgSeam {
 public:
     TScriptedSeam();
@@ -27,7 +28,8 @@ public:
 
     QList<TMsgBox> shown;
     QStringList prompts;
-    QList<QUrl> opened;
+    QList<QUrl> opened;                // files and addresses opened, help pages shown
+    bool browserOpens = true;          // what openUrl answers: false for a machine without a browser
 
     QStringList texts() const;
     QString lastText() const { return shown.isEmpty() ? QString() : shown.last().text; }

@@ -1,3 +1,4 @@
+#include "uVXGuard.h"
 #include "uWidgetMsgSeam.h"
 
 #include <QApplication>
@@ -8,7 +9,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                     : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     InstallWidgetMsgSeam();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -45,6 +45,8 @@ TMsgButton TWidgetMsgSeam::message(const TMsgBox& box)
     QMessageBox mb(dialogParent());
     mb.setWindowTitle(box.caption);
     mb.setText(box.text);
+    // An address or an engine's error in a box can be copied.
+    mb.setTextInteractionFlags(Qt::TextSelectableByMouse);
     switch (box.icon) {
     case TMsgIcon::None: mb.setIcon(QMessageBox::NoIcon); break;
     case TMsgIcon::Information: mb.setIcon(QMessageBox::Information); break;
