@@ -2,7 +2,9 @@
 
 // The dataset layer: fields, field and index definitions, the cursor dataset, the data source
 // and the data link (TField/TDataSet/TDataSource/TDataLink). The SQL dataset (uSqlDataSet)
-// and the memory table (uVxMemTable) implement it.
+// and the memory table (uVxMemTable) implement it. Sources: uFieldValues.cpp (types, value
+// conversion and comparison), uDataSetFields.cpp (definitions and fields), uDataSet.cpp (the
+// cursor dataset), uDataSetLinks.cpp (data source and data links).
 //
 // The model. A dataset shows its records in rows 0 .. RowCount()-1, in its current order,
 // filter applied. The cursor stands on one row (RecNo() = row + 1). Fields read the record
