@@ -2,6 +2,7 @@
 #include "uFieldValues_p.h"
 
 #include <algorithm>
+#include <limits>
 
 // ---------------------------------------------------------------------------------------------
 // Errors
@@ -410,6 +411,7 @@ void TDataSet::Last()
 {
     CheckActive();
     CheckBrowseMode();
+    FetchAll();
     DoBeforeScroll();
     const int old = m_curRow;
     const int n = RowCount();
@@ -438,6 +440,10 @@ int TDataSet::MoveBy(int distance)
     CheckBrowseMode();
     if (distance == 0)
         return 0;
+    // Past the last row read: read on as far as the move goes.
+    while (distance > 0 && m_curRow + distance >= RowCount() && CanFetchMore())
+        if (FetchMore(m_curRow + distance + 1 - RowCount()) == 0)
+            break;
     DoBeforeScroll();
     const int n = RowCount();
     int moved = 0;
@@ -829,6 +835,66 @@ void TDataSet::AppendRecord(const QVariantList& values)
     fillAndPost(values);
 }
 
+// --- paged reading
+
+int TDataSet::FetchMore(int count)
+{
+    CheckActive();
+    if (m_state != dsBrowse || !CanFetchMore())
+        return 0;
+    const int before = RowCount();
+    InternalFetchMore(std::max(count, 0));
+    RecordsChanged();
+    const int added = RowCount() - before;
+    if (added > 0) {
+        TDataEventInfo info;
+        info.row = before;
+        info.count = added;
+        DataEvent(deRowsFetched, info);
+    }
+    return added;
+}
+
+void TDataSet::FetchAll()
+{
+    while (CanFetchMore() && m_state == dsBrowse)
+        if (FetchMore(std::numeric_limits<int>::max()) == 0)
+            break;
+}
+
+int TDataSet::TotalCount()
+{
+    return RecordCount();
+}
+
+QVariant TDataSet::TotalSum(const TField* field)
+{
+    if (!Active() || !field || !IsNumericType(field->DataType()))
+        return QVariant();
+    const bool money = field->DataType() == ftCurrency || field->DataType() == ftBCD || field->DataType() == ftFMTBcd;
+    const bool real = field->DataType() == ftFloat;
+    TMoney m;
+    qlonglong whole = 0;
+    double d = 0;
+    bool any = false;
+    const int n = RecordCount();
+    for (int r = 0; r < n; ++r) {
+        const QVariant v = RowValue(r, field);
+        if (!v.isValid())
+            continue;
+        any = true;
+        if (money)
+            m += zdata::get<TMoney>(v);
+        else if (real)
+            d += v.toDouble();
+        else
+            whole += v.toLongLong();
+    }
+    if (!any)
+        return QVariant();
+    return money ? QVariant::fromValue(m) : real ? QVariant(d) : QVariant(whole);
+}
+
 // --- bookmarks
 
 TBookmark TDataSet::RowBookmark(int row) const
@@ -986,6 +1052,11 @@ bool TDataSet::FindRecord(bool restart, bool goForward)
 {
     CheckActive();
     CheckBrowseMode();
+    // FindNext past the last row read reads on; FindLast reads to the end.
+    if (goForward && !restart && m_curRow + 1 >= RowCount())
+        FetchMore();
+    else if (!goForward && restart)
+        FetchAll();
     DoBeforeScroll();
     m_found = false;
     const int n = RowCount();

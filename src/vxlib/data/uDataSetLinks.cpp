@@ -306,6 +306,10 @@ void TDataLink::dataEvent(TDataEvent event, const TDataEventInfo& info)
         adjustWindow();
         RowMoved(info.row, info.toRow);
         break;
+    case deRowsFetched:
+        adjustWindow();
+        RowsFetched(info.row, info.count);
+        break;
     case deRowsAboutToBeInserted: RowsAboutToBeInserted(info.row, info.count); break;
     case deRowsAboutToBeRemoved: RowsAboutToBeRemoved(info.row, info.count); break;
     case deUpdateRecord: UpdateRecord(); break;
