@@ -315,9 +315,12 @@ void TMDIBaseQuery::DBGridEh1TitleClick(int column)
     // Only the fetched columns can be sorted; calculated and looked-up ones stay as they are.
     if (!field || field->FieldKind() != fkData)
         return;
-    // Rows not read yet: the query runs again in the new order.
+    // Rows not read yet: the query runs again in the new order, shown from its top.
     try {
+        const bool rerun = ADOQueryBill->CanFetchMore();
         ADOQueryBill->SetSort(field->FieldName());
+        if (rerun)
+            DBGridEh1->scrollToTop();
     } catch (const EDatabaseError& e) {
         ShowError(e.message());
     } catch (const EDbError& e) {

@@ -239,6 +239,16 @@ QString columnSql(const TColumnDef& c, TDbEngine engine)
     return sql;
 }
 
+// Amounts of money that the schema keeps as floating-point numbers (prices, deposits, the
+// per-day fine of periodicals, sums of prices): the program reads them as money, shown with two
+// decimals like the NUMERIC amounts.
+bool isAmountColumn(const QString& lowerName)
+{
+    static const QStringList amounts{QStringLiteral("bookprice"), QStringLiteral("aveprice"), QStringLiteral("deposum"),
+                                     QStringLiteral("perfine1"), QStringLiteral("booksum")};
+    return amounts.contains(lowerName);
+}
+
 struct Registry {
     QHash<QString, QHash<QString, TColumnKind>> byTable;   // lower-case names
     QHash<QString, TColumnKind> byColumn;                   // Unknown when tables disagree
@@ -252,11 +262,12 @@ const Registry& registry()
             auto& cols = reg.byTable[t.name.toLower()];
             for (const TColumnDef& c : t.columns) {
                 const QString key = c.name.toLower();
-                cols.insert(key, c.kind);
+                const TColumnKind kind = c.kind == TColumnKind::Double && isAmountColumn(key) ? TColumnKind::Money : c.kind;
+                cols.insert(key, kind);
                 auto it = reg.byColumn.find(key);
                 if (it == reg.byColumn.end())
-                    reg.byColumn.insert(key, c.kind);
-                else if (it.value() != c.kind)
+                    reg.byColumn.insert(key, kind);
+                else if (it.value() != kind)
                     it.value() = TColumnKind::Unknown;
             }
         }

@@ -4,6 +4,7 @@
 
 #include "DataTestHelpers.h"
 #include "TestDb.h"
+#include "uDataSetModel.h"
 #include "uSqlDataSet.h"
 
 namespace {
@@ -72,19 +73,71 @@ TEST_P(SqlDataSetTest, FieldsAreTypedFromTheSchema)
 
 TEST_P(SqlDataSetTest, TheOriginTableDecidesAColumnsKind)
 {
-    // BookPrice is a double in Bookinfo and money in BookShort.
-    db().exec(QStringLiteral("INSERT INTO Bookinfo (Code, BookPrice) VALUES ('K1', 12.5)"));
-    db().exec(QStringLiteral("INSERT INTO BookShort (Code, BookPrice) VALUES ('S1', ?)"), {TMoney::fromUnits(99900).toSqlValue()});
+    // PubDate is text in Bookinfo and a date in Magzinfo.
+    db().exec(QStringLiteral("INSERT INTO Bookinfo (Code, PubDate) VALUES ('K1', '2026.3')"));
+    db().exec(QStringLiteral("INSERT INTO Magzinfo (Code, PubDate) VALUES ('M1', %1)").arg(db().dialect().dateParam()), {QDate(2026, 3, 1)});
     TSqlDataSet b(&db());
-    b.SetSQL(QStringLiteral("SELECT BookPrice FROM Bookinfo"));
+    b.SetSQL(QStringLiteral("SELECT PubDate FROM Bookinfo"));
     b.Open();
-    EXPECT_EQ(b.Fields(0)->DataType(), ftFloat);
-    EXPECT_DOUBLE_EQ(b.Fields(0)->AsFloat(), 12.5);
-    TSqlDataSet s(&db());
-    s.SetSQL(QStringLiteral("SELECT BookPrice FROM BookShort"));
-    s.Open();
-    EXPECT_EQ(s.Fields(0)->DataType(), ftCurrency);
-    EXPECT_EQ(s.Fields(0)->DisplayText(), QStringLiteral("9.99"));
+    EXPECT_EQ(b.Fields(0)->DataType(), ftString);
+    EXPECT_EQ(b.Fields(0)->AsString(), QStringLiteral("2026.3"));
+    TSqlDataSet m(&db());
+    m.SetSQL(QStringLiteral("SELECT PubDate FROM Magzinfo"));
+    m.Open();
+    EXPECT_EQ(m.Fields(0)->DataType(), ftDate);
+    EXPECT_EQ(m.Fields(0)->AsDate(), QDate(2026, 3, 1));
+}
+
+// Prices, deposits, fines and sums of prices show two decimals wherever they come from: their
+// tables (money or a double), views and joins, and column names the schema knows as amounts.
+TEST_P(SqlDataSetTest, AmountsShowTwoDecimalsFromTablesViewsAndJoins)
+{
+    db().exec(QStringLiteral("INSERT INTO Bookinfo (Code, Name, BookPrice, AvePrice) VALUES ('K1', 'x', 139, 59.7)"));
+    db().exec(QStringLiteral("INSERT INTO Readerinfo (Code, Name, DepoSum) VALUES ('R1', 'y', 59.7)"));
+    db().exec(QStringLiteral("INSERT INTO Borrowinfo (Code, Rcode, State, ExceedFund) VALUES ('K1', 'R1', '未还', ?)"),
+              {TMoney::fromUnits(597000).toSqlValue()});
+    struct Case {
+        const char* sql;
+        const char* field;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"SELECT * FROM QryBookInfo", "BookPrice", "139.00"},
+        {"SELECT * FROM QryBookInfo", "AvePrice", "59.70"},
+        {"SELECT * FROM QryBorrow", "ExceedFund", "59.70"},
+        {"SELECT b.Id, k.BookPrice, r.DepoSum FROM Borrowinfo b JOIN Bookinfo k ON k.Code = b.Code "
+         "JOIN Readerinfo r ON r.Code = b.Rcode", "DepoSum", "59.70"},
+        {"SELECT b.Id, k.BookPrice, r.DepoSum FROM Borrowinfo b JOIN Bookinfo k ON k.Code = b.Code "
+         "JOIN Readerinfo r ON r.Code = b.Rcode", "BookPrice", "139.00"},
+        {"SELECT sum(BookPrice) AS BookSum FROM Bookinfo", "BookSum", "139.00"},
+    };
+    for (const Case& c : cases) {
+        TSqlDataSet q(&db());
+        q.SetSQL(QString::fromUtf8(c.sql));
+        q.Open();
+        TDataSource source(&q);
+        TDataSetModel model(&source);
+        const int column = model.columnOfField(QString::fromUtf8(c.field));
+        ASSERT_GE(column, 0) << c.sql;
+        EXPECT_EQ(model.index(0, column).data().toString(), QString::fromUtf8(c.text)) << c.sql << " " << c.field;
+        EXPECT_EQ(model.index(0, column).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight, Qt::AlignRight);
+    }
+    // A price kept as a double is written and checked as one: an edit that requires the row as
+    // read posts, and the new price reaches the table.
+    TSqlDataSet e(&db());
+    e.SetSQL(QStringLiteral("SELECT Id, Code, Name, BookPrice, AvePrice FROM Bookinfo"));
+    e.SetUpdateTable(QStringLiteral("Bookinfo"), QStringLiteral("Id"));
+    e.SetUpdateMode(upWhereAll);
+    e.Open();
+    e.Edit();
+    e.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("z"));
+    e.FieldByName(QStringLiteral("BookPrice"))->SetAsString(QStringLiteral("19.9"));
+    e.Post();
+    EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("SELECT BookPrice FROM Bookinfo")).toDouble(), 19.9);
+    e.Edit();
+    e.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("w"));
+    e.Post();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT Name FROM Bookinfo")).toString(), QStringLiteral("w"));
 }
 
 TEST_P(SqlDataSetTest, ConditionObjectsBindTheirValues)
