@@ -5,6 +5,7 @@
 //   bench_desk (--sqlite FILE | --host H ...) [--date yyyy-MM-dd] [--rounds N]
 // The database should hold a library made by zerdo-gen; the run lends and returns books.
 
+#include "uBenchSupport.h"
 #include "uCirculation.h"
 #include "uMsgSeam.h"
 #include "uPublic.h"
@@ -12,7 +13,6 @@
 #include "uToolArgs.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -20,34 +20,6 @@
 #include <vector>
 
 namespace {
-
-// Answers every box with its default button and shows nothing.
-class TSilentSeam : public TMsgSeam {
-public:
-    TMsgButton message(const TMsgBox& box) override { return box.defaultButton; }
-    bool inputText(const QString&, const QString&, QString*, bool) override { return false; }
-    QString openFileName(const TFileRequest&) override { return {}; }
-    QString saveFileName(const TFileRequest&) override { return {}; }
-    QString directory(const QString&, const QString&) override { return {}; }
-    bool openUrl(const QUrl&) override { return true; }
-};
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-class TTimer {
-public:
-    void start() { m_t.start(); }
-    double ms() const { return double(m_t.nsecsElapsed()) / 1e6; }
-
-private:
-    QElapsedTimer m_t;
-};
 
 struct TFigure {
     const char* what;

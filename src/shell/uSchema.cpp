@@ -146,9 +146,10 @@ QList<TSchemaIndexDef> buildIndexes()
     open2.name = QStringLiteral("ux_borrowinfo1_open");
     ix << open1 << open2;
     // Searches of the desks, lists and queries.
+    // The overdue lists read the open loans in due-date order, a page at a time.
     for (const char* loans : {"Borrowinfo", "Borrowinfo1"})
         ix << X(loans, {"Code", "State"}) << X(loans, {"Rcode", "State"}) << X(loans, {"BorrowDate"})
-           << X(loans, {"ReturnDate"});
+           << X(loans, {"ReturnDate"}) << X(loans, {"State", "ReturnDate"});
     for (const char* items : {"Bookinfo", "Magzinfo"})
         ix << X(items, {"BookIsbn"}) << X(items, {"SortCode"}) << X(items, {"RegDate"});
     ix << X("BookinfoPre", {"BookIsbn"}) << X("Readerinfo", {"SortCode"}) << X("Readerinfo", {"Name"})

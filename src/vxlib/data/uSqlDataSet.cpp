@@ -234,8 +234,23 @@ void TSqlDataSet::execStatement(const QString& sql)
 void TSqlDataSet::InternalInitFieldDefs()
 {
     checkStatement();
-    // A paged statement's columns come from a run that reads no row.
-    execStatement(Paged() ? m_conn->dialect().limit(pagedSelect(), 0) : SQL());
+    if (Paged()) {
+        // The columns come from the first page's statement, built from the names of the order
+        // and the key; InternalOpen reads its rows when the typed order gives the same one.
+        m_pageColumns = orderColumnsByName(m_sort.isEmpty() ? m_orderBy : m_sort);
+        m_lastPos.assign(m_pageColumns.size(), QVariant());
+        m_firstPageSql = segmentSql(segmentsAfter(nullptr).front(), QString(), m_pageSize);
+        try {
+            execStatement(m_firstPageSql);
+        } catch (const EDbError&) {
+            // An order or key that is no column of the result: the columns alone, so that
+            // opening names the field.
+            m_firstPageSql.clear();
+            execStatement(m_conn->dialect().limit(pagedSelect(), 0));
+        }
+    } else {
+        execStatement(SQL());
+    }
     const QSqlRecord rec = m_query.record();
     FieldDefs().Clear();
     m_originTables.clear();
@@ -282,12 +297,11 @@ void TSqlDataSet::InternalOpen()
     m_totalsValid = false;
     m_totalSums.clear();
     if (Paged()) {
-        // The first page; the statement run for the columns read none.
-        m_query = QSqlQuery();
-        m_queryReady = false;
         m_pageColumns = pageColumnsOf(m_sort.isEmpty() ? m_orderBy : m_sort);
         resetPages();
         readPages(m_pageSize);
+        m_query = QSqlQuery();
+        m_queryReady = false;
         return;
     }
     if (!m_sort.isEmpty()) {
@@ -884,16 +898,9 @@ bool TSqlDataSet::usableColumn(const TField* f) const
            f->DataType() != ftBytes;
 }
 
-std::vector<TSqlDataSet::PageColumn> TSqlDataSet::pageColumnsOf(const QString& order) const
+std::vector<std::pair<QString, bool>> TSqlDataSet::parseOrder(const QString& order) const
 {
-    std::vector<PageColumn> out;
-    const auto has = [&out](int vi) {
-        return std::any_of(out.begin(), out.end(), [vi](const PageColumn& c) { return c.valueIndex == vi; });
-    };
-    const std::vector<TField*> keys = GetFieldList(m_pageKeyNames);
-    for (const TField* k : keys)
-        if (!usableColumn(k))
-            DatabaseError(QStringLiteral("字段“%1”不能作为分页读取的关键字段").arg(k->FieldName()), this);
+    std::vector<std::pair<QString, bool>> out;
     for (const QString& part : order.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QStringList words = part.simplified().split(QLatin1Char(' '));
         QString name = words.value(0);
@@ -904,24 +911,64 @@ std::vector<TSqlDataSet::PageColumn> TSqlDataSet::pageColumnsOf(const QString& o
         if (words.size() > 2 || (words.size() == 2 && words[1].compare(QLatin1String("ASC"), Qt::CaseInsensitive) != 0 &&
                                  words[1].compare(QLatin1String("DESC"), Qt::CaseInsensitive) != 0))
             DatabaseError(QStringLiteral("排序方式“%1”无效").arg(part.trimmed()), this);
+        out.emplace_back(name, words.size() == 2 && words[1].compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0);
+    }
+    return out;
+}
+
+void TSqlDataSet::cutAfterKey(std::vector<PageColumn>& columns)
+{
+    // Once every key column is in, the order is complete: later columns change nothing.
+    size_t last = 0;
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (!columns[i].nullable)
+            last = i;
+    columns.resize(std::min(columns.size(), last + 1));
+}
+
+std::vector<TSqlDataSet::PageColumn> TSqlDataSet::orderColumnsByName(const QString& order) const
+{
+    // Before the result's columns are known: names only, checked as identifiers.
+    const QStringList keys = SplitFieldNames(m_pageKeyNames);
+    std::vector<PageColumn> out;
+    const auto has = [&out](const QString& name) {
+        return std::any_of(out.begin(), out.end(), [&](const PageColumn& c) { return c.column.compare(name, Qt::CaseInsensitive) == 0; });
+    };
+    for (const auto& [name, desc] : parseOrder(order)) {
+        checkIdentifier(name, this);
+        if (!has(name))
+            out.push_back({name, -1, ftUnknown, desc, !keys.contains(name, Qt::CaseInsensitive)});
+    }
+    for (const QString& k : keys)
+        if (!has(k))
+            out.push_back({k, -1, ftUnknown, false, false});
+    cutAfterKey(out);
+    return out;
+}
+
+std::vector<TSqlDataSet::PageColumn> TSqlDataSet::pageColumnsOf(const QString& order) const
+{
+    std::vector<PageColumn> out;
+    const auto has = [&out](int vi) {
+        return std::any_of(out.begin(), out.end(), [vi](const PageColumn& c) { return c.valueIndex == vi; });
+    };
+    const std::vector<TField*> keys = GetFieldList(m_pageKeyNames);
+    for (const TField* k : keys)
+        if (!usableColumn(k))
+            DatabaseError(QStringLiteral("字段“%1”不能作为分页读取的关键字段").arg(k->FieldName()), this);
+    for (const auto& [name, desc] : parseOrder(order)) {
         const TField* f = FieldByName(name);
         if (!usableColumn(f))
             DatabaseError(QStringLiteral("不能按字段“%1”排序").arg(f->FieldName()), this);
         if (has(f->ValueIndex()))
             continue;
-        const bool desc = words.size() == 2 && words[1].compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
         const bool isKey = std::find(keys.begin(), keys.end(), f) != keys.end();
         out.push_back({m_columnNames[f->ValueIndex()], f->ValueIndex(), f->DataType(), desc, !isKey});
     }
     for (const TField* k : keys)
         if (!has(k->ValueIndex()))
             out.push_back({m_columnNames[k->ValueIndex()], k->ValueIndex(), k->DataType(), false, false});
-    // Once every key column is in, the order is complete: later columns change nothing.
-    size_t last = 0;
-    for (size_t i = 0; i < out.size(); ++i)
-        if (!out[i].nullable)
-            last = i;
-    out.resize(last + 1);
+    cutAfterKey(out);
     return out;
 }
 
@@ -984,8 +1031,9 @@ std::vector<TSqlDataSet::PageSegment> TSqlDataSet::segmentsAfter(const std::vect
     if (!position) {
         const PageColumn& c = m_pageColumns.front();
         const QString e = columnExpr(c);
-        if (!c.nullable) {
-            out.push_back({QString(), {}, 0, true});
+        // SQLite orders nulls as the rule wants by itself, also along an index.
+        if (!c.nullable || m_conn->engine() == TDbEngine::SQLite) {
+            out.push_back({QString(), {}, 0, !c.nullable});
         } else if (!c.desc) {
             out.push_back({e + QStringLiteral(" IS NULL"), {}, 1, false});
             out.push_back({e + QStringLiteral(" IS NOT NULL"), {}, 0, true});
@@ -1104,28 +1152,33 @@ int TSqlDataSet::readPages(qint64 want)
     }
     const bool all = want >= std::numeric_limits<int>::max();
     int added = 0;
-    bool extra = false;
-    for (bool cut = true; cut && !extra;) {
+    bool full = false;   // as many rows as asked for: more may follow
+    for (bool cut = true; cut && !full;) {
         cut = false;
         const int addedBefore = added;
         for (const PageSegment& seg : segmentsAfter(m_hasLastPos ? &m_lastPos : nullptr)) {
-            const qint64 request = all ? -1 : want - added + 1;
-            QSqlQuery q = m_conn->exec(segmentSql(seg, QString(), int(request)), m_params + seg.binds);
+            const qint64 request = all ? -1 : want - added;
+            const QString sql = segmentSql(seg, QString(), int(request));
+            QSqlQuery q;
+            if (m_queryReady && sql == m_firstPageSql) {
+                // Run already when the columns were asked for.
+                q = std::move(m_query);
+                m_queryReady = false;
+            } else {
+                q = m_conn->exec(sql, m_params + seg.binds);
+            }
             if (q.record().count() != m_width)
                 DatabaseError(QStringLiteral("查询的列已改变，请关闭后重新打开"), this);
             qint64 got = 0;
             while (q.next()) {
                 ++got;
-                // One row more than asked for tells that more remain.
-                if (!all && added == want) {
-                    extra = true;
-                    break;
-                }
                 if (appendFetched(q))
                     ++added;
             }
-            if (extra)
+            if (!all && added == want) {
+                full = true;
                 break;
+            }
             // The limit cut this part short (a row read twice was dropped): go on from there.
             if (!all && got == request) {
                 cut = added > addedBefore;
@@ -1133,7 +1186,8 @@ int TSqlDataSet::readPages(qint64 want)
             }
         }
     }
-    m_more = extra && (m_maxRows == 0 || m_fetched < m_maxRows);
+    // A full page leaves the end open; the next read may find nothing more.
+    m_more = full && (m_maxRows == 0 || m_fetched < m_maxRows);
     m_viewDirty = true;
     m_positionsDirty = true;
     return added;
@@ -1150,15 +1204,27 @@ void TSqlDataSet::ensureTotals()
     if (m_totalsValid)
         return;
     QStringList columns{QStringLiteral("count(*)")};
+    QStringList summed;
     std::vector<const TField*> fields;
     for (const QString& name : std::as_const(m_sumFields)) {
         const TField* f = FindField(name);
-        if (!usableColumn(f) || !IsNumericType(f->DataType()))
+        if (!usableColumn(f) || !IsNumericType(f->DataType()) || summed.contains(m_columnNames[f->ValueIndex()]))
             continue;
-        columns << QStringLiteral("sum(%1)").arg(m_columnNames[f->ValueIndex()]);
+        summed << m_columnNames[f->ValueIndex()];
+        columns << QStringLiteral("sum(%1)").arg(summed.last());
         fields.push_back(f);
     }
-    QSqlQuery q = m_conn->exec(QStringLiteral("SELECT %1 FROM (%2) zq").arg(columns.join(QStringLiteral(", ")), m_sql), m_params);
+    QString sql;
+    if (m_conn->engine() == TDbEngine::SQLite) {
+        // SQLite drops a view's LEFT JOINs that cannot change the rows (a unique key on the
+        // right) from a plain SELECT only, not from an aggregate: the rows are counted from a
+        // plain SELECT of the summed columns, which LIMIT -1 keeps from being merged into it.
+        sql = QStringLiteral("SELECT %1 FROM (SELECT %2 FROM (%3) zq LIMIT -1) zz")
+                  .arg(columns.join(QStringLiteral(", ")), summed.isEmpty() ? QStringLiteral("1") : summed.join(QStringLiteral(", ")), m_sql);
+    } else {
+        sql = QStringLiteral("SELECT %1 FROM (%2) zq").arg(columns.join(QStringLiteral(", ")), m_sql);
+    }
+    QSqlQuery q = m_conn->exec(sql, m_params);
     m_totalCount = 0;
     m_totalSums.clear();
     if (q.next()) {

@@ -214,7 +214,13 @@ private:
         bool leadNonNull;
     };
     QString pagedSelect() const;
+    // "Name DESC, ..." as (result column, descending) pairs; raises for a bad direction.
+    std::vector<std::pair<QString, bool>> parseOrder(const QString& order) const;
+    // The order and then the key, as fields of the open result.
     std::vector<PageColumn> pageColumnsOf(const QString& order) const;
+    // The same by names alone, for the first page's statement before the columns are known.
+    std::vector<PageColumn> orderColumnsByName(const QString& order) const;
+    static void cutAfterKey(std::vector<PageColumn>& columns);
     QString columnExpr(const PageColumn& c) const;
     QString columnParam(const PageColumn& c) const;
     QVariant columnBind(const PageColumn& c, const QVariant& v) const;
@@ -265,6 +271,7 @@ private:
     int m_maxRows = 0;
     QStringList m_columnNames;               // per value index: the result column, empty when not usable in SQL
     std::vector<PageColumn> m_pageColumns;   // order columns, then the key
+    QString m_firstPageSql;                  // the statement m_query ran for the columns
     std::vector<QVariant> m_lastPos;         // their values in the last row read from the database
     bool m_hasLastPos = false;
     bool m_more = false;                     // rows may remain unread
