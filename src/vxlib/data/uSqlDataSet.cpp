@@ -277,6 +277,16 @@ void TSqlDataSet::InternalOpen()
 {
     if (!m_queryReady && !Paged())
         execStatement(SQL());
+    // The statement run for the columns is done with once open, or when opening fails: an
+    // unfinished SQLite statement would keep other workstations from writing.
+    struct TQueryDone {
+        TSqlDataSet* ds;
+        ~TQueryDone()
+        {
+            ds->m_query = QSqlQuery();
+            ds->m_queryReady = false;
+        }
+    } done{this};
     m_width = DataFieldCount();
     m_types.assign(size_t(m_width), ftString);
     for (const TField* f : FieldList())
@@ -300,8 +310,6 @@ void TSqlDataSet::InternalOpen()
         m_pageColumns = pageColumnsOf(m_sort.isEmpty() ? m_orderBy : m_sort);
         resetPages();
         readPages(m_pageSize);
-        m_query = QSqlQuery();
-        m_queryReady = false;
         return;
     }
     if (!m_sort.isEmpty()) {
@@ -1160,8 +1168,9 @@ int TSqlDataSet::readPages(qint64 want)
             const qint64 request = all ? -1 : want - added;
             const QString sql = segmentSql(seg, QString(), int(request));
             QSqlQuery q;
-            if (m_queryReady && sql == m_firstPageSql) {
-                // Run already when the columns were asked for.
+            // Run already when the columns were asked for (names as given there, as the engine
+            // gives them here: unquoted names match in any case).
+            if (m_queryReady && sql.compare(m_firstPageSql, Qt::CaseInsensitive) == 0) {
                 q = std::move(m_query);
                 m_queryReady = false;
             } else {

@@ -9,7 +9,8 @@
 //   (QSqlField::tableName() and name()) go to TDbConnection::columnKind; without a table (or
 //   an unknown one) the column name alone is asked; without a kind, the Qt type decides. So
 //   money, date and Boolean columns are recognised although SQLite reports them as double,
-//   text and integer. Money fields get the display format "0.00".
+//   text and integer. Money fields (also amounts the schema keeps as doubles, see
+//   TSchema::ColumnKind) get the display format "0.00".
 // - Editing posts at once with bound INSERT/UPDATE/DELETE statements on the update table by
 //   its key fields (both named by the owner from fixed code, never from typed text). An
 //   update writes the changed columns only and must change exactly one row, else the post
@@ -20,7 +21,8 @@
 //   when the transaction commits. The post log (BeginPostLog ... EndPostLog / RollbackPostLog)
 //   takes the buffer back when the transaction is rolled back.
 // - SetSort reorders the fetched rows in the client ("Name ASC, Code DESC"; text ignores
-//   letter case as the database does); nothing is read again. A posted record keeps its place.
+//   letter case as the database does); nothing is read again (but see paged reading). A
+//   posted record keeps its place.
 // - Locate by a value ignoring case or by prefix: TDataSet::Locate with loCaseInsensitive /
 //   loPartialKey.
 // - Requery runs the statement again; the cursor stays on the same row number.
