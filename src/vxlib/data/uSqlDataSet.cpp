@@ -60,7 +60,27 @@ TColumnKind kindOfType(TFieldType type)
     return IsBlobType(type) || type == ftBytes ? TColumnKind::Blob : TColumnKind::Unknown;
 }
 
+// "yyyy-MM-dd" (anything after the day ignored), as the program stores dates in SQLite, read
+// without the general date parser; invalid for anything else.
+QDate isoDay(QStringView s)
+{
+    if (s.size() < 10 || s[4] != u'-' || s[7] != u'-')
+        return {};
+    int parts[3] = {0, 0, 0};
+    static constexpr int kStart[3] = {0, 5, 8};
+    static constexpr int kLength[3] = {4, 2, 2};
+    for (int p = 0; p < 3; ++p)
+        for (int i = kStart[p]; i < kStart[p] + kLength[p]; ++i) {
+            const char16_t c = s[i].unicode();
+            if (c < u'0' || c > u'9')
+                return {};
+            parts[p] = parts[p] * 10 + (c - u'0');
+        }
+    return QDate(parts[0], parts[1], parts[2]);
+}
+
 // A fetched value in the field's canonical type; a value that does not convert reads as null.
+// The usual engine types of each field type take a short way (whole results are read so).
 inline void storeFetched(TFieldType type, QVariant&& raw, QVariant* out)
 {
     if (raw.isNull()) {
@@ -91,12 +111,40 @@ inline void storeFetched(TFieldType type, QVariant&& raw, QVariant* out)
         break;
     case ftDate:
         if (raw.typeId() == QMetaType::QString) {
-            const QString s = raw.toString();
-            const QDate d = QDate::fromString(s.size() > 10 ? s.left(10) : s, Qt::ISODate);
+            const QDate d = isoDay(*static_cast<const QString*>(raw.constData()));
             if (d.isValid()) {
                 *out = d;
                 return;
             }
+        } else if (raw.typeId() == QMetaType::QDate) {
+            *out = std::move(raw);
+            return;
+        }
+        break;
+    case ftFloat:
+        if (raw.typeId() == QMetaType::Double) {
+            *out = std::move(raw);
+            return;
+        }
+        break;
+    case ftCurrency:
+        if (raw.typeId() == QMetaType::Double) {
+            *out = QVariant::fromValue(TMoney::fromDouble(*static_cast<const double*>(raw.constData())));
+            return;
+        }
+        if (raw.typeId() == QMetaType::LongLong) {
+            *out = QVariant::fromValue(TMoney::fromUnits(*static_cast<const qlonglong*>(raw.constData()) * TMoney::Scale));
+            return;
+        }
+        break;
+    case ftBoolean:
+        if (raw.typeId() == QMetaType::Bool) {
+            *out = std::move(raw);
+            return;
+        }
+        if (raw.typeId() == QMetaType::LongLong) {
+            *out = *static_cast<const qlonglong*>(raw.constData()) != 0;
+            return;
         }
         break;
     default: break;
@@ -1159,6 +1207,9 @@ int TSqlDataSet::readPages(qint64 want)
         return 0;
     }
     const bool all = want >= std::numeric_limits<int>::max();
+    // Room for a page at once (a far read may find fewer rows than it asks for).
+    if (!all)
+        m_values.reserve(m_values.size() + size_t(std::min<qint64>(want, 1024)) * size_t(m_width));
     int added = 0;
     bool full = false;   // as many rows as asked for: more may follow
     for (bool cut = true; cut && !full;) {
