@@ -76,10 +76,9 @@ void TFrmBookDest::OpenReservations(const TSqlCondition& condition)
     const QString extra = m_periodical ? QStringLiteral(", b.Orderyear, b.PeriodNo") : QString();
     const TSqlCondition where = TSqlCondition(QStringLiteral("a.State = ?"), {LoanState::Reserved}) && condition;
     OpenList(QStringLiteral("SELECT a.Id, a.Code, b.Name AS BookName, a.Rcode, c.Name AS ReaderName, a.BorrowDate%1 "
-                            "FROM %2 a LEFT JOIN %3 b ON a.Code = b.Code LEFT JOIN Readerinfo c ON a.Rcode = c.Code%4 "
-                            "ORDER BY a.BorrowDate, a.Id")
+                            "FROM %2 a LEFT JOIN %3 b ON a.Code = b.Code LEFT JOIN Readerinfo c ON a.Rcode = c.Code%4")
                  .arg(extra, loans, items, where.whereClause()),
-             where.values());
+             where.values(), QStringLiteral("BorrowDate"), QStringLiteral("Id"));
 }
 
 void TFrmBookDest::EditCodeKeyPress()

@@ -52,9 +52,8 @@ void TFrmBookExceedList::InitForm()
     TFrmLoanList::InitForm();
     // The loans due before the business date; one due today is not overdue yet.
     const QString view = m_periodical ? QStringLiteral("QryBorrow1") : QStringLiteral("QryBorrow");
-    OpenList(QStringLiteral("SELECT * FROM %1 WHERE State = ? AND ReturnDate < %2 ORDER BY ReturnDate, Id")
-                 .arg(view, Db().dialect().dateParam()),
-             {LoanState::Open, BusinessDate});
+    OpenList(QStringLiteral("SELECT * FROM %1 WHERE State = ? AND ReturnDate < %2").arg(view, Db().dialect().dateParam()),
+             {LoanState::Open, BusinessDate}, QStringLiteral("ReturnDate"), QStringLiteral("Id"));
 }
 
 void TFrmBookExceedList::BtLookClick()

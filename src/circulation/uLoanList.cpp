@@ -2,6 +2,7 @@
 
 #include "uDMData.h"
 #include "uDataSetModel.h"
+#include "uPublic.h"
 #include "uReaderDetail.h"
 #include "uSqlDataSet.h"
 #include "uVXColors.h"
@@ -15,6 +16,7 @@ TFrmLoanList::TFrmLoanList(QWidget* parent)
     AdoqDest = m_data.get();
     m_source->SetDataSet(m_data.get());
     m_model = new TDataSetModel(m_source.get(), this);
+    connect(m_model, &TDataSetModel::dataError, this, [](const QString& message) { ShowError(message); });
     DBGrid1 = new QTableView(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setModel(m_model);
@@ -57,10 +59,12 @@ void TFrmLoanList::applyColumns()
             DBGrid1->setColumnWidth(i, m_columns[i].width);
 }
 
-void TFrmLoanList::OpenList(const QString& sql, const QVariantList& values)
+void TFrmLoanList::OpenList(const QString& sql, const QVariantList& values, const QString& orderBy, const QString& keyFields)
 {
     m_data->Close();
     m_data->SetSQL(sql, values);
+    m_data->SetOrderBy(orderBy);
+    m_data->SetPaging(keyFields);
     m_data->Open();
     applyColumns();
 }

@@ -27,9 +27,11 @@ public:
 
     void InitForm() override;
 
-    // Opens the list over a statement with bound values.
-    void OpenList(const QString& sql, const QVariantList& values);
+    // Opens the list over a statement with bound values, read a page at a time as the grid
+    // scrolls: in the order of `orderBy` (result columns) and then `keyFields`.
+    void OpenList(const QString& sql, const QVariantList& values, const QString& orderBy, const QString& keyFields);
     void Requery();
+    // The rows read so far (0 for an empty list).
     int RowCount() const;
     // A value of the current row; empty when the list is empty.
     QVariant CurrentValue(const QString& field) const;

@@ -62,7 +62,14 @@ int TGridPrinter::Render(QPaintDevice* device, const std::function<void()>& newP
     const qreal pad = 3 * scale;
 
     // The shown columns, left to right, on the page's scale.
-    const QAbstractItemModel* model = DBGrid ? DBGrid->model() : nullptr;
+    QAbstractItemModel* model = DBGrid ? DBGrid->model() : nullptr;
+    // Every row is printed: a model that reads its rows a page at a time reads the rest first.
+    while (model && model->canFetchMore(QModelIndex())) {
+        const int before = model->rowCount();
+        model->fetchMore(QModelIndex());
+        if (model->rowCount() == before)
+            break;
+    }
     QList<TPrintColumn> columns;
     if (model) {
         const QHeaderView* header = DBGrid->horizontalHeader();

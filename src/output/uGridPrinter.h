@@ -8,7 +8,8 @@
 // The columns are the view's shown columns in its visual order, titled as the view's header
 // titles them; their widths keep the proportions of the view's (screen pixels on the page's
 // scale), narrowed together when they are wider than the page. Cells print the model's display
-// text with its alignment.
+// text with its alignment. A model that reads its rows a page at a time (canFetchMore) reads
+// the rest before the printout.
 
 #include "uPrintSeam.h"
 

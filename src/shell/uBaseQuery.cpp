@@ -99,6 +99,7 @@ TMDIBaseQuery::TMDIBaseQuery(QWidget* parent)
     DBGridEh1->horizontalHeader()->setSectionsClickable(true);
     DBGridEh1->horizontalHeader()->setSortIndicatorShown(false);
     DBGridEh1Model = new TDataSetModel(DataSource1, this);
+    connect(DBGridEh1Model, &TDataSetModel::dataError, this, [](const QString& message) { ShowError(message); });
     m_layout = std::make_unique<TKeptColumnsLayout>(DBGridEh1, DBGridEh1Model);
     DBGridEh1Footer = new TTableFooter(DBGridEh1, this);
     AttachKeyHandler(DBGridEh1);
@@ -296,10 +297,22 @@ void TMDIBaseQuery::DBGridEh1TitleClick(int column)
     // Only the fetched columns can be sorted; calculated and looked-up ones stay as they are.
     if (!field || field->FieldKind() != fkData)
         return;
-    ADOQueryBill->SetSort(field->FieldName());
+    // Rows not read yet: the query runs again in the new order, shown from its top.
+    try {
+        const bool rerun = ADOQueryBill->CanFetchMore();
+        ADOQueryBill->SetSort(field->FieldName());
+        if (rerun)
+            DBGridEh1->scrollToTop();
+    } catch (const EDatabaseError& e) {
+        ShowError(e.message());
+    } catch (const EDbError& e) {
+        ShowError(e.message());
+    }
 }
 
 void TMDIBaseQuery::ADOQueryBillAfterOpen()
 {
-    LbQty->setText(QString::number(ADOQueryBill->RecordCount()));
+    // Rows not read yet are counted, with the footer's sums, by one query.
+    ADOQueryBill->SetSumFields(DBGridEh1Footer->SumFields());
+    LbQty->setText(QString::number(ADOQueryBill->TotalCount()));
 }

@@ -11,6 +11,11 @@
 // BtFindClick calls the base first, which empties Condition, then asks for a new condition and
 // runs the statement again. Launchers set Condition and ConditionCaption and show the window
 // modally.
+//
+// A descendant whose result can be large reads it a page at a time: it names the result's key
+// (ADOQueryBill->SetPaging("Id")) and orders by result columns. The grid then reads on as the
+// operator scrolls; the count, the footer's sums and the printout cover every row, and a title
+// click on a result not read to its end runs the query again in the new order.
 
 #include "uBaseD.h"
 #include "uDbEngine.h"
@@ -79,7 +84,7 @@ public:
     void NEditLayoutClick();
     // A click on a column title sorts the rows by its field, ascending.
     void DBGridEh1TitleClick(int column);
-    // After the query opened: the number of rows.
+    // After the query opened: the number of rows (of them all, also those not read yet).
     virtual void ADOQueryBillAfterOpen();
     // Sets up the page header of the printout (library name, PrintTitle, condition caption)
     // and its footer row from the grid's.

@@ -130,6 +130,9 @@ void TFrmFindCode::Search()
     } catch (const EDbError& e) {
         setRows(nullptr);
         ShowError(e.message());
+    } catch (const EDatabaseError& e) {
+        setRows(nullptr);
+        ShowError(e.message());
     }
 }
 
@@ -139,6 +142,9 @@ void TFrmFindCode::setRows(std::unique_ptr<QAbstractItemModel> rows)
     DBGrid1->setModel(rows.get());
     delete oldSelection;
     m_rows = std::move(rows);   // the former rows go once the grid has let go of them
+    // Rows read on as the grid scrolls report a failure here.
+    if (const auto* data = qobject_cast<const TDataSetModel*>(m_rows.get()))
+        connect(data, &TDataSetModel::dataError, this, [](const QString& message) { ShowError(message); });
     if (m_rows)
         for (int c = 0; c < m_rows->columnCount(); ++c)
             if (const int w = m_rows->headerData(c, Qt::Horizontal, ColumnWidthRole).toInt(); w > 0)

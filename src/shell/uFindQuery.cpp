@@ -2,12 +2,37 @@
 
 #include "uDMData.h"
 #include "uPublic.h"
+#include "uSqlDataSet.h"
 
 #include <QKeyEvent>
 #include <QMenu>
-#include <QSqlRecord>
-#include <QStandardItemModel>
 #include <QToolButton>
+
+namespace {
+// The rows of one search: the query read a page at a time, shown through the dataset model,
+// with the picker's column widths. The rows own their query.
+class TPickerRows : public TDataSetModel {
+public:
+    TPickerRows(std::unique_ptr<TSqlDataSet> data, const QList<int>& widths)
+        : m_data(std::move(data)), m_source(std::make_unique<TDataSource>(m_data.get())), m_widths(widths)
+    {
+        setDataSource(m_source.get());
+    }
+    ~TPickerRows() override { setDataSource(nullptr); }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == TFrmFindCode::ColumnWidthRole)
+            return m_widths.value(section);
+        return TDataSetModel::headerData(section, orientation, role);
+    }
+
+private:
+    std::unique_ptr<TSqlDataSet> m_data;
+    std::unique_ptr<TDataSource> m_source;
+    QList<int> m_widths;
+};
+} // namespace
 
 TFrmFindQuery::TFrmFindQuery(QWidget* parent) : TFrmFindCode(parent)
 {
@@ -47,36 +72,35 @@ void TFrmFindQuery::SetFindMode(int mode)
 
 std::unique_ptr<QAbstractItemModel> TFrmFindQuery::RunSearch(const QString& text)
 {
+    // The select itself may bind values (state words) ahead of the search condition's.
     const TSqlCondition cond = SearchCondition(text.trimmed());
-    QString sql = SelectSql() + cond.whereClause();
-    const QString order = m_modes.value(FindMode).orderBy;
-    if (!order.isEmpty())
-        sql += QStringLiteral(" ORDER BY ") + order;
-    QSqlQuery q = Db().exec(Db().dialect().limit(sql, RowLimit), SelectValues() + cond.values());
+    auto data = std::make_unique<TSqlDataSet>(&Db());
+    data->SetSelect(SelectSql(), cond, m_modes.value(FindMode).orderBy);
+    data->SetParams(SelectValues() + cond.values());
+    data->SetPaging(KeyField, PageSize);
+    data->SetMaxRows(RowLimit);
+    data->Open();
 
-    auto rows = std::make_unique<QStandardItemModel>(0, int(m_columns.size()));
-    for (int c = 0; c < m_columns.size(); ++c) {
-        rows->setHeaderData(c, Qt::Horizontal, m_columns[c].caption);
-        rows->setHeaderData(c, Qt::Horizontal, m_columns[c].field, FieldNameRole);
-        rows->setHeaderData(c, Qt::Horizontal, m_columns[c].width, ColumnWidthRole);
+    QStringList fields;
+    QList<int> widths;
+    for (const TPickerColumn& c : std::as_const(m_columns)) {
+        TField* f = data->FindField(c.field);
+        if (!f)
+            continue;
+        f->SetDisplayLabel(c.caption);
+        f->OnGetText = [this, name = c.field](TField* field, QString& text, bool) { text = DisplayText(name, field->Value()); };
+        fields << f->FieldName();
+        widths << c.width;
     }
-    QList<int> source;
-    for (const TPickerColumn& c : std::as_const(m_columns))
-        source << q.record().indexOf(c.field);
-    while (q.next()) {
-        QList<QStandardItem*> row;
-        for (int c = 0; c < m_columns.size(); ++c) {
-            auto* item = new QStandardItem(source[c] < 0 ? QString() : DisplayText(m_columns[c].field, q.value(source[c])));
-            item->setEditable(false);
-            row << item;
-        }
-        rows->appendRow(row);
-    }
+    auto rows = std::make_unique<TPickerRows>(std::move(data), widths);
+    rows->setFieldNames(fields);
     return rows;
 }
 
 QString TFrmFindQuery::DisplayText(const QString& field, const QVariant& value) const
 {
+    if (value.metaType() == QMetaType::fromType<TMoney>())
+        return value.value<TMoney>().toString(2);
     if (field.compare(QStringLiteral("IsOut"), Qt::CaseInsensitive) == 0) {
         const QString s = value.toString().trimmed();
         return s.isEmpty() ? QStringLiteral("在馆") : s;

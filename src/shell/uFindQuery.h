@@ -1,7 +1,8 @@
 #pragma once
 
 // Pickers over one statement: each search runs the statement with the condition of the current
-// search mode and shows the chosen columns, at most RowLimit rows, ordered by the mode's column.
+// search mode and shows the chosen columns, at most RowLimit rows, ordered by the mode's columns
+// (result column names) and the key. The rows are read a page at a time as the grid scrolls.
 // F6 in the search box or the grid applies the current mode again.
 
 #include "uDbEngine.h"
@@ -30,6 +31,9 @@ public:
     void SetFindMode(int mode);
 
     int RowLimit = 1000;
+    int PageSize = 100;
+    // The result column that tells the rows apart (unique, never null).
+    QString KeyField = QStringLiteral("Code");
 
 protected:
     // The statement up to its WHERE clause ("SELECT ... FROM ...").

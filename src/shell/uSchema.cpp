@@ -159,9 +159,10 @@ QList<TSchemaIndexDef> buildIndexes()
     open2.where = openLoan;
     ix << open1 << open2;
     // Searches of the desks, lists and queries.
+    // The overdue lists read the open loans in due-date order, a page at a time.
     for (const char* loans : {"Borrowinfo", "Borrowinfo1"})
         ix << X(loans, {"Code", "State"}) << X(loans, {"Rcode", "State"}) << X(loans, {"BorrowDate"})
-           << X(loans, {"ReturnDate"});
+           << X(loans, {"ReturnDate"}) << X(loans, {"State", "ReturnDate"});
     for (const char* items : {"Bookinfo", "Magzinfo"})
         ix << X(items, {"BookIsbn"}) << X(items, {"SortCode"}) << X(items, {"RegDate"});
     ix << X("BookinfoPre", {"BookIsbn"}) << X("Readerinfo", {"SortCode"}) << X("Readerinfo", {"Name"})
@@ -224,6 +225,16 @@ QList<TViewDef> buildViews()
     return v;
 }
 
+// Amounts of money that the schema keeps as floating-point numbers (prices, deposits, the
+// per-day fine of periodicals, sums of prices): the program reads them as money, shown with two
+// decimals like the NUMERIC amounts.
+bool isAmountColumn(const QString& name)
+{
+    static const QStringList amounts{QStringLiteral("bookprice"), QStringLiteral("aveprice"), QStringLiteral("deposum"),
+                                     QStringLiteral("perfine1"), QStringLiteral("booksum")};
+    return amounts.contains(name.toLower());
+}
+
 } // namespace
 
 const QList<TTableDef>& TSchema::Tables()
@@ -259,7 +270,14 @@ QStringList TSchema::CreateStatements(TDbEngine engine)
 
 TColumnKind TSchema::ColumnKind(const QString& table, const QString& column)
 {
-    static const TColumnKinds kinds(Tables());
+    static const TColumnKinds kinds([] {
+        QList<TTableDef> tables = Tables();
+        for (TTableDef& t : tables)
+            for (TColumnDef& c : t.columns)
+                if (c.kind == TColumnKind::Double && isAmountColumn(c.name))
+                    c.kind = TColumnKind::Money;
+        return tables;
+    }());
     return kinds.kind(table, column);
 }
 

@@ -23,8 +23,10 @@ public:
     // Data-definition statements for an empty database, in order.
     static QStringList CreateStatements(TDbEngine engine);
 
-    // The kind of a column, matched in any letter case. An unknown table falls back to the
-    // column name when every table that has it gives it one kind.
+    // The kind of a column as the program reads it, matched in any letter case: amounts of money
+    // kept as floating-point numbers (prices, deposits, sums of prices) read as money. An
+    // unknown table falls back to the column name when every table that has it gives it one
+    // kind.
     static TColumnKind ColumnKind(const QString& table, const QString& column);
 
     // Creates tables, views, indexes and the seed rows in one transaction on an empty database.

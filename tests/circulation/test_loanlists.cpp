@@ -7,9 +7,11 @@
 #include "uMagzDest.h"
 #include "uDataSetModel.h"
 #include "uMagzExccedlist.h"
+#include "uSqlDataSet.h"
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 
 namespace {
@@ -110,6 +112,31 @@ TEST_P(LoanListTest, OverdueListHoldsLoansDueBeforeTheBusinessDate)
     TFrmMagzExceedList magz;
     ShowActive(magz);
     EXPECT_EQ(magz.RowCount(), 0);
+}
+
+// Many overdue loans: the list shows them oldest due date first, read a page at a time.
+TEST_P(LoanListTest, ALongOverdueListIsReadAsItScrolls)
+{
+    {
+        TTransaction tx(db());
+        for (int i = 0; i < 450; ++i)
+            loan(QStringLiteral("X%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("R2"), QStringLiteral("未还"),
+                 QDate(2026, 1, 1), QDate(2026, 6, 1).addDays(-(i % 30)));
+        tx.commit();
+    }
+    TFrmBookExceedList list;
+    ShowActive(list);
+    const QAbstractItemModel* m = list.DBGrid1->model();
+    EXPECT_EQ(m->rowCount(), TSqlDataSet::DefaultPageSize);
+    const QStringList first = rows(list, QStringLiteral("Code"), QStringLiteral("ReturnDate"));
+    EXPECT_EQ(first.first(), QStringLiteral("2026-05-03:X029"));   // the oldest due date, then by the loan
+    EXPECT_EQ(first.value(1), QStringLiteral("2026-05-03:X059"));
+    for (int i = 0; i < 10 && m->canFetchMore({}); ++i) {
+        list.DBGrid1->verticalScrollBar()->setValue(list.DBGrid1->verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(m->rowCount(), 451);   // with B1 from the fixture
+    EXPECT_EQ(rows(list, QStringLiteral("Code"), QStringLiteral("ReturnDate")).last(), QStringLiteral("2026-06-14:B1"));
 }
 
 TEST_P(LoanListTest, AReturnShowsWhoWaitsForTheBooks)

@@ -10,7 +10,11 @@
 #include <QAbstractItemModel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSqlQuery>
 #include <QTableView>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 class PickerTest : public AppDbTest {
@@ -104,6 +108,40 @@ TEST_P(PickerTest, ReaderPickerListsTwentyPerSearch)
     picker.DBGrid1->setFocus();
     QTest::keyClick(picker.DBGrid1, Qt::Key_Return);
     EXPECT_EQ(picker.ResultCode, QStringLiteral("R02"));
+}
+
+// Over thousands of copies the picker reads a page at a time as its grid scrolls, up to its
+// limit of rows, and a row far down is chosen like any other.
+TEST_P(PickerTest, ABookPickerOverManyCopiesReadsOnAsItScrollsUpToItsLimit)
+{
+    {
+        TTransaction tx(db());
+        QSqlQuery ins = db().prepare(QStringLiteral("INSERT INTO Bookinfo (Code, Name, BookIsbn) VALUES (?, ?, ?)"));
+        for (int i = 1; i <= 2500; ++i)
+            db().execPrepared(ins, {QStringLiteral("C%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("书%1").arg(i % 50),
+                                    QStringLiteral("isbn")});
+        tx.commit();
+    }
+    TFrmFindBook picker;
+    picker.resize(560, 380);
+    ShowActive(picker);
+    QAbstractItemModel* rows = picker.Rows();
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->rowCount(), picker.PageSize);
+    EXPECT_TRUE(rows->canFetchMore({}));
+    // In code order: the four books of the fixture first, then C00001 ...
+    EXPECT_EQ(column(picker, QStringLiteral("Code")).mid(3, 3), (QStringList{u"B%"_s, u"C00001"_s, u"C00002"_s}));
+    for (int i = 0; i < 50 && rows->canFetchMore({}); ++i) {
+        picker.DBGrid1->verticalScrollBar()->setValue(picker.DBGrid1->verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(rows->rowCount(), picker.RowLimit);   // no more than before paging
+    EXPECT_FALSE(rows->canFetchMore({}));
+    picker.DBGrid1->setCurrentIndex(rows->index(900, 0));
+    picker.DBGrid1->setFocus();
+    QTest::keyClick(picker.DBGrid1, Qt::Key_Return);
+    EXPECT_EQ(picker.ResultCode, QStringLiteral("C00897"));
+    EXPECT_EQ(picker.ResultName, QStringLiteral("书47"));
 }
 
 TEST_P(PickerTest, ADeskScanMatchingSeveralLoansAsksTheOnLoanPicker)

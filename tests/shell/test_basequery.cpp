@@ -23,6 +23,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -44,6 +46,7 @@ public:
 
     TSqlCondition nextCondition;       // what the condition dialog would answer
     TSqlCondition conditionAfterBase;  // Condition as the base search button left it
+    int pageSize = 0;                  // > 0: the rows are read a page at a time
 
     void InitForm() override
     {
@@ -65,6 +68,7 @@ public:
         ADOQueryBill->Close();
         ADOQueryBill->SetSelect(QStringLiteral("SELECT Id, Code, Rcode, State, BorrowDate, ExceedFund FROM Borrowinfo"),
                                 Condition, QStringLiteral("Id"));
+        ADOQueryBill->SetPaging(pageSize > 0 ? QStringLiteral("Id") : QString(), pageSize);
         ADOQueryBill->Open();
     }
 };
@@ -413,6 +417,76 @@ TEST_P(QueryWindowTest, AMultiPagePrintoutRepeatsTheTitlesAndPrintsEveryRowOnce)
                 printed << t;
     }
     EXPECT_EQ(printed, codes);
+}
+
+// Many loans, read a page at a time: the count, the fines' sum, a title click and the printout
+// cover every row although the grid holds only the rows it showed.
+TEST_P(QueryWindowTest, AResultOfManyRowsIsReadAPageAtATime)
+{
+    constexpr int kLoans = 2500;
+    TMoney total;
+    {
+        TTransaction tx(db());
+        QSqlQuery ins = db().prepare(QStringLiteral("INSERT INTO Borrowinfo (Code, Rcode, State, BorrowDate, ExceedFund) VALUES (?, ?, ?, %1, %2)")
+                                         .arg(db().dialect().dateParam(), db().dialect().moneyParam()));
+        for (int i = 1; i <= kLoans; ++i) {
+            const TMoney fine = TMoney::fromUnits((i % 9) * 3000 + 5000);   // 0.50 .. 2.90
+            total += fine;
+            db().execPrepared(ins, {QStringLiteral("B%1").arg(i, 5, 10, QLatin1Char('0')),
+                                    QStringLiteral("R%1").arg((i * 37) % 500, 3, 10, QLatin1Char('0')), QStringLiteral("已还"),
+                                    QDate(2026, 6, 1), fine.toSqlValue()});
+        }
+        tx.commit();
+    }
+    TQryLoans w;
+    w.pageSize = 100;
+    ShowActive(w);
+    EXPECT_EQ(w.LbQty->text(), QString::number(kLoans));
+    EXPECT_EQ(w.DBGridEh1Footer->FieldText(QStringLiteral("ExceedFund")), total.toString(2));
+    const int shown = w.DBGridEh1->model()->rowCount();
+    EXPECT_GE(shown, 100);
+    EXPECT_LT(shown, kLoans);
+    EXPECT_TRUE(w.ADOQueryBill->CanFetchMore());
+    EXPECT_EQ(values(w, QStringLiteral("ExceedFund")).mid(0, 3), (QStringList{u"0.80"_s, u"1.10"_s, u"1.40"_s}));
+
+    // Scrolling reads on; the count and the sum stay those of every row.
+    w.DBGridEh1->verticalScrollBar()->setValue(w.DBGridEh1->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    EXPECT_GT(w.DBGridEh1->model()->rowCount(), shown);
+    EXPECT_EQ(w.DBGridEh1Footer->FieldText(QStringLiteral("ExceedFund")), total.toString(2));
+
+    // A title click runs the query again in the reader's order: the first readers of all.
+    clickTitle(w, QStringLiteral("Rcode"));
+    const QStringList readers = values(w, QStringLiteral("Rcode"));
+    EXPECT_EQ(readers.mid(0, 6), (QStringList{u"R000"_s, u"R000"_s, u"R000"_s, u"R000"_s, u"R000"_s, u"R001"_s}));
+    EXPECT_LT(w.DBGridEh1->model()->rowCount(), kLoans);
+    EXPECT_EQ(w.DBGridEh1->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(w.LbQty->text(), QString::number(kLoans));
+    EXPECT_TRUE(seam.shown.isEmpty());
+}
+
+TEST_P(QueryWindowTest, ThePrintoutOfAPagedResultHoldsEveryRow)
+{
+    QStringList codes;
+    for (int i = 1; i <= 130; ++i) {
+        codes << QStringLiteral("B%1").arg(i, 3, 10, QLatin1Char('0'));
+        loan(codes.last(), QStringLiteral("R1"), i == 130 ? QStringLiteral("59.7") : QStringLiteral("1"));
+    }
+    TQryLoans w;
+    w.pageSize = 40;
+    ShowActive(w);
+    ASSERT_TRUE(w.ADOQueryBill->CanFetchMore());
+    w.N4->trigger();
+    QStringList printed, texts;
+    for (int p = 0; p < printSeam.pages; ++p) {
+        texts += printSeam.page->texts(p);
+        for (const QString& t : printSeam.page->texts(p))
+            if (t.startsWith(u'B'))
+                printed << t;
+    }
+    EXPECT_EQ(printed, codes);
+    EXPECT_TRUE(texts.contains(QStringLiteral("59.70")));
+    EXPECT_EQ(texts.last(), QStringLiteral("188.70"));   // the footer: 129 x 1.00 + 59.70
 }
 
 TEST_P(QueryWindowTest, F1OpensTheHelpTopicAndEscInTheGridCloses)

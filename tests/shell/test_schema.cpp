@@ -1,9 +1,11 @@
 // The library schema and the rows of a new database, on both engines.
 
 #include "TestDb.h"
+#include "uDataSetModel.h"
 #include "uMoney.h"
 #include "uSchema.h"
 #include "uSeedData.h"
+#include "uSqlDataSet.h"
 
 namespace {
 class SchemaTest : public DbTest {
@@ -123,6 +125,58 @@ TEST_P(SchemaTest, LoanStatisticsCountLoansOnceAndNoReservations)
                               .arg(db().dialect().dateParam(), db().dialect().left(QStringLiteral("sKey"), 4));
     EXPECT_EQ(count(byTop, {QDate(2026, 5, 1), key.left(4)}), 2);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM QryBorrowqSort")), 0);
+}
+
+// Prices, deposits, fines and sums of prices show two decimals wherever they come from: their
+// tables (money or a double), views and joins, and column names the schema knows as amounts.
+TEST_P(SchemaTest, AmountsShowTwoDecimalsFromTablesViewsAndJoins)
+{
+    db().exec(QStringLiteral("INSERT INTO Bookinfo (Code, Name, BookPrice, AvePrice) VALUES ('K1', 'x', 139, 59.7)"));
+    db().exec(QStringLiteral("INSERT INTO Readerinfo (Code, Name, DepoSum) VALUES ('R1', 'y', 59.7)"));
+    db().exec(QStringLiteral("INSERT INTO Borrowinfo (Code, Rcode, State, ExceedFund) VALUES ('K1', 'R1', '未还', ?)"),
+              {TMoney::fromUnits(597000).toSqlValue()});
+    struct Case {
+        const char* sql;
+        const char* field;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"SELECT * FROM QryBookInfo", "BookPrice", "139.00"},
+        {"SELECT * FROM QryBookInfo", "AvePrice", "59.70"},
+        {"SELECT * FROM QryBorrow", "ExceedFund", "59.70"},
+        {"SELECT b.Id, k.BookPrice, r.DepoSum FROM Borrowinfo b JOIN Bookinfo k ON k.Code = b.Code "
+         "JOIN Readerinfo r ON r.Code = b.Rcode", "DepoSum", "59.70"},
+        {"SELECT b.Id, k.BookPrice, r.DepoSum FROM Borrowinfo b JOIN Bookinfo k ON k.Code = b.Code "
+         "JOIN Readerinfo r ON r.Code = b.Rcode", "BookPrice", "139.00"},
+        {"SELECT sum(BookPrice) AS BookSum FROM Bookinfo", "BookSum", "139.00"},
+    };
+    for (const Case& c : cases) {
+        TSqlDataSet q(&db());
+        q.SetSQL(QString::fromUtf8(c.sql));
+        q.Open();
+        TDataSource source(&q);
+        TDataSetModel model(&source);
+        const int column = model.columnOfField(QString::fromUtf8(c.field));
+        ASSERT_GE(column, 0) << c.sql;
+        EXPECT_EQ(model.index(0, column).data().toString(), QString::fromUtf8(c.text)) << c.sql << " " << c.field;
+        EXPECT_EQ(model.index(0, column).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight, Qt::AlignRight);
+    }
+    // A price kept as a double is written and checked as one: an edit that requires the row as
+    // read posts, and the new price reaches the table.
+    TSqlDataSet e(&db());
+    e.SetSQL(QStringLiteral("SELECT Id, Code, Name, BookPrice, AvePrice FROM Bookinfo"));
+    e.SetUpdateTable(QStringLiteral("Bookinfo"), QStringLiteral("Id"));
+    e.SetUpdateMode(upWhereAll);
+    e.Open();
+    e.Edit();
+    e.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("z"));
+    e.FieldByName(QStringLiteral("BookPrice"))->SetAsString(QStringLiteral("19.9"));
+    e.Post();
+    EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("SELECT BookPrice FROM Bookinfo")).toDouble(), 19.9);
+    e.Edit();
+    e.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("w"));
+    e.Post();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT Name FROM Bookinfo")).toString(), QStringLiteral("w"));
 }
 
 ZERDO_INSTANTIATE_ENGINES(SchemaTest);

@@ -2,7 +2,9 @@
 
 // The dataset layer: fields, field and index definitions, the cursor dataset, the data source
 // and the data link (TField/TDataSet/TDataSource/TDataLink). The SQL dataset (uSqlDataSet)
-// and the memory table (uVxMemTable) implement it.
+// and the memory table (uVxMemTable) implement it. Sources: uFieldValues.cpp (types, value
+// conversion and comparison), uDataSetFields.cpp (definitions and fields), uDataSet.cpp (the
+// cursor dataset), uDataSetLinks.cpp (data source and data links).
 //
 // The model. A dataset shows its records in rows 0 .. RowCount()-1, in its current order,
 // filter applied. The cursor stands on one row (RecNo() = row + 1). Fields read the record
@@ -14,6 +16,11 @@
 // Grids and other views may read any row without moving the cursor: SetDisplayRow(row) (or
 // TDataLink::SetActiveRecord, or the TDisplayRowScope guard) makes the fields read that row
 // until it is reset.
+//
+// A dataset may read its records a page at a time (the SQL dataset's paged mode): its rows are
+// then the records read so far, and more are read when the cursor moves past the last one, a
+// search needs them or a view asks for them (FetchMore); TotalCount and TotalSum give the
+// figures of all records without reading them.
 //
 // Values are QVariant in one canonical type per field type (see TField); null is an invalid
 // QVariant. Every record is a compact vector of such values; strings and blobs are shared
@@ -461,8 +468,10 @@ enum TDataEvent {
     deRowMoved,           // row, toRow: one row moved (a post re-sorted it)
     deDisabledStateChange,
     deRowsAboutToBeInserted,  // row, count: sent before an insert begins (deRowsInserted follows)
-    deRowsAboutToBeRemoved    // row, count: sent before a delete or a cancelled insert; when the
+    deRowsAboutToBeRemoved,   // row, count: sent before a delete or a cancelled insert; when the
                               // delete fails, deDataSetChange follows instead of deRowsRemoved
+    deRowsFetched             // row, count: records read later (paged reading) were appended as
+                              // rows row .. row + count - 1; the cursor did not move
 };
 
 struct TDataEventInfo {
@@ -529,8 +538,9 @@ public:
     // same record when it is still there, else on the row it had.
     void Refresh();
 
-    // --- navigation
+    // --- navigation (moving past the last row read reads more, see CanFetchMore)
     void First();
+    // Reads the remaining records first.
     void Last();
     void Next();
     void Prior();
@@ -544,7 +554,8 @@ public:
     int RecNo() const;
     // Moves to a 1-based row; nothing for 0 or less, above the count, or the current row.
     void SetRecNo(int recNo);
-    // Stored records shown (filter applied), without a record being inserted.
+    // Stored records shown (filter applied), without a record being inserted; with paged
+    // reading, of the records read so far (TotalCount counts them all).
     int RecordCount() const;
     // Rows shown: RecordCount(), plus one while a record is being inserted.
     int RowCount() const;
@@ -576,6 +587,22 @@ public:
     void AppendRecord(const QVariantList& values);
     // Edit + the values in field order + Post (invalid QVariant: left alone); a failure cancels.
     void SetFields(const QVariantList& values);
+
+    // --- paged reading
+    // There may be records not read yet.
+    virtual bool CanFetchMore() const { return false; }
+    // Reads at least `count` more records (0: a page), fewer at the end, and shows them after
+    // the last row (deRowsFetched). Only while browsing; returns the number of rows added.
+    int FetchMore(int count = 0);
+    // Reads every remaining record.
+    void FetchAll();
+    // The number of records, read or not (filter applied). Without records left to read it is
+    // RecordCount(); a dataset with records left asks its source (the SQL dataset: one
+    // aggregate query for the count and the sums, see TSqlDataSet::SetSumFields).
+    virtual int TotalCount();
+    // The sum of a numeric data field over every record, read or not: TMoney for money fields,
+    // qlonglong for whole numbers, double otherwise; null when no record has a value.
+    virtual QVariant TotalSum(const TField* field);
 
     // --- bookmarks (see TBookmark)
     TBookmark GetBookmark() const;
@@ -687,6 +714,9 @@ protected:
     virtual void InternalDelete(int row) = 0;
     // Re-reads the records (Refresh). Default: nothing.
     virtual void InternalRefresh() {}
+    // Paged reading: appends at least `count` more store rows (0: a page; fewer at the end) and
+    // returns how many were added. Called only while browsing and CanFetchMore().
+    virtual int InternalFetchMore(int count) { (void)count; return 0; }
     // Rebuilds the shown rows after the filter changed (Filtered, OnFilterRecord, Refilter).
     virtual void InternalFilterChanged() {}
     // The cursor row after a post; default: the record's row (recordRow), or the old row when
@@ -934,6 +964,8 @@ protected:
     virtual void RowsInserted(int row, int count) { (void)row; (void)count; DataSetChanged(); }
     virtual void RowsRemoved(int row, int count) { (void)row; (void)count; DataSetChanged(); }
     virtual void RowMoved(int from, int to) { (void)from; (void)to; DataSetChanged(); }
+    // Rows read later were appended (paged reading); the cursor stayed.
+    virtual void RowsFetched(int row, int count) { (void)row; (void)count; DataSetChanged(); }
     // Sent before the rows change (item models call begin*Rows here); default nothing.
     virtual void RowsAboutToBeInserted(int row, int count) { (void)row; (void)count; }
     virtual void RowsAboutToBeRemoved(int row, int count) { (void)row; (void)count; }

@@ -31,6 +31,7 @@ protected:
     void RowsInserted(int row, int count) override { m_model->onRowsInserted(row, count); }
     void RowsRemoved(int row, int count) override { m_model->onRowsRemoved(row, count); }
     void RowMoved(int from, int to) override { m_model->onRowMoved(from, to); }
+    void RowsFetched(int row, int count) override { m_model->onRowsFetched(row, count); }
     void RowsAboutToBeInserted(int row, int count) override { m_model->onRowsAboutToBeInserted(row, count); }
     void RowsAboutToBeRemoved(int row, int count) override { m_model->onRowsAboutToBeRemoved(row, count); }
 
@@ -238,6 +239,49 @@ void TDataSetModel::onRowMoved(int from, int to)
     emitCurrent();
 }
 
+void TDataSetModel::onRowsFetched(int row, int count)
+{
+    finishPending();
+    const TDataSet* ds = dataSet();
+    if (!ds || row != m_rows || m_rows + count != ds->RowCount()) {
+        resetAll();
+        return;
+    }
+    TSyncGuard guard(m_syncing);
+    TSyncGuard fetching(m_fetching);
+    beginInsertRows(QModelIndex(), row, row + count - 1);
+    m_rows += count;
+    endInsertRows();
+}
+
+bool TDataSetModel::canFetchMore(const QModelIndex& parent) const
+{
+    const TDataSet* ds = dataSet();
+    // Not again while the rows just read are being announced.
+    return !parent.isValid() && !m_fetching && ds && ds->State() == dsBrowse && ds->CanFetchMore();
+}
+
+void TDataSetModel::fetchMore(const QModelIndex& parent)
+{
+    TDataSet* ds = dataSet();
+    if (parent.isValid() || m_fetching || !ds || ds->State() != dsBrowse)
+        return;
+    try {
+        ds->FetchMore();
+    } catch (const EDatabaseError& e) {
+        reportError(e.message());
+    } catch (const EDbError& e) {
+        reportError(e.message());
+    }
+}
+
+void TDataSetModel::reportError(const QString& message) const
+{
+    auto* self = const_cast<TDataSetModel*>(this);
+    self->m_lastError = message;
+    QMetaObject::invokeMethod(self, [self, message] { emit self->dataError(message); }, Qt::QueuedConnection);
+}
+
 void TDataSetModel::onRecordChanged(TField* field)
 {
     finishPending();   // the dataset changed already
@@ -397,6 +441,19 @@ QVariant TDataSetModel::headerData(int section, Qt::Orientation orientation, int
             return f->FieldName();
         if (role == Qt::TextAlignmentRole)
             return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+        if (role == TotalCountRole || role == TotalSumRole) {
+            TDataSet* ds = dataSet();
+            if (!ds || !ds->CanFetchMore())
+                return QVariant();
+            try {
+                return role == TotalCountRole ? QVariant(ds->TotalCount()) : ds->TotalSum(f);
+            } catch (const EDatabaseError& e) {
+                reportError(e.message());
+            } catch (const EDbError& e) {
+                reportError(e.message());
+            }
+            return QVariant();
+        }
         return QVariant();
     }
     if (role == Qt::DisplayRole) {

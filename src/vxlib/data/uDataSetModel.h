@@ -9,8 +9,17 @@
 // Alignment, CheckStateRole for Boolean fields, FieldValueRole the raw value. setData (when
 // editable) edits the dataset: moves to the row, Edit, TField::SetText (or the check state),
 // and Post unless AutoPost is off; a refused value cancels and leaves lastError().
+//
+// A dataset that reads its records a page at a time shows the rows read so far: rowCount() is
+// their number, canFetchMore() tells that more remain and fetchMore() reads the next page, so
+// a view reads on as it scrolls. The figures of all records come from the dataset without
+// reading them: the header's TotalCountRole (any column) and TotalSumRole (a column's sum)
+// while rows remain unread, null otherwise (the rows shown are then all there are). A database
+// error while reading on is not thrown into the view: dataError() reports it once control is
+// back in the event loop, and lastError() keeps it.
 
 #include "uDataSet.h"
+#include "uDbEngine.h"
 
 #include <QAbstractTableModel>
 #include <QPointer>
@@ -23,7 +32,13 @@ class TDataSetModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     // FieldValueRole: a cell's raw value. FieldNameRole: a column's field name (header).
-    enum Roles { FieldValueRole = Qt::UserRole + 1, FieldNameRole = Qt::UserRole + 1 };
+    // TotalCountRole, TotalSumRole (header): see above.
+    enum Roles {
+        FieldValueRole = Qt::UserRole + 1,
+        FieldNameRole = Qt::UserRole + 1,
+        TotalCountRole = Qt::UserRole + 3,
+        TotalSumRole = Qt::UserRole + 4
+    };
 
     explicit TDataSetModel(QObject* parent = nullptr);
     explicit TDataSetModel(TDataSource* source, QObject* parent = nullptr);
@@ -56,6 +71,8 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
 
 public slots:
     // Moves the dataset's cursor to a row (posting a pending edit); false when it cannot.
@@ -64,6 +81,7 @@ public slots:
 signals:
     void currentRowChanged(int row);
     void editingChanged(bool editing);
+    void dataError(const QString& message);
 
 private:
     class Link;
@@ -76,10 +94,12 @@ private:
     void onRowsInserted(int row, int count);
     void onRowsRemoved(int row, int count);
     void onRowMoved(int from, int to);
+    void onRowsFetched(int row, int count);
     void onRecordChanged(TField* field);
     void onScrolled();
     void onEditingChanged();
     void emitCurrent();
+    void reportError(const QString& message) const;
 
     std::unique_ptr<Link> m_link;
     QStringList m_fieldNames;
@@ -95,4 +115,5 @@ private:
     QString m_lastError;
     QPointer<QItemSelectionModel> m_selection;
     bool m_syncing = false;
+    bool m_fetching = false;
 };

@@ -1,7 +1,8 @@
 #pragma once
 
 // Internal to the dataset layer (not an interface): inline access to canonical field values
-// (see ConvertFieldValue) and their comparison, for the hot loops of searching and sorting.
+// (see ConvertFieldValue) and their comparison, for the hot loops of searching and sorting, and
+// the value conversions the fields share with ConvertFieldValue.
 // QVariant's own metaType()/isValid() are out-of-line calls; its data_ptr() is not.
 
 #include "uDataSet.h"
@@ -25,7 +26,8 @@ inline int cmp3(const T& a, const T& b) { return a < b ? -1 : (b < a ? 1 : 0); }
 
 int compareTextValues(const QVariant& a, const QVariant& b, TCompareOptions options);
 
-// CompareFieldValues, inline for the common types.
+// The one comparison of canonical values (CompareFieldValues is this routine), inline for the
+// sorting and searching loops.
 inline int compareValues(TFieldType type, const QVariant& a, const QVariant& b, TCompareOptions options)
 {
     const bool an = isNullValue(a), bn = isNullValue(b);
@@ -50,8 +52,22 @@ inline int compareValues(TFieldType type, const QVariant& a, const QVariant& b, 
     case ftMemo:
     case ftFmtMemo:
     case ftOraClob: return compareTextValues(a, b, options);
-    default: return CompareFieldValues(type, a, b, options);
+    case ftTime: return cmp3(get<QTime>(a).msecsSinceStartOfDay(), get<QTime>(b).msecsSinceStartOfDay());
+    case ftDateTime:
+    case ftTimeStamp: return cmp3(get<QDateTime>(a), get<QDateTime>(b));
+    default: return 0;   // blobs and the other types compare equal
     }
 }
+
+// Value conversion (uFieldValues.cpp): how a value converts to a field type's canonical value.
+enum class TConvertResult { Ok, Invalid, Range };
+TConvertResult convertValue(TFieldType type, int size, const QVariant& value, QVariant* out);
+// A value as plain text in the fixed formats (dates yyyy-MM-dd, doubles to 15 digits, money
+// to four places, Booleans True/False).
+QString variantText(const QVariant& v);
+bool toInt64(const QVariant& v, qint64* out);
+bool toDouble(const QVariant& v, double* out);
+// A date in one of the accepted text forms.
+bool parseDate(const QString& text, QDate* out);
 
 } // namespace zdata

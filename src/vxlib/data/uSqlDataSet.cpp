@@ -60,7 +60,27 @@ TColumnKind kindOfType(TFieldType type)
     return IsBlobType(type) || type == ftBytes ? TColumnKind::Blob : TColumnKind::Unknown;
 }
 
+// "yyyy-MM-dd" (anything after the day ignored), as the program stores dates in SQLite, read
+// without the general date parser; invalid for anything else.
+QDate isoDay(QStringView s)
+{
+    if (s.size() < 10 || s[4] != u'-' || s[7] != u'-')
+        return {};
+    int parts[3] = {0, 0, 0};
+    static constexpr int kStart[3] = {0, 5, 8};
+    static constexpr int kLength[3] = {4, 2, 2};
+    for (int p = 0; p < 3; ++p)
+        for (int i = kStart[p]; i < kStart[p] + kLength[p]; ++i) {
+            const char16_t c = s[i].unicode();
+            if (c < u'0' || c > u'9')
+                return {};
+            parts[p] = parts[p] * 10 + (c - u'0');
+        }
+    return QDate(parts[0], parts[1], parts[2]);
+}
+
 // A fetched value in the field's canonical type; a value that does not convert reads as null.
+// The usual engine types of each field type take a short way (whole results are read so).
 inline void storeFetched(TFieldType type, QVariant&& raw, QVariant* out)
 {
     if (raw.isNull()) {
@@ -91,12 +111,40 @@ inline void storeFetched(TFieldType type, QVariant&& raw, QVariant* out)
         break;
     case ftDate:
         if (raw.typeId() == QMetaType::QString) {
-            const QString s = raw.toString();
-            const QDate d = QDate::fromString(s.size() > 10 ? s.left(10) : s, Qt::ISODate);
+            const QDate d = isoDay(*static_cast<const QString*>(raw.constData()));
             if (d.isValid()) {
                 *out = d;
                 return;
             }
+        } else if (raw.typeId() == QMetaType::QDate) {
+            *out = std::move(raw);
+            return;
+        }
+        break;
+    case ftFloat:
+        if (raw.typeId() == QMetaType::Double) {
+            *out = std::move(raw);
+            return;
+        }
+        break;
+    case ftCurrency:
+        if (raw.typeId() == QMetaType::Double) {
+            *out = QVariant::fromValue(TMoney::fromDouble(*static_cast<const double*>(raw.constData())));
+            return;
+        }
+        if (raw.typeId() == QMetaType::LongLong) {
+            *out = QVariant::fromValue(TMoney::fromUnits(*static_cast<const qlonglong*>(raw.constData()) * TMoney::Scale));
+            return;
+        }
+        break;
+    case ftBoolean:
+        if (raw.typeId() == QMetaType::Bool) {
+            *out = std::move(raw);
+            return;
+        }
+        if (raw.typeId() == QMetaType::LongLong) {
+            *out = *static_cast<const qlonglong*>(raw.constData()) != 0;
+            return;
         }
         break;
     default: break;
@@ -128,14 +176,35 @@ void TSqlDataSet::SetSQL(const QString& sql, const QVariantList& params)
 {
     m_sql = sql;
     m_params = params;
+    m_orderBy.clear();
 }
 
 void TSqlDataSet::SetSelect(const QString& selectWithoutWhere, const TSqlCondition& condition, const QString& orderBy)
 {
-    QString sql = selectWithoutWhere + condition.whereClause();
-    if (!orderBy.trimmed().isEmpty())
-        sql += QStringLiteral(" ORDER BY ") + orderBy;
-    SetSQL(sql, condition.values());
+    SetSQL(selectWithoutWhere + condition.whereClause(), condition.values());
+    SetOrderBy(orderBy);
+}
+
+QString TSqlDataSet::SQL() const
+{
+    return m_orderBy.isEmpty() ? m_sql : m_sql + QStringLiteral(" ORDER BY ") + m_orderBy;
+}
+
+void TSqlDataSet::SetPaging(const QString& keyFields, int pageSize)
+{
+    for (const QString& k : SplitFieldNames(keyFields))
+        checkIdentifier(k, this);
+    m_pageKeyNames = keyFields;
+    m_pageSize = SplitFieldNames(keyFields).isEmpty() ? 0 : std::max(pageSize, 1);
+}
+
+void TSqlDataSet::SetSumFields(const QStringList& fields)
+{
+    for (const QString& f : fields)
+        if (!m_sumFields.contains(f, Qt::CaseInsensitive)) {
+            m_sumFields << f;
+            m_totalsValid = false;
+        }
 }
 
 void TSqlDataSet::SetUpdateTable(const QString& table, const QString& keyFields)
@@ -150,7 +219,7 @@ void TSqlDataSet::SetUpdateTable(const QString& table, const QString& keyFields)
 
 bool TSqlDataSet::CanModify() const
 {
-    return TDataSet::CanModify() && !m_updateTable.isEmpty() && !SplitFieldNames(m_keyFields).isEmpty();
+    return TDataSet::CanModify() && !Paged() && !m_updateTable.isEmpty() && !SplitFieldNames(m_keyFields).isEmpty();
 }
 
 TFieldType TSqlDataSet::fieldTypeOf(const QString& table, const QString& column, QMetaType qtType, int length) const
@@ -184,51 +253,94 @@ TFieldType TSqlDataSet::fieldTypeOf(const QString& table, const QString& column,
     }
 }
 
-void TSqlDataSet::execStatement()
+void TSqlDataSet::checkStatement() const
 {
     if (!m_conn || !m_conn->isOpen())
         DatabaseError(QStringLiteral("数据集没有打开的数据库连接"), this);
     if (m_sql.trimmed().isEmpty())
         DatabaseError(QStringLiteral("数据集没有查询语句"), this);
+}
+
+void TSqlDataSet::execStatement(const QString& sql)
+{
+    checkStatement();
     if (m_conn->engine() == TDbEngine::PostgreSQL) {
         // Qt's PostgreSQL driver names the origin table of a result column only for a
         // scrollable query; the column kinds need it.
-        QSqlQuery q = m_conn->prepare(m_sql, false);
+        QSqlQuery q = m_conn->prepare(sql, false);
         m_conn->execPrepared(q, m_params);
         m_query = std::move(q);
     } else {
-        m_query = m_conn->exec(m_sql, m_params);
+        m_query = m_conn->exec(sql, m_params);
     }
     m_queryReady = true;
 }
 
 void TSqlDataSet::InternalInitFieldDefs()
 {
-    execStatement();
+    checkStatement();
+    if (Paged()) {
+        // The columns come from the first page's statement, built from the names of the order
+        // and the key; InternalOpen reads its rows when the typed order gives the same one.
+        m_pageColumns = orderColumnsByName(m_sort.isEmpty() ? m_orderBy : m_sort);
+        m_lastPos.assign(m_pageColumns.size(), QVariant());
+        m_firstPageSql = segmentSql(segmentsAfter(nullptr).front(), QString(), m_pageSize);
+        try {
+            execStatement(m_firstPageSql);
+        } catch (const EDbError&) {
+            // An order or key that is no column of the result: the columns alone, so that
+            // opening names the field.
+            m_firstPageSql.clear();
+            execStatement(m_conn->dialect().limit(pagedSelect(), 0));
+        }
+    } else {
+        execStatement(SQL());
+    }
     const QSqlRecord rec = m_query.record();
     FieldDefs().Clear();
     m_originTables.clear();
+    m_columnNames.clear();
     for (int i = 0; i < rec.count(); ++i) {
         const QSqlField f = rec.field(i);
         QString name = f.name();
         if (name.isEmpty())
             name = QStringLiteral("Column%1").arg(i + 1);
-        // Duplicate names (joins) get a number.
+        // Duplicate names (joins) get a number; such a field names no column of the statement.
         const QString base = name;
+        const bool unique = FieldDefs().IndexOf(name) < 0;
         for (int n = 1; FieldDefs().IndexOf(name) >= 0; ++n)
             name = QStringLiteral("%1_%2").arg(base).arg(n);
         const TFieldType type = fieldTypeOf(f.tableName(), f.name(), f.metaType(), f.length());
         const int size = IsStringType(type) && f.length() > 0 && f.length() < 100000 ? f.length() : 0;
         FieldDefs().Add(name, type, size);
         m_originTables.push_back(f.tableName());
+        m_columnNames << (unique && IsSqlIdentifier(f.name()) ? f.name() : QString());
     }
 }
 
 void TSqlDataSet::InternalOpen()
 {
-    if (!m_queryReady)
-        execStatement();
+    if (!m_queryReady && !Paged())
+        execStatement(SQL());
+    // The statement run for the columns is done with once open, or when opening fails: an
+    // unfinished SQLite statement would keep other workstations from writing.
+    struct TQueryDone {
+        TSqlDataSet* ds;
+        ~TQueryDone()
+        {
+            ds->m_query = QSqlQuery();
+            ds->m_queryReady = false;
+        }
+    } done{this};
     m_width = DataFieldCount();
+    m_types.assign(size_t(m_width), ftString);
+    for (const TField* f : FieldList())
+        if (f->FieldKind() == fkData && f->ValueIndex() >= 0)
+            m_types[size_t(f->ValueIndex())] = f->DataType();
+    // Definitions without a field (persistent fields chosen) still hold their values.
+    for (int i = 0; i < FieldDefs().Count() && i < m_width; ++i)
+        if (!FieldByNumber(i + 1))
+            m_types[size_t(i)] = FieldDefs()[i].DataType();
     m_autoIncIndex = -1;
     for (const TField* f : FieldList()) {
         if (f->FieldKind() == fkData && f->DataType() == ftCurrency && f->DisplayFormat().isEmpty())
@@ -237,6 +349,14 @@ void TSqlDataSet::InternalOpen()
             m_autoIncIndex = f->ValueIndex();
     }
     m_sortKeys.clear();
+    m_totalsValid = false;
+    m_totalSums.clear();
+    if (Paged()) {
+        m_pageColumns = pageColumnsOf(m_sort.isEmpty() ? m_orderBy : m_sort);
+        resetPages();
+        readPages(m_pageSize);
+        return;
+    }
     if (!m_sort.isEmpty()) {
         const QString s = m_sort;
         m_sort.clear();
@@ -258,18 +378,11 @@ void TSqlDataSet::InternalOpen()
 
 void TSqlDataSet::fetchRows()
 {
-    std::vector<TFieldType> types(size_t(m_width), ftString);
-    for (const TField* f : FieldList())
-        if (f->FieldKind() == fkData && f->ValueIndex() >= 0)
-            types[size_t(f->ValueIndex())] = f->DataType();
-    // Definitions without a field (persistent fields chosen) still hold their values.
-    for (int i = 0; i < FieldDefs().Count() && i < m_width; ++i)
-        if (!FieldByNumber(i + 1))
-            types[size_t(i)] = FieldDefs()[i].DataType();
+    const std::vector<TFieldType>& types = m_types;
     m_values.clear();
     m_order.clear();
     int n = 0;
-    while (m_query.next()) {
+    while ((m_maxRows == 0 || n < m_maxRows) && m_query.next()) {
         const size_t base = m_values.size();
         m_values.resize(base + size_t(m_width));
         for (int c = 0; c < m_width; ++c)
@@ -298,10 +411,15 @@ void TSqlDataSet::applySort()
         return;
     const int w = m_width;
     const QVariant* v = m_values.data();
+    // A paged result breaks ties by its key, as the database orders it.
+    std::vector<SortKey> keys = m_sortKeys;
+    if (Paged())
+        for (const TField* f : GetFieldList(m_pageKeyNames))
+            keys.push_back({f->ValueIndex(), f->DataType(), false});
     std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
         const QVariant* ra = v + size_t(a) * size_t(w);
         const QVariant* rb = v + size_t(b) * size_t(w);
-        for (const SortKey& k : m_sortKeys) {
+        for (const SortKey& k : keys) {
             int c = zdata::compareValues(k.type, ra[k.valueIndex], rb[k.valueIndex], coCaseInsensitive);
             if (c != 0)
                 return k.desc ? c > 0 : c < 0;
@@ -333,6 +451,27 @@ void TSqlDataSet::SetSort(const QString& sort)
         keys.push_back({f->ValueIndex(), f->DataType(), desc});
     }
     CheckBrowseMode();
+    if (CanFetchMore()) {
+        // Rows remain unread: the statement runs again in the new order. The cursor stays on
+        // its record when the new first page holds it.
+        std::vector<PageColumn> columns = pageColumnsOf(sort.trimmed().isEmpty() ? m_orderBy : sort);
+        const QVariant* cur = RecNo() > 0 ? InternalRowValues(RecNo() - 1) : nullptr;
+        const QString curKey = cur ? keyText(cur) : QString();
+        m_sort = sort.trimmed();
+        m_sortKeys.clear();
+        m_pageColumns = std::move(columns);
+        resetPages();
+        readPages(m_pageSize);
+        RecordsChanged();
+        int row = 0;
+        for (int r = 0; !curKey.isEmpty() && r < InternalRecordCount(); ++r)
+            if (keyText(InternalRowValues(r)) == curKey) {
+                row = r;
+                break;
+            }
+        Resync(InternalRecordCount() > 0 ? InternalRowBookmark(row) : NullBookmark);
+        return;
+    }
     const TBookmark keep = GetBookmark();
     m_sort = sort.trimmed();
     m_sortKeys = keys;
@@ -414,8 +553,19 @@ void TSqlDataSet::InternalFilterChanged()
 
 void TSqlDataSet::InternalRefresh()
 {
+    m_totalsValid = false;
+    m_totalSums.clear();
+    if (Paged()) {
+        // As many rows as were read before, in the order last asked for.
+        const int rows = std::max(m_fetched, m_pageSize);
+        m_pageColumns = pageColumnsOf(m_sort.isEmpty() ? m_orderBy : m_sort);
+        m_sortKeys.clear();
+        resetPages();
+        readPages(rows);
+        return;
+    }
     const int width = m_width;
-    execStatement();
+    execStatement(SQL());
     if (m_query.record().count() != width) {
         m_query = QSqlQuery();
         m_queryReady = false;
@@ -435,9 +585,17 @@ void TSqlDataSet::InternalClose()
     m_positions.clear();
     m_viewDirty = m_positionsDirty = true;
     m_originTables.clear();
+    m_columnNames.clear();
     m_width = 0;
     m_postLog.clear();
     m_postLogActive = false;
+    m_pageColumns.clear();
+    m_lastPos.clear();
+    m_hasLastPos = false;
+    m_more = false;
+    m_seenKeys.clear();
+    m_totalsValid = false;
+    m_totalSums.clear();
 }
 
 std::vector<TField*> TSqlDataSet::keyFieldList() const
@@ -758,4 +916,501 @@ void TSqlDataSet::InternalDelete(int row)
     m_viewDirty = true;
     m_positionsDirty = true;
     RecordsChanged();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Paged reading
+
+namespace {
+bool isMoneyType(TFieldType t)
+{
+    return t == ftCurrency || t == ftBCD || t == ftFMTBcd;
+}
+
+bool isTextType(TFieldType t)
+{
+    return IsStringType(t) || t == ftMemo || t == ftFmtMemo || t == ftOraClob;
+}
+} // namespace
+
+bool TSqlDataSet::CanFetchMore() const
+{
+    return Active() && Paged() && m_more;
+}
+
+QString TSqlDataSet::pagedSelect() const
+{
+    // The statement as a derived table: its result columns are ordered and compared by name.
+    return QStringLiteral("SELECT * FROM (%1) zq").arg(m_sql);
+}
+
+bool TSqlDataSet::usableColumn(const TField* f) const
+{
+    return f && f->DataSet() == this && f->FieldKind() == fkData && f->ValueIndex() >= 0 &&
+           f->ValueIndex() < m_columnNames.size() && !m_columnNames[f->ValueIndex()].isEmpty() && !f->IsBlob() &&
+           f->DataType() != ftBytes;
+}
+
+std::vector<std::pair<QString, bool>> TSqlDataSet::parseOrder(const QString& order) const
+{
+    std::vector<std::pair<QString, bool>> out;
+    for (const QString& part : order.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList words = part.simplified().split(QLatin1Char(' '));
+        QString name = words.value(0);
+        name.remove(QLatin1Char('[')).remove(QLatin1Char(']')).remove(QLatin1Char('"'));
+        name = name.mid(name.lastIndexOf(QLatin1Char('.')) + 1);
+        if (name.isEmpty())
+            continue;
+        if (words.size() > 2 || (words.size() == 2 && words[1].compare(QLatin1String("ASC"), Qt::CaseInsensitive) != 0 &&
+                                 words[1].compare(QLatin1String("DESC"), Qt::CaseInsensitive) != 0))
+            DatabaseError(QStringLiteral("排序方式“%1”无效").arg(part.trimmed()), this);
+        out.emplace_back(name, words.size() == 2 && words[1].compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0);
+    }
+    return out;
+}
+
+void TSqlDataSet::cutAfterKey(std::vector<PageColumn>& columns)
+{
+    // Once every key column is in, the order is complete: later columns change nothing.
+    size_t last = 0;
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (!columns[i].nullable)
+            last = i;
+    columns.resize(std::min(columns.size(), last + 1));
+}
+
+std::vector<TSqlDataSet::PageColumn> TSqlDataSet::orderColumnsByName(const QString& order) const
+{
+    // Before the result's columns are known: names only, checked as identifiers.
+    const QStringList keys = SplitFieldNames(m_pageKeyNames);
+    std::vector<PageColumn> out;
+    const auto has = [&out](const QString& name) {
+        return std::any_of(out.begin(), out.end(), [&](const PageColumn& c) { return c.column.compare(name, Qt::CaseInsensitive) == 0; });
+    };
+    for (const auto& [name, desc] : parseOrder(order)) {
+        checkIdentifier(name, this);
+        if (!has(name))
+            out.push_back({name, -1, ftUnknown, desc, !keys.contains(name, Qt::CaseInsensitive)});
+    }
+    for (const QString& k : keys)
+        if (!has(k))
+            out.push_back({k, -1, ftUnknown, false, false});
+    cutAfterKey(out);
+    return out;
+}
+
+std::vector<TSqlDataSet::PageColumn> TSqlDataSet::pageColumnsOf(const QString& order) const
+{
+    std::vector<PageColumn> out;
+    const auto has = [&out](int vi) {
+        return std::any_of(out.begin(), out.end(), [vi](const PageColumn& c) { return c.valueIndex == vi; });
+    };
+    const std::vector<TField*> keys = GetFieldList(m_pageKeyNames);
+    for (const TField* k : keys)
+        if (!usableColumn(k))
+            DatabaseError(QStringLiteral("字段“%1”不能作为分页读取的关键字段").arg(k->FieldName()), this);
+    for (const auto& [name, desc] : parseOrder(order)) {
+        const TField* f = FieldByName(name);
+        if (!usableColumn(f))
+            DatabaseError(QStringLiteral("不能按字段“%1”排序").arg(f->FieldName()), this);
+        if (has(f->ValueIndex()))
+            continue;
+        const bool isKey = std::find(keys.begin(), keys.end(), f) != keys.end();
+        out.push_back({m_columnNames[f->ValueIndex()], f->ValueIndex(), f->DataType(), desc, !isKey});
+    }
+    for (const TField* k : keys)
+        if (!has(k->ValueIndex()))
+            out.push_back({m_columnNames[k->ValueIndex()], k->ValueIndex(), k->DataType(), false, false});
+    cutAfterKey(out);
+    return out;
+}
+
+QString TSqlDataSet::columnExpr(const PageColumn& c) const
+{
+    // Money is ordered and compared at the four places the program reads (SQLite holds it as a
+    // REAL, some amounts are doubles), so a value read back compares equal to its own row.
+    if (isMoneyType(c.type))
+        return m_conn->engine() == TDbEngine::SQLite ? QStringLiteral("round(%1, 4)").arg(c.column)
+                                                     : QStringLiteral("round(CAST(%1 AS NUMERIC), 4)").arg(c.column);
+    return c.column;
+}
+
+QString TSqlDataSet::columnParam(const PageColumn& c) const
+{
+    if (m_conn->engine() == TDbEngine::PostgreSQL) {
+        if (c.type == ftDate)
+            return m_conn->dialect().dateParam();
+        if (isMoneyType(c.type))
+            return m_conn->dialect().moneyParam();
+    }
+    return QStringLiteral("?");
+}
+
+QVariant TSqlDataSet::columnBind(const PageColumn& c, const QVariant& v) const
+{
+    // Against SQLite's REAL a number, not the text a money value is otherwise bound as.
+    if (m_conn->engine() == TDbEngine::SQLite && isMoneyType(c.type))
+        return zdata::get<TMoney>(v).toDouble();
+    return v;
+}
+
+QString TSqlDataSet::orderList(int from, bool leadNonNull) const
+{
+    const bool pg = m_conn->engine() == TDbEngine::PostgreSQL;
+    QStringList items;
+    for (int i = from; i < int(m_pageColumns.size()); ++i) {
+        const PageColumn& c = m_pageColumns[size_t(i)];
+        QString item = columnExpr(c);
+        if (c.desc)
+            item += QStringLiteral(" DESC");
+        // SQLite puts nulls first in ascending and last in descending order; PostgreSQL is told
+        // to where a null can be. (A part without nulls in its first column keeps that column's
+        // index order usable.)
+        if (pg && c.nullable && !(i == from && leadNonNull))
+            item += c.desc ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST");
+        items << item;
+    }
+    return items.join(QStringLiteral(", "));
+}
+
+std::vector<TSqlDataSet::PageSegment> TSqlDataSet::segmentsAfter(const std::vector<QVariant>* position) const
+{
+    // The rows after a position, in order, are the rows that equal it up to column j and come
+    // after it in column j, for j from the last column to the first; each of these parts is
+    // read with a condition an index can serve. Nulls are split off the same way.
+    std::vector<PageSegment> out;
+    if (m_pageColumns.empty())
+        return out;
+    if (!position) {
+        const PageColumn& c = m_pageColumns.front();
+        const QString e = columnExpr(c);
+        // SQLite orders nulls as the rule wants by itself, also along an index.
+        if (!c.nullable || m_conn->engine() == TDbEngine::SQLite) {
+            out.push_back({QString(), {}, 0, !c.nullable});
+        } else if (!c.desc) {
+            out.push_back({e + QStringLiteral(" IS NULL"), {}, 1, false});
+            out.push_back({e + QStringLiteral(" IS NOT NULL"), {}, 0, true});
+        } else {
+            out.push_back({e + QStringLiteral(" IS NOT NULL"), {}, 0, true});
+            out.push_back({e + QStringLiteral(" IS NULL"), {}, 1, false});
+        }
+        return out;
+    }
+    for (int j = int(m_pageColumns.size()) - 1; j >= 0; --j) {
+        QStringList prefix;
+        QVariantList binds;
+        for (int i = 0; i < j; ++i) {
+            const PageColumn& p = m_pageColumns[size_t(i)];
+            const QVariant& v = (*position)[size_t(i)];
+            if (!v.isValid()) {
+                prefix << columnExpr(p) + QStringLiteral(" IS NULL");
+            } else {
+                prefix << columnExpr(p) + QStringLiteral(" = ") + columnParam(p);
+                binds << columnBind(p, v);
+            }
+        }
+        const PageColumn& c = m_pageColumns[size_t(j)];
+        const QVariant& v = (*position)[size_t(j)];
+        const QString e = columnExpr(c);
+        const auto add = [&](const QString& cond, const QVariantList& more, int from, bool lead) {
+            QStringList where = prefix;
+            where << cond;
+            out.push_back({where.join(QStringLiteral(" AND ")), binds + more, from, lead});
+        };
+        if (!c.desc) {
+            if (!v.isValid())
+                add(e + QStringLiteral(" IS NOT NULL"), {}, j, true);
+            else
+                add(e + QStringLiteral(" > ") + columnParam(c), {columnBind(c, v)}, j, true);
+        } else if (v.isValid()) {
+            add(e + QStringLiteral(" < ") + columnParam(c), {columnBind(c, v)}, j, true);
+            if (c.nullable)
+                add(e + QStringLiteral(" IS NULL"), {}, j + 1, false);
+        }
+    }
+    return out;
+}
+
+QString TSqlDataSet::segmentSql(const PageSegment& seg, const QString& extraWhere, int limit) const
+{
+    QString sql = pagedSelect();
+    QStringList where;
+    if (!seg.where.isEmpty())
+        where << seg.where;
+    if (!extraWhere.isEmpty())
+        where << QStringLiteral("(%1)").arg(extraWhere);
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    if (seg.orderFrom < int(m_pageColumns.size()))
+        sql += QStringLiteral(" ORDER BY ") + orderList(seg.orderFrom, seg.leadNonNull);
+    return limit >= 0 ? m_conn->dialect().limit(sql, limit) : sql;
+}
+
+void TSqlDataSet::resetPages()
+{
+    m_values.clear();
+    m_order.clear();
+    m_view.clear();
+    m_positions.clear();
+    m_viewDirty = m_positionsDirty = true;
+    m_lastPos.assign(m_pageColumns.size(), QVariant());
+    m_hasLastPos = false;
+    m_seenKeys.clear();
+    m_more = true;
+    m_fetched = 0;
+    m_postLog.clear();
+    m_postLogActive = false;
+    ++m_fetchSerial;
+}
+
+QString TSqlDataSet::keyText(const QVariant* row) const
+{
+    QString out;
+    for (const PageColumn& c : m_pageColumns)
+        if (!c.nullable)
+            out += zdata::variantText(row[c.valueIndex]) + QChar(0x1f);
+    return out;
+}
+
+bool TSqlDataSet::appendFetched(const QSqlQuery& q)
+{
+    const size_t w = size_t(m_width);
+    const size_t base = m_values.size();
+    m_values.resize(base + w);
+    for (size_t c = 0; c < w; ++c)
+        storeFetched(m_types[c], q.value(int(c)), &m_values[base + c]);
+    const QVariant* row = m_values.data() + base;
+    for (size_t i = 0; i < m_pageColumns.size(); ++i)
+        m_lastPos[i] = row[m_pageColumns[i].valueIndex];
+    m_hasLastPos = true;
+    // A row read again (another workstation changed its order values meanwhile) stays once.
+    const QString key = keyText(row);
+    if (m_seenKeys.contains(key)) {
+        m_values.resize(base);
+        return false;
+    }
+    m_seenKeys.insert(key);
+    m_order.push_back(int(base / w));
+    ++m_fetched;
+    return true;
+}
+
+int TSqlDataSet::readPages(qint64 want)
+{
+    if (m_maxRows > 0)
+        want = std::min<qint64>(want, qint64(m_maxRows) - m_fetched);
+    if (want <= 0 || m_width <= 0) {
+        m_more = false;
+        return 0;
+    }
+    const bool all = want >= std::numeric_limits<int>::max();
+    // Room for a page at once (a far read may find fewer rows than it asks for).
+    if (!all)
+        m_values.reserve(m_values.size() + size_t(std::min<qint64>(want, 1024)) * size_t(m_width));
+    int added = 0;
+    bool full = false;   // as many rows as asked for: more may follow
+    for (bool cut = true; cut && !full;) {
+        cut = false;
+        const int addedBefore = added;
+        for (const PageSegment& seg : segmentsAfter(m_hasLastPos ? &m_lastPos : nullptr)) {
+            const qint64 request = all ? -1 : want - added;
+            const QString sql = segmentSql(seg, QString(), int(request));
+            QSqlQuery q;
+            // Run already when the columns were asked for (names as given there, as the engine
+            // gives them here: unquoted names match in any case).
+            if (m_queryReady && sql.compare(m_firstPageSql, Qt::CaseInsensitive) == 0) {
+                q = std::move(m_query);
+                m_queryReady = false;
+            } else {
+                q = m_conn->exec(sql, m_params + seg.binds);
+            }
+            if (q.record().count() != m_width)
+                DatabaseError(QStringLiteral("查询的列已改变，请关闭后重新打开"), this);
+            qint64 got = 0;
+            while (q.next()) {
+                ++got;
+                if (appendFetched(q))
+                    ++added;
+            }
+            if (!all && added == want) {
+                full = true;
+                break;
+            }
+            // The limit cut this part short (a row read twice was dropped): go on from there.
+            if (!all && got == request) {
+                cut = added > addedBefore;
+                break;
+            }
+        }
+    }
+    // A full page leaves the end open; the next read may find nothing more.
+    m_more = full && (m_maxRows == 0 || m_fetched < m_maxRows);
+    m_viewDirty = true;
+    m_positionsDirty = true;
+    return added;
+}
+
+int TSqlDataSet::InternalFetchMore(int count)
+{
+    // Never less than a page: a cursor stepping on reads a page per statement.
+    return readPages(std::max(count, m_pageSize));
+}
+
+void TSqlDataSet::ensureTotals()
+{
+    if (m_totalsValid)
+        return;
+    QStringList columns{QStringLiteral("count(*)")};
+    QStringList summed;
+    std::vector<const TField*> fields;
+    for (const QString& name : std::as_const(m_sumFields)) {
+        const TField* f = FindField(name);
+        if (!usableColumn(f) || !IsNumericType(f->DataType()) || summed.contains(m_columnNames[f->ValueIndex()]))
+            continue;
+        summed << m_columnNames[f->ValueIndex()];
+        columns << QStringLiteral("sum(%1)").arg(summed.last());
+        fields.push_back(f);
+    }
+    QString sql;
+    if (m_conn->engine() == TDbEngine::SQLite) {
+        // SQLite drops a view's LEFT JOINs that cannot change the rows (a unique key on the
+        // right) from a plain SELECT only, not from an aggregate: the rows are counted from a
+        // plain SELECT of the summed columns, which LIMIT -1 keeps from being merged into it.
+        sql = QStringLiteral("SELECT %1 FROM (SELECT %2 FROM (%3) zq LIMIT -1) zz")
+                  .arg(columns.join(QStringLiteral(", ")), summed.isEmpty() ? QStringLiteral("1") : summed.join(QStringLiteral(", ")), m_sql);
+    } else {
+        sql = QStringLiteral("SELECT %1 FROM (%2) zq").arg(columns.join(QStringLiteral(", ")), m_sql);
+    }
+    QSqlQuery q = m_conn->exec(sql, m_params);
+    m_totalCount = 0;
+    m_totalSums.clear();
+    if (q.next()) {
+        m_totalCount = q.value(0).toInt();
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const QVariant v = q.value(int(i) + 1);
+            QVariant sum;
+            if (v.isValid() && !v.isNull()) {
+                if (isMoneyType(fields[i]->DataType()))
+                    sum = QVariant::fromValue(TMoney::fromVariant(v));
+                else if (fields[i]->DataType() == ftFloat)
+                    sum = v.toDouble();
+                else
+                    sum = v.toLongLong();
+            }
+            m_totalSums.insert(fields[i]->FieldName().toLower(), sum);
+        }
+    }
+    m_totalsValid = true;
+}
+
+int TSqlDataSet::TotalCount()
+{
+    if (!CanFetchMore())
+        return RecordCount();
+    // A client filter or a row limit: only the rows themselves tell.
+    if (FilterActive() || m_maxRows > 0) {
+        FetchAll();
+        return RecordCount();
+    }
+    ensureTotals();
+    return m_totalCount;
+}
+
+QVariant TSqlDataSet::TotalSum(const TField* field)
+{
+    if (!CanFetchMore())
+        return TDataSet::TotalSum(field);
+    if (!field || field->DataSet() != this || !IsNumericType(field->DataType()))
+        return QVariant();
+    if (FilterActive() || m_maxRows > 0 || !usableColumn(field)) {
+        FetchAll();
+        return TDataSet::TotalSum(field);
+    }
+    const QString key = field->FieldName().toLower();
+    if (!m_totalSums.contains(key)) {
+        if (!m_sumFields.contains(field->FieldName(), Qt::CaseInsensitive))
+            m_sumFields << field->FieldName();
+        m_totalsValid = false;
+    }
+    ensureTotals();
+    return m_totalSums.value(key);
+}
+
+QString TSqlDataSet::searchCondition(const std::vector<TField*>& keyFields, const QVariantList& keyValues,
+                                     TCompareOptions options, QVariantList* binds) const
+{
+    // A condition that holds for every row the search accepts, and perhaps a few more (letter
+    // case of non-ASCII text); the rows it finds are checked again as read.
+    QStringList parts;
+    for (size_t i = 0; i < keyFields.size(); ++i) {
+        const TField* f = keyFields[i];
+        if (!usableColumn(f))
+            return {};
+        const PageColumn c{m_columnNames[f->ValueIndex()], f->ValueIndex(), f->DataType(), false, true};
+        const QVariant& v = keyValues[int(i)];
+        if (!v.isValid()) {
+            parts << columnExpr(c) + QStringLiteral(" IS NULL");
+        } else if (isTextType(f->DataType()) && options.testFlag(coPartialKey)) {
+            parts << m_conn->dialect().like(c.column);
+            *binds << LikePattern(v.toString(), TLikeMode::StartsWith);
+        } else if (isTextType(f->DataType()) && options.testFlag(coCaseInsensitive)) {
+            parts << QStringLiteral("lower(%1) = lower(?)").arg(c.column);
+            *binds << v;
+        } else {
+            parts << columnExpr(c) + QStringLiteral(" = ") + columnParam(c);
+            *binds << columnBind(c, v);
+        }
+    }
+    return parts.join(QStringLiteral(" AND "));
+}
+
+int TSqlDataSet::InternalFindKey(const std::vector<TField*>& keyFields, const QVariantList& keyValues,
+                                 TCompareOptions options)
+{
+    int found = TDataSet::InternalFindKey(keyFields, keyValues, options);
+    if (found >= 0 || !CanFetchMore() || State() != dsBrowse)
+        return found;
+    const auto matches = [&](int row) {
+        const QVariant* values = InternalRowValues(row);
+        for (size_t i = 0; i < keyFields.size(); ++i) {
+            const TField* f = keyFields[i];
+            const QVariant v = f->FieldKind() == fkData ? values[f->ValueIndex()] : RecordFieldValue(values, f);
+            if (zdata::compareValues(f->DataType(), keyValues[int(i)], v, options) != 0)
+                return false;
+        }
+        return true;
+    };
+    // Past the rows read: the database names the first row after them that may match, and the
+    // rows are read up to it. Without such a condition (calculated key fields) pages are read
+    // and searched one after another.
+    QVariantList binds;
+    const QString match = searchCondition(keyFields, keyValues, options, &binds);
+    std::vector<QVariant> row(static_cast<size_t>(m_width));
+    while (CanFetchMore()) {
+        const int from = InternalRecordCount();
+        if (match.isEmpty()) {
+            FetchMore(std::max(m_pageSize, m_fetched));
+        } else {
+            QString target;
+            for (const PageSegment& seg : segmentsAfter(m_hasLastPos ? &m_lastPos : nullptr)) {
+                QSqlQuery q = m_conn->exec(segmentSql(seg, match, 1), m_params + seg.binds + binds);
+                if (q.next()) {
+                    for (size_t c = 0; c < row.size(); ++c)
+                        storeFetched(m_types[c], q.value(int(c)), &row[c]);
+                    target = keyText(row.data());
+                    break;
+                }
+            }
+            if (target.isEmpty())
+                return -1;
+            // Pages of growing size up to the row: few statements for a far row.
+            while (!m_seenKeys.contains(target) && CanFetchMore())
+                if (FetchMore(std::max(m_pageSize, m_fetched)) == 0 && !CanFetchMore())
+                    break;
+        }
+        for (int r = from; r < InternalRecordCount(); ++r)
+            if (matches(r))
+                return r;
+    }
+    return -1;
 }

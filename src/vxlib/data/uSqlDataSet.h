@@ -9,7 +9,8 @@
 //   (QSqlField::tableName() and name()) go to TDbConnection::columnKind; without a table (or
 //   an unknown one) the column name alone is asked; without a kind, the Qt type decides. So
 //   money, date and Boolean columns are recognised although SQLite reports them as double,
-//   text and integer. Money fields get the display format "0.00".
+//   text and integer. Money fields (also amounts the schema keeps as doubles, see
+//   TSchema::ColumnKind) get the display format "0.00".
 // - Editing posts at once with bound INSERT/UPDATE/DELETE statements on the update table by
 //   its key fields (both named by the owner from fixed code, never from typed text). An
 //   update writes the changed columns only and must change exactly one row, else the post
@@ -20,15 +21,40 @@
 //   when the transaction commits. The post log (BeginPostLog ... EndPostLog / RollbackPostLog)
 //   takes the buffer back when the transaction is rolled back.
 // - SetSort reorders the fetched rows in the client ("Name ASC, Code DESC"; text ignores
-//   letter case as the database does); nothing is read again. A posted record keeps its place.
+//   letter case as the database does); nothing is read again (but see paged reading). A
+//   posted record keeps its place.
 // - Locate by a value ignoring case or by prefix: TDataSet::Locate with loCaseInsensitive /
 //   loPartialKey.
 // - Requery runs the statement again; the cursor stays on the same row number.
+//
+// Paged reading (SetPaging), for results that can be large (a query over every loan, a picker
+// over every copy): the statement, a SELECT without ORDER BY or LIMIT, is read a page at a time
+// in a fixed order, the order columns (SetOrderBy, or SetSelect's orderBy) and then the key, a
+// column or columns of the result that are unique and never null (Id, Code). Every page is a
+// short statement of its own, SELECT * FROM (statement) WHERE the row comes after the last one
+// read ORDER BY ... LIMIT n (keyset paging); nothing stays open between pages.
+// - Order: nulls come first in ascending and last in descending order, ties are broken by the
+//   key, text compares as its column does (ignoring case for the schema's columns), on both
+//   engines alike. Names in the order are result column names ("a.Name" stands for the result
+//   column Name).
+// - Open reads the first page; more are read when the cursor moves past the last row read,
+//   when a view asks (TDataSetModel::fetchMore) or when Locate/Lookup look past the rows read:
+//   they ask the database for the first matching row and read up to it. Bookmarks of rows read
+//   stay valid as more are read.
+// - TotalCount and TotalSum run one aggregate query under the statement's condition
+//   (count(*) and the sums of the SetSumFields) while rows remain unread.
+// - SetSort on a result not read to its end runs the statement again in the new order; a
+//   result read to its end is sorted in the client (ties by the key, as the database would).
+// - A paged dataset is read-only: a post could not keep its row's place among rows not read.
 
 #include "uDataSet.h"
 #include "uDbEngine.h"
 
+#include <QHash>
+#include <QSet>
 #include <QSqlQuery>
+
+#include <algorithm>
 
 // Which values an update or delete requires besides the key.
 enum TUpdateMode {
@@ -46,12 +72,17 @@ public:
     TDbConnection* Connection() const { return m_conn; }
     void SetConnection(TDbConnection* connection);
 
-    // The statement and its values (closed dataset, or takes effect on the next open/Requery).
+    // The statement and its values (closed dataset, or takes effect on the next open/Requery);
+    // clears the order of SetOrderBy.
     void SetSQL(const QString& sql, const QVariantList& params = {});
     // The statement selectWithoutWhere + condition.whereClause() + " ORDER BY " + orderBy (when
     // given), with the condition's values.
     void SetSelect(const QString& selectWithoutWhere, const TSqlCondition& condition, const QString& orderBy = {});
-    QString SQL() const { return m_sql; }
+    // The ORDER BY of the statement ("Field [ASC|DESC], ..."); a paged statement is read in it.
+    void SetOrderBy(const QString& orderBy) { m_orderBy = orderBy.trimmed(); }
+    QString OrderBy() const { return m_orderBy; }
+    // The whole statement, with its ORDER BY.
+    QString SQL() const;
     const QVariantList& Params() const { return m_params; }
     void SetParams(const QVariantList& params) { m_params = params; }
 
@@ -67,6 +98,7 @@ public:
     // the update table (its columns read from the database catalog) whose result column comes
     // from that table (when the engine names the origin table).
     void SetUpdateFields(const QString& fields) { m_updateFieldNames = fields; }
+    // False for a paged dataset.
     bool CanModify() const override;
     // How an update or delete finds its row; default upWhereKeyOnly. Under upWhereChanged and
     // upWhereAll the statement also compares the columns (TDbDialect::sameValue: null-safe, text
@@ -95,8 +127,27 @@ public:
     void SetSort(const QString& sort);
     QString Sort() const { return m_sort; }
 
-    // Number of rows the last fetch read.
+    // Number of rows read (and kept) since the statement last ran.
     int FetchedCount() const { return m_fetched; }
+
+    // --- paged reading (see above)
+    static constexpr int DefaultPageSize = 100;
+    // Reads the statement a page of `pageSize` rows at a time, ordered by the order columns and
+    // then `keyFields` (';'-separated result columns, unique and never null). An empty key reads
+    // every row at once again. Takes effect on the next Open.
+    void SetPaging(const QString& keyFields, int pageSize = DefaultPageSize);
+    bool Paged() const { return m_pageSize > 0; }
+    int PageSize() const { return m_pageSize; }
+    QString PageKeyFields() const { return m_pageKeyNames; }
+    // Reads at most this many rows (0: no limit), in either mode; the rows beyond are not there.
+    void SetMaxRows(int rows) { m_maxRows = std::max(rows, 0); }
+    int MaxRows() const { return m_maxRows; }
+    // The fields whose sums the aggregate query computes along with the count (a TotalSum of
+    // another field adds it and asks again).
+    void SetSumFields(const QStringList& fields);
+    bool CanFetchMore() const override;
+    int TotalCount() override;
+    QVariant TotalSum(const TField* field) override;
 
 protected:
     void InternalInitFieldDefs() override;
@@ -110,6 +161,9 @@ protected:
     void InternalDelete(int row) override;
     void InternalRefresh() override;
     void InternalFilterChanged() override;
+    int InternalFetchMore(int count) override;
+    int InternalFindKey(const std::vector<TField*>& keyFields, const QVariantList& keyValues,
+                        TCompareOptions options) override;
 
 private:
     struct SortKey {
@@ -117,7 +171,8 @@ private:
         TFieldType type;
         bool desc;
     };
-    void execStatement();
+    void checkStatement() const;
+    void execStatement(const QString& sql);
     void fetchRows();
     void applySort();
     const std::vector<int>& rows() const;
@@ -143,6 +198,45 @@ private:
     };
     void notePost(PostLogEntry entry);
     TFieldType fieldTypeOf(const QString& table, const QString& column, QMetaType qtType, int length) const;
+
+    // Paged reading.
+    struct PageColumn {
+        QString column;       // the result column
+        int valueIndex;
+        TFieldType type;
+        bool desc;
+        bool nullable;        // false for the key's columns
+    };
+    // One part of "the rows after a position": a condition, its values, and the order of the
+    // rows in it from column orderFrom on (leadNonNull: that column holds no null there).
+    struct PageSegment {
+        QString where;
+        QVariantList binds;
+        int orderFrom;
+        bool leadNonNull;
+    };
+    QString pagedSelect() const;
+    // "Name DESC, ..." as (result column, descending) pairs; raises for a bad direction.
+    std::vector<std::pair<QString, bool>> parseOrder(const QString& order) const;
+    // The order and then the key, as fields of the open result.
+    std::vector<PageColumn> pageColumnsOf(const QString& order) const;
+    // The same by names alone, for the first page's statement before the columns are known.
+    std::vector<PageColumn> orderColumnsByName(const QString& order) const;
+    static void cutAfterKey(std::vector<PageColumn>& columns);
+    QString columnExpr(const PageColumn& c) const;
+    QString columnParam(const PageColumn& c) const;
+    QVariant columnBind(const PageColumn& c, const QVariant& v) const;
+    QString orderList(int from, bool leadNonNull) const;
+    std::vector<PageSegment> segmentsAfter(const std::vector<QVariant>* position) const;
+    QString segmentSql(const PageSegment& seg, const QString& extraWhere, int limit) const;
+    void resetPages();
+    int readPages(qint64 want);
+    bool appendFetched(const QSqlQuery& q);
+    QString keyText(const QVariant* row) const;
+    void ensureTotals();
+    QString searchCondition(const std::vector<TField*>& keyFields, const QVariantList& keyValues,
+                            TCompareOptions options, QVariantList* binds) const;
+    bool usableColumn(const TField* f) const;
 
     TDbConnection* m_conn = nullptr;
     QString m_sql;
@@ -171,4 +265,21 @@ private:
     quint32 m_fetchSerial = 0;
     int m_fetched = 0;
     int m_autoIncIndex = -1;
+    std::vector<TFieldType> m_types;         // per value index
+    QString m_orderBy;
+
+    int m_pageSize = 0;                      // 0: not paged
+    QString m_pageKeyNames;
+    int m_maxRows = 0;
+    QStringList m_columnNames;               // per value index: the result column, empty when not usable in SQL
+    std::vector<PageColumn> m_pageColumns;   // order columns, then the key
+    QString m_firstPageSql;                  // the statement m_query ran for the columns
+    std::vector<QVariant> m_lastPos;         // their values in the last row read from the database
+    bool m_hasLastPos = false;
+    bool m_more = false;                     // rows may remain unread
+    QSet<QString> m_seenKeys;                // keys read, so a row read twice is kept once
+    QStringList m_sumFields;
+    bool m_totalsValid = false;
+    int m_totalCount = 0;
+    QHash<QString, QVariant> m_totalSums;    // by field name in lower case
 };

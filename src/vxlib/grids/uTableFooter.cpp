@@ -57,6 +57,15 @@ void TTableFooter::ClearFooter()
     invalidate();
 }
 
+QStringList TTableFooter::SumFields() const
+{
+    QStringList out;
+    for (auto it = m_items.constBegin(); it != m_items.constEnd(); ++it)
+        if (it->kind == fkSum)
+            out << it.key();
+    return out;
+}
+
 void TTableFooter::invalidate()
 {
     m_sums.clear();
@@ -95,8 +104,11 @@ QString TTableFooter::ColumnText(int column) const
     switch (item->kind) {
     case fkText:
         return item->text;
-    case fkCount:
-        return QString::number(m_view->model()->rowCount());
+    case fkCount: {
+        // A dataset with rows not read yet counts them all.
+        const QVariant total = m_view->model()->headerData(column, Qt::Horizontal, TDataSetModel::TotalCountRole);
+        return QString::number(total.isValid() ? total.toInt() : m_view->model()->rowCount());
+    }
     case fkSum:
         break;
     }
@@ -122,7 +134,19 @@ QString TTableFooter::computeSum(int column) const
     double real = 0;
     bool hasMoney = false;
     bool hasReal = false;
-    for (int r = 0; r < model->rowCount(); ++r) {
+    // A dataset with rows not read yet gives the sum of them all; otherwise the rows are added.
+    const QVariant total = model->headerData(column, Qt::Horizontal, TDataSetModel::TotalSumRole);
+    const int rows = total.isValid() ? 0 : model->rowCount();
+    if (total.metaType() == QMetaType::fromType<TMoney>()) {
+        money = total.value<TMoney>();
+        hasMoney = true;
+    } else if (total.typeId() == QMetaType::Double) {
+        real = total.toDouble();
+        hasReal = true;
+    } else if (total.isValid()) {
+        whole = total.toLongLong();
+    }
+    for (int r = 0; r < rows; ++r) {
         const QModelIndex index = model->index(r, column);
         QVariant v = index.data(TDataSetModel::FieldValueRole);
         if (!v.isValid())

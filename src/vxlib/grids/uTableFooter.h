@@ -9,7 +9,9 @@
 // cells' raw values (TDataSetModel::FieldValueRole), else their edit text. Money (a money
 // field, TMoney values or text in money form) adds up exactly and shows two decimals, also
 // when there are no rows; whole numbers show as whole numbers; other numbers show two decimals
-// unless the sum is whole. Null cells add nothing.
+// unless the sum is whole. Null cells add nothing. Over a dataset whose rows are read a page at
+// a time, the sums and the count are those of every row (TDataSetModel's TotalSumRole and
+// TotalCountRole), read or not.
 
 #include <QHash>
 #include <QPointer>
@@ -32,6 +34,8 @@ public:
     void SetFooterCount(const QString& field);
     // No footer values at all.
     void ClearFooter();
+    // The fields whose sums the footer shows.
+    QStringList SumFields() const;
 
     // What the footer shows under a field / a model column ("" for nothing).
     QString FieldText(const QString& field) const;

@@ -59,6 +59,44 @@ TEST(DataSet, FieldTypesAndTypeNames)
     EXPECT_EQ(SplitFieldNames(QStringLiteral(" A; B;;C ")), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
 }
 
+// Every field type compares through the one comparison: by value where the type has an order,
+// equal otherwise; null below everything. (A type missing from one of two lists that called each
+// other once recursed without end.)
+TEST(DataSet, EveryTypeComparesWithoutRecursing)
+{
+    struct Case {
+        TFieldType type;
+        QVariant low, high;
+    };
+    const QDate day(2026, 3, 1);
+    const Case cases[] = {
+        {ftString, QStringLiteral("a"), QStringLiteral("b")},
+        {ftInteger, 1, 2},
+        {ftLargeint, qlonglong(1), qlonglong(2)},
+        {ftFloat, 1.5, 2.5},
+        {ftCurrency, QVariant::fromValue(TMoney::fromUnits(1)), QVariant::fromValue(TMoney::fromUnits(2))},
+        {ftDate, day, day.addDays(1)},
+        {ftTime, QTime(8, 0), QTime(9, 0)},
+        {ftDateTime, QDateTime(day, QTime(8, 0)), QDateTime(day, QTime(9, 0))},
+        {ftTimeStamp, QDateTime(day, QTime(8, 0)), QDateTime(day, QTime(9, 0))},
+        {ftBoolean, false, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_LT(CompareFieldValues(c.type, c.low, c.high), 0) << FieldTypeName(c.type).toStdString();
+        EXPECT_GT(CompareFieldValues(c.type, c.high, c.low), 0) << FieldTypeName(c.type).toStdString();
+        EXPECT_EQ(CompareFieldValues(c.type, c.low, c.low), 0) << FieldTypeName(c.type).toStdString();
+        EXPECT_LT(CompareFieldValues(c.type, QVariant(), c.low), 0) << FieldTypeName(c.type).toStdString();
+    }
+    // Types without an order compare equal.
+    for (int t = ftUnknown; t <= ftFMTBcd; ++t) {
+        if (IsBlobType(TFieldType(t)) && t != ftMemo && t != ftFmtMemo && t != ftOraClob) {
+            EXPECT_EQ(CompareFieldValues(TFieldType(t), QByteArray("a"), QByteArray("b")), 0) << t;
+        }
+    }
+    for (TFieldType t : {ftUnknown, ftCursor, ftADT, ftArray, ftReference, ftDataSet, ftVariant, ftInterface, ftIDispatch})
+        EXPECT_EQ(CompareFieldValues(t, 1, 2), 0) << t;
+}
+
 TEST(DataSet, ValuesAndTextConversions)
 {
     TVxMemTable t;

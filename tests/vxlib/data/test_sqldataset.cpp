@@ -4,6 +4,7 @@
 
 #include "DataTestHelpers.h"
 #include "FixtureDb.h"
+#include "uDataSetModel.h"
 #include "uSqlDataSet.h"
 
 using namespace Qt::StringLiterals;

@@ -1,0 +1,357 @@
+// The SQL dataset's paged reading on both engines, over a few thousand loans: the order of a
+// paged read (ties, nulls, descending columns, letters in either case) is the order of one whole
+// read; a view reads on as it scrolls; Locate and Lookup find rows not read yet; the count and
+// the sums come from one aggregate query; a re-sort of a partly read result runs the statement
+// again.
+
+#include "DataTestHelpers.h"
+#include "FixtureDb.h"
+#include "uDataSetModel.h"
+#include "uSqlDataSet.h"
+
+#include <QAbstractItemModelTester>
+#include <QCoreApplication>
+#include <QScrollBar>
+#include <QSqlQuery>
+#include <QTableView>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr int kRows = 3000;
+constexpr int kPage = 97;   // not a divisor of anything in the data
+
+// One loan as the test computes the expected order of the rows.
+struct TLoan {
+    int id = 0;
+    QString code, rcode;   // rcode: null when empty
+    QDate borrow;          // may be null
+    QVariant fund;         // TMoney or null
+};
+
+class PagedDataSetTest : public FixtureDbTest {
+protected:
+    void SetUp() override
+    {
+        FixtureDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // Readers in both letter cases (equal to the database), a null every 7th; dates with
+        // ties and nulls; amounts with ties, nulls and four places.
+        TTransaction tx(db());
+        QSqlQuery ins = db().prepare(QStringLiteral("INSERT INTO Borrowinfo (Code, Rcode, State, BorrowDate, ExceedFund) "
+                                                    "VALUES (?, ?, ?, %1, %2)")
+                                         .arg(db().dialect().dateParam(), db().dialect().moneyParam()));
+        for (int i = 1; i <= kRows; ++i) {
+            const int n = (i * 7919) % kRows;
+            const QString code = (n % 2 ? QStringLiteral("b%1") : QStringLiteral("B%1")).arg(n, 5, 10, QLatin1Char('0'));
+            const QVariant rcode = i % 7 == 0 ? QVariant(QMetaType::fromType<QString>())
+                                              : QVariant((i % 3 ? QStringLiteral("r%1") : QStringLiteral("R%1")).arg(i % 23, 2, 10, QLatin1Char('0')));
+            const QVariant borrow = i % 5 == 0 ? QVariant(QMetaType::fromType<QString>()) : QVariant(QDate(2026, 1, 1).addDays(i % 40));
+            const QVariant fund = i % 11 == 0 ? QVariant(QMetaType::fromType<QString>())
+                                              : TMoney::fromUnits((i % 17) * 2500 + (i % 4)).toSqlValue();
+            db().execPrepared(ins, {code, rcode, QStringLiteral("未还"), borrow, fund});
+        }
+        tx.commit();
+        QSqlQuery q = db().exec(QStringLiteral("SELECT Id, Code, Rcode, BorrowDate, ExceedFund FROM Borrowinfo"));
+        while (q.next()) {
+            TLoan l;
+            l.id = q.value(0).toInt();
+            l.code = q.value(1).toString();
+            l.rcode = q.value(2).toString();
+            l.borrow = TDbConnection::toDate(q.value(3));
+            if (!q.value(4).isNull())
+                l.fund = QVariant::fromValue(TMoney::fromVariant(q.value(4)));
+            m_loans.push_back(l);
+        }
+        ASSERT_EQ(int(m_loans.size()), kRows);
+    }
+
+    // The statement every test reads.
+    void openPaged(TSqlDataSet& q, const QString& order, int page = kPage)
+    {
+        q.SetSelect(QStringLiteral("SELECT a.Id, a.Code, a.Rcode, a.State, a.BorrowDate, a.ExceedFund FROM Borrowinfo a"),
+                    TSqlCondition(QStringLiteral("a.State = ?"), {QStringLiteral("未还")}), order);
+        q.SetPaging(QStringLiteral("Id"), page);
+        q.Open();
+    }
+
+    // The ids in the order the rules give: nulls first ascending and last descending, text
+    // ignoring the case of ASCII letters, ties by Id.
+    QList<int> expectedIds(const QList<QPair<QString, bool>>& order) const
+    {
+        std::vector<TLoan> v = m_loans;
+        const auto cmp = [&](const TLoan& a, const TLoan& b) {
+            for (const auto& [field, desc] : order) {
+                int c = 0;
+                const auto nulls = [](bool an, bool bn) { return an == bn ? 0 : an ? -1 : 1; };
+                if (field == u"Rcode")
+                    c = a.rcode.isEmpty() || b.rcode.isEmpty() ? nulls(a.rcode.isEmpty(), b.rcode.isEmpty())
+                                                               : a.rcode.toLower().compare(b.rcode.toLower());
+                else if (field == u"Code")
+                    c = a.code.toLower().compare(b.code.toLower());
+                else if (field == u"BorrowDate")
+                    c = !a.borrow.isValid() || !b.borrow.isValid() ? nulls(!a.borrow.isValid(), !b.borrow.isValid())
+                                                                   : (a.borrow < b.borrow ? -1 : b.borrow < a.borrow ? 1 : 0);
+                else if (field == u"ExceedFund")
+                    c = !a.fund.isValid() || !b.fund.isValid()
+                            ? nulls(!a.fund.isValid(), !b.fund.isValid())
+                            : (a.fund.value<TMoney>() < b.fund.value<TMoney>() ? -1 : b.fund.value<TMoney>() < a.fund.value<TMoney>() ? 1 : 0);
+                if (c != 0)
+                    return desc ? c > 0 : c < 0;
+            }
+            return a.id < b.id;
+        };
+        std::sort(v.begin(), v.end(), cmp);
+        QList<int> ids;
+        for (const TLoan& l : v)
+            ids << l.id;
+        return ids;
+    }
+
+    static QList<int> idsByCursor(TDataSet& ds)
+    {
+        QList<int> ids;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            ids << ds.FieldByName(QStringLiteral("Id"))->AsInteger();
+        return ids;
+    }
+    static QList<int> idsShown(TDataSet& ds)
+    {
+        QList<int> ids;
+        const TField* id = ds.FieldByName(QStringLiteral("Id"));
+        for (int r = 0; r < ds.RecordCount(); ++r)
+            ids << ds.RowValue(r, id).toInt();
+        return ids;
+    }
+
+    std::vector<TLoan> m_loans;
+};
+} // namespace
+
+TEST_P(PagedDataSetTest, PagesFollowTheOrderOfOneWholeRead)
+{
+    struct Case {
+        QString order;
+        QList<QPair<QString, bool>> rule;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("Rcode"), {{u"Rcode"_s, false}}},                                       // ties, nulls, either case
+        {QStringLiteral("Rcode DESC"), {{u"Rcode"_s, true}}},
+        {QStringLiteral("BorrowDate, Rcode DESC"), {{u"BorrowDate"_s, false}, {u"Rcode"_s, true}}},
+        {QStringLiteral("BorrowDate DESC, ExceedFund"), {{u"BorrowDate"_s, true}, {u"ExceedFund"_s, false}}},
+        {QStringLiteral("ExceedFund DESC"), {{u"ExceedFund"_s, true}}},
+        {QStringLiteral("a.Code"), {{u"Code"_s, false}}},                                      // a qualified name
+        {QString(), {}},                                                                     // the key alone
+    };
+    // Ties (of 130 rows and more) and nulls lie across page ends.
+    for (const Case& c : cases) {
+        TSqlDataSet q(&db());
+        openPaged(q, c.order);
+        EXPECT_EQ(q.RecordCount(), kPage) << c.order.toStdString();
+        EXPECT_TRUE(q.CanFetchMore()) << c.order.toStdString();
+        const QList<int> expected = expectedIds(c.rule);
+        EXPECT_EQ(idsByCursor(q), expected) << c.order.toStdString();
+        EXPECT_EQ(q.RecordCount(), kRows) << c.order.toStdString();
+        EXPECT_FALSE(q.CanFetchMore()) << c.order.toStdString();
+        // The unpaged read of the same statement holds the same rows.
+        TSqlDataSet whole(&db());
+        whole.SetSQL(q.SQL(), q.Params());
+        whole.Open();
+        EXPECT_EQ(whole.RecordCount(), kRows);
+    }
+}
+
+TEST_P(PagedDataSetTest, AViewReadsOnAsItScrolls)
+{
+    TSqlDataSet q(&db());
+    openPaged(q, QStringLiteral("BorrowDate, Rcode"));
+    TDataSource source(&q);
+    TDataSetModel model(&source);
+    QTableView view;
+    view.setModel(&model);
+    model.bindSelectionModel(view.selectionModel());
+    view.resize(400, 300);
+    view.show();
+    QCoreApplication::processEvents();
+    // The first page fills the screen; the row count is the rows read.
+    EXPECT_EQ(model.rowCount(), kPage);
+    EXPECT_EQ(q.RecordCount(), kPage);
+    EXPECT_TRUE(model.canFetchMore({}));
+    // (The tester reads on itself to try the protocol.)
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    // Scrolling to the end reads on, a page at a time, until every row is there.
+    int steps = 0;
+    while (model.canFetchMore({}) && steps++ < 100) {
+        const int before = model.rowCount();
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+        ASSERT_GT(model.rowCount(), before);
+        EXPECT_EQ(model.rowCount(), q.RecordCount());
+    }
+    EXPECT_EQ(model.rowCount(), kRows);
+    EXPECT_GT(steps, 10);
+    // The rows are those of the order.
+    const QList<int> expected = expectedIds({{u"BorrowDate"_s, false}, {u"Rcode"_s, false}});
+    const int idColumn = model.columnOfField(QStringLiteral("Id"));
+    for (int r : {0, kPage - 1, kPage, kRows / 2, kRows - 1})
+        EXPECT_EQ(model.index(r, idColumn).data(TDataSetModel::FieldValueRole).toInt(), expected[r]) << r;
+    // The cursor stayed on the first row; moving the current row moves it.
+    EXPECT_EQ(q.RecNo(), 1);
+    view.setCurrentIndex(model.index(kRows - 1, 0));
+    EXPECT_EQ(q.RecNo(), kRows);
+}
+
+TEST_P(PagedDataSetTest, LocateAndLookupFindRowsNotReadYet)
+{
+    TSqlDataSet q(&db());
+    openPaged(q, QStringLiteral("Rcode DESC, BorrowDate"));
+    const QList<int> expected = expectedIds({{u"Rcode"_s, true}, {u"BorrowDate"_s, false}});
+    const TBookmark second = q.RowBookmark(1);
+    // A code no row has: the database says so, nothing more is read.
+    EXPECT_FALSE(q.Locate(QStringLiteral("Code"), QStringLiteral("X1")));
+    EXPECT_EQ(q.RecordCount(), kPage);
+    // A row far down, by its code in the other letter case.
+    const int farRow = kRows / 2 + 10;
+    const int farId = expected[farRow];
+    const auto loan = std::find_if(m_loans.begin(), m_loans.end(), [&](const TLoan& l) { return l.id == farId; });
+    ASSERT_NE(loan, m_loans.end());
+    const QString otherCase = loan->code.toLower() == loan->code ? loan->code.toUpper() : loan->code.toLower();
+    ASSERT_TRUE(q.Locate(QStringLiteral("Code"), otherCase, loCaseInsensitive));
+    EXPECT_EQ(q.RecNo(), farRow + 1);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("Id"))->AsInteger(), farId);
+    EXPECT_LT(q.RecordCount(), kRows);   // read up to the row, not to the end
+    EXPECT_EQ(idsShown(q), expected.mid(0, q.RecordCount()));
+    // Bookmarks taken before stay good.
+    ASSERT_TRUE(q.BookmarkValid(second));
+    q.GotoBookmark(second);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("Id"))->AsInteger(), expected[1]);
+    // The database matches the code ignoring case; the search with case passes that row over.
+    EXPECT_FALSE(q.Locate(QStringLiteral("Code"), otherCase));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("Id"))->AsInteger(), expected[1]);
+
+    // By prefix, and by several fields, each the first in the order.
+    TSqlDataSet p(&db());
+    openPaged(p, QStringLiteral("Rcode DESC, BorrowDate"));
+    const int lastNonNull = int(std::count_if(m_loans.begin(), m_loans.end(), [](const TLoan& l) { return !l.rcode.isEmpty(); })) - 1;
+    const auto firstOf = [&](const std::function<bool(const TLoan&)>& pred) {
+        for (int r = 0; r < kRows; ++r)
+            if (pred(*std::find_if(m_loans.begin(), m_loans.end(), [&](const TLoan& l) { return l.id == expected[r]; })))
+                return r;
+        return -1;
+    };
+    const int r00 = firstOf([](const TLoan& l) { return l.rcode.startsWith(QStringLiteral("r00"), Qt::CaseInsensitive); });
+    ASSERT_TRUE(p.Locate(QStringLiteral("Rcode"), QStringLiteral("R00"), TLocateOptions(loCaseInsensitive) | loPartialKey));
+    EXPECT_EQ(p.RecNo(), r00 + 1);
+    EXPECT_GT(r00, kPage);
+    const QDate day(2026, 1, 3);
+    const int dayAndNull = firstOf([&](const TLoan& l) { return l.rcode.isEmpty() && l.borrow == day; });
+    ASSERT_GT(dayAndNull, lastNonNull);
+    ASSERT_TRUE(p.Locate(QStringLiteral("Rcode;BorrowDate"), QVariantList{QVariant(), day}));
+    EXPECT_EQ(p.RecNo(), dayAndNull + 1);
+    // Lookup leaves the cursor where it is.
+    TSqlDataSet l(&db());
+    openPaged(l, QStringLiteral("Rcode DESC, BorrowDate"));
+    EXPECT_EQ(l.Lookup(QStringLiteral("Id"), expected[kRows - 1], QStringLiteral("Code")).toString(),
+              std::find_if(m_loans.begin(), m_loans.end(), [&](const TLoan& x) { return x.id == expected[kRows - 1]; })->code);
+    EXPECT_EQ(l.RecNo(), 1);
+    EXPECT_FALSE(l.Lookup(QStringLiteral("Id"), -5, QStringLiteral("Code")).isValid());
+}
+
+TEST_P(PagedDataSetTest, CountAndSumsComeFromOneAggregateQuery)
+{
+    TSqlDataSet q(&db());
+    q.SetSumFields({QStringLiteral("ExceedFund")});
+    q.SetSelect(QStringLiteral("SELECT Id, Code, Rcode, BorrowDate, ExceedFund FROM Borrowinfo"),
+                TSqlCondition(QStringLiteral("BorrowDate IS NOT NULL")), QStringLiteral("Code"));
+    q.SetPaging(QStringLiteral("Id"), kPage);
+    q.Open();
+    TMoney sum;
+    int count = 0;
+    qlonglong ids = 0;
+    for (const TLoan& l : m_loans)
+        if (l.borrow.isValid()) {
+            ++count;
+            ids += l.id;
+            if (l.fund.isValid())
+                sum += l.fund.value<TMoney>();
+        }
+    EXPECT_EQ(q.TotalCount(), count);
+    EXPECT_EQ(q.TotalSum(q.FieldByName(QStringLiteral("ExceedFund"))).value<TMoney>(), sum);
+    EXPECT_EQ(q.TotalSum(q.FieldByName(QStringLiteral("Id"))).toLongLong(), ids);   // not asked for before: asked again
+    EXPECT_EQ(q.RecordCount(), kPage);                                              // nothing more was read
+    // Read to the end, the rows themselves give the same figures.
+    q.FetchAll();
+    EXPECT_FALSE(q.CanFetchMore());
+    EXPECT_EQ(q.TotalCount(), count);
+    EXPECT_EQ(q.TotalSum(q.FieldByName(QStringLiteral("ExceedFund"))).value<TMoney>(), sum);
+    // The model hands them to a footer only while rows remain unread.
+    TDataSource source(&q);
+    TDataSetModel model(&source);
+    EXPECT_FALSE(model.headerData(0, Qt::Horizontal, TDataSetModel::TotalCountRole).isValid());
+    q.Requery();
+    EXPECT_EQ(q.RecordCount(), count);   // a requery reads as many rows as before
+    q.Close();
+    q.Open();
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal, TDataSetModel::TotalCountRole).toInt(), count);
+    EXPECT_EQ(model.headerData(model.columnOfField(QStringLiteral("ExceedFund")), Qt::Horizontal, TDataSetModel::TotalSumRole)
+                  .value<TMoney>(),
+              sum);
+}
+
+TEST_P(PagedDataSetTest, ASortOfAPartlyReadResultRunsTheStatementAgain)
+{
+    TSqlDataSet q(&db());
+    openPaged(q, QStringLiteral("Code"));
+    const QList<int> byReader = expectedIds({{u"Rcode"_s, false}});
+    // The cursor's record stays current when the new first page holds it.
+    const TField* id = q.FieldByName(QStringLiteral("Id"));
+    const QList<int> firstByCode = expectedIds({{u"Code"_s, false}}).mid(0, kPage);
+    const auto both = std::find_if(byReader.begin() + 1, byReader.begin() + kPage, [&](int i) { return firstByCode.contains(i); });
+    ASSERT_NE(both, byReader.begin() + kPage);
+    ASSERT_TRUE(q.Locate(QStringLiteral("Id"), *both));
+    q.SetSort(QStringLiteral("Rcode"));
+    EXPECT_EQ(q.RecordCount(), kPage);
+    EXPECT_EQ(idsShown(q), byReader.mid(0, kPage));
+    EXPECT_EQ(id->AsInteger(), *both);
+    // Again, descending; then read to the end and sorted in the client: the same order.
+    q.SetSort(QStringLiteral("Rcode DESC"));
+    EXPECT_EQ(q.RecNo(), 1);
+    q.FetchAll();
+    const QList<int> byReaderDesc = expectedIds({{u"Rcode"_s, true}});
+    EXPECT_EQ(idsShown(q), byReaderDesc);
+    q.SetSort(QStringLiteral("Rcode"));
+    EXPECT_EQ(idsShown(q), byReader);
+    q.SetSort(QStringLiteral("BorrowDate DESC"));
+    EXPECT_EQ(idsShown(q), expectedIds({{u"BorrowDate"_s, true}}));
+    EXPECT_THROW(q.SetSort(QStringLiteral("Nope")), EDatabaseError);
+}
+
+TEST_P(PagedDataSetTest, APagedDataSetIsReadOnlyAndKeepsItsRowLimit)
+{
+    TSqlDataSet q(&db());
+    q.SetUpdateTable(QStringLiteral("Borrowinfo"), QStringLiteral("Id"));
+    openPaged(q, QStringLiteral("Code"));
+    EXPECT_FALSE(q.CanModify());
+    EXPECT_EQ(ErrorText([&] { q.Edit(); }), QStringLiteral("Cannot modify a read-only dataset"));
+    EXPECT_THROW(q.Append(), EDatabaseError);
+
+    TSqlDataSet limited(&db());
+    limited.SetMaxRows(250);
+    openPaged(limited, QStringLiteral("Code"), 100);
+    EXPECT_EQ(limited.RecordCount(), 100);
+    EXPECT_EQ(limited.TotalCount(), 250);
+    EXPECT_EQ(limited.RecordCount(), 250);
+    EXPECT_FALSE(limited.CanFetchMore());
+    EXPECT_EQ(idsShown(limited), expectedIds({{u"Code"_s, false}}).mid(0, 250));
+    // A key that is no column of the result is refused.
+    TSqlDataSet bad(&db());
+    bad.SetSQL(QStringLiteral("SELECT Code FROM Borrowinfo"));
+    bad.SetPaging(QStringLiteral("Id"));
+    EXPECT_THROW(bad.Open(), EDatabaseError);
+    EXPECT_FALSE(bad.Active());
+}
+
+ZERDO_INSTANTIATE_ENGINES(PagedDataSetTest);
