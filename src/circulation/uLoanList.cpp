@@ -17,13 +17,8 @@ TFrmLoanList::TFrmLoanList(QWidget* parent)
     m_source->SetDataSet(m_data.get());
     m_model = new TDataSetModel(m_source.get(), this);
     connect(m_model, &TDataSetModel::dataError, this, [](const QString& message) { ShowError(message); });
-    DBGrid1 = new QTableView(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1 = NewReadOnlyTable(this, "DBGrid1");
     DBGrid1->setModel(m_model);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->verticalHeader()->setDefaultSectionSize(20);
     m_model->bindSelectionModel(DBGrid1->selectionModel());
     AttachKeyHandler(DBGrid1);
 }

@@ -121,12 +121,7 @@ TMDIBase::TMDIBase(const TItemKind& kind, QWidget* parent)
     top->addWidget(Image1);
 
     // Work list.
-    DBGrid1 = new QTableView(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->verticalHeader()->setDefaultSectionSize(20);
+    DBGrid1 = NewReadOnlyTable(this, "DBGrid1");
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     m_layout = std::make_unique<TTableViewLayout>(DBGrid1, m_model);
     PopupMenu1 = new QMenu(this);

@@ -168,13 +168,8 @@ TFrmReaderFine::TFrmReaderFine(const TItemKind& kind, QWidget* parent)
     readerBox->setColumnStretch(3, 1);
 
     // The unpaid fines.
-    DBGrid1 = new QTableView(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1 = NewReadOnlyTable(this, "DBGrid1");
     DBGrid1->setModel(m_model);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->verticalHeader()->setDefaultSectionSize(20);
     DBGrid1->verticalHeader()->setFixedWidth(16);
     DBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     for (int c = 0; c < m_model->columnCount(); ++c) {

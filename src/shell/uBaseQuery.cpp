@@ -89,13 +89,8 @@ TMDIBaseQuery::TMDIBaseQuery(QWidget* parent)
     captionRow->addWidget(LbCaption, 1);
 
     // The result grid and its footer.
-    DBGridEh1 = new QTableView(this);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    DBGridEh1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGridEh1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGridEh1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGridEh1 = NewReadOnlyTable(this, "DBGridEh1");
     DBGridEh1->setSortingEnabled(false);
-    DBGridEh1->verticalHeader()->setDefaultSectionSize(20);
     DBGridEh1->horizontalHeader()->setSectionsClickable(true);
     DBGridEh1->horizontalHeader()->setSortIndicatorShown(false);
     DBGridEh1Model = new TDataSetModel(DataSource1, this);

@@ -39,11 +39,7 @@ TFrmFindCode::TFrmFindCode(QWidget* parent)
     ToolBar1->addWidget(TbCaption);
     ToolBar1->addWidget(Edit1);
 
-    DBGrid1 = new QTableView(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1 = NewReadOnlyTable(this, "DBGrid1");
     DBGrid1->setShowGrid(true);
     DBGrid1->setTabKeyNavigation(false);
     DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);

@@ -19,7 +19,9 @@ inline const QDate kToday(2026, 6, 15);
 
 using TDeskParam = std::tuple<TDbEngine, bool>;   // engine, periodical
 
-class DeskFixture : public ::testing::TestWithParam<TDeskParam> {
+// A fresh library database per test, on the engine and for the item kind of the parameter;
+// the business date is kToday.
+class KindDbFixture : public ::testing::TestWithParam<TDeskParam> {
 protected:
     void SetUp() override
     {
@@ -31,6 +33,26 @@ protected:
         }
         m_db = std::make_unique<TTestDb>(engine, LibrarySchema());
         BusinessDate = kToday;
+    }
+
+    TDbConnection& db() { return m_db->conn(); }
+    TDbEngine engine() const { return std::get<0>(GetParam()); }
+    bool periodical() const { return std::get<1>(GetParam()); }
+    const TItemKind& kind() const { return periodical() ? TItemKind::Magazine() : TItemKind::Book(); }
+    QString loans() const { return kind().loanTable; }
+    QString items() const { return kind().itemTable; }
+
+    std::unique_ptr<TTestDb> m_db;
+    TScriptedSeam seam;
+};
+
+class DeskFixture : public KindDbFixture {
+protected:
+    void SetUp() override
+    {
+        KindDbFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         OperatorName = QStringLiteral("操作员甲");
         FineEnabled = true;
         BookFinePerDay = TMoney::fromUnits(1000);   // 0.10
@@ -47,12 +69,6 @@ protected:
         item(QStringLiteral("B3"), QStringLiteral("高等数学"), QStringLiteral("9787040396638"));
     }
 
-    TDbConnection& db() { return m_db->conn(); }
-    TDbEngine engine() const { return std::get<0>(GetParam()); }
-    bool periodical() const { return std::get<1>(GetParam()); }
-    const TItemKind& kind() const { return periodical() ? TItemKind::Magazine() : TItemKind::Book(); }
-    QString loans() const { return kind().loanTable; }
-    QString items() const { return kind().itemTable; }
     int dueDays(const QString& type) const
     {
         if (type == u"学生")
@@ -100,9 +116,7 @@ protected:
         return s;
     }
 
-    std::unique_ptr<TTestDb> m_db;
     std::unique_ptr<TDeskRules> desk;
-    TScriptedSeam seam;
 };
 
 inline std::string DeskParamName(const ::testing::TestParamInfo<TDeskParam>& info)

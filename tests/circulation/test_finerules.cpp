@@ -2,10 +2,8 @@
 // rate, days waived, what a collection writes, two workstations taking the same fine, and a
 // failed collection.
 
-#include "ScriptedSeam.h"
-#include "TestDb.h"
+#include "DeskFixture.h"
 #include "uFineRules.h"
-#include "uPublic.h"
 
 #include <QSqlQuery>
 
@@ -15,22 +13,13 @@
 
 namespace {
 
-const QDate kToday(2026, 6, 15);
-
-using TFineParam = std::tuple<TDbEngine, bool>;   // engine, periodical
-
-class FineRulesTest : public ::testing::TestWithParam<TFineParam> {
+class FineRulesTest : public KindDbFixture {
 protected:
     void SetUp() override
     {
-        const TDbEngine engine = std::get<0>(GetParam());
-        if (engine == TDbEngine::PostgreSQL && !TTestDb::PgAvailable()) {
-            if (TTestDb::PgRequired())
-                FAIL() << "the PostgreSQL test cluster is required";
-            GTEST_SKIP() << "no PostgreSQL test cluster";
-        }
-        m_db = std::make_unique<TTestDb>(engine, LibrarySchema());
-        BusinessDate = kToday;
+        KindDbFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         FineEnabled = true;
         BookFinePerDay = TMoney::fromUnits(1000);
         MagzFinePerDay = TMoney::fromUnits(1000);
@@ -45,10 +34,6 @@ protected:
                       {QString::fromLatin1(code), QStringLiteral("书") + QString::fromLatin1(code)});
     }
 
-    TDbConnection& db() { return m_db->conn(); }
-    bool periodical() const { return std::get<1>(GetParam()); }
-    const TItemKind& kind() const { return periodical() ? TItemKind::Magazine() : TItemKind::Book(); }
-    QString loans() const { return kind().loanTable; }
     void setRate(std::int64_t units) { (periodical() ? MagzFinePerDay : BookFinePerDay) = TMoney::fromUnits(units); }
 
     // A returned loan as the desk left it; IsPay null when `paid` is null.
@@ -83,16 +68,8 @@ protected:
         return desk.loadReader(reader);
     }
 
-    std::unique_ptr<TTestDb> m_db;
     std::unique_ptr<TFineRules> fines;
-    TScriptedSeam seam;
 };
-
-std::string FineParamName(const ::testing::TestParamInfo<TFineParam>& info)
-{
-    return std::string(std::get<0>(info.param) == TDbEngine::SQLite ? "SQLite" : "PostgreSQL") +
-           (std::get<1>(info.param) ? "_Periodical" : "_Book");
-}
 
 } // namespace
 
@@ -317,6 +294,4 @@ TEST_P(FineRulesTest, AFailedCollectionKeepsTheChoice)
     EXPECT_TRUE(deskServes(QStringLiteral("R1")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Fines, FineRulesTest,
-                         ::testing::Combine(::testing::Values(TDbEngine::SQLite, TDbEngine::PostgreSQL), ::testing::Bool()),
-                         FineParamName);
+ZERDO_INSTANTIATE_DESKS(FineRulesTest);

@@ -1,6 +1,8 @@
 #include "uVXForms.h"
 
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QTableView>
 #include <QToolButton>
 #include <QWidget>
 
@@ -32,6 +34,17 @@ QToolButton* NewToolButton(QWidget* parent, const char* name, const QString& tex
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::NoFocus);
     return b;
+}
+
+QTableView* NewReadOnlyTable(QWidget* parent, const char* name)
+{
+    auto* view = new QTableView(parent);
+    view->setObjectName(QString::fromLatin1(name));
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->verticalHeader()->setDefaultSectionSize(20);
+    return view;
 }
 
 void SetWindowColour(QWidget* widget, const QColor& colour)

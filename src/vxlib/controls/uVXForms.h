@@ -8,6 +8,7 @@
 
 class QEvent;
 class QKeyEvent;
+class QTableView;
 class QToolButton;
 class QWidget;
 
@@ -22,6 +23,10 @@ bool IsEnterPress(const QEvent* event);
 // A flat tool button showing its text that never takes the focus, so the keys stay in the
 // boxes while the mouse presses it.
 QToolButton* NewToolButton(QWidget* parent, const char* name, const QString& text, const QString& hint = {});
+
+// A read-only table view that selects one whole row at a time, with rows of 20 pixels: the
+// grids of the lists, pickers, desks and query windows.
+QTableView* NewReadOnlyTable(QWidget* parent, const char* name);
 
 // Fills the background of a window or panel with `colour`.
 void SetWindowColour(QWidget* widget, const QColor& colour);
