@@ -38,13 +38,13 @@ void TFrmFindHuanDate::choose()
     accept();
 }
 
-bool TFrmFindHuanDate::eventFilter(QObject* watched, QEvent* event)
+bool TFrmFindHuanDate::FormEventFilter(QObject* watched, QEvent* event)
 {
     if (IsEnterPress(event)) {
         choose();
         return true;
     }
-    return TFrmBaseD::eventFilter(watched, event);
+    return TFrmBaseD::FormEventFilter(watched, event);
 }
 
 QDate PickDueDate(const QDate& due, QWidget* parent)

@@ -21,7 +21,7 @@ public:
 
 private:
     void choose();
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool FormEventFilter(QObject* watched, QEvent* event) override;
 };
 
 // Shows the calendar on `due`; the chosen date, or an invalid date when none was chosen.

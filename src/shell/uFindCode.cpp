@@ -181,7 +181,7 @@ int TFrmFindCode::visibleColumnCount() const
     return n;
 }
 
-bool TFrmFindCode::eventFilter(QObject* watched, QEvent* event)
+bool TFrmFindCode::FormEventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
@@ -190,7 +190,7 @@ bool TFrmFindCode::eventFilter(QObject* watched, QEvent* event)
         if (watched == DBGrid1 && DBGrid1KeyPress(key))
             return true;
     }
-    return TFrmBaseD::eventFilter(watched, event);
+    return TFrmBaseD::FormEventFilter(watched, event);
 }
 
 bool TFrmFindCode::Edit1KeyDown(QKeyEvent* event)

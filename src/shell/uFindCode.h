@@ -66,7 +66,7 @@ protected:
     // The rows matching `text` in the current FindMode; null for none. The picker owns them.
     virtual std::unique_ptr<QAbstractItemModel> RunSearch(const QString& text);
 
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool FormEventFilter(QObject* watched, QEvent* event) override;
 
     virtual bool Edit1KeyDown(QKeyEvent* event);
     virtual bool DBGrid1KeyPress(QKeyEvent* event);

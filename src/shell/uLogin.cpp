@@ -148,7 +148,7 @@ void TFrmLogin::BitBtn2Click()
     close();
 }
 
-bool TFrmLogin::eventFilter(QObject* watched, QEvent* event)
+bool TFrmLogin::FormEventFilter(QObject* watched, QEvent* event)
 {
     // Enter moves on: from the code and the name to the next box, from the password to 确定.
     if (IsEnterPress(event)) {
@@ -158,7 +158,7 @@ bool TFrmLogin::eventFilter(QObject* watched, QEvent* event)
             focusNextChild();
         return true;
     }
-    return TFrmBaseD::eventFilter(watched, event);
+    return TFrmBaseD::FormEventFilter(watched, event);
 }
 
 QString ExecuteLogin()

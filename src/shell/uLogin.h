@@ -33,7 +33,7 @@ public:
     QPushButton* BitBtn2;   // 取消
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool FormEventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CmbIdChange(int index);

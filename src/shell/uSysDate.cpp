@@ -61,13 +61,13 @@ void TFrmSysDate::done(int result)
     TFrmBaseD::done(result);
 }
 
-bool TFrmSysDate::eventFilter(QObject* watched, QEvent* event)
+bool TFrmSysDate::FormEventFilter(QObject* watched, QEvent* event)
 {
     if (watched == DTPDate && IsEnterPress(event)) {
         BitBtn1->setFocus();
         return true;
     }
-    return TFrmBaseD::eventFilter(watched, event);
+    return TFrmBaseD::FormEventFilter(watched, event);
 }
 
 void ConfirmBusinessDate()

@@ -24,7 +24,7 @@ public:
     QPushButton* BitBtn1;   // 确认
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool FormEventFilter(QObject* watched, QEvent* event) override;
 };
 
 // Shows the dialog modally; afterwards BusinessDate holds the confirmed date.
