@@ -54,7 +54,7 @@ TFrmReaderDetail::TFrmReaderDetail(QWidget* parent) : TFrmBaseD(parent)
     layout->addLayout(buttons);
 
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(SpeedButton1, &QToolButton::clicked, this, &TFrmReaderDetail::SpeedButton1Click);
+    ConnectGuarded(SpeedButton1, &QToolButton::clicked, &TFrmReaderDetail::SpeedButton1Click);
     setCancelButton(BitBtn1);
 }
 

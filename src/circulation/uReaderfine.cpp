@@ -259,18 +259,18 @@ TFrmReaderFine::TFrmReaderFine(const TItemKind& kind, QWidget* parent)
     setTabOrder(EditMinDay, BtSave);
     setTabOrder(BtSave, BtCancel);
 
-    connect(SbtReader, &QToolButton::clicked, this, &TFrmReaderFine::SbtReaderClick);
-    connect(DBGrid1, &QTableView::doubleClicked, this, &TFrmReaderFine::DBGrid1DblClick);
-    connect(BtSave, &QPushButton::clicked, this, &TFrmReaderFine::BtSaveClick);
-    connect(BtCancel, &QPushButton::clicked, this, &TFrmReaderFine::BtCancelClick);
+    ConnectGuarded(SbtReader, &QToolButton::clicked, &TFrmReaderFine::SbtReaderClick);
+    ConnectGuarded(DBGrid1, &QTableView::doubleClicked, &TFrmReaderFine::DBGrid1DblClick);
+    ConnectGuarded(BtSave, &QPushButton::clicked, &TFrmReaderFine::BtSaveClick);
+    ConnectGuarded(BtCancel, &QPushButton::clicked, &TFrmReaderFine::BtCancelClick);
     // What the box says is no longer what is loaded: nothing is paid until Enter loads it.
-    connect(EditCode, &QLineEdit::textEdited, this, [this] {
+    ConnectGuarded(EditCode, &QLineEdit::textEdited, [this] {
         if (m_rules.reader().loaded || m_rules.hasChoice()) {
             m_rules.unloadReader();
             ShowState();
         }
     });
-    connect(EditMinDay, &QLineEdit::textEdited, this, [this] { m_refusedMinDay.clear(); });
+    ConnectGuarded(EditMinDay, &QLineEdit::textEdited, [this] { m_refusedMinDay.clear(); });
     for (QWidget* w : {static_cast<QWidget*>(EditCode), static_cast<QWidget*>(EditMinDay), static_cast<QWidget*>(DBGrid1),
                        static_cast<QWidget*>(BtSave)})
         w->installEventFilter(this);

@@ -38,8 +38,8 @@ TFrmBaseCond::TFrmBaseCond(QWidget* parent)
     layout->addLayout(buttons);
 
     setCancelButton(BtCancel);
-    connect(BtConfirm, &QPushButton::clicked, this, &TFrmBaseCond::BtConfirmClick);
-    connect(BtCancel, &QPushButton::clicked, this, &TFrmBaseCond::BtCancelClick);
+    ConnectGuarded(BtConfirm, &QPushButton::clicked, &TFrmBaseCond::BtConfirmClick);
+    ConnectGuarded(BtCancel, &QPushButton::clicked, &TFrmBaseCond::BtCancelClick);
 }
 
 void TFrmBaseCond::InitForm()

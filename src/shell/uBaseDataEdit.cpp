@@ -73,9 +73,9 @@ TFrmBaseDataEdit::TFrmBaseDataEdit(QWidget* parent)
     layout->addLayout(buttons);
 
     setCancelButton(BtCancelExit);
-    connect(BtSaveAdd, &QPushButton::clicked, this, &TFrmBaseDataEdit::BtSaveAddClick);
-    connect(BtSaveExit, &QPushButton::clicked, this, &TFrmBaseDataEdit::BtSaveExitClick);
-    connect(BtCancelExit, &QPushButton::clicked, this, &TFrmBaseDataEdit::BtCancelExitClick);
+    ConnectGuarded(BtSaveAdd, &QPushButton::clicked, &TFrmBaseDataEdit::BtSaveAddClick);
+    ConnectGuarded(BtSaveExit, &QPushButton::clicked, &TFrmBaseDataEdit::BtSaveExitClick);
+    ConnectGuarded(BtCancelExit, &QPushButton::clicked, &TFrmBaseDataEdit::BtCancelExitClick);
 }
 
 TFrmBaseDataEdit::~TFrmBaseDataEdit()

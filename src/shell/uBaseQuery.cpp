@@ -127,15 +127,15 @@ TMDIBaseQuery::TMDIBaseQuery(QWidget* parent)
     m_printer = std::make_unique<TGridPrinter>(DBGridEh1);
     PrintDBGridEh1 = m_printer.get();
 
-    connect(BtFind, &QToolButton::clicked, this, [this] { BtFindClick(); });
+    ConnectGuarded(BtFind, &QToolButton::clicked, [this] { BtFindClick(); });
     connect(BtExit, &QToolButton::clicked, this, &QWidget::close);
-    connect(BtHelp, &QToolButton::clicked, this, [this] { BtHelpClick(); });
+    ConnectGuarded(BtHelp, &QToolButton::clicked, [this] { BtHelpClick(); });
     connect(N1, &QAction::triggered, this, &TMDIBaseQuery::N1Click);
     connect(N4, &QAction::triggered, this, &TMDIBaseQuery::N4Click);
-    connect(N7, &QAction::triggered, this, [this] { N7Click(); });
+    ConnectGuarded(N7, &QAction::triggered, [this] { N7Click(); });
     connect(NSaveLayout, &QAction::triggered, this, &TMDIBaseQuery::NSaveLayoutClick);
     connect(NEditLayout, &QAction::triggered, this, &TMDIBaseQuery::NEditLayoutClick);
-    connect(DBGridEh1->horizontalHeader(), &QHeaderView::sectionClicked, this, &TMDIBaseQuery::DBGridEh1TitleClick);
+    ConnectGuarded(DBGridEh1->horizontalHeader(), &QHeaderView::sectionClicked, &TMDIBaseQuery::DBGridEh1TitleClick);
 }
 
 TMDIBaseQuery::~TMDIBaseQuery()

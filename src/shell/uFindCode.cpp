@@ -74,11 +74,11 @@ TFrmFindCode::TFrmFindCode(QWidget* parent)
 
     Edit1->installEventFilter(this);
     DBGrid1->installEventFilter(this);
-    connect(Edit1, &QLineEdit::textChanged, this, [this] { Search(); });
-    connect(DBGrid1, &QTableView::doubleClicked, this, [this] { BtConfirmClick(); });
-    connect(BtConfirm, &QPushButton::clicked, this, [this] { BtConfirmClick(); });
-    connect(BtCancel, &QPushButton::clicked, this, [this] { BtCancelClick(); });
-    connect(BtAdd, &QPushButton::clicked, this, [this] { BtAddClick(); });
+    ConnectGuarded(Edit1, &QLineEdit::textChanged, [this] { Search(); });
+    ConnectGuarded(DBGrid1, &QTableView::doubleClicked, [this] { BtConfirmClick(); });
+    ConnectGuarded(BtConfirm, &QPushButton::clicked, [this] { BtConfirmClick(); });
+    ConnectGuarded(BtCancel, &QPushButton::clicked, [this] { BtCancelClick(); });
+    ConnectGuarded(BtAdd, &QPushButton::clicked, [this] { BtAddClick(); });
 }
 
 TFrmFindCode::~TFrmFindCode()

@@ -50,7 +50,7 @@ void TFrmFindQuery::SetModes(const QList<TPickerMode>& modes)
     for (int i = 0; i < m_modes.size(); ++i) {
         QAction* a = PopupMenu1->addAction(m_modes[i].caption);
         a->setObjectName(QStringLiteral("N%1").arg(i + 1));
-        connect(a, &QAction::triggered, this, [this, i] { SetFindMode(i); });
+        ConnectGuarded(a, &QAction::triggered, [this, i] { SetFindMode(i); });
     }
 }
 

@@ -73,9 +73,9 @@ TFrmLogin::TFrmLogin(TDbConnection& conn, QWidget* parent)
                        static_cast<QWidget*>(EditPassword)})
         w->installEventFilter(this);
 
-    connect(CmbId, &QComboBox::currentIndexChanged, this, &TFrmLogin::CmbIdChange);
-    connect(BitBtn1, &QPushButton::clicked, this, &TFrmLogin::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &TFrmLogin::BitBtn2Click);
+    ConnectGuarded(CmbId, &QComboBox::currentIndexChanged, &TFrmLogin::CmbIdChange);
+    ConnectGuarded(BitBtn1, &QPushButton::clicked, &TFrmLogin::BitBtn1Click);
+    ConnectGuarded(BitBtn2, &QPushButton::clicked, &TFrmLogin::BitBtn2Click);
 }
 
 void TFrmLogin::InitForm()

@@ -55,7 +55,7 @@ TFrmSetInterface::TFrmSetInterface(const QString& tableCode, QWidget* parent)
     layout->addLayout(buttons);
     resize(360, 380);
 
-    connect(BitBtn1, &QPushButton::clicked, this, &TFrmSetInterface::BitBtn1Click);
+    ConnectGuarded(BitBtn1, &QPushButton::clicked, &TFrmSetInterface::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     setCancelButton(BitBtn2);
     AttachKeyHandler(DBGridEh1);
