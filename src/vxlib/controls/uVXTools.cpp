@@ -1,0 +1,7 @@
+#include "uVXTools.h"
+
+TVXTools& VXTools()
+{
+    static TVXTools tools;
+    return tools;
+}
