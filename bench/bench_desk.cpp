@@ -1,6 +1,8 @@
 // The circulation desk on a large library: reader load, borrow scan, saving a bill of five
-// loans and returning five books, each next to the same statements run directly through
-// QSqlQuery without the desk's logic.
+// loans and returning five books, each next to the same statements run directly through the
+// connection without the desk's logic. The bill's save is also set beside its statements
+// prepared once through the engine's own C interface (SQLite or libpq) on the same connection:
+// the floor no layer above the engine can go below.
 //
 //   bench_desk (--sqlite FILE | --host H ...) [--date yyyy-MM-dd] [--rounds N] [--synchronous full|normal]
 // The database should hold a library made by zerdo-gen; the run lends and returns books.
@@ -13,7 +15,11 @@
 #include "uToolArgs.h"
 
 #include <QCoreApplication>
+#include <QSqlDriver>
 #include <QSqlQuery>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -29,19 +35,19 @@ struct TFigure {
 // The statements a reader load runs, without the desk.
 void rawReaderLoad(TDbConnection& db, const QString& reader)
 {
-    QSqlQuery r = db.exec(QStringLiteral("SELECT Code, Name, SortCode, Department, Photo, DepoSum, Isstop, BookQty FROM Readerinfo WHERE Code = ?"), {reader});
+    auto r = db.exec(QStringLiteral("SELECT Code, Name, SortCode, Department, Photo, DepoSum, Isstop, BookQty FROM Readerinfo WHERE Code = ?"), {reader});
     r.next();
     const QString type = r.value(2).toString();
-    QSqlQuery t = db.exec(QStringLiteral("SELECT RenewTime, CeQty, LimitDay, IsLimit FROM ReaderType WHERE Code = ?"), {type});
+    auto t = db.exec(QStringLiteral("SELECT RenewTime, CeQty, LimitDay, IsLimit FROM ReaderType WHERE Code = ?"), {type});
     t.next();
-    QSqlQuery o = db.exec(QStringLiteral("SELECT Code, BName FROM QryBorrow WHERE Rcode = ? AND State = ? AND ReturnDate < %1 ORDER BY Id")
+    auto o = db.exec(QStringLiteral("SELECT Code, BName FROM QryBorrow WHERE Rcode = ? AND State = ? AND ReturnDate < %1 ORDER BY Id")
                               .arg(db.dialect().dateParam()),
                           {reader, LoanState::Open, BusinessDate});
     while (o.next()) {
     }
     db.scalar(QStringLiteral("SELECT sum(ExceedFund) FROM Borrowinfo WHERE Rcode = ? AND State = ? AND (IsPay = ? OR IsPay IS NULL) AND ExceedFund > 0"),
               {reader, LoanState::Returned, false});
-    QSqlQuery w = db.exec(QStringLiteral("SELECT a.Code, a.Rcode, a.State, a.BorrowDate, a.ReturnDate, a.RenewDate, a.RenewTimes, a.ExceedDay, "
+    auto w = db.exec(QStringLiteral("SELECT a.Code, a.Rcode, a.State, a.BorrowDate, a.ReturnDate, a.RenewDate, a.RenewTimes, a.ExceedDay, "
                                          "a.ExceedFund, b.Name, b.BookPrice, b.Publisher, b.SortCode FROM Borrowinfo a LEFT JOIN Bookinfo b "
                                          "ON a.Code = b.Code WHERE a.Rcode = ? AND a.State = ? ORDER BY a.Id"),
                           {reader, LoanState::Open});
@@ -79,6 +85,122 @@ void rawReturnSave(TDbConnection& db, const QString& reader, const QStringList& 
     }
     tx.commit();
 }
+
+// The bill of new loans through the engine's C interface, each statement prepared once.
+class TCBill {
+public:
+    explicit TCBill(TDbConnection& db) : m_db(db)
+    {
+        const QVariant handle = db.database().driver()->handle();
+        if (db.engine() == TDbEngine::SQLite)
+            m_lite = *static_cast<sqlite3* const*>(handle.constData());
+        else
+            m_pg = *static_cast<PGconn* const*>(handle.constData());
+        for (const char* sql : kStatements) {
+            if (m_lite) {
+                sqlite3_stmt* st = nullptr;
+                if (sqlite3_prepare_v2(m_lite, sql, -1, &st, nullptr) != SQLITE_OK)
+                    die(sqlite3_errmsg(m_lite));
+                m_stmts.push_back(st);
+            } else {
+                // libpq numbers its parameters.
+                QByteArray numbered;
+                int n = 0;
+                for (const char* c = sql; *c; ++c)
+                    numbered += *c == '?' ? QByteArray("$") + QByteArray::number(++n) : QByteArray(1, *c);
+                const QByteArray name = "cbill" + QByteArray::number(qsizetype(m_names.size()));
+                PGresult* r = PQprepare(m_pg, name.constData(), numbered.constData(), 0, nullptr);
+                if (PQresultStatus(r) != PGRES_COMMAND_OK)
+                    die(PQerrorMessage(m_pg));
+                PQclear(r);
+                m_names.push_back(name);
+            }
+        }
+    }
+    ~TCBill()
+    {
+        for (sqlite3_stmt* st : m_stmts)
+            sqlite3_finalize(st);
+        for (const QByteArray& name : m_names)
+            PQclear(PQexec(m_pg, ("DEALLOCATE " + name).constData()));
+    }
+
+    void save(const QString& reader, const QString& name, const QStringList& codes)
+    {
+        const QByteArray r = reader.toUtf8(), who = name.toUtf8(), today = BusinessDate.toString(Qt::ISODate).toUtf8(),
+                         due = BusinessDate.addDays(30).toString(Qt::ISODate).toUtf8(), op = OperatorName.toUtf8(),
+                         open = LoanState::Open.toUtf8(), reserved = LoanState::Reserved.toUtf8(),
+                         onLoan = ItemState::OnLoan.toUtf8(), off = ItemState::WrittenOff.toUtf8();
+        direct(m_lite ? "BEGIN IMMEDIATE" : "BEGIN");
+        for (const QString& code : codes) {
+            const QByteArray c = code.toUtf8();
+            run(0, {r, c, reserved});
+            run(1, {onLoan, who, today, c, onLoan, off});
+            run(2, {r});
+            run(3, {c, r, open, today, due, op});
+        }
+        run(4, {r, open});
+        run(5, {today, r});
+        direct("COMMIT");
+    }
+
+private:
+    static constexpr const char* kStatements[] = {
+        "DELETE FROM Borrowinfo WHERE Rcode = ? AND Code = ? AND State = ?",
+        "UPDATE Bookinfo SET IsOut = ?, Times = COALESCE(Times, 0) + 1, Borrowman = ?, BorrowDate = ? "
+        "WHERE Code = ? AND (IsOut IS NULL OR IsOut NOT IN (?, ?))",
+        "UPDATE Readerinfo SET BookQty = COALESCE(BookQty, 0) + 1 WHERE Code = ?",
+        "INSERT INTO Borrowinfo (Code, Rcode, State, BorrowDate, ReturnDate, Operator) VALUES (?, ?, ?, ?, ?, ?)",
+        "SELECT count(*) FROM Borrowinfo WHERE Rcode = ? AND State = ?",
+        "UPDATE Readerinfo SET Times = COALESCE(Times, 0) + 1, BorrowDate = ? WHERE Code = ?",
+    };
+
+    [[noreturn]] static void die(const char* text)
+    {
+        std::fprintf(stderr, "bench_desk: %s\n", text);
+        std::exit(1);
+    }
+    void direct(const char* sql)
+    {
+        if (m_lite) {
+            if (sqlite3_exec(m_lite, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+                die(sqlite3_errmsg(m_lite));
+        } else {
+            PGresult* r = PQexec(m_pg, sql);
+            if (PQresultStatus(r) != PGRES_COMMAND_OK)
+                die(PQerrorMessage(m_pg));
+            PQclear(r);
+        }
+    }
+    void run(int i, const std::vector<QByteArray>& values)
+    {
+        if (m_lite) {
+            sqlite3_stmt* st = m_stmts[size_t(i)];
+            for (size_t k = 0; k < values.size(); ++k)
+                sqlite3_bind_text(st, int(k + 1), values[k].constData(), int(values[k].size()), SQLITE_STATIC);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+            }
+            if (sqlite3_reset(st) != SQLITE_OK)
+                die(sqlite3_errmsg(m_lite));
+            sqlite3_clear_bindings(st);
+            return;
+        }
+        std::vector<const char*> params;
+        for (const QByteArray& v : values)
+            params.push_back(v.constData());
+        PGresult* r = PQexecPrepared(m_pg, m_names[size_t(i)].constData(), int(params.size()), params.data(), nullptr, nullptr, 0);
+        const ExecStatusType st = PQresultStatus(r);
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+            die(PQerrorMessage(m_pg));
+        PQclear(r);
+    }
+
+    TDbConnection& m_db;
+    sqlite3* m_lite = nullptr;
+    PGconn* m_pg = nullptr;
+    std::vector<sqlite3_stmt*> m_stmts;
+    std::vector<QByteArray> m_names;
+};
 
 } // namespace
 
@@ -127,7 +249,7 @@ int main(int argc, char* argv[])
     // Readers who may borrow five books, and books that are in the library and unreserved.
     QStringList readers;
     {
-        QSqlQuery q = db.exec(db.dialect().limit(
+        auto q = db.exec(db.dialect().limit(
             QStringLiteral("SELECT r.Code FROM Readerinfo r JOIN ReaderType t ON t.Code = r.SortCode WHERE t.CeQty >= 15 "
                            "AND (r.Isstop IS NULL OR r.Isstop = ?) AND r.BookQty = 0 AND NOT EXISTS (SELECT 1 FROM Borrowinfo b "
                            "WHERE b.Rcode = r.Code AND b.State = ? AND (b.IsPay = ? OR b.IsPay IS NULL) AND b.ExceedFund > 0) "
@@ -138,7 +260,7 @@ int main(int argc, char* argv[])
     }
     QStringList free;
     {
-        QSqlQuery q = db.exec(db.dialect().limit(
+        auto q = db.exec(db.dialect().limit(
             QStringLiteral("SELECT k.Code FROM Bookinfo k WHERE (k.IsOut IS NULL OR k.IsOut = '') AND (k.IsLimit IS NULL OR k.IsLimit = '') "
                            "AND NOT EXISTS (SELECT 1 FROM Borrowinfo b WHERE b.Code = k.Code AND b.State = ?) ORDER BY k.Code"),
             10 * (2 * n + 2)), {LoanState::Reserved});
@@ -152,6 +274,7 @@ int main(int argc, char* argv[])
 
     TFigure load{"reader load", {}, {}}, scan{"borrow scan (one item)", {}, {}}, save{"save a bill of 5 loans", {}, {}},
         ret{"return 5 books (scans + save)", {}, {}};
+    std::vector<double> saveC;   // the bill through the C interface, prepared once
     TDeskRules desk(db, TItemKind::Book());
     TTimer t;
     int next = 0;
@@ -190,9 +313,9 @@ int main(int argc, char* argv[])
         load.raw.push_back(t.ms());
         t.start();
         {
-            QSqlQuery q = db.exec(QStringLiteral("SELECT Code, IsLimit, IsOut, Name, BookPrice, Publisher, SortCode FROM Bookinfo WHERE Code = ?"), {codes[0]});
+            auto q = db.exec(QStringLiteral("SELECT Code, IsLimit, IsOut, Name, BookPrice, Publisher, SortCode FROM Bookinfo WHERE Code = ?"), {codes[0]});
             q.next();
-            QSqlQuery o = db.exec(QStringLiteral("SELECT ReturnDate FROM Borrowinfo WHERE Code = ? AND State = ?"), {codes[0], LoanState::Open});
+            auto o = db.exec(QStringLiteral("SELECT ReturnDate FROM Borrowinfo WHERE Code = ? AND State = ?"), {codes[0], LoanState::Open});
             o.next();
             db.scalar(db.dialect().limit(QStringLiteral("SELECT Rcode FROM Borrowinfo WHERE Code = ? AND State = ? ORDER BY BorrowDate, Id"), 1),
                       {codes[0], LoanState::Reserved});
@@ -206,6 +329,17 @@ int main(int argc, char* argv[])
         rawReaderLoad(db, other);
         rawReturnSave(db, other, codes);
         ret.raw.push_back(t.ms());
+
+        // The bill once more through the C interface, then given back.
+        codes = free.mid(next, 5);
+        next += 5;
+        {
+            TCBill cbill(db);
+            t.start();
+            cbill.save(other, QStringLiteral("x"), codes);
+            saveC.push_back(t.ms());
+        }
+        rawReturnSave(db, other, codes);
     }
 
     std::printf("%-32s %12s %12s %8s\n", "median of " "rounds", "desk ms", "direct ms", "ratio");
@@ -213,6 +347,8 @@ int main(int argc, char* argv[])
         const double d = median(f->desk), r = median(f->raw);
         std::printf("%-32s %12.3f %12.3f %8.2f\n", f->what, d, r, r > 0 ? d / r : 0.0);
     }
+    const double d = median(save.desk), c = median(saveC);
+    std::printf("%-32s %12.3f %12.3f %8.2f   (C interface, prepared once)\n", "save a bill of 5 loans", d, c, c > 0 ? d / c : 0.0);
     SetMsgSeam(nullptr);
     return 0;
 }

@@ -125,7 +125,7 @@ int main(int argc, char* argv[])
     // Readers with unpaid book fines, half for the rules and half for the direct statements.
     QStringList readers;
     {
-        QSqlQuery q = db.exec(db.dialect().limit(QStringLiteral("SELECT Rcode FROM Borrowinfo WHERE State = ? AND (IsPay = ? OR IsPay IS NULL) "
+        auto q = db.exec(db.dialect().limit(QStringLiteral("SELECT Rcode FROM Borrowinfo WHERE State = ? AND (IsPay = ? OR IsPay IS NULL) "
                                                                 "AND ExceedFund <> 0 GROUP BY Rcode ORDER BY Rcode"),
                                                  2 * n),
                               {LoanState::Returned, false});

@@ -189,14 +189,14 @@ int main(int argc, char* argv[])
         const QString ordered = s.select + orderBy(s);
         // Direct: the same SELECT, one screen read; and with a LIMIT of one screen.
         const double rawScreen = timed(n, [&] {
-            QSqlQuery q = db.exec(ordered, s.params);
+            auto q = db.exec(ordered, s.params);
             const int columns = q.record().count();
             for (int r = 0; r < screenRows && q.next(); ++r)
                 for (int c = 0; c < columns; ++c)
                     (void)q.value(c);
         });
         const double rawLimit = timed(n, [&] {
-            QSqlQuery q = db.exec(db.dialect().limit(ordered, screenRows), s.params);
+            auto q = db.exec(db.dialect().limit(ordered, screenRows), s.params);
             const int columns = q.record().count();
             while (q.next())
                 for (int c = 0; c < columns; ++c)

@@ -584,7 +584,7 @@ QSet<int> TFrmMain::readGrantedRights(const QString& operatorCode) const
     QSet<int> granted;
     if (operatorCode.isEmpty() || !DMData)
         return granted;
-    QSqlQuery q = Db().exec(QStringLiteral("SELECT ModuleId, Ifcheck FROM UserModule WHERE Usecode = ? ORDER BY ModuleId"),
+    auto q = Db().exec(QStringLiteral("SELECT ModuleId, Ifcheck FROM UserModule WHERE Usecode = ? ORDER BY ModuleId"),
                             {operatorCode});
     while (q.next())
         if (TDbConnection::toBool(q.value(1)))

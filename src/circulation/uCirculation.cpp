@@ -118,7 +118,7 @@ bool TDeskRules::loadReader(const QString& code)
     const QString rc = code.trimmed();
     if (rc.isEmpty())
         return false;
-    QSqlQuery r = m_db.exec(QStringLiteral("SELECT Code, Name, SortCode, Department, Photo, DepoSum, Isstop, %1 "
+    auto r = m_db.exec(QStringLiteral("SELECT Code, Name, SortCode, Department, Photo, DepoSum, Isstop, %1 "
                                            "FROM Readerinfo WHERE Code = ?")
                                 .arg(m_kind.onLoanColumn),
                             {rc});
@@ -139,7 +139,7 @@ bool TDeskRules::loadReader(const QString& code)
         return false;
     }
 
-    QSqlQuery t = m_db.exec(QStringLiteral("SELECT RenewTime, %1, %2, %3 FROM ReaderType WHERE Code = ?")
+    auto t = m_db.exec(QStringLiteral("SELECT RenewTime, %1, %2, %3 FROM ReaderType WHERE Code = ?")
                                 .arg(m_kind.ceQtyColumn, m_kind.limitDayColumn, m_kind.isLimitColumn),
                             {m_reader.sortCode});
     if (t.next()) {
@@ -150,7 +150,7 @@ bool TDeskRules::loadReader(const QString& code)
     }
 
     if (m_mode == TDeskMode::Borrow) {
-        QSqlQuery o = m_db.exec(QStringLiteral("SELECT Code, BName FROM %1 WHERE Rcode = ? AND State = ? AND ReturnDate < %2 "
+        auto o = m_db.exec(QStringLiteral("SELECT Code, BName FROM %1 WHERE Rcode = ? AND State = ? AND ReturnDate < %2 "
                                                "ORDER BY Id")
                                     .arg(m_kind.loanView, m_db.dialect().dateParam()),
                                 {m_reader.code, LoanState::Open, BusinessDate});
@@ -180,7 +180,7 @@ bool TDeskRules::loadWorkList()
     QStringList itemCols;
     for (const QString& c : m_kind.itemColumns)
         itemCols << QStringLiteral("b.") + c;
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT a.Code, a.Rcode, a.State, a.BorrowDate, a.ReturnDate, a.RenewDate, "
+    auto q = m_db.exec(QStringLiteral("SELECT a.Code, a.Rcode, a.State, a.BorrowDate, a.ReturnDate, a.RenewDate, "
                                            "a.RenewTimes, a.ExceedDay, a.ExceedFund, %1 FROM %2 a LEFT JOIN %3 b ON a.Code = b.Code "
                                            "WHERE a.Rcode = ? AND a.State = ? ORDER BY a.Id")
                                 .arg(itemCols.join(QStringLiteral(", ")), m_kind.loanTable, m_kind.itemTable),
@@ -207,7 +207,7 @@ bool TDeskRules::loadWorkList()
 TDeskRules::TItemRow TDeskRules::readItem(const QString& code)
 {
     TItemRow row;
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT Code, IsLimit, IsOut, %1 FROM %2 WHERE Code = ?")
+    auto q = m_db.exec(QStringLiteral("SELECT Code, IsLimit, IsOut, %1 FROM %2 WHERE Code = ?")
                                 .arg(m_kind.itemColumns.join(QStringLiteral(", ")), m_kind.itemTable),
                             {code});
     if (!q.next())
@@ -274,7 +274,7 @@ TScanResult TDeskRules::addBorrowLine(QString x)
 
     TItemRow item = readItem(x);
     if (!item.found) {
-        QSqlQuery q = m_db.exec(QStringLiteral("SELECT Code FROM %1 WHERE Code = ? OR BookIsbn = ? ORDER BY Code")
+        auto q = m_db.exec(QStringLiteral("SELECT Code FROM %1 WHERE Code = ? OR BookIsbn = ? ORDER BY Code")
                                     .arg(m_kind.itemTable),
                                 {x, x});
         QStringList codes;
@@ -316,7 +316,7 @@ TScanResult TDeskRules::addBorrowLine(QString x)
     line.borrowDate = BusinessDate;
     line.item = item.values;
 
-    QSqlQuery open = m_db.exec(QStringLiteral("SELECT ReturnDate FROM %1 WHERE Code = ? AND State = ?").arg(m_kind.loanTable),
+    auto open = m_db.exec(QStringLiteral("SELECT ReturnDate FROM %1 WHERE Code = ? AND State = ?").arg(m_kind.loanTable),
                                {x, LoanState::Open});
     if (open.next()) {
         const QString due = TDbConnection::toDate(open.value(0)).toString(kDateFormat);
@@ -352,7 +352,7 @@ bool TDeskRules::findOpenLoan(const QString& x, const QString& notFoundMessage, 
 {
     const QString byCode = QStringLiteral("SELECT Code, Rcode FROM %1 WHERE Code = ? AND State = ?").arg(m_kind.loanTable);
     auto take = [&](const QString& itemCode) {
-        QSqlQuery q = m_db.exec(byCode, {itemCode, LoanState::Open});
+        auto q = m_db.exec(byCode, {itemCode, LoanState::Open});
         if (!q.next())
             return false;
         *code = q.value(0).toString();
@@ -361,7 +361,7 @@ bool TDeskRules::findOpenLoan(const QString& x, const QString& notFoundMessage, 
     };
     if (take(x))
         return true;
-    QSqlQuery v = m_db.exec(QStringLiteral("SELECT Code, Rcode FROM %1 WHERE (Code = ? OR BookIsbn = ?) AND State = ? ORDER BY Code")
+    auto v = m_db.exec(QStringLiteral("SELECT Code, Rcode FROM %1 WHERE (Code = ? OR BookIsbn = ?) AND State = ? ORDER BY Code")
                                 .arg(m_kind.loanView),
                             {x, x, LoanState::Open});
     QList<QPair<QString, QString>> found;
@@ -445,7 +445,7 @@ TScanResult TDeskRules::renewLine(int index, bool fromScan)
         ShowInfo(fromScan ? QStringLiteral("此书已经被他人预约,不能续借!") : QStringLiteral("此书已经被预约,不能续借!"));
         return refused;
     }
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT ReturnDate, RenewTimes FROM %1 WHERE Code = ? AND Rcode = ? AND State = ?")
+    auto q = m_db.exec(QStringLiteral("SELECT ReturnDate, RenewTimes FROM %1 WHERE Code = ? AND Rcode = ? AND State = ?")
                                 .arg(m_kind.loanTable),
                             {line.code, m_reader.code, LoanState::Open});
     if (!q.next()) {
@@ -578,7 +578,7 @@ QString TDeskRules::readerGoneMessage() const
 
 void TDeskRules::lockReader()
 {
-    QSqlQuery q = m_db.exec(m_db.dialect().lockRows(QStringLiteral("SELECT Isstop FROM Readerinfo WHERE Code = ?")),
+    auto q = m_db.exec(m_db.dialect().lockRows(QStringLiteral("SELECT Isstop FROM Readerinfo WHERE Code = ?")),
                             {m_reader.code});
     const bool exists = q.next();
     if (m_reader.missing) {

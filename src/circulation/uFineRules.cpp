@@ -13,7 +13,7 @@ QList<TFineLoan> TFineRules::readLoans(const QString& readerCode)
     // Unpaid means what the desk refuses a loan on: not paid (false or never set) and a fine
     // assessed.
     const QString issue = m_kind.periodical ? QStringLiteral("b.Orderyear, b.PeriodNo") : QStringLiteral("NULL, NULL");
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT a.Id, a.Code, b.Name, %1, a.BorrowDate, a.ReturnDate, a.ExceedDay, a.ExceedFund "
+    auto q = m_db.exec(QStringLiteral("SELECT a.Id, a.Code, b.Name, %1, a.BorrowDate, a.ReturnDate, a.ExceedDay, a.ExceedFund "
                                            "FROM %2 a LEFT JOIN %3 b ON a.Code = b.Code "
                                            "WHERE a.Rcode = ? AND a.State = ? AND (a.IsPay = ? OR a.IsPay IS NULL) "
                                            "AND a.ExceedFund <> 0 ORDER BY a.Id")
@@ -44,7 +44,7 @@ bool TFineRules::loadReader(const QString& code)
     TFineReader r;
     QList<TFineLoan> loans;
     if (!rc.isEmpty()) {
-        QSqlQuery q = m_db.exec(QStringLiteral("SELECT Code, Name, Sax, SortCode, TelDay, Department FROM Readerinfo WHERE Code = ?"),
+        auto q = m_db.exec(QStringLiteral("SELECT Code, Name, Sax, SortCode, TelDay, Department FROM Readerinfo WHERE Code = ?"),
                                 {rc});
         if (q.next()) {
             r.code = q.value(0).toString();

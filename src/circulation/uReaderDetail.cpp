@@ -67,7 +67,7 @@ void TFrmReaderDetail::InitForm()
 
 bool TFrmReaderDetail::LoadReader(const QString& code)
 {
-    QSqlQuery q = Db().exec(QStringLiteral("SELECT Code, Name, E_mail, TelDay, TelNight, HandTel, Addr, Department "
+    auto q = Db().exec(QStringLiteral("SELECT Code, Name, E_mail, TelDay, TelNight, HandTel, Addr, Department "
                                            "FROM Readerinfo WHERE Code = ?"),
                             {code});
     if (!q.next())

@@ -5,7 +5,7 @@
 QList<TLayoutRow> ReadLayoutRows(TDbConnection& db, const QString& tableCode)
 {
     QList<TLayoutRow> rows;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT Id, ColumnsCode, ColumnsName, TableOrder, ColumnsLength, IsKey, IsVisible "
+    auto q = db.exec(QStringLiteral("SELECT Id, ColumnsCode, ColumnsName, TableOrder, ColumnsLength, IsKey, IsVisible "
                                          "FROM TableStructure WHERE TableCode = ? ORDER BY TableOrder, Id"),
                           {tableCode});
     while (q.next()) {

@@ -89,7 +89,7 @@ void TFrmLogin::InitForm()
     CmbId->clear();
     EditName->clear();
     try {
-        QSqlQuery q = m_conn.exec(QStringLiteral("SELECT UseCode FROM SystemUser"));
+        auto q = m_conn.exec(QStringLiteral("SELECT UseCode FROM SystemUser"));
         while (q.next())
             CmbId->addItem(q.value(0).toString());
     } catch (const EDbError& e) {
@@ -104,7 +104,7 @@ void TFrmLogin::CmbIdChange(int index)
     if (index < 0)
         return;
     try {
-        QSqlQuery q = m_conn.exec(QStringLiteral("SELECT UseName FROM SystemUser WHERE UseCode = ?"),
+        auto q = m_conn.exec(QStringLiteral("SELECT UseName FROM SystemUser WHERE UseCode = ?"),
                                   QVariantList{CmbId->itemText(index)});
         if (q.next())
             EditName->setText(q.value(0).toString());
@@ -122,7 +122,7 @@ void TFrmLogin::BitBtn1Click()
     QString acceptedCode;
     QString stored;
     try {
-        QSqlQuery q = m_conn.exec(QStringLiteral("SELECT UseCode, Passwords FROM SystemUser WHERE UseCode = ?"), QVariantList{code});
+        auto q = m_conn.exec(QStringLiteral("SELECT UseCode, Passwords FROM SystemUser WHERE UseCode = ?"), QVariantList{code});
         if (q.next()) {
             found = true;
             acceptedCode = q.value(0).toString();
@@ -170,6 +170,6 @@ QString ExecuteLogin()
 
 QString ReadOperatorName(TDbConnection& conn, const QString& code)
 {
-    QSqlQuery q = conn.exec(QStringLiteral("SELECT UseName FROM SystemUser WHERE UseCode = ?"), QVariantList{code});
+    auto q = conn.exec(QStringLiteral("SELECT UseName FROM SystemUser WHERE UseCode = ?"), QVariantList{code});
     return q.next() ? q.value(0).toString() : QString();
 }

@@ -5,7 +5,7 @@
 
 bool ReadSystemParameters(TDbConnection& conn)
 {
-    QSqlQuery q = conn.exec(QStringLiteral(
+    auto q = conn.exec(QStringLiteral(
         "SELECT CorpName, PerFine, PerFine1, IfFine, IfExcced, Ifrepeat, InDay FROM AcctInfo ORDER BY Id"));
     if (!q.next())
         return false;

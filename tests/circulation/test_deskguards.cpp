@@ -19,16 +19,16 @@ protected:
     QString written(const QString& rc, const QString& ic)
     {
         QStringList out;
-        QSqlQuery r = db().exec(QStringLiteral("SELECT Code, %1, %2, %3, BorrowDate FROM Readerinfo ORDER BY Code")
+        auto r = db().exec(QStringLiteral("SELECT Code, %1, %2, %3, BorrowDate FROM Readerinfo ORDER BY Code")
                                     .arg(kind().onLoanColumn, kind().visitsColumn, kind().overdueColumn));
         while (r.next())
             out << QStringLiteral("reader %1 %2/%3/%4 %5")
                        .arg(r.value(0).toString(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString(),
                             DateText(TDbConnection::toDate(r.value(4))));
-        QSqlQuery i = db().exec(QStringLiteral("SELECT IsOut, Borrowman, Times FROM %1 WHERE Code = ?").arg(items()), {ic});
+        auto i = db().exec(QStringLiteral("SELECT IsOut, Borrowman, Times FROM %1 WHERE Code = ?").arg(items()), {ic});
         while (i.next())
             out << QStringLiteral("item %1 %2 %3").arg(i.value(0).toString(), i.value(1).toString(), i.value(2).toString());
-        QSqlQuery l = db().exec(QStringLiteral("SELECT Code, Rcode, State, ReturnDate, RenewDate, RenewTimes FROM %1 "
+        auto l = db().exec(QStringLiteral("SELECT Code, Rcode, State, ReturnDate, RenewDate, RenewTimes FROM %1 "
                                                "WHERE Code = ? OR Rcode = ? ORDER BY Id")
                                     .arg(loans()),
                                 {ic, rc});
@@ -149,7 +149,7 @@ TEST_P(DeskGuardTest, AReturnOfALoanWhoseReaderIsGoneReturnsTheCopy)
     ASSERT_TRUE(desk->save());
     EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("还书成功,本次还书1本！")});
     {
-        QSqlQuery q = db().exec(QStringLiteral("SELECT State, ReturnDate, ExceedDay FROM %1 WHERE Code = 'B1'").arg(loans()));
+        auto q = db().exec(QStringLiteral("SELECT State, ReturnDate, ExceedDay FROM %1 WHERE Code = 'B1'").arg(loans()));
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toString(), LoanState::Returned);
         EXPECT_EQ(TDbConnection::toDate(q.value(1)), kToday);

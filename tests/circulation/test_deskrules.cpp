@@ -204,19 +204,19 @@ TEST_P(DeskRulesTest, SaveOfABorrowBill)
     EXPECT_FALSE(desk->hasUnsavedLines());
     EXPECT_FALSE(desk->reader().loaded);
 
-    QSqlQuery b = db().exec(QStringLiteral("SELECT IsOut, Borrowman, BorrowDate, Times FROM %1 WHERE Code = 'B1'").arg(items()));
+    auto b = db().exec(QStringLiteral("SELECT IsOut, Borrowman, BorrowDate, Times FROM %1 WHERE Code = 'B1'").arg(items()));
     ASSERT_TRUE(b.next());
     EXPECT_EQ(b.value(0).toString(), QStringLiteral("外借"));
     EXPECT_EQ(b.value(1).toString(), QStringLiteral("张三"));
     EXPECT_EQ(TDbConnection::toDate(b.value(2)), kToday);
     EXPECT_EQ(b.value(3).toInt(), 1);
-    QSqlQuery r = db().exec(QStringLiteral("SELECT %1, %2, BorrowDate FROM Readerinfo WHERE Code = 'R1'")
+    auto r = db().exec(QStringLiteral("SELECT %1, %2, BorrowDate FROM Readerinfo WHERE Code = 'R1'")
                                 .arg(kind().onLoanColumn, kind().visitsColumn));
     ASSERT_TRUE(r.next());
     EXPECT_EQ(r.value(0).toInt(), 1);
     EXPECT_EQ(r.value(1).toInt(), periodical() ? 1 : 5);   // one visit per bill
     EXPECT_EQ(TDbConnection::toDate(r.value(2)), kToday);
-    QSqlQuery l = db().exec(QStringLiteral("SELECT State, BorrowDate, ReturnDate, Operator FROM %1 WHERE Rcode = 'R1' ORDER BY Code")
+    auto l = db().exec(QStringLiteral("SELECT State, BorrowDate, ReturnDate, Operator FROM %1 WHERE Rcode = 'R1' ORDER BY Code")
                                 .arg(loans()));
     ASSERT_TRUE(l.next());
     EXPECT_EQ(l.value(0).toString(), LoanState::Open);
@@ -265,7 +265,7 @@ TEST_P(DeskRulesTest, ReturnsChargeFinesFromTheDueDate)
         ASSERT_EQ(desk->processCode(code), TScanResult::Added) << n;
         EXPECT_EQ(desk->reader().code, rc);
         ASSERT_TRUE(desk->save()) << seam.lastText().toStdString();
-        QSqlQuery q = db().exec(QStringLiteral("SELECT State, ReturnDate, ExceedDay, ExceedFund FROM %1 WHERE Code = ?").arg(loans()), {code});
+        auto q = db().exec(QStringLiteral("SELECT State, ReturnDate, ExceedDay, ExceedFund FROM %1 WHERE Code = ?").arg(loans()), {code});
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toString(), LoanState::Returned);
         EXPECT_EQ(TDbConnection::toDate(q.value(1)), kToday);
@@ -273,7 +273,7 @@ TEST_P(DeskRulesTest, ReturnsChargeFinesFromTheDueDate)
         TMoney expected;
         ASSERT_TRUE(TMoney::parse(QString::fromLatin1(periodical() ? c.magzFund : c.fund), &expected));
         EXPECT_EQ(TMoney::fromVariant(q.value(3)), expected) << n;
-        QSqlQuery r = db().exec(QStringLiteral("SELECT %1, %2 FROM Readerinfo WHERE Code = ?").arg(kind().onLoanColumn, kind().overdueColumn), {rc});
+        auto r = db().exec(QStringLiteral("SELECT %1, %2 FROM Readerinfo WHERE Code = ?").arg(kind().onLoanColumn, kind().overdueColumn), {rc});
         ASSERT_TRUE(r.next());
         EXPECT_EQ(r.value(0).toInt(), 0);
         EXPECT_EQ(r.value(1).toInt(), c.overdue) << n;
@@ -338,7 +338,7 @@ TEST_P(DeskRulesTest, RenewalRules)
     }
     ASSERT_TRUE(desk->save());
     EXPECT_EQ(seam.lastText(), QStringLiteral("张三续借成功,本次续借1本！"));
-    QSqlQuery q = db().exec(QStringLiteral("SELECT RenewDate, ReturnDate, RenewTimes FROM Borrowinfo WHERE Code = 'B1' AND State = '未还'"));
+    auto q = db().exec(QStringLiteral("SELECT RenewDate, ReturnDate, RenewTimes FROM Borrowinfo WHERE Code = 'B1' AND State = '未还'"));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(TDbConnection::toDate(q.value(0)), kToday);
     EXPECT_EQ(TDbConnection::toDate(q.value(1)), kToday.addDays(30));   // from the business date
@@ -419,3 +419,21 @@ TEST_P(DeskRulesTest, TwoWorkstationsLendingOneCopy)
 }
 
 ZERDO_INSTANTIATE_DESKS(DeskRulesTest);
+
+// A desk serves reader after reader with the same statements: after the first bill nothing is
+// prepared again (on PostgreSQL each statement is then one round trip).
+TEST_P(DeskRulesTest, TheSecondBillPreparesNoStatement)
+{
+    auto lend = [&](const QString& reader, const QString& code) {
+        desk->setMode(TDeskMode::Borrow);
+        ASSERT_TRUE(desk->loadReader(reader));
+        desk->processCode(code);
+        ASSERT_EQ(desk->lines().size(), 1);
+        ASSERT_TRUE(desk->save());
+    };
+    lend(QStringLiteral("R1"), QStringLiteral("B1"));
+    const int prepared = db().preparedCount();
+    lend(QStringLiteral("R2"), QStringLiteral("B2"));
+    EXPECT_EQ(db().preparedCount(), prepared);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM %1 WHERE State = ?").arg(kind().loanTable), {LoanState::Open}), 2);
+}

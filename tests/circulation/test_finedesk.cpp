@@ -94,7 +94,7 @@ protected:
     }
     std::pair<bool, TMoney> stored(qint64 id, const QString& loans = QStringLiteral("Borrowinfo"))
     {
-        QSqlQuery q = db().exec(QStringLiteral("SELECT IsPay, ExceedFund FROM %1 WHERE Id = ?").arg(loans), {id});
+        auto q = db().exec(QStringLiteral("SELECT IsPay, ExceedFund FROM %1 WHERE Id = ?").arg(loans), {id});
         EXPECT_TRUE(q.next());
         return {TDbConnection::toBool(q.value(0)), TMoney::fromVariant(q.value(1))};
     }

@@ -57,7 +57,7 @@ protected:
     // IsPay and ExceedFund of a loan.
     std::pair<bool, TMoney> stored(qint64 id)
     {
-        QSqlQuery q = db().exec(QStringLiteral("SELECT IsPay, ExceedFund FROM %1 WHERE Id = ?").arg(loans()), {id});
+        auto q = db().exec(QStringLiteral("SELECT IsPay, ExceedFund FROM %1 WHERE Id = ?").arg(loans()), {id});
         EXPECT_TRUE(q.next());
         return {TDbConnection::toBool(q.value(0)), TMoney::fromVariant(q.value(1))};
     }

@@ -114,7 +114,7 @@ TEST_P(SchemaTest, LoanStatisticsCountLoansOnceAndNoReservations)
     loan(QStringLiteral("B1"), QStringLiteral("R1"), QStringLiteral("已还"));
     loan(QStringLiteral("B1"), QStringLiteral("R2"), QStringLiteral("未还"));
     loan(QStringLiteral("B1"), QStringLiteral("R3"), QStringLiteral("预约"));
-    QSqlQuery q = db().exec(QStringLiteral("SELECT sum(BookQty), sum(beQty), sum(NotQty), min(sKey) FROM QryBorrowSort"));
+    auto q = db().exec(QStringLiteral("SELECT sum(BookQty), sum(beQty), sum(NotQty), min(sKey) FROM QryBorrowSort"));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 2);
     EXPECT_EQ(q.value(1).toInt(), 1);

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QPointer>
 #include <QTimer>
 
 #include <deque>
@@ -64,10 +65,13 @@ private:
         if (!m_steps.empty() && w->inherits(m_steps.front().className)) {
             const Step step = m_steps.front();
             m_steps.pop_front();
+            m_acted = w;
             step.action(w);
             return;
         }
-        if (m_steps.empty() || m_clock.elapsed() > m_deadlineMs) {
+        // The window just acted on may close a moment later (a close the form posts to itself):
+        // only a window no step expected is closed at once.
+        if ((m_steps.empty() && w != m_acted) || m_clock.elapsed() > m_deadlineMs) {
             if (auto* dlg = qobject_cast<QDialog*>(w)) {
                 m_forced = true;
                 dlg->QDialog::done(QDialog::Rejected);
@@ -79,5 +83,6 @@ private:
     QElapsedTimer m_clock;
     int m_deadlineMs;
     std::deque<Step> m_steps;
+    QPointer<QWidget> m_acted;
     bool m_forced = false;
 };

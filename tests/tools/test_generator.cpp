@@ -63,7 +63,7 @@ TEST_P(GeneratorTest, FillsAConsistentLibrary)
     EXPECT_EQ(n("SELECT count(*) FROM Borrowinfo v JOIN Bookinfo k ON k.Code = v.Code "
                 "WHERE v.State = '预约' AND (k.IsOut IS NULL OR k.IsOut <> '外借')"), 0);
 
-    QSqlQuery q = db().exec(QStringLiteral("SELECT BookIsbn FROM Bookinfo"));
+    auto q = db().exec(QStringLiteral("SELECT BookIsbn FROM Bookinfo"));
     int bad = 0, isbn10 = 0;
     while (q.next()) {
         const QString s = q.value(0).toString();

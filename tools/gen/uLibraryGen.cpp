@@ -176,7 +176,7 @@ void TLibraryGenerator::Run(const std::function<void(const QString&)>& progress)
     // Classes to file items under: every class below a top-level class.
     QStringList classes;
     {
-        QSqlQuery q = m_conn.exec(QStringLiteral("SELECT SortCode FROM Type WHERE ParentKey <> '00' ORDER BY sKey"));
+        auto q = m_conn.exec(QStringLiteral("SELECT SortCode FROM Type WHERE ParentKey <> '00' ORDER BY sKey"));
         while (q.next())
             classes << q.value(0).toString();
         if (classes.isEmpty())

@@ -15,6 +15,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <list>
+#include <optional>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -280,8 +283,104 @@ QString target(const TDbParams& p)
 }
 } // namespace
 
+// Idle prepared statements of one connection by their text, most recently used first. A
+// generation number tells statements handed out before the cache was emptied (reconnect, close,
+// schema change) not to come back.
+struct TStatementCache {
+    std::list<std::pair<QString, QSqlQuery>> idle;
+    quint64 generation = 0;
+
+    std::optional<QSqlQuery> take(const QString& sql)
+    {
+        for (auto it = idle.begin(); it != idle.end(); ++it) {
+            if (it->first == sql) {
+                QSqlQuery q = std::move(it->second);
+                idle.erase(it);
+                return q;
+            }
+        }
+        return std::nullopt;
+    }
+
+    void put(QString sql, QSqlQuery&& q)
+    {
+        // A statement run twice at once (an outer read still open) comes back twice: one is enough.
+        for (const auto& entry : idle)
+            if (entry.first == sql)
+                return;
+        idle.emplace_front(std::move(sql), std::move(q));
+        while (int(idle.size()) > TDbConnection::StatementCacheSize)
+            idle.pop_back();
+    }
+
+    void clear()
+    {
+        idle.clear();
+        ++generation;
+    }
+};
+
+namespace {
+
+// Statements that change the schema: prepared statements of the tables they touch may no longer
+// fit (PostgreSQL refuses a cached plan whose result columns changed).
+bool ChangesSchema(const QString& sql)
+{
+    static const QRegularExpression ddl(QStringLiteral(R"(^\s*(CREATE|ALTER|DROP|TRUNCATE|REINDEX|VACUUM)\b)"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    return ddl.match(sql).hasMatch();
+}
+
+} // namespace
+
+TDbQuery::TDbQuery(QSqlQuery&& query, const std::shared_ptr<TStatementCache>& cache, bool keep)
+    : QSqlQuery(std::move(query)), m_cache(cache), m_generation(cache->generation), m_keep(keep)
+{
+}
+
+TDbQuery::TDbQuery(TDbQuery&& other) noexcept
+    : QSqlQuery(std::move(static_cast<QSqlQuery&>(other))), m_cache(std::move(other.m_cache)),
+      m_generation(other.m_generation), m_keep(std::exchange(other.m_keep, false))
+{
+}
+
+TDbQuery& TDbQuery::operator=(TDbQuery&& other) noexcept
+{
+    if (this != &other) {
+        giveBack();
+        QSqlQuery::operator=(std::move(static_cast<QSqlQuery&>(other)));
+        m_cache = std::move(other.m_cache);
+        m_generation = other.m_generation;
+        m_keep = std::exchange(other.m_keep, false);
+    }
+    return *this;
+}
+
+TDbQuery::~TDbQuery()
+{
+    giveBack();
+}
+
+void TDbQuery::giveBack() noexcept
+{
+    if (!std::exchange(m_keep, false))
+        return;
+    const std::shared_ptr<TStatementCache> cache = m_cache.lock();
+    if (!cache || cache->generation != m_generation)
+        return;
+    try {
+        // Reset: a SQLite statement left in the middle of its rows would keep a read
+        // transaction open, and the connection would not see what other workstations commit.
+        finish();
+        QString sql = lastQuery();
+        cache->put(std::move(sql), std::move(static_cast<QSqlQuery&>(*this)));
+    } catch (...) {
+    }
+}
+
 TDbConnection::TDbConnection()
-    : m_name(QStringLiteral("zerdo-%1").arg(g_connectionSerial.fetchAndAddRelaxed(1)))
+    : m_name(QStringLiteral("zerdo-%1").arg(g_connectionSerial.fetchAndAddRelaxed(1))),
+      m_statements(std::make_shared<TStatementCache>())
 {
 }
 
@@ -422,6 +521,7 @@ bool TDbConnection::createSqlite(const QString& path, QString* error)
 
 void TDbConnection::close()
 {
+    m_statements->clear();
     m_inTransaction = false;
     m_lost = false;
     QStringList names = m_retired;
@@ -538,6 +638,7 @@ void TDbConnection::usable(const QString& statement)
         fail(EDbError(kTransactionLost, statement, TDbErrorKind::ConnectionLost));
     // The old connection stays registered (closed) so that queries prepared on it stay safe to
     // hold; execPrepared prepares them again on the new one.
+    m_statements->clear();
     if (!m_current.isEmpty()) {
         {
             QSqlDatabase old = database();
@@ -567,8 +668,14 @@ void TDbConnection::runDirect(const QString& sql)
 QSqlQuery TDbConnection::prepare(const QString& sql, bool forwardOnly)
 {
     usable(sql);
+    return prepareUsable(sql, forwardOnly);
+}
+
+QSqlQuery TDbConnection::prepareUsable(const QString& sql, bool forwardOnly)
+{
     QSqlQuery q(database());
     q.setForwardOnly(forwardOnly);
+    ++m_preparedCount;
     if (!q.prepare(sql))
         fail(q.lastError(), sql);
     return q;
@@ -576,13 +683,20 @@ QSqlQuery TDbConnection::prepare(const QString& sql, bool forwardOnly)
 
 void TDbConnection::execPrepared(QSqlQuery& q, const QVariantList& values)
 {
+    usable(q.lastQuery());
+    run(q, values);
+}
+
+// Binds and executes a prepared statement on a connection known to be usable.
+void TDbConnection::run(QSqlQuery& q, const QVariantList& values)
+{
     const QString sql = q.lastQuery();
-    usable(sql);
     const QSqlDatabase db = database();
     if (q.driver() != db.driver()) {
         // Prepared on a connection that was lost since.
         QSqlQuery again(db);
         again.setForwardOnly(q.isForwardOnly());
+        ++m_preparedCount;
         if (!again.prepare(sql))
             fail(again.lastError(), sql);
         q = std::move(again);
@@ -593,22 +707,28 @@ void TDbConnection::execPrepared(QSqlQuery& q, const QVariantList& values)
         fail(q.lastError(), sql, values);
 }
 
-QSqlQuery TDbConnection::exec(const QString& sql, const QVariantList& values)
+TDbQuery TDbConnection::exec(const QString& sql, const QVariantList& values)
 {
-    QSqlQuery q = prepare(sql);
-    execPrepared(q, values);
-    return q;
+    usable(sql);
+    // Only statements that change no schema are ever cached, so a cached one needs no look.
+    std::optional<QSqlQuery> cached = m_statements->take(sql);
+    const bool ddl = !cached && ChangesSchema(sql);
+    QSqlQuery q = cached ? std::move(*cached) : prepareUsable(sql, true);
+    run(q, values);
+    if (ddl)
+        m_statements->clear();
+    return TDbQuery(std::move(q), m_statements, !ddl);
 }
 
 int TDbConnection::execAffected(const QString& sql, const QVariantList& values)
 {
-    QSqlQuery q = exec(sql, values);
+    TDbQuery q = exec(sql, values);
     return q.numRowsAffected();
 }
 
 QVariant TDbConnection::scalar(const QString& sql, const QVariantList& values)
 {
-    QSqlQuery q = exec(sql, values);
+    TDbQuery q = exec(sql, values);
     if (q.next())
         return q.value(0);
     return {};
@@ -617,6 +737,7 @@ QVariant TDbConnection::scalar(const QString& sql, const QVariantList& values)
 void TDbConnection::execDirect(const QString& sql)
 {
     usable(sql);
+    m_statements->clear();
     runDirect(sql);
 }
 

@@ -12,6 +12,7 @@
 #include <QVariantList>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 enum class TDbEngine { SQLite, PostgreSQL };
@@ -142,6 +143,50 @@ private:
 };
 
 class TTransaction;
+struct TStatementCache;
+
+// A statement run by TDbConnection::exec, read like a QSqlQuery. When it goes out of scope its
+// prepared statement is reset (so it holds no read lock on a SQLite file) and kept by the
+// connection, and the next exec of the same text runs it again without preparing it: on
+// PostgreSQL one round trip instead of three.
+//
+// It cannot be turned into a QSqlQuery, which would take the statement out of the connection's
+// care; code that reads a result through a const QSqlQuery takes query().
+class TDbQuery : private QSqlQuery {
+public:
+    TDbQuery(TDbQuery&& other) noexcept;
+    TDbQuery& operator=(TDbQuery&& other) noexcept;
+    ~TDbQuery();
+
+    using QSqlQuery::at;
+    using QSqlQuery::first;
+    using QSqlQuery::isActive;
+    using QSqlQuery::isNull;
+    using QSqlQuery::isSelect;
+    using QSqlQuery::isValid;
+    using QSqlQuery::last;
+    using QSqlQuery::lastError;
+    using QSqlQuery::lastInsertId;
+    using QSqlQuery::lastQuery;
+    using QSqlQuery::next;
+    using QSqlQuery::numRowsAffected;
+    using QSqlQuery::previous;
+    using QSqlQuery::record;
+    using QSqlQuery::seek;
+    using QSqlQuery::size;
+    using QSqlQuery::value;
+
+    const QSqlQuery& query() const { return *this; }
+
+private:
+    friend class TDbConnection;
+    TDbQuery(QSqlQuery&& query, const std::shared_ptr<TStatementCache>& cache, bool keep);
+    void giveBack() noexcept;
+
+    std::weak_ptr<TStatementCache> m_cache;
+    quint64 m_generation = 0;
+    bool m_keep = false;   // goes back to the cache when done with
+};
 
 // The one shared connection of a run. Statements take bound values only; a failure throws
 // EDbError with the engine's text and leaves one line in the log (lcDb).
@@ -157,6 +202,10 @@ class TTransaction;
 // What callers may hold across a reconnect: a QSqlQuery from prepare() (execPrepared prepares it
 // again on the new connection) and the rows of a query already executed (PostgreSQL holds them in
 // the client; a SQLite query being read ends). No QSqlQuery may be used after close().
+//
+// exec() keeps the statements it prepared, by their text, in a bounded cache of the connection;
+// a reconnect, close() and any schema change (execDirect, or a CREATE/ALTER/DROP through exec)
+// empty it.
 class TDbConnection {
 public:
     TDbConnection();
@@ -184,15 +233,16 @@ public:
     QSqlDatabase database() const;
     QString connectionName() const { return m_current; }
 
-    // Prepares, binds and executes; the query is positioned before the first row.
-    QSqlQuery exec(const QString& sql, const QVariantList& values = {});
+    // Binds and executes, preparing the text only when the cache has no idle statement of it;
+    // the query is positioned before the first row.
+    TDbQuery exec(const QString& sql, const QVariantList& values = {});
     // Executes and returns the number of rows the statement changed.
     int execAffected(const QString& sql, const QVariantList& values = {});
     // The first column of the first row, or an invalid QVariant when there is none.
     QVariant scalar(const QString& sql, const QVariantList& values = {});
     // A statement prepared once for repeated runs, and one run of it with new values. A
     // scrollable query (forwardOnly false) can be positioned freely and names the origin table
-    // of its columns.
+    // of its columns. The caller owns it: it never enters the cache.
     QSqlQuery prepare(const QString& sql, bool forwardOnly = true);
     void execPrepared(QSqlQuery& query, const QVariantList& values);
     // A statement without parameters and without preparing (schema, pragmas).
@@ -206,6 +256,10 @@ public:
     bool inTransaction() const { return m_inTransaction; }
     // How many transactions this connection has begun since it was created (diagnostics).
     int transactionCount() const { return m_transactionCount; }
+    // How many statements this connection has prepared since it was created (diagnostics).
+    int preparedCount() const { return m_preparedCount; }
+    // How many idle statements the cache may keep; the least recently used goes first.
+    static constexpr int StatementCacheSize = 128;
 
     // Column kinds by table and column name, matched without regard to case.
     void setColumnKinds(std::function<TColumnKind(const QString& table, const QString& column)> resolver);
@@ -220,6 +274,8 @@ private:
     QString setupAfterOpen(QSqlDatabase& db);
     void usable(const QString& statement);
     void runDirect(const QString& sql);
+    QSqlQuery prepareUsable(const QString& sql, bool forwardOnly);
+    void run(QSqlQuery& query, const QVariantList& values);
     // Logs one line (without the bound values) and throws.
     [[noreturn]] void fail(const QSqlError& error, const QString& statement, const QVariantList& values = {});
     [[noreturn]] void fail(const EDbError& error, const QVariantList& values = {});
@@ -238,6 +294,8 @@ private:
     bool m_lost = false;
     int m_transactionCount = 0;
     int m_reconnects = 0;
+    int m_preparedCount = 0;
+    std::shared_ptr<TStatementCache> m_statements;
     quint64 m_fileDevice = 0, m_fileInode = 0;   // SQLite: the file that was opened
     std::function<TColumnKind(const QString&, const QString&)> m_kinds;
 };

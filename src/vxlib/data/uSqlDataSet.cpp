@@ -271,7 +271,11 @@ void TSqlDataSet::execStatement(const QString& sql)
         m_conn->execPrepared(q, m_params);
         m_query = std::move(q);
     } else {
-        m_query = m_conn->exec(sql, m_params);
+        // Held between reading the columns and opening, so not one of the connection's cached
+        // statements.
+        QSqlQuery q = m_conn->prepare(sql);
+        m_conn->execPrepared(q, m_params);
+        m_query = std::move(q);
     }
     m_queryReady = true;
 }
@@ -729,11 +733,11 @@ const QStringList& TSqlDataSet::tableColumns() const
     checkIdentifier(m_updateTable, this);
     if (m_conn->engine() == TDbEngine::SQLite) {
         // The table name is a checked identifier from the program's code.
-        QSqlQuery q = m_conn->exec(QStringLiteral("PRAGMA table_info(%1)").arg(m_updateTable));
+        auto q = m_conn->exec(QStringLiteral("PRAGMA table_info(%1)").arg(m_updateTable));
         while (q.next())
             m_tableColumns << q.value(1).toString().toLower();
     } else {
-        QSqlQuery q = m_conn->exec(QStringLiteral("SELECT column_name FROM information_schema.columns "
+        auto q = m_conn->exec(QStringLiteral("SELECT column_name FROM information_schema.columns "
                                                   "WHERE table_schema = current_schema() AND table_name = ?"),
                                    QVariantList{m_updateTable.toLower()});
         while (q.next())
@@ -806,11 +810,11 @@ int TSqlDataSet::InternalPost(int row, bool inserting, const QVariant* values)
         QVariant newId;
         if (autoInc && m_conn->engine() == TDbEngine::PostgreSQL) {
             sql += QStringLiteral(" RETURNING ") + autoInc->FieldName();
-            QSqlQuery q = m_conn->exec(sql, binds);
+            auto q = m_conn->exec(sql, binds);
             if (q.next())
                 newId = q.value(0);
         } else {
-            QSqlQuery q = m_conn->exec(sql, binds);
+            auto q = m_conn->exec(sql, binds);
             if (autoInc)
                 newId = q.lastInsertId();
         }
@@ -829,7 +833,7 @@ int TSqlDataSet::InternalPost(int row, bool inserting, const QVariant* values)
                 sel << f->FieldName();
             QVariantList keyValues;
             const QString where = keyCondition(m_values.data() + s * w, &keyValues);
-            QSqlQuery q = m_conn->exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+            auto q = m_conn->exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
                                            .arg(sel.join(QStringLiteral(", ")), m_updateTable, where),
                                        keyValues);
             if (q.next())
@@ -1215,22 +1219,25 @@ int TSqlDataSet::readPages(qint64 want)
         for (const PageSegment& seg : segmentsAfter(m_hasLastPos ? &m_lastPos : nullptr)) {
             const qint64 request = all ? -1 : want - added;
             const QString sql = segmentSql(seg, QString(), int(request));
-            QSqlQuery q;
+            qint64 got = 0;
+            auto readRows = [&](auto& q, const QSqlQuery& rows) {
+                if (rows.record().count() != m_width)
+                    DatabaseError(QStringLiteral("查询的列已改变，请关闭后重新打开"), this);
+                while (q.next()) {
+                    ++got;
+                    if (appendFetched(rows))
+                        ++added;
+                }
+            };
             // Run already when the columns were asked for (names as given there, as the engine
             // gives them here: unquoted names match in any case).
             if (m_queryReady && sql.compare(m_firstPageSql, Qt::CaseInsensitive) == 0) {
-                q = std::move(m_query);
+                QSqlQuery q = std::move(m_query);
                 m_queryReady = false;
+                readRows(q, q);
             } else {
-                q = m_conn->exec(sql, m_params + seg.binds);
-            }
-            if (q.record().count() != m_width)
-                DatabaseError(QStringLiteral("查询的列已改变，请关闭后重新打开"), this);
-            qint64 got = 0;
-            while (q.next()) {
-                ++got;
-                if (appendFetched(q))
-                    ++added;
+                auto q = m_conn->exec(sql, m_params + seg.binds);
+                readRows(q, q.query());
             }
             if (!all && added == want) {
                 full = true;
@@ -1281,7 +1288,7 @@ void TSqlDataSet::ensureTotals()
     } else {
         sql = QStringLiteral("SELECT %1 FROM (%2) zq").arg(columns.join(QStringLiteral(", ")), m_sql);
     }
-    QSqlQuery q = m_conn->exec(sql, m_params);
+    auto q = m_conn->exec(sql, m_params);
     m_totalCount = 0;
     m_totalSums.clear();
     if (q.next()) {
@@ -1393,7 +1400,7 @@ int TSqlDataSet::InternalFindKey(const std::vector<TField*>& keyFields, const QV
         } else {
             QString target;
             for (const PageSegment& seg : segmentsAfter(m_hasLastPos ? &m_lastPos : nullptr)) {
-                QSqlQuery q = m_conn->exec(segmentSql(seg, match, 1), m_params + seg.binds + binds);
+                auto q = m_conn->exec(segmentSql(seg, match, 1), m_params + seg.binds + binds);
                 if (q.next()) {
                     for (size_t c = 0; c < row.size(); ++c)
                         storeFetched(m_types[c], q.value(int(c)), &row[c]);

@@ -93,7 +93,7 @@ TEST_P(DialectTest, RowLimitAndUpsert)
 {
     for (int i = 0; i < 5; ++i)
         addReader(QStringLiteral("R%1").arg(i), QStringLiteral("n%1").arg(i));
-    QSqlQuery q = db().exec(db().dialect().limit(QStringLiteral("SELECT Code FROM Readerinfo ORDER BY Code"), 3));
+    auto q = db().exec(db().dialect().limit(QStringLiteral("SELECT Code FROM Readerinfo ORDER BY Code"), 3));
     int rows = 0;
     while (q.next())
         ++rows;
@@ -191,6 +191,110 @@ TEST_P(DialectTest, SameValueIsNullSafeAndExact)
 
 ZERDO_INSTANTIATE_ENGINES(DialectTest);
 
+// The connection's cache of prepared statements.
+namespace {
+class StatementCacheTest : public DialectTest {};
+} // namespace
+
+TEST_P(StatementCacheTest, ARunAgainPreparesNothingAndTakesItsNewValues)
+{
+    addReader(QStringLiteral("R1"), QStringLiteral("Li"));
+    addReader(QStringLiteral("R2"), QStringLiteral("Wang"));
+    const QString byCode = QStringLiteral("SELECT Name FROM Readerinfo WHERE Code = ?");
+    EXPECT_EQ(db().scalar(byCode, {QStringLiteral("R1")}).toString(), QStringLiteral("Li"));
+    const int prepared = db().preparedCount();
+    EXPECT_EQ(db().scalar(byCode, {QStringLiteral("R2")}).toString(), QStringLiteral("Wang"));
+    EXPECT_FALSE(db().scalar(byCode, {QStringLiteral("R3")}).isValid());
+    addReader(QStringLiteral("R3"), QStringLiteral("Zhao"));
+    EXPECT_EQ(db().scalar(byCode, {QStringLiteral("R3")}).toString(), QStringLiteral("Zhao"));
+    // The insert was prepared for the first two readers already.
+    EXPECT_EQ(db().preparedCount(), prepared);
+}
+
+TEST_P(StatementCacheTest, AnOuterReadOfTheSameStatementIsNotDisturbed)
+{
+    if (engine() == TDbEngine::PostgreSQL)
+        GTEST_SKIP() << "Qt's PostgreSQL driver reads a forward-only result row by row: any other statement ends an "
+                        "unfinished read, cached or not";
+    for (const char* code : {"R1", "R2", "R3"})
+        addReader(QString::fromLatin1(code), QStringLiteral("n") + QString::fromLatin1(code));
+    const QString all = QStringLiteral("SELECT Code FROM Readerinfo WHERE Code >= ? ORDER BY Code");
+    auto outer = db().exec(all, {QStringLiteral("R1")});
+    ASSERT_TRUE(outer.next());
+    EXPECT_EQ(outer.value(0).toString(), QStringLiteral("R1"));
+    {
+        auto inner = db().exec(all, {QStringLiteral("R3")});
+        ASSERT_TRUE(inner.next());
+        EXPECT_EQ(inner.value(0).toString(), QStringLiteral("R3"));
+        EXPECT_FALSE(inner.next());
+    }
+    QStringList rest;
+    while (outer.next())
+        rest << outer.value(0).toString();
+    EXPECT_EQ(rest, (QStringList{QStringLiteral("R2"), QStringLiteral("R3")}));
+}
+
+// A result read only partly and then dropped must not keep the connection on an old view of
+// the database: a SQLite statement left in the middle of its rows holds a read transaction.
+TEST_P(StatementCacheTest, APartlyReadResultDoesNotHideWhatAnotherWorkstationCommits)
+{
+    addReader(QStringLiteral("R1"), QStringLiteral("Li"));
+    addReader(QStringLiteral("R2"), QStringLiteral("Wang"));
+    {
+        auto q = db().exec(QStringLiteral("SELECT Code FROM Readerinfo ORDER BY Code"));
+        ASSERT_TRUE(q.next());
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Readerinfo")), 2);
+    const std::unique_ptr<TDbConnection> other = testDb().openAnother();
+    {
+        TTransaction tx(*other);
+        other->exec(QStringLiteral("INSERT INTO Readerinfo (Code, Name) VALUES (?, ?)"), {QStringLiteral("R3"), QStringLiteral("Zhao")});
+        tx.commit();
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Readerinfo")), 3);
+    // And this connection can still write after the other one did.
+    TTransaction tx(db());
+    addReader(QStringLiteral("R4"), QStringLiteral("Qian"));
+    tx.commit();
+}
+
+TEST_P(StatementCacheTest, ASchemaChangeEmptiesTheCache)
+{
+    db().execDirect(QStringLiteral("CREATE TABLE CacheProbe (Id INTEGER PRIMARY KEY, A INTEGER)"));
+    db().exec(QStringLiteral("INSERT INTO CacheProbe (Id, A) VALUES (?, ?)"), {1, 10});
+    const QString star = QStringLiteral("SELECT * FROM CacheProbe");
+    EXPECT_EQ(db().exec(star).record().count(), 2);
+    // Through the schema entry point and through an ordinary statement.
+    db().execDirect(QStringLiteral("ALTER TABLE CacheProbe ADD COLUMN B INTEGER"));
+    {
+        auto q = db().exec(star);
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.record().count(), 3);
+    }
+    // PostgreSQL prepares no schema statement: there they go through execDirect only.
+    if (engine() == TDbEngine::SQLite) {
+        db().exec(QStringLiteral("ALTER TABLE CacheProbe ADD COLUMN C INTEGER"));
+        auto q = db().exec(star);
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.record().count(), 4);
+        EXPECT_EQ(q.value(1).toInt(), 10);
+    }
+}
+
+TEST_P(StatementCacheTest, TheCacheKeepsABoundedNumberOfStatements)
+{
+    auto probe = [&](int i) { db().scalar(QStringLiteral("SELECT %1").arg(i)); };
+    for (int i = 0; i <= TDbConnection::StatementCacheSize; ++i)
+        probe(i);
+    const int prepared = db().preparedCount();
+    probe(TDbConnection::StatementCacheSize);   // the newest is kept
+    EXPECT_EQ(db().preparedCount(), prepared);
+    probe(0);                                   // the oldest went
+    EXPECT_EQ(db().preparedCount(), prepared + 1);
+}
+
+ZERDO_INSTANTIATE_ENGINES(StatementCacheTest);
+
 // ---------------------------------------------------------------------------------------------
 // Error kinds, lost connections, the SQLite file and the log.
 
@@ -281,6 +385,8 @@ private:
 TEST_P(ConnectionLossTest, TheNextStatementAfterTheLossOpensTheConnectionAgain)
 {
     addReader(QStringLiteral("R1"), QStringLiteral("Li"));
+    // A cached statement of the lost connection is prepared again on the new one.
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Readerinfo")), 1);
     // A statement held across the reconnect.
     QSqlQuery held = db().prepare(QStringLiteral("SELECT Name FROM Readerinfo WHERE Code = ?"));
     db().execPrepared(held, {QStringLiteral("R1")});

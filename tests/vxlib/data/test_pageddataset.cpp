@@ -55,7 +55,7 @@ protected:
             db().execPrepared(ins, {code, rcode, QStringLiteral("未还"), borrow, fund});
         }
         tx.commit();
-        QSqlQuery q = db().exec(QStringLiteral("SELECT Id, Code, Rcode, BorrowDate, ExceedFund FROM Borrowinfo"));
+        auto q = db().exec(QStringLiteral("SELECT Id, Code, Rcode, BorrowDate, ExceedFund FROM Borrowinfo"));
         while (q.next()) {
             TLoan l;
             l.id = q.value(0).toInt();
