@@ -63,8 +63,8 @@ public:
     QString LastCode;     // the Code to locate again after the list is read again
     QString SortField;    // the field whose column title carries the sort mark
 
-    // The rows read a page at a time; the size of a page.
-    static constexpr int PageSize = 200;
+    // The rows are read a page at a time; the size of a page.
+    int PageSize = 200;
 
     // Colours, then the layout's columns. A window without a ModuleTable row keeps an empty
     // grid (a silent abort ends the show handling).
