@@ -35,7 +35,7 @@ TFrmBookPubData::TFrmBookPubData(QWidget* parent) : TMDIBaseData(parent)
     row->addWidget(SbtFind);
     row->addStretch();
     Panel1->show();
-    BtFind->hide();   // the quick search takes its place
+    SetToolButtonVisible(BtFind, false);   // the quick search takes its place
 
     AttachKeyHandler(Editcode);
     Editcode->installEventFilter(this);

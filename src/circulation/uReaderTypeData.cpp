@@ -15,8 +15,8 @@ TFrmReaderTypeData::TFrmReaderTypeData(QWidget* parent) : TMDIBaseData(parent)
     setWindowTitle(QStringLiteral("读者类别"));
     DataTable = QStringLiteral("ReaderType");
     // A handful of types: no search and no printout.
-    BtFind->hide();
-    BtPrint->hide();
+    SetToolButtonVisible(BtFind, false);
+    SetToolButtonVisible(BtPrint, false);
 }
 
 void TFrmReaderTypeData::InitForm()

@@ -216,6 +216,13 @@ void TMDIBaseData::RequeryAndLocate(const QString& code)
         ADOqData->Locate(QStringLiteral("Code"), code, loCaseInsensitive);
 }
 
+void TMDIBaseData::SetToolButtonVisible(QToolButton* button, bool visible)
+{
+    for (QAction* a : ToolBar1->actions())
+        if (ToolBar1->widgetForAction(a) == button)
+            a->setVisible(visible);
+}
+
 QString TMDIBaseData::ReportPath() const
 {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("report/") + ReportFile);

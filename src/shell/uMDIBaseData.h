@@ -110,6 +110,9 @@ public:
     void RequeryAndLocate(const QString& code);
     // The Code of the current row; empty for an empty list.
     QString CurrentCode() const;
+    // Shows or hides a button of the tool bar (the bar, not the button, decides whether a
+    // button in it is shown).
+    void SetToolButtonVisible(QToolButton* button, bool visible);
     // The report template's path: report/ReportFile in the program's folder.
     QString ReportPath() const;
 

@@ -143,6 +143,8 @@ TEST_P(PublisherTest, TheQuickSearchTakesTypedTextLiterallyAndADeleteOfAUsedPubl
     ShowActive(w);
     EXPECT_EQ(w.HelpTopic, u"tszl"_s);
     EXPECT_EQ(w.ReportFile, u"BookPubData.rmf"_s);
+    EXPECT_FALSE(w.BtFind->isVisible());   // the quick search takes its place
+    EXPECT_EQ(w.Editcode->toolTip(), u"支持拼音五笔码查询,输入后回车"_s);
     auto codes = [&w] {
         QStringList out;
         auto* model = static_cast<TTableListGrid*>(w.DBGrid1)->Model();
