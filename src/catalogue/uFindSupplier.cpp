@@ -14,6 +14,7 @@ TFrmFindSupplier::TFrmFindSupplier(QWidget* parent) : TFrmFindQuery(parent)
     RowLimit = 0;
     ToolBar1->hide();
     BtAdd->hide();
+    resize(380, 360);
 }
 
 void TFrmFindSupplier::InitForm()

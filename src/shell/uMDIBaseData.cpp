@@ -164,7 +164,8 @@ void TMDIBaseData::InitForm()
     TFrmBaseD::InitForm();
     for (QFrame* p : {Panel1, Panel2, Panel3})
         SetWindowColour(p, clDeskBlue);
-    SetWindowColour(ToolBar1, clDeskAmber);
+    // The style paints a tool bar's own background; the colour goes through its style sheet.
+    ToolBar1->setStyleSheet(QStringLiteral("QToolBar { background-color: %1; border: none; }").arg(clDeskAmber.name()));
     QWidget* view = DBGrid1->FocusWidget();
     SetTitleColour(view, clDeskAmber);
     view->setStyleSheet(view->styleSheet() + QStringLiteral(" QTableView { gridline-color: %1; }").arg(clNavy.name()));
