@@ -261,8 +261,9 @@ TEST_P(ListBaseTest, DeletesTheCurrentRowInOneTransactionThatRechecksWhatItRelie
         if (c.arrange)
             c.arrange(w);
         ShowActive(w);
-        if (!c.current.isEmpty())
+        if (!c.current.isEmpty()) {
             ASSERT_TRUE(w.ADOqData->Locate(u"Code"_s, c.current));
+        }
         seam.clear();
         seam.answers = {c.answer};
         const int before = Db().transactionCount();
@@ -274,8 +275,9 @@ TEST_P(ListBaseTest, DeletesTheCurrentRowInOneTransactionThatRechecksWhatItRelie
         EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM Booksupplier"_s).toInt(), 0);
         EXPECT_EQ(w.LastCode, c.lastCode);
         EXPECT_EQ(codes(w), c.left);
-        if (!c.lastCode.isEmpty())
+        if (!c.lastCode.isEmpty()) {
             EXPECT_EQ(w.CurrentCode(), c.lastCode);
+        }
     }
 }
 
