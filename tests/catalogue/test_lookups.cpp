@@ -78,6 +78,28 @@ TEST_P(LookupTest, EnterPostsTheRowAndAppendsTheNextWhileAnEmptyCodeStays)
     EXPECT_TRUE(seam.shown.isEmpty());
 }
 
+TEST_P(LookupTest, EnterMovesThroughTheColumnsOfTheLayoutInTheirOrder)
+{
+    // A second layout row before the value: Enter walks through both, then posts.
+    db().exec(u"INSERT INTO TableStructure (TableCode, ColumnsCode, ColumnsName, TableOrder, ColumnsLength, IsKey, IsVisible) "
+              "VALUES ('BookSize', 'Id', '序号', 0, 40, ?, ?)"_s,
+              {false, false});
+    TFrmFirstData w;
+    ShowActive(w);
+    w.TableButton(u"BookSize"_s)->click();
+    EXPECT_EQ(titles(w), (QStringList{u"序号"_s, u"尺寸"_s}));
+    w.BtAdd->click();
+    const int idColumn = w.DBGrid1Model->columnOfField(u"Id"_s);
+    const int codeColumn = w.DBGrid1Model->columnOfField(u"Code"_s);
+    EXPECT_EQ(w.DBGrid1->currentIndex().column(), idColumn);
+    QTest::keyClick(w.DBGrid1, Qt::Key_Return);
+    EXPECT_EQ(w.DBGrid1->currentIndex().column(), codeColumn);
+    typeCell(w, u"16开"_s);
+    EXPECT_EQ(values(u"BookSize"_s), QStringList{u"16开"_s});
+    EXPECT_EQ(w.DBGrid1->currentIndex().row(), 1);
+    EXPECT_EQ(w.DBGrid1->currentIndex().column(), idColumn);
+}
+
 TEST_P(LookupTest, F4DeletesWithoutAQuestionAndDeleteAsksFirst)
 {
     for (const char* v : {"一楼", "二楼", "三楼"})

@@ -4,6 +4,8 @@
 // suppliers.
 
 #include "AppDbTest.h"
+#include "ImeFixture.h"
+#include "uPubRoutines.h"
 #include "uBookPubData.h"
 #include "uBookPubDataEdit.h"
 #include "uDataSetModel.h"
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -126,10 +129,19 @@ TEST_P(PublisherTest, AnEditKeepsTheNameAndTheListLocatesTheSavedPublisher)
     ShowActive(dlg);
     EXPECT_TRUE(dlg.EditCode->isReadOnly());
     EXPECT_EQ(dlg.EditIsbn->text(), u"7-03"_s);
+    // The name's search codes are derived on saving.
+    QTemporaryDir dir;
+    const QString table = dir.filePath(u"Ime.DCT"_s);
+    ASSERT_TRUE(WriteImeTable(table, {ImeLine(u"科"_s, 't', 'p', 'k'), ImeLine(u"学"_s, 'i', 'd', 'x')}));
+    SetImeTablePath(table);
     dlg.EditIsbn->setText(u"978-7-03"_s);
     dlg.BtSaveExit->click();
+    SetImeTablePath({});
     EXPECT_EQ(publishers(), (QStringList{u"科学|978-7-03"_s, u"中华书局|7-101"_s}));
     EXPECT_EQ(dlg.LastSavedCode, u"科学"_s);
+    QSqlQuery q = db().exec(u"SELECT PY, WB, WBH FROM BookPub WHERE Code = '科学'"_s);
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString() + u'|' + q.value(1).toString() + u'|' + q.value(2).toString(), u"kx|ti|pd"_s);
 }
 
 TEST_P(PublisherTest, TheQuickSearchTakesTypedTextLiterallyAndADeleteOfAUsedPublisherIsRefused)

@@ -173,6 +173,13 @@ TEST_P(ListBaseTest, ShowsItsToolBarAndTheColumnsOfItsLayout)
     for (QAction* a : {w.NPreview, w.NPrint, w.NDesign, w.NExcel})
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
 
+    // The grid's current row is the list's cursor, both ways.
+    const int codeColumn = static_cast<TTableListGrid*>(w.DBGrid1)->Model()->columnOfField(u"Code"_s);
+    QTest::mouseClick(w.view()->viewport(), Qt::LeftButton, {}, w.view()->visualRect(w.view()->model()->index(1, codeColumn)).center());
+    EXPECT_EQ(w.CurrentCode(), u"科学"_s);
+    ASSERT_TRUE(w.ADOqData->Locate(u"Code"_s, u"人民文学"_s));
+    EXPECT_EQ(w.view()->currentIndex().row(), 0);
+
     // A double click edits the current row.
     const QModelIndex cell = w.view()->model()->index(1, static_cast<TTableListGrid*>(w.DBGrid1)->Model()->columnOfField(u"Code"_s));
     const QPoint at = w.view()->visualRect(cell).center();
