@@ -343,3 +343,11 @@ bool TFrmLookupTables::FormEventFilter(QObject* watched, QEvent* event)
     }
     return TFrmBaseD::FormEventFilter(watched, event);
 }
+
+void TFrmLookupTables::keyPressEvent(QKeyEvent* event)
+{
+    for (int key : {Qt::Key_F2, Qt::Key_F3, Qt::Key_F4})
+        if (IsPlainKey(event, key) && FormKeyDown(event))
+            return;
+    TFrmBaseD::keyPressEvent(event);
+}

@@ -92,6 +92,8 @@ public slots:
 
 protected:
     bool FormEventFilter(QObject* watched, QEvent* event) override;
+    // F2, F3 and F4 wherever the focus is.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     class TEnterDelegate;

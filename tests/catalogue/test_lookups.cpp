@@ -88,7 +88,9 @@ TEST_P(LookupTest, EnterMovesThroughTheColumnsOfTheLayoutInTheirOrder)
     ShowActive(w);
     w.TableButton(u"BookSize"_s)->click();
     EXPECT_EQ(titles(w), (QStringList{u"序号"_s, u"尺寸"_s}));
-    w.BtAdd->click();
+    // F2 at the window appends, as in the grid.
+    QTest::keyClick(&w, Qt::Key_F2);
+    EXPECT_EQ(w.AdoqData->State(), dsInsert);
     const int idColumn = w.DBGrid1Model->columnOfField(u"Id"_s);
     const int codeColumn = w.DBGrid1Model->columnOfField(u"Code"_s);
     EXPECT_EQ(w.DBGrid1->currentIndex().column(), idColumn);
