@@ -81,7 +81,9 @@ bool TFrmBookPubData::FormEventFilter(QObject* watched, QEvent* event)
 
 bool TFrmBookPubData::CanDelete()
 {
-    if (!TPublisherRules::HasBooks(Db(), CurrentCode()))
+    // An empty list has no row to keep.
+    const QString code = CurrentCode();
+    if (code.isEmpty() || !TPublisherRules::HasBooks(Db(), code))
         return true;
     ShowInfo(TPublisherRules::InUseMessage);
     return false;

@@ -42,7 +42,9 @@ void TFrmReaderTypeData::openList()
 
 bool TFrmReaderTypeData::CanDelete()
 {
-    if (!TReaderTypeRules::HasReaders(Db(), CurrentCode()))
+    // An empty list has no row to keep.
+    const QString code = CurrentCode();
+    if (code.isEmpty() || !TReaderTypeRules::HasReaders(Db(), code))
         return true;
     ShowInfo(TReaderTypeRules::InUseMessage);
     return false;
