@@ -1,10 +1,14 @@
 #include "uWindows.h"
 
+#include "uBookPubData.h"
 #include "uBorrowBill.h"
 #include "uBorrowBill1.h"
 #include "uMagzDest.h"
 #include "uMagzExccedlist.h"
 #include "uMain.h"
+#include "uFirstData.h"
+#include "uReaderFirstData.h"
+#include "uReaderTypeData.h"
 #include "uReaderfine1.h"
 
 void RegisterWindows(TFrmMain& main)
@@ -15,6 +19,10 @@ void RegisterWindows(TFrmMain& main)
     main.RegisterMdiChild<TFrmBorrowBill1>(QStringLiteral("NBorrowMagz"));
     main.RegisterMdiChild<TFrmBookExceedList>(QStringLiteral("BookExceedList"));
     main.RegisterMdiChild<TFrmMagzExceedList>(QStringLiteral("MagzExceedList"));
+    main.RegisterMdiChild<TFrmBookPubData>(QStringLiteral("N21"));
+    main.RegisterMdiChild<TFrmFirstData>(QStringLiteral("NBookWordSet"));
+    main.RegisterMdiChild<TFrmReaderTypeData>(QStringLiteral("NReaderSortSet"));
+    main.RegisterMdiChild<TFrmReaderFirstData>(QStringLiteral("NReaderWordSet"));
     main.RegisterOpener(QStringLiteral("NDest"), [&main] { ShowReservations(false, {}, &main); });
     main.RegisterOpener(QStringLiteral("NDest1"), [&main] { ShowReservations(true, {}, &main); });
     main.RegisterOpener(QStringLiteral("NFine"), [&main] {

@@ -74,5 +74,47 @@ ExceedFund|罚款金额|64|1|0
 BookPrice|价格|56|1|0
 Writer|编辑部|110|0|0
 Rcode|读者编号|80|0|0
+
+# The publisher list and the reader type list.
+[module FrmBookPubData=BookPub]
+[layout BookPub]
+Code|出版社|220|1|1
+Isbn|ISBN|140|1|0
+PY|拼音码|90|1|0
+WB|五笔码|90|0|0
+WBH|笔画码|90|0|0
+
+[module FrmReaderTypeData=ReaderType]
+[layout ReaderType]
+Code|类别名称|110|1|1
+CeQty|借书册数|64|1|0
+LimitDay|借书天数|64|1|0
+RenewTime|续借次数|64|1|0
+IsLimit|限制借书|64|1|0
+CeQty1|借刊册数|64|1|0
+LimitDay1|借刊天数|64|1|0
+IsLimit1|限制借刊|64|1|0
+
+# The lookup tables: each table's name is its layout code.
+[layout Booksupplier]
+Code|代理商|260|1|1
+[layout Bookattch]
+Code|附件|260|1|1
+[layout Bookposi]
+Code|架位|260|1|1
+[layout Bookgrade]
+Code|分级|260|1|1
+[layout BookLang]
+Code|语系|260|1|1
+[layout BookPrint]
+Code|印刷|260|1|1
+[layout BookSize]
+Code|尺寸|260|1|1
+[layout Readerdept]
+Code|部门|260|1|1
+[layout ReaderAddr]
+Code|地址|260|1|1
+[layout BookRemark]
+Code|备注|260|1|1
 )";
 }

@@ -6,12 +6,16 @@
 #include "GuiScript.h"
 #include "StartDayFixture.h"
 #include "uBookExccedlist.h"
+#include "uBookPubData.h"
 #include "uBorrowBill.h"
 #include "uBorrowBill1.h"
 #include "uHelp.h"
 #include "uLogin.h"
 #include "uMagzExccedlist.h"
+#include "uFirstData.h"
 #include "uMain.h"
+#include "uReaderFirstData.h"
+#include "uReaderTypeData.h"
 #include "uWindows.h"
 
 #include <QAction>
@@ -146,6 +150,45 @@ TEST_P(MainWindowsTest, DesksOpenOnceFromTheirKeys)
     EXPECT_EQ(main->MdiClient->activeSubWindow(), windows[0]);
     main->Entry(QStringLiteral("NBorrow"))->trigger();
     EXPECT_EQ(main->MdiClient->activeSubWindow(), windows[1]);
+}
+
+// The maintenance windows open once from their menu entries, on their rows, and close with
+// their frames.
+TEST_P(MainWindowsTest, TheMaintenanceEntriesOpenTheirWindowsOnce)
+{
+    db().exec(QStringLiteral("INSERT INTO BookPub (Code, Isbn) VALUES ('科学出版社', '7-03')"));
+    struct Entry {
+        const char* entry;
+        const char* title;
+        std::function<bool(QWidget*)> isOfClass;
+    };
+    const Entry entries[] = {
+        {"N21", "出版社设置", [](QWidget* w) { return qobject_cast<TFrmBookPubData*>(w) != nullptr; }},
+        {"NBookWordSet", "图书词库", [](QWidget* w) { return qobject_cast<TFrmFirstData*>(w) != nullptr; }},
+        {"NReaderSortSet", "读者类别", [](QWidget* w) { return qobject_cast<TFrmReaderTypeData*>(w) != nullptr; }},
+        {"NReaderWordSet", "读者词库", [](QWidget* w) { return qobject_cast<TFrmReaderFirstData*>(w) != nullptr; }},
+    };
+    for (const Entry& e : entries) {
+        SCOPED_TRACE(e.entry);
+        const QString entry = QString::fromLatin1(e.entry);
+        ASSERT_TRUE(main->HasOpener(entry));
+        EXPECT_TRUE(main->Entry(entry)->isEnabled());
+        main->Entry(entry)->trigger();
+        main->Entry(entry)->trigger();
+        ASSERT_EQ(frames().size(), 1);
+        QWidget* window = frames().first()->widget();
+        EXPECT_TRUE(e.isOfClass(window));
+        EXPECT_EQ(window->windowTitle(), QString::fromUtf8(e.title));
+        EXPECT_EQ(main->MdiEntryOf(window), entry);
+        QTest::keyClick(window->focusWidget() ? window->focusWidget() : window, Qt::Key_Escape);
+        EXPECT_TRUE(frames().isEmpty());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    if (auto* list = open<TFrmBookPubData>(QStringLiteral("N21")))
+        EXPECT_EQ(list->CurrentCode(), QStringLiteral("科学出版社"));
+    else
+        ADD_FAILURE() << "no publisher list";
+    EXPECT_TRUE(seam.shown.isEmpty());
 }
 
 TEST_P(MainWindowsTest, EveryWayAWindowClosesTakesItsFrameAndReopeningShowsOneWindow)

@@ -258,3 +258,20 @@ void TKeptColumnsLayout::SetColumnTitle(int index, const QString& caption, Qt::A
     if (const int k = shownIndex(index); k >= 0)
         m_grid.SetColumnTitle(k, caption, alignment);
 }
+
+QString TKeptColumnsLayout::ColumnTitle(int index) const
+{
+    syncFromView();
+    if (index < 0 || index >= m_columns.size())
+        return {};
+    const Column& c = m_columns[index];
+    return c.titled ? c.caption : c.field;
+}
+
+Qt::Alignment TKeptColumnsLayout::ColumnTitleAlignment(int index) const
+{
+    syncFromView();
+    if (index < 0 || index >= m_columns.size() || !m_columns[index].titled)
+        return Qt::AlignLeft | Qt::AlignVCenter;
+    return m_columns[index].alignment;
+}

@@ -90,6 +90,9 @@ public:
     int ColumnWidth(int index) const override;
     void SetColumnWidth(int index, int width) override;
     void SetColumnTitle(int index, const QString& caption, Qt::Alignment alignment) override;
+    // The title of a kept column and its alignment (the field name while it has none).
+    QString ColumnTitle(int index) const;
+    Qt::Alignment ColumnTitleAlignment(int index) const;
 
     QTableView* view() const { return m_grid.view(); }
     TTitleProxyModel* proxy() const { return m_grid.proxy(); }

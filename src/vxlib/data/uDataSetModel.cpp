@@ -180,7 +180,9 @@ void TDataSetModel::emitCurrent()
     if (m_selection && !m_syncing && row >= 0 && row < m_rows) {
         m_syncing = true;
         const QModelIndex cur = m_selection->currentIndex();
-        m_selection->setCurrentIndex(index(row, cur.isValid() ? cur.column() : 0),
+        // The view may show the rows through a proxy that keeps their numbers (column titles).
+        const QAbstractItemModel* shown = m_selection->model() ? m_selection->model() : this;
+        m_selection->setCurrentIndex(shown->index(row, cur.isValid() ? cur.column() : 0),
                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         m_syncing = false;
     }

@@ -1,0 +1,133 @@
+#include "uBookPubData.h"
+
+#include "uBookPubDataEdit.h"
+#include "uDMData.h"
+#include "uFindQuery.h"
+#include "uListGrid.h"
+#include "uPublic.h"
+#include "uPublisherRules.h"
+#include "uSqlDataSet.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+TFrmBookPubData::TFrmBookPubData(QWidget* parent) : TMDIBaseData(parent)
+{
+    setObjectName(QStringLiteral("FrmBookPubData"));
+    setWindowTitle(QStringLiteral("出版社设置"));
+    DataTable = QStringLiteral("BookPub");
+
+    Label1 = new QLabel(QStringLiteral("出版社:"), Panel1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Editcode = new QLineEdit(Panel1);
+    Editcode->setObjectName(QStringLiteral("Editcode"));
+    Editcode->setToolTip(QStringLiteral("支持拼音五笔码查询,输入后回车"));
+    Editcode->setMinimumWidth(200);
+    SbtFind = NewToolButton(Panel1, "SbtFind", QStringLiteral("查找"), QStringLiteral("支持拼音五笔码查询,输入后回车"));
+    auto* row = new QHBoxLayout(Panel1);
+    row->setContentsMargins(6, 4, 6, 4);
+    row->addWidget(Label1);
+    row->addWidget(Editcode);
+    row->addWidget(SbtFind);
+    row->addStretch();
+    Panel1->show();
+    SetToolButtonVisible(BtFind, false);   // the quick search takes its place
+
+    AttachKeyHandler(Editcode);
+    Editcode->installEventFilter(this);
+    ConnectGuarded(SbtFind, &QToolButton::clicked, &TFrmBookPubData::SbtFindClick);
+}
+
+void TFrmBookPubData::InitForm()
+{
+    TMDIBaseData::InitForm();
+    ReportFile = QStringLiteral("BookPubData.rmf");
+    HelpTopic = QStringLiteral("tszl");
+    DBGrid1->SetFooterCount(QStringLiteral("Code"));
+    openList({});
+    Editcode->setFocus();
+}
+
+void TFrmBookPubData::openList(const TSqlCondition& condition)
+{
+    ADOqData->Close();
+    ADOqData->SetSelect(QStringLiteral("SELECT * FROM BookPub"), condition, QStringLiteral("Isbn"));
+    OpenData();
+}
+
+void TFrmBookPubData::SbtFindClick()
+{
+    const QString t = Editcode->text().trimmed();
+    if (t.isEmpty()) {
+        openList({});
+        return;
+    }
+    // The name containing the text, a search code beginning with it, or the prefix itself.
+    openList(NameCondition(Db().dialect(), QString(), QStringLiteral("Code"), t) || TSqlCondition(QStringLiteral("Isbn = ?"), {t}));
+}
+
+bool TFrmBookPubData::FormEventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Editcode && event->type() == QEvent::KeyPress && IsPlainEnter(static_cast<QKeyEvent*>(event))) {
+        SbtFindClick();
+        return true;
+    }
+    return TMDIBaseData::FormEventFilter(watched, event);
+}
+
+bool TFrmBookPubData::CanDelete()
+{
+    // An empty list has no row to keep.
+    const QString code = CurrentCode();
+    if (code.isEmpty() || !TPublisherRules::HasBooks(Db(), code))
+        return true;
+    ShowInfo(TPublisherRules::InUseMessage);
+    return false;
+}
+
+TSqlCondition TFrmBookPubData::DeleteGuard(const QString& code) const
+{
+    return TPublisherRules::NoBooks(code);
+}
+
+QString TFrmBookPubData::DeleteRefusal() const
+{
+    return TPublisherRules::InUseMessage;
+}
+
+void TFrmBookPubData::BtAddClick()
+{
+    LastCode = CurrentCode();
+    {
+        TFrmBookPubDataEdit dlg(this);
+        dlg.AddMode = 1;
+        dlg.exec();
+        if (!dlg.LastSavedCode.isEmpty())
+            LastCode = dlg.LastSavedCode;
+    }
+    TMDIBaseData::BtAddClick();
+    ADOqData->Locate(QStringLiteral("Code"), LastCode, loCaseInsensitive);
+}
+
+void TFrmBookPubData::BtEditClick()
+{
+    if (!ADOqData->Active() || ADOqData->IsEmpty())
+        return;
+    LastCode = CurrentCode();
+    {
+        TFrmBookPubDataEdit dlg(this);
+        dlg.AddMode = 2;
+        dlg.KeyField = KeyField.isEmpty() ? QStringLiteral("Code") : KeyField;
+        dlg.KeyValue = LastCode;
+        dlg.exec();
+        if (!dlg.LastSavedCode.isEmpty())
+            LastCode = dlg.LastSavedCode;
+    }
+    TMDIBaseData::BtEditClick();
+    if (!KeyField.isEmpty())
+        ADOqData->Locate(QStringLiteral("Code"), LastCode, loCaseInsensitive);
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+// The reader type picker: every type by name; 增加 adds one through the type editor. Hands
+// back the type's name.
+
+#include "uFindQuery.h"
+
+class TFrmFindReaderSort : public TFrmFindQuery {
+    Q_OBJECT
+public:
+    explicit TFrmFindReaderSort(QWidget* parent = nullptr);
+
+    void InitForm() override;
+
+protected:
+    QString SelectSql() const override;
+    TSqlCondition SearchCondition(const QString& text) const override;
+    void BtAddClick() override;
+};

@@ -1,0 +1,94 @@
+#include "uReaderTypeData.h"
+
+#include "uDMData.h"
+#include "uListGrid.h"
+#include "uPublic.h"
+#include "uReaderTypeDataEdit.h"
+#include "uReaderTypeRules.h"
+#include "uSqlDataSet.h"
+
+#include <QToolButton>
+
+TFrmReaderTypeData::TFrmReaderTypeData(QWidget* parent) : TMDIBaseData(parent)
+{
+    setObjectName(QStringLiteral("FrmReaderTypeData"));
+    setWindowTitle(QStringLiteral("读者类别"));
+    DataTable = QStringLiteral("ReaderType");
+    // A handful of types: no search and no printout.
+    SetToolButtonVisible(BtFind, false);
+    SetToolButtonVisible(BtPrint, false);
+}
+
+void TFrmReaderTypeData::InitForm()
+{
+    TMDIBaseData::InitForm();
+    ReportFile = QStringLiteral("ReadertypeData.rmf");
+    HelpTopic = QStringLiteral("tszl");
+    DBGrid1->SetFooterCount(QStringLiteral("Code"));
+    openList();
+}
+
+void TFrmReaderTypeData::openList()
+{
+    ADOqData->Close();
+    ADOqData->SetSelect(QStringLiteral("SELECT * FROM ReaderType"), {}, QStringLiteral("Code"));
+    OpenData();
+    for (const char* name : {"IsLimit", "IsLimit1"})
+        if (TField* f = ADOqData->FindField(QString::fromLatin1(name)))
+            f->OnGetText = [](TField* field, QString& text, bool) {
+                text = field->AsBoolean() ? QStringLiteral("限制") : QStringLiteral("不限制");
+            };
+}
+
+bool TFrmReaderTypeData::CanDelete()
+{
+    // An empty list has no row to keep.
+    const QString code = CurrentCode();
+    if (code.isEmpty() || !TReaderTypeRules::HasReaders(Db(), code))
+        return true;
+    ShowInfo(TReaderTypeRules::InUseMessage);
+    return false;
+}
+
+TSqlCondition TFrmReaderTypeData::DeleteGuard(const QString& code) const
+{
+    return TReaderTypeRules::NoReaders(code);
+}
+
+QString TFrmReaderTypeData::DeleteRefusal() const
+{
+    return TReaderTypeRules::InUseMessage;
+}
+
+void TFrmReaderTypeData::BtAddClick()
+{
+    LastCode = CurrentCode();
+    {
+        TFrmReaderTypeDataEdit dlg(this);
+        dlg.AddMode = 1;
+        dlg.exec();
+        if (!dlg.LastSavedCode.isEmpty())
+            LastCode = dlg.LastSavedCode;
+    }
+    TMDIBaseData::BtAddClick();
+    ADOqData->Locate(QStringLiteral("Code"), LastCode, loCaseInsensitive);
+}
+
+void TFrmReaderTypeData::BtEditClick()
+{
+    if (!ADOqData->Active() || ADOqData->IsEmpty())
+        return;
+    LastCode = CurrentCode();
+    {
+        TFrmReaderTypeDataEdit dlg(this);
+        dlg.AddMode = 2;
+        dlg.KeyField = KeyField.isEmpty() ? QStringLiteral("Code") : KeyField;
+        dlg.KeyValue = LastCode;
+        dlg.exec();
+        if (!dlg.LastSavedCode.isEmpty())
+            LastCode = dlg.LastSavedCode;
+    }
+    TMDIBaseData::BtEditClick();
+    if (!KeyField.isEmpty())
+        ADOqData->Locate(QStringLiteral("Code"), LastCode, loCaseInsensitive);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+// The reader type list: every type by name with its loan rules, the type editor for adding and
+// editing. A type that a reader has cannot be deleted.
+
+#include "uMDIBaseData.h"
+
+class TFrmReaderTypeData : public TMDIBaseData {
+    Q_OBJECT
+public:
+    explicit TFrmReaderTypeData(QWidget* parent = nullptr);
+
+    void InitForm() override;
+    bool CanDelete() override;
+    void BtAddClick() override;
+    void BtEditClick() override;
+
+protected:
+    TSqlCondition DeleteGuard(const QString& code) const override;
+    QString DeleteRefusal() const override;
+
+private:
+    void openList();
+};

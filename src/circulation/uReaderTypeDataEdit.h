@@ -1,0 +1,38 @@
+#pragma once
+
+// The reader type editor: the type's name (fixed once saved) and its loan rules for books and
+// periodicals.
+
+#include "uBaseDataEdit.h"
+
+class QCheckBox;
+class QLineEdit;
+
+class TFrmReaderTypeDataEdit : public TFrmBaseDataEdit {
+    Q_OBJECT
+public:
+    explicit TFrmReaderTypeDataEdit(QWidget* parent = nullptr);
+
+    QString LastSavedCode;   // the type saved last; empty when nothing was saved
+
+    void FormShow() override;
+    bool CheckInput() override;
+    void SaveData() override;
+    // Leaving the name box while adding: a name already used is refused and emptied.
+    void EditCodeExit();
+
+    QLineEdit* EditCode;      // Code
+    QLineEdit* EditCeQty;     // CeQty
+    QLineEdit* EditLimitDay;  // LimitDay
+    QLineEdit* EditRenewTime; // RenewTime
+    QCheckBox* CbIsLimit;     // IsLimit
+    QLineEdit* EditCeQty1;    // CeQty1
+    QLineEdit* EditLimitDay1; // LimitDay1
+    QCheckBox* CbIsLimit1;    // IsLimit1
+
+protected:
+    bool FormEventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void loadControls();
+};

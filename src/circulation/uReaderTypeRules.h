@@ -1,0 +1,20 @@
+#pragma once
+
+// The rules of the reader types: a type that a reader has stays, and type names are unique.
+
+#include "uDbEngine.h"
+
+#include <QString>
+
+class TReaderTypeRules {
+public:
+    static inline const QString InUseMessage = QStringLiteral("该类型还有读者数据,不能删除!");
+    static inline const QString NameTakenMessage = QStringLiteral("该类别已有重码！请重新录入");
+
+    // Some reader has the type.
+    static bool HasReaders(TDbConnection& db, const QString& type);
+    // The condition a delete of the type's row keeps to: still no reader has it.
+    static TSqlCondition NoReaders(const QString& type);
+    // A type of this name exists (in any letter case).
+    static bool NameTaken(TDbConnection& db, const QString& name);
+};

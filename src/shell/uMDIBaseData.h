@@ -1,0 +1,165 @@
+#pragma once
+
+// The base of the maintenance list windows (books, periodicals, publishers, orders, write-offs,
+// readers, reader types): the rows of one table in a read-only grid whose columns come from the
+// window's layout, and one tool bar for them all: add, edit, delete, find, reports and export,
+// the layout menu, help and close.
+//
+// A descendant names itself with its form name (objectName, such as "FrmBookPubData"), which
+// finds its layout code in ModuleTable. Its constructor sets DataTable (the table its rows come
+// from; the delete removes the current row from it by Code). Its InitForm calls the base
+// first, then sets its statement on ADOqData (SetSelect or SetSQL, with its order), ReportFile
+// and HelpTopic, and calls OpenData. ADOqData reads its rows a page at a time by Id: the first
+// screen at once, more as the operator scrolls or a locate needs them; the footer's count and
+// sums cover every row.
+//
+// The grid is reached only through DBGrid1 (TListGrid): its layout columns, titles, footer and
+// events.
+//
+// The delete: CanDelete may refuse (telling why); after the question, one transaction holds
+// BeforeDelete and the delete of the row by its Code, under DeleteGuard: what CanDelete checked
+// must still hold inside the transaction (another workstation may have changed it meanwhile),
+// else nothing is deleted and DeleteRefusal is shown.
+
+#include "uBaseD.h"
+#include "uDbEngine.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QFrame;
+class QMenu;
+class QToolBar;
+class QToolButton;
+class TDataSource;
+class TListGrid;
+class TMDIBaseData;
+class TSqlDataSet;
+
+// What the list windows print and export with. The report engine and the Excel exporter fill
+// it at start-up; while an entry is empty its menu entries stay disabled.
+enum class TReportAction { Preview, Print, Design };
+struct TListOutputs {
+    // Runs the report template `templatePath` over every row of the list.
+    std::function<void(TMDIBaseData& list, const QString& templatePath, TReportAction action)> RunReport;
+    // Exports the list's visible columns (DBGrid1->VisibleColumns()) and every row.
+    std::function<void(TMDIBaseData& list)> ExportExcel;
+};
+TListOutputs& ListOutputs();
+
+class TMDIBaseData : public TFrmBaseD {
+    Q_OBJECT
+public:
+    explicit TMDIBaseData(QWidget* parent = nullptr);
+    ~TMDIBaseData() override;
+
+    QString TableCode;    // the layout code ModuleTable gives for the window's name
+    QString KeyField;     // the key field of the layout; handed to the edit dialogs
+    QString ReportFile;   // the report template under report/ of the program folder
+    QString HelpTopic;    // the help page of the window
+    QString LastCode;     // the Code to locate again after the list is read again
+    QString SortField;    // the field whose column title carries the sort mark
+
+    // The rows are read a page at a time; the size of a page.
+    int PageSize = 200;
+
+    // Colours, then the layout's columns. A window without a ModuleTable row keeps an empty
+    // grid (a silent abort ends the show handling).
+    void InitForm() override;
+    // Esc closes; F1 presses the help button. Descendants attach their search boxes to it.
+    bool FormKeyDown(QKeyEvent* event) override;
+
+    // May the current row be deleted? A descendant that refuses says why. The base allows.
+    virtual bool CanDelete();
+    // Runs inside the delete's transaction before the row is deleted (a list with rows only).
+    virtual void BeforeDelete();
+    // The base reads the list again; descendants open their edit dialog first and locate the
+    // saved row after.
+    virtual void BtAddClick();
+    virtual void BtEditClick();
+    // The base does nothing; descendants ask for a condition and read the list again.
+    virtual void BtFindClick();
+    // Asks, deletes the current row in one transaction, locates the row after it.
+    void BtDeleteClick();
+    virtual void BtHelpClick();
+
+    // 报表预览, 报表打印, 报表设计 and 导出Excel, through ListOutputs().
+    void NPreviewClick();
+    void NPrintClick();
+    void NDesignClick();
+    void NExcelClick();
+    // "保存界面": the grid's widths and order into the layout.
+    void N1Click();
+    // "显示控制": the layout dialog; the columns are built again when it saved.
+    void N2Click();
+
+    // Double click presses " 修改(&M)"; Esc in the grid closes.
+    void DBGrid1DblClick();
+    bool DBGrid1KeyDown(QKeyEvent* event);
+    // Sorts by the clicked column: ascending, then alternating; the title shows ▲ or ▼.
+    void DBGrid1TitleClick(int column);
+
+    // Builds the grid's columns from the layout code again; the sort mark is gone.
+    void SetupGrid();
+    // Opens ADOqData (a page at a time by Id) and puts the footer's sums into its totals.
+    void OpenData();
+    // Reads the list again and moves to the row whose Code is `code` (any letter case).
+    void RequeryAndLocate(const QString& code);
+    // The Code of the current row; empty for an empty list.
+    QString CurrentCode() const;
+    // Shows or hides a button of the tool bar (the bar, not the button, decides whether a
+    // button in it is shown).
+    void SetToolButtonVisible(QToolButton* button, bool visible);
+    // The report template's path: report/ReportFile in the program's folder.
+    QString ReportPath() const;
+
+    // Data.
+    TSqlDataSet* ADOqData;
+    TDataSource* DSData;
+    TSqlDataSet* Adoqtemp;   // scratch query of the descendants
+    TListGrid* DBGrid1;
+
+    // Controls.
+    QFrame* Panel1;   // top: descendants' search controls
+    QFrame* Panel2;
+    QFrame* Panel3;   // bottom
+    QToolBar* ToolBar1;
+    QToolButton* BtHelp;
+    QToolButton* BtAdd;
+    QToolButton* BtEdit;
+    QToolButton* BtDelete;
+    QToolButton* BtFind;
+    QToolButton* BtPrint;
+    QToolButton* BtInterface;
+    QToolButton* BtExit;
+    QMenu* PopupMenu1;    // the layout menu
+    QAction* N1;          // 保存界面
+    QAction* N2;          // 显示控制
+    QMenu* PopupMenu2;    // the report menu
+    QAction* NPreview;    // 报表预览
+    QAction* NPrint;      // 报表打印
+    QAction* NDesign;     // 报表设计
+    QAction* NExcel;      // 导出Excel
+
+protected:
+    // The table the rows come from: a plain name from the program's code.
+    QString DataTable;
+    // The condition (on DataTable's row) that must still hold when the row is deleted; empty
+    // for none. `code` is the Code of the row.
+    virtual TSqlCondition DeleteGuard(const QString& code) const;
+    // The refusal shown when DeleteGuard no longer holds.
+    virtual QString DeleteRefusal() const;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void runReport(TReportAction action);
+    void enableOutputs();
+
+    std::unique_ptr<TSqlDataSet> m_data;
+    std::unique_ptr<TDataSource> m_source;
+    std::unique_ptr<TSqlDataSet> m_temp;
+    std::unique_ptr<TListGrid> m_grid;
+};

@@ -1,0 +1,194 @@
+// Reader types on both engines: the list's refusal to delete a type a reader has (and the
+// delete once the reader moved), the editor's fixed name, its duplicate and number checks, the
+// restriction columns shown as words, the type picker and the reader lookup tables' editor.
+
+#include "AppDbTest.h"
+#include "uDataSetModel.h"
+#include "uFindReaderSort.h"
+#include "uListGrid.h"
+#include "uReaderFirstData.h"
+#include "uReaderTypeData.h"
+#include "uReaderTypeDataEdit.h"
+#include "uReaderTypeRules.h"
+#include "uSqlDataSet.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+class ReaderTypeTest : public AppDbTest {
+protected:
+    void SetUp() override
+    {
+        AppDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        db().exec(u"INSERT INTO ReaderType (Code, CeQty, LimitDay, RenewTime, IsLimit, CeQty1, LimitDay1, IsLimit1) VALUES ('教师', 10, 60, 2, ?, 5, 30, ?)"_s,
+                  {false, true});
+        db().exec(u"INSERT INTO ReaderType (Code, CeQty, LimitDay, RenewTime, IsLimit, CeQty1, LimitDay1, IsLimit1) VALUES ('学生', 5, 30, 1, ?, 2, 14, ?)"_s,
+                  {true, false});
+        db().exec(u"INSERT INTO Readerinfo (Code, Name, SortCode) VALUES ('R1', '张三', '学生')"_s);
+    }
+    QStringList types()
+    {
+        QStringList out;
+        QSqlQuery q = db().exec(u"SELECT Code FROM ReaderType ORDER BY Code"_s);
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    }
+    static QString cell(const TFrmReaderTypeData& w, int row, const QString& field)
+    {
+        const auto* model = static_cast<TTableListGrid*>(w.DBGrid1)->Model();
+        return model->index(row, model->columnOfField(field)).data().toString();
+    }
+};
+} // namespace
+
+TEST_P(ReaderTypeTest, ATypeAReaderHasCannotBeDeletedUntilTheReaderMoved)
+{
+    TFrmReaderTypeData w;
+    ShowActive(w);
+    EXPECT_EQ(w.windowTitle(), u"读者类别"_s);
+    EXPECT_FALSE(w.BtFind->isVisible());
+    EXPECT_FALSE(w.BtPrint->isVisible());
+    EXPECT_EQ(w.HelpTopic, u"tszl"_s);
+    EXPECT_EQ(w.KeyField, u"Code"_s);
+    // The restrictions read as words.
+    ASSERT_TRUE(w.ADOqData->Locate(u"Code"_s, u"学生"_s));
+    const int row = w.ADOqData->RecNo() - 1;
+    EXPECT_EQ(cell(w, row, u"IsLimit"_s), u"限制"_s);
+    EXPECT_EQ(cell(w, row, u"IsLimit1"_s), u"不限制"_s);
+
+    w.BtDelete->click();
+    EXPECT_EQ(seam.texts(), QStringList{TReaderTypeRules::InUseMessage});
+    EXPECT_EQ(types().size(), 2);
+
+    db().exec(u"UPDATE Readerinfo SET SortCode = '教师'"_s);
+    seam.clear();
+    seam.answers = {mbOk};
+    ASSERT_TRUE(w.ADOqData->Locate(u"Code"_s, u"学生"_s));
+    w.BtDelete->click();
+    EXPECT_EQ(seam.texts(), QStringList{u"是否删除此记录？"_s});
+    EXPECT_EQ(types(), QStringList{u"教师"_s});
+}
+
+TEST_P(ReaderTypeTest, TheEditorKeepsANameFixedAndRefusesADuplicateOnLeavingTheBox)
+{
+    {
+        TFrmReaderTypeDataEdit dlg;
+        dlg.AddMode = 2;
+        dlg.KeyField = u"Code"_s;
+        dlg.KeyValue = u"学生"_s;
+        ShowActive(dlg);
+        EXPECT_TRUE(dlg.EditCode->isReadOnly());
+        EXPECT_EQ(QApplication::focusWidget(), dlg.EditLimitDay);
+        EXPECT_EQ(dlg.EditLimitDay->text(), u"30"_s);
+        EXPECT_TRUE(dlg.CbIsLimit->isChecked());
+        dlg.EditLimitDay->setText(u"45"_s);
+        dlg.BtSaveExit->click();
+        EXPECT_EQ(db().scalar(u"SELECT LimitDay FROM ReaderType WHERE Code = '学生'"_s).toInt(), 45);
+        EXPECT_EQ(dlg.LastSavedCode, u"学生"_s);
+    }
+    TFrmReaderTypeDataEdit dlg;
+    dlg.AddMode = 1;
+    ShowActive(dlg);
+    EXPECT_FALSE(dlg.EditCode->isReadOnly());
+    EXPECT_EQ(QApplication::focusWidget(), dlg.EditCode);
+    EXPECT_FALSE(dlg.CbIsLimit->isChecked());
+    dlg.EditCode->setText(u"教师"_s);
+    QTest::keyClick(dlg.EditCode, Qt::Key_Tab);
+    EXPECT_EQ(seam.texts(), QStringList{TReaderTypeRules::NameTakenMessage});
+    EXPECT_TRUE(dlg.EditCode->text().isEmpty());
+    seam.clear();
+    dlg.BtSaveExit->click();
+    EXPECT_EQ(seam.texts(), QStringList{u"类型名称必须填写！"_s});
+    EXPECT_EQ(types().size(), 2);
+}
+
+TEST_P(ReaderTypeTest, ANonNumberInALimitIsRefusedAndNothingIsWritten)
+{
+    TFrmReaderTypeDataEdit dlg;
+    dlg.AddMode = 1;
+    ShowActive(dlg);
+    dlg.EditCode->setText(u"职工"_s);
+    dlg.EditCeQty->setText(u"三本"_s);
+    dlg.BtSaveExit->click();
+    ASSERT_EQ(seam.shown.size(), 1);
+    EXPECT_FALSE(seam.lastText().isEmpty());
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(types().size(), 2);
+    // Corrected, "保存增加" saves it unrestricted and opens the next row with an editable name.
+    seam.clear();
+    dlg.EditCeQty->setText(u"3"_s);
+    dlg.BtSaveAdd->click();
+    EXPECT_TRUE(seam.shown.isEmpty());
+    EXPECT_EQ(types().size(), 3);
+    EXPECT_FALSE(TDbConnection::toBool(db().scalar(u"SELECT IsLimit FROM ReaderType WHERE Code = '职工'"_s)));
+    EXPECT_FALSE(dlg.EditCode->isReadOnly());
+    EXPECT_TRUE(dlg.EditCode->text().isEmpty());
+}
+
+TEST_P(ReaderTypeTest, ThePickerListsTheTypesAndAddsThroughTheEditor)
+{
+    TFrmFindReaderSort picker;
+    ShowActive(picker);
+    EXPECT_EQ(picker.windowTitle(), u"选择读者类别"_s);
+    EXPECT_FALSE(picker.ToolBar1->isVisible());
+    EXPECT_EQ(picker.BtAdd->text(), u"增加(&A)"_s);
+    const int c = picker.FieldColumn(u"Code"_s);
+    EXPECT_EQ(picker.Rows()->headerData(c, Qt::Horizontal).toString(), u"类别"_s);
+    EXPECT_EQ(picker.DBGrid1->columnWidth(c), 228);
+    EXPECT_EQ(picker.Rows()->rowCount(), 2);
+    TModalScript script;
+    script.then<TFrmReaderTypeDataEdit>([](TFrmReaderTypeDataEdit* dlg) {
+        dlg->EditCode->setText(u"访客"_s);
+        dlg->BtSaveExit->click();
+    });
+    picker.BtAdd->click();
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(picker.Rows()->rowCount(), 3);
+    picker.DBGrid1->setCurrentIndex(picker.Rows()->index(0, c));
+    picker.BtConfirm->click();
+    EXPECT_EQ(picker.ResultCode, picker.Rows() ? picker.Rows()->index(0, c).data().toString() : u"学生"_s);
+    EXPECT_FALSE(picker.ResultCode.isEmpty());
+}
+
+TEST_P(ReaderTypeTest, TheReaderLookupEditorShowsItsThreeTables)
+{
+    TFrmReaderFirstData w;
+    ShowActive(w);
+    EXPECT_EQ(w.windowTitle(), u"读者词库"_s);
+    EXPECT_EQ(w.CurrentTable, u"Readerdept"_s);
+    EXPECT_EQ(w.LbTitle->text(), u"部门"_s);
+    EXPECT_EQ(w.SBtExit->text(), u"退  出"_s);
+    struct Table {
+        const char* table;
+        const char* title;
+    };
+    for (const Table& t : {Table{"ReaderAddr", "地址"}, Table{"BookRemark", "备注"}, Table{"Readerdept", "部门"}}) {
+        w.TableButton(QString::fromLatin1(t.table))->click();
+        EXPECT_EQ(w.LbTitle->text(), QString::fromUtf8(t.title));
+        EXPECT_EQ(w.DBGrid1->model()->headerData(w.DBGrid1Model->columnOfField(u"Code"_s), Qt::Horizontal).toString(),
+                  QString::fromUtf8(t.title));
+    }
+    // A department entered with F2 and Enter is there for the reader editor.
+    QTest::keyClick(w.DBGrid1, Qt::Key_F2);
+    w.DBGrid1->edit(w.DBGrid1->currentIndex());
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->setText(u"计算机系"_s);
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(db().scalar(u"SELECT Code FROM Readerdept"_s).toString(), u"计算机系"_s);
+    EXPECT_TRUE(seam.shown.isEmpty());
+}
+
+ZERDO_INSTANTIATE_ENGINES(ReaderTypeTest);

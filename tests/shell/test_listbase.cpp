@@ -1,0 +1,384 @@
+// The maintenance list window base on both engines: its tool bar and layout columns, the delete
+// in one transaction that re-checks what the descendant checked, the title sort marks, help
+// from a search box, and a list of many rows read a page at a time.
+
+#include "AppDbTest.h"
+#include "uDataSetModel.h"
+#include "uListGrid.h"
+#include "uMDIBaseData.h"
+#include "uSqlDataSet.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString kInUse = u"该出版社还有图书数据,不能删除!"_s;
+
+// A publisher list as the descendants build one: a search box in Panel1, the statement after
+// the base's InitForm, a delete check and its guard.
+class TTestList : public TMDIBaseData {
+public:
+    TTestList()
+    {
+        setObjectName(u"FrmTestList"_s);
+        setWindowTitle(u"出版社"_s);
+        DataTable = u"BookPub"_s;
+        Editcode = new QLineEdit(Panel1);
+        auto* row = new QHBoxLayout(Panel1);
+        row->addWidget(Editcode);
+        Panel1->show();
+        AttachKeyHandler(Editcode);
+    }
+    void InitForm() override
+    {
+        TMDIBaseData::InitForm();
+        HelpTopic = u"tszl"_s;
+        DBGrid1->SetFooterCount(u"Code"_s);
+        ADOqData->SetSelect(u"SELECT * FROM BookPub"_s, {}, u"Isbn"_s);
+        OpenData();
+    }
+    bool CanDelete() override
+    {
+        if (refuse) {
+            ShowInfo(u"不能删除"_s);
+            return false;
+        }
+        if (afterCheck)
+            afterCheck();
+        return true;
+    }
+    void BeforeDelete() override
+    {
+        if (beforeDelete)
+            beforeDelete();
+    }
+    void BtEditClick() override { ++edits; }
+    TSqlCondition DeleteGuard(const QString& code) const override
+    {
+        return TSqlCondition(u"NOT EXISTS (SELECT 1 FROM Bookinfo WHERE Publisher = ?)"_s, {code});
+    }
+    QString DeleteRefusal() const override { return kInUse; }
+
+    QTableView* view() const { return static_cast<TTableListGrid*>(DBGrid1)->View(); }
+
+    QLineEdit* Editcode;
+    bool refuse = false;
+    std::function<void()> afterCheck;
+    std::function<void()> beforeDelete;
+    int edits = 0;
+};
+
+class ListBaseTest : public AppDbTest {
+protected:
+    void SetUp() override
+    {
+        AppDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        db().exec(u"INSERT INTO ModuleTable (ModuleCode, TableCode) VALUES ('FrmTestList', 'TList')"_s);
+        int order = 0;
+        for (auto [field, caption, key] : {std::tuple{"Code", "出版社", true}, {"Isbn", "ISBN", false}, {"PY", "拼音码", false}})
+            db().exec(u"INSERT INTO TableStructure (TableCode, ColumnsCode, ColumnsName, TableOrder, ColumnsLength, IsKey, IsVisible) "
+                      "VALUES ('TList', ?, ?, ?, 90, ?, ?)"_s,
+                      {QString::fromLatin1(field), QString::fromUtf8(caption), ++order, key, true});
+    }
+    void TearDown() override
+    {
+        ListOutputs() = {};
+        SetHelpFolder({});
+        AppDbTest::TearDown();
+    }
+    void publishers(const QStringList& codes)
+    {
+        db().exec(u"DELETE FROM BookPub"_s);
+        for (int i = 0; i < codes.size(); ++i)
+            db().exec(u"INSERT INTO BookPub (Code, Isbn) VALUES (?, ?)"_s, {codes[i], u"7-%1"_s.arg(i + 1)});
+    }
+    QStringList remaining()
+    {
+        QStringList out;
+        QSqlQuery q = db().exec(u"SELECT Code FROM BookPub ORDER BY Isbn"_s);
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    }
+    static QStringList titles(const TTestList& w)
+    {
+        QStringList out;
+        for (int i = 0; i < w.DBGrid1->ColumnCount(); ++i)
+            out << w.DBGrid1->ColumnTitle(i);
+        return out;
+    }
+    static QStringList codes(const TTestList& w)
+    {
+        QStringList out;
+        const auto* model = static_cast<TTableListGrid*>(w.DBGrid1)->Model();
+        const int c = model->columnOfField(u"Code"_s);
+        for (int r = 0; r < model->rowCount(); ++r)
+            out << model->index(r, c).data().toString();
+        return out;
+    }
+    static void clickTitle(TTestList& w, const QString& field)
+    {
+        QHeaderView* h = w.view()->horizontalHeader();
+        const int s = static_cast<TTableListGrid*>(w.DBGrid1)->Model()->columnOfField(field);
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(s) + h->sectionSize(s) / 2, h->height() / 2));
+    }
+};
+} // namespace
+
+TEST_P(ListBaseTest, ShowsItsToolBarAndTheColumnsOfItsLayout)
+{
+    publishers({u"人民文学"_s, u"科学"_s});
+    TTestList w;
+    ShowActive(w);
+    EXPECT_EQ(w.TableCode, u"TList"_s);
+    EXPECT_EQ(w.KeyField, u"Code"_s);
+    EXPECT_EQ(titles(w), (QStringList{u"出版社"_s, u"ISBN"_s, u"拼音码"_s}));
+    EXPECT_EQ(w.DBGrid1->FooterText(u"Code"_s), u"2"_s);
+    struct Button {
+        QToolButton* button;
+        const char* caption;
+        const char* hint;
+    };
+    const Button buttons[] = {
+        {w.BtAdd, " 新增(&A)", "新增记录,快捷键[Alt+A]"},
+        {w.BtEdit, " 修改(&M)", "修改当前记录,快捷键[Alt+M]"},
+        {w.BtDelete, " 删除(&D)", "删除当前记录,快捷键[Alt+D]"},
+        {w.BtFind, " 查找(&F)", "查找符合条件的记录,快捷键[Alt+F]"},
+        {w.BtPrint, "打印(&P)", "打印当前资料,快捷键[Alt+P]"},
+        {w.BtInterface, "界面(&I)", "调整表格大小及显示控制,快捷键[Alt+I]"},
+        {w.BtExit, "关闭(E)", "退出本窗口,快捷键[Alt+E]"},
+        {w.BtHelp, " 帮助(F1)", ""},
+    };
+    for (const Button& b : buttons) {
+        EXPECT_EQ(b.button->text(), QString::fromUtf8(b.caption));
+        EXPECT_EQ(b.button->toolTip(), QString::fromUtf8(b.hint));
+        EXPECT_EQ(b.button->isVisible(), b.button != w.BtHelp) << b.caption;
+    }
+    // Without the report engine and the exporter the print entries stay disabled.
+    EXPECT_FALSE(w.BtPrint->isEnabled());
+    for (QAction* a : {w.NPreview, w.NPrint, w.NDesign, w.NExcel})
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+
+    // The grid's current row is the list's cursor, both ways.
+    const int codeColumn = static_cast<TTableListGrid*>(w.DBGrid1)->Model()->columnOfField(u"Code"_s);
+    QTest::mouseClick(w.view()->viewport(), Qt::LeftButton, {}, w.view()->visualRect(w.view()->model()->index(1, codeColumn)).center());
+    EXPECT_EQ(w.CurrentCode(), u"科学"_s);
+    ASSERT_TRUE(w.ADOqData->Locate(u"Code"_s, u"人民文学"_s));
+    EXPECT_EQ(w.view()->currentIndex().row(), 0);
+
+    // A double click edits the current row.
+    const QModelIndex cell = w.view()->model()->index(1, static_cast<TTableListGrid*>(w.DBGrid1)->Model()->columnOfField(u"Code"_s));
+    const QPoint at = w.view()->visualRect(cell).center();
+    QTest::mouseClick(w.view()->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(w.view()->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(w.edits, 1);
+    EXPECT_TRUE(seam.shown.isEmpty());
+}
+
+TEST_P(ListBaseTest, TheReportAndExportEntriesRunWhatIsRegisteredForThem)
+{
+    QStringList ran;
+    ListOutputs().RunReport = [&](TMDIBaseData& list, const QString& path, TReportAction action) {
+        ran << u"%1 %2 %3"_s.arg(list.objectName(), QFileInfo(path).fileName()).arg(int(action));
+    };
+    ListOutputs().ExportExcel = [&](TMDIBaseData& list) {
+        for (const TListColumn& c : list.DBGrid1->VisibleColumns())
+            ran << c.field + u'|' + c.caption;
+    };
+    publishers({u"科学"_s});
+    TTestList w;
+    w.ReportFile = u"BookPubData.rmf"_s;
+    ShowActive(w);
+    EXPECT_TRUE(w.BtPrint->isEnabled());
+    for (QAction* a : {w.NPreview, w.NPrint, w.NDesign, w.NExcel})
+        a->trigger();
+    EXPECT_EQ(ran, (QStringList{u"FrmTestList BookPubData.rmf 0"_s, u"FrmTestList BookPubData.rmf 1"_s, u"FrmTestList BookPubData.rmf 2"_s,
+                                u"Code|出版社"_s, u"Isbn|ISBN"_s, u"PY|拼音码"_s}));
+}
+
+TEST_P(ListBaseTest, AWindowWithoutALayoutRowShowsAnEmptyGridAndNoMessage)
+{
+    publishers({u"科学"_s});
+    TTestList w;
+    w.setObjectName(u"FrmNoLayout"_s);
+    ShowActive(w);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.DBGrid1->ColumnCount(), 0);
+    EXPECT_FALSE(w.ADOqData->Active());
+    EXPECT_TRUE(seam.shown.isEmpty());
+}
+
+TEST_P(ListBaseTest, DeletesTheCurrentRowInOneTransactionThatRechecksWhatItReliesOn)
+{
+    const QStringList three{u"甲"_s, u"乙"_s, u"丙"_s};
+    const QString question = u"是否删除此记录？"_s;
+    struct Case {
+        const char* what;
+        QStringList rows;
+        QString current;
+        TMsgButton answer;
+        std::function<void(TTestList&)> arrange;
+        QStringList left;
+        QString lastCode;
+        QStringList messages;
+        int transactions;
+    };
+    auto bookArrives = [this](TTestList& w) {
+        // Another workstation catalogues a book of the publisher after the check.
+        w.afterCheck = [this] {
+            auto other = testDb().openAnother();
+            other->exec(u"INSERT INTO Bookinfo (Code, Name, Publisher) VALUES ('B1', '新书', ?)"_s, {u"乙"_s});
+        };
+    };
+    auto engineFails = [this](TTestList& w) {
+        w.beforeDelete = [this] {
+            Db().exec(u"INSERT INTO Booksupplier (Code) VALUES ('写了一半')"_s);
+            Db().exec(u"UPDATE NoSuchTable SET Code = 1"_s);
+        };
+    };
+    const Case cases[] = {
+        {"an empty list asks, commits nothing", {}, {}, mbOk, {}, {}, {}, {question}, 1},
+        {"the only row", {u"甲"_s}, u"甲"_s, mbOk, {}, {}, {}, {question}, 1},
+        {"a middle row: the next one is current", three, u"乙"_s, mbOk, {}, {u"甲"_s, u"丙"_s}, u"丙"_s, {question}, 1},
+        {"the last row: the one before", three, u"丙"_s, mbOk, {}, {u"甲"_s, u"乙"_s}, u"乙"_s, {question}, 1},
+        {"cancelled", three, u"乙"_s, mbCancel, {}, three, {}, {question}, 0},
+        {"refused by the descendant", three, u"乙"_s, mbOk, [](TTestList& w) { w.refuse = true; }, three, {}, {u"不能删除"_s}, 0},
+        {"a book names it meanwhile", three, u"乙"_s, mbOk, bookArrives, three, {}, {question, kInUse}, 1},
+        {"an engine error leaves everything", three, u"乙"_s, mbOk, engineFails, three, {}, {question, u"删除出错！"_s}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db().exec(u"DELETE FROM Bookinfo"_s);
+        publishers(c.rows);
+        TTestList w;
+        if (c.arrange)
+            c.arrange(w);
+        ShowActive(w);
+        if (!c.current.isEmpty()) {
+            ASSERT_TRUE(w.ADOqData->Locate(u"Code"_s, c.current));
+        }
+        seam.clear();
+        seam.answers = {c.answer};
+        const int before = Db().transactionCount();
+        w.BtDelete->click();
+        EXPECT_EQ(remaining(), c.left);
+        EXPECT_EQ(seam.texts(), c.messages);
+        EXPECT_EQ(Db().transactionCount() - before, c.transactions);
+        EXPECT_FALSE(Db().inTransaction());
+        EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM Booksupplier"_s).toInt(), 0);
+        EXPECT_EQ(w.LastCode, c.lastCode);
+        EXPECT_EQ(codes(w), c.left);
+        if (!c.lastCode.isEmpty()) {
+            EXPECT_EQ(w.CurrentCode(), c.lastCode);
+        }
+    }
+}
+
+TEST_P(ListBaseTest, TitleClicksSortAndMarkOneColumnAtATime)
+{
+    publishers({u"b"_s, u"c"_s, u"a"_s});   // ISBN order: b, c, a
+    TTestList w;
+    ShowActive(w);
+    EXPECT_EQ(codes(w), (QStringList{u"b"_s, u"c"_s, u"a"_s}));
+    struct Step {
+        const char* field;
+        QStringList titles;
+        QStringList codes;
+    };
+    const Step steps[] = {
+        {"Code", {u"出版社▲"_s, u"ISBN"_s, u"拼音码"_s}, {u"a"_s, u"b"_s, u"c"_s}},
+        {"Code", {u"出版社▼"_s, u"ISBN"_s, u"拼音码"_s}, {u"c"_s, u"b"_s, u"a"_s}},
+        {"Code", {u"出版社▲"_s, u"ISBN"_s, u"拼音码"_s}, {u"a"_s, u"b"_s, u"c"_s}},
+        {"Isbn", {u"出版社"_s, u"ISBN▲"_s, u"拼音码"_s}, {u"b"_s, u"c"_s, u"a"_s}},
+        {"Isbn", {u"出版社"_s, u"ISBN▼"_s, u"拼音码"_s}, {u"a"_s, u"c"_s, u"b"_s}},
+    };
+    for (const Step& s : steps) {
+        clickTitle(w, QString::fromLatin1(s.field));
+        EXPECT_EQ(titles(w), s.titles) << s.field;
+        EXPECT_EQ(codes(w), s.codes) << s.field;
+    }
+    EXPECT_EQ(w.SortField.toLower(), u"isbn"_s);
+
+    // The layout built again ("显示控制"): no marks, and no column carries the sort any more.
+    w.SetupGrid();
+    EXPECT_TRUE(w.SortField.isEmpty());
+    EXPECT_EQ(titles(w), (QStringList{u"出版社"_s, u"ISBN"_s, u"拼音码"_s}));
+    clickTitle(w, u"Isbn"_s);
+    EXPECT_EQ(titles(w), (QStringList{u"出版社"_s, u"ISBN▲"_s, u"拼音码"_s}));
+    // A title without a mark keeps its last character when the sort moves on.
+    w.SortField = u"PY"_s;
+    clickTitle(w, u"Code"_s);
+    EXPECT_EQ(titles(w), (QStringList{u"出版社▲"_s, u"ISBN▲"_s, u"拼音码"_s}));
+    EXPECT_TRUE(seam.shown.isEmpty());
+}
+
+TEST_P(ListBaseTest, F1FromASearchBoxOpensTheHelpAndEscInTheGridCloses)
+{
+    QTemporaryDir help;
+    SetHelpFolder(help.path());
+    for (const char* page : {"index.html", "tszl.html"}) {
+        QFile f(QDir(help.path()).filePath(QString::fromLatin1(page)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    publishers({u"科学"_s});
+    TTestList w;
+    ShowActive(w);
+    w.Editcode->setFocus();
+    QTest::keyClick(w.Editcode, Qt::Key_F1);
+    EXPECT_EQ(seam.opened, QList<QUrl>{QUrl::fromLocalFile(QDir(help.path()).filePath(u"tszl.html"_s))});
+    EXPECT_TRUE(w.isVisible());
+    w.view()->setFocus();
+    QTest::keyClick(w.view(), Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+}
+
+// Thousands of publishers: the first screen reads one page, the footer counts them all, a
+// locate reads up to its row, a title click on the partly read list orders them all.
+TEST_P(ListBaseTest, AListOfManyRowsIsReadAPageAtATime)
+{
+    constexpr int kRows = 3000;
+    {
+        TTransaction tx(db());
+        QSqlQuery ins = db().prepare(u"INSERT INTO BookPub (Code, Isbn) VALUES (?, ?)"_s);
+        for (int i = 1; i <= kRows; ++i)
+            db().execPrepared(ins, {u"P%1"_s.arg(i, 4, 10, QLatin1Char('0')), u"7-%1"_s.arg(kRows + 1 - i, 4, 10, QLatin1Char('0'))});
+        tx.commit();
+    }
+    TTestList w;
+    w.PageSize = 50;
+    ShowActive(w);
+    EXPECT_EQ(w.ADOqData->FetchedCount(), 50);
+    EXPECT_EQ(w.DBGrid1->FooterText(u"Code"_s), QString::number(kRows));
+    EXPECT_EQ(codes(w).first(), u"P3000"_s);
+
+    // The last row by ISBN is P0001.
+    w.RequeryAndLocate(u"p0001"_s);
+    EXPECT_EQ(w.CurrentCode(), u"P0001"_s);
+    EXPECT_EQ(w.DBGrid1->FooterText(u"Code"_s), QString::number(kRows));
+
+    w.RequeryAndLocate({});
+    ASSERT_TRUE(w.ADOqData->CanFetchMore());
+    clickTitle(w, u"Code"_s);
+    EXPECT_EQ(codes(w).mid(0, 2), (QStringList{u"P0001"_s, u"P0002"_s}));
+    clickTitle(w, u"Code"_s);
+    EXPECT_EQ(codes(w).mid(0, 2), (QStringList{u"P3000"_s, u"P2999"_s}));
+    EXPECT_LT(w.ADOqData->FetchedCount(), kRows);
+    EXPECT_EQ(w.DBGrid1->FooterText(u"Code"_s), QString::number(kRows));
+    EXPECT_TRUE(seam.shown.isEmpty());
+}
+
+ZERDO_INSTANTIATE_ENGINES(ListBaseTest);
