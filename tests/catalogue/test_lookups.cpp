@@ -23,7 +23,7 @@ protected:
     QStringList values(const QString& table)
     {
         QStringList out;
-        QSqlQuery q = db().exec(u"SELECT Code FROM %1 ORDER BY Id"_s.arg(table));
+        auto q = db().exec(u"SELECT Code FROM %1 ORDER BY Id"_s.arg(table));
         while (q.next())
             out << q.value(0).toString();
         return out;

@@ -36,7 +36,7 @@ protected:
     QStringList publishers()
     {
         QStringList out;
-        QSqlQuery q = db().exec(u"SELECT Code, Isbn FROM BookPub ORDER BY Id"_s);
+        auto q = db().exec(u"SELECT Code, Isbn FROM BookPub ORDER BY Id"_s);
         while (q.next())
             out << q.value(0).toString() + u'|' + q.value(1).toString();
         return out;
@@ -139,7 +139,7 @@ TEST_P(PublisherTest, AnEditKeepsTheNameAndTheListLocatesTheSavedPublisher)
     SetImeTablePath({});
     EXPECT_EQ(publishers(), (QStringList{u"科学|978-7-03"_s, u"中华书局|7-101"_s}));
     EXPECT_EQ(dlg.LastSavedCode, u"科学"_s);
-    QSqlQuery q = db().exec(u"SELECT PY, WB, WBH FROM BookPub WHERE Code = '科学'"_s);
+    auto q = db().exec(u"SELECT PY, WB, WBH FROM BookPub WHERE Code = '科学'"_s);
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString() + u'|' + q.value(1).toString() + u'|' + q.value(2).toString(), u"kx|ti|pd"_s);
 }

@@ -40,7 +40,7 @@ protected:
     QStringList types()
     {
         QStringList out;
-        QSqlQuery q = db().exec(u"SELECT Code FROM ReaderType ORDER BY Code"_s);
+        auto q = db().exec(u"SELECT Code FROM ReaderType ORDER BY Code"_s);
         while (q.next())
             out << q.value(0).toString();
         return out;

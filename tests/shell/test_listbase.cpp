@@ -109,7 +109,7 @@ protected:
     QStringList remaining()
     {
         QStringList out;
-        QSqlQuery q = db().exec(u"SELECT Code FROM BookPub ORDER BY Isbn"_s);
+        auto q = db().exec(u"SELECT Code FROM BookPub ORDER BY Isbn"_s);
         while (q.next())
             out << q.value(0).toString();
         return out;
