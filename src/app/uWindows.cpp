@@ -6,6 +6,7 @@
 #include "uMagzExccedlist.h"
 #include "uMain.h"
 #include "uReaderfine1.h"
+#include "uSortSet.h"
 
 void RegisterWindows(TFrmMain& main)
 {
@@ -23,6 +24,10 @@ void RegisterWindows(TFrmMain& main)
     });
     main.RegisterOpener(QStringLiteral("NFineMagz"), [&main] {
         TFrmReaderFine1 dlg(&main);
+        dlg.exec();
+    });
+    main.RegisterOpener(QStringLiteral("NBookSortSet"), [&main] {
+        TFrmSortSet dlg(&main);
         dlg.exec();
     });
 }
