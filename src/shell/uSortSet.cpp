@@ -64,6 +64,9 @@ TFrmSortSet::TFrmSortSet(QWidget* parent)
     Tvtemp->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Tvtemp->setExpandsOnDoubleClick(false);   // a double click chooses
     Tvtemp->setColumnCount(1);
+    // Long class names scroll sideways instead of being cut.
+    Tvtemp->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    Tvtemp->header()->setStretchLastSection(false);
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -75,6 +78,7 @@ TFrmSortSet::TFrmSortSet(QWidget* parent)
     DBGrid1->setModel(m_model);
     m_model->bindSelectionModel(DBGrid1->selectionModel());
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
+    DBGrid1->verticalHeader()->hide();
     Label1 = new QLabel(QStringLiteral("说明：双击所选类别或按确定选定退出！"), Panel1);
     Label1->setObjectName(QStringLiteral("Label1"));
     auto* right = new QVBoxLayout(Panel1);
@@ -171,6 +175,8 @@ void TFrmSortSet::FormShow()
     SetWindowColour(this, clEditBlue);
     SetWindowColour(Panel1, clEditBlue);
     SetWindowColour(ToolBar1, clEditBlue);
+    // The tool bar's style paints over its palette; a style sheet colours it.
+    ToolBar1->setStyleSheet(QStringLiteral("QToolBar { background-color: %1; border: 0px; }").arg(clEditBlue.name()));
     SetTitleColour(DBGrid1, clDeskAmber);
     if (m_root)
         m_root->setExpanded(true);
@@ -297,8 +303,9 @@ void TFrmSortSet::TbtAddClick()
         ShowInfo(QStringLiteral("该分类已用完,请重建分类!"));
         return;
     }
-    // A class whose children were never read reads them now, the new one with them; adding the
-    // node alone would make the rest look read.
+    // A node shown has had its children read (its parent's opening read them); should one not
+    // have, it reads them now, the new one with them, since a node added alone would make the
+    // rest look read.
     if (ChildrenRead(parent))
         addNode(parent, key, edit.SortCodeText, edit.SortNameText);
     else

@@ -12,6 +12,7 @@
 #include "uLogin.h"
 #include "uMagzExccedlist.h"
 #include "uMain.h"
+#include "uSortSet.h"
 #include "uWindows.h"
 
 #include <QAction>
@@ -26,6 +27,7 @@
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTextBrowser>
+#include <QTreeWidget>
 #include <QToolButton>
 
 namespace {
@@ -393,6 +395,23 @@ TEST_P(MainWindowsTest, TheShippedHelpHasEachDesksPageAndNoBrokenLink)
             }
         }
     }
+}
+
+TEST_P(MainWindowsTest, TheClassTreeOpensModallyFromItsMenuEntry)
+{
+    bool shown = false;
+    TModalScript script;
+    script.then<TFrmSortSet>([&shown, this](TFrmSortSet* tree) {
+        shown = true;
+        EXPECT_EQ(tree->windowTitle(), QStringLiteral("中图分类简表"));
+        EXPECT_EQ(tree->parentWidget(), main.get());
+        EXPECT_GT(tree->Tvtemp->topLevelItem(0)->childCount(), 0);   // the seeded classes
+        QTest::mouseClick(tree->TbtExit, Qt::LeftButton);
+    });
+    main->RunOpener(QStringLiteral("NBookSortSet"));
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(script.forcedClose());
+    EXPECT_TRUE(frames().isEmpty());
 }
 
 ZERDO_INSTANTIATE_ENGINES(MainWindowsTest);
