@@ -223,7 +223,6 @@ TEST_P(SortSetTest, AddingPutsTheClassUnderTheSelectedNodeWithTheNextKey)
             QTest::keyClicks(edit->EditCode, code);
             QTest::keyClick(edit->EditCode, Qt::Key_Return);   // Enter moves on
             EXPECT_EQ(edit->focusWidget(), edit->EditName);
-            EXPECT_EQ(edit->focusWidget(), edit->EditName);
             edit->EditName->insert(name);   // typed through the input method
             QTest::mouseClick(edit->BtOk, Qt::LeftButton);
         };
