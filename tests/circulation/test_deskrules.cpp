@@ -302,8 +302,25 @@ TEST_P(DeskRulesTest, ReturnKeepsAWrittenOffCopyAndShowsWaitingReaders)
 
 TEST_P(DeskRulesTest, RenewalRules)
 {
-    if (periodical())
-        GTEST_SKIP() << "periodicals are not renewed";
+    if (periodical()) {
+        // Periodicals are never renewed: the desk stays out of renew mode, and a scan of a
+        // periodical the reader has out renews nothing.
+        loan(QStringLiteral("B1"), QStringLiteral("R1"), LoanState::Open, kToday.addDays(-3), kToday.addDays(4));
+        desk->setMode(TDeskMode::Renew);
+        EXPECT_NE(desk->mode(), TDeskMode::Renew);
+        ASSERT_TRUE(desk->loadReader(QStringLiteral("R1")));
+        EXPECT_NE(desk->processCode(QStringLiteral("B1")), TScanResult::Added);
+        for (const TWorkLine& l : desk->lines())
+            EXPECT_NE(l.state, LoanState::Renewed) << l.code.toStdString();
+        desk->save();
+        QSqlQuery q = db().exec(QStringLiteral("SELECT RenewDate, ReturnDate, RenewTimes FROM %1 WHERE Code = 'B1' AND State = ?").arg(loans()),
+                                {LoanState::Open});
+        ASSERT_TRUE(q.next());
+        EXPECT_TRUE(q.value(0).isNull() || !TDbConnection::toDate(q.value(0)).isValid());
+        EXPECT_EQ(TDbConnection::toDate(q.value(1)), kToday.addDays(4));
+        EXPECT_EQ(q.value(2).toInt(), 0);
+        return;
+    }
     item(QStringLiteral("B4"), QStringLiteral("四"));
     item(QStringLiteral("B5"), QStringLiteral("五"));
     loan(QStringLiteral("B1"), QStringLiteral("R1"), LoanState::Open, kToday.addDays(-30), kToday);              // due today
