@@ -435,4 +435,27 @@ TEST_P(DeskRulesTest, TwoWorkstationsLendingOneCopy)
     EXPECT_EQ(one(QStringLiteral("SELECT Times FROM %1 WHERE Code = 'B1'").arg(items())).toInt(), 1);
 }
 
+TEST_P(DeskRulesTest, TwoWorkstationsLendingToAReaderOneItemUnderTheLimit)
+{
+    // The student may have two items and has one; each desk scans another item for him while
+    // the other one's bill is not saved yet, so both scans pass.
+    loan(QStringLiteral("B1"), QStringLiteral("R1"), LoanState::Open, kToday.addDays(-3), kToday.addDays(20));
+    auto other = m_db->openAnother();
+    TDeskRules second(*other, kind());
+    ASSERT_TRUE(desk->loadReader(QStringLiteral("R1")));
+    ASSERT_TRUE(second.loadReader(QStringLiteral("R1")));
+    ASSERT_EQ(desk->processCode(QStringLiteral("B2")), TScanResult::Added);
+    ASSERT_EQ(second.processCode(QStringLiteral("B3")), TScanResult::Added);
+
+    seam.clear();
+    EXPECT_TRUE(desk->save());
+    EXPECT_FALSE(second.save());
+    EXPECT_EQ(seam.texts(), (QStringList{QStringLiteral("张三借书成功,本次借出1本！"), QStringLiteral("借书数量超出2本,存盘失败！")}));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM %1 WHERE Rcode = 'R1' AND State = '未还'").arg(loans())), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM %1 WHERE Code = 'B3'").arg(loans())), 0);
+    EXPECT_TRUE(one(QStringLiteral("SELECT IsOut FROM %1 WHERE Code = 'B3'").arg(items())).toString().isEmpty());
+    EXPECT_EQ(one(QStringLiteral("SELECT %1 FROM Readerinfo WHERE Code = 'R1'").arg(kind().onLoanColumn)).toInt(), 2);
+    EXPECT_EQ(second.lines().size(), 2);   // the refused bill stays for the operator
+}
+
 ZERDO_INSTANTIATE_DESKS(DeskRulesTest);
