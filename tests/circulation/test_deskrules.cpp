@@ -170,8 +170,15 @@ TEST_P(DeskRulesTest, IsbnOfSeveralCopiesAsksThePicker)
 
 TEST_P(DeskRulesTest, ReservationsServeReadersInTheirOrder)
 {
-    loan(QStringLiteral("B1"), QStringLiteral("R1"), LoanState::Reserved, kToday.addDays(-5));
+    // The queue goes by reservation date, then by record: the earlier reservation was recorded
+    // last (entered late at another desk), and of two on one day the first recorded leads.
     loan(QStringLiteral("B1"), QStringLiteral("R2"), LoanState::Reserved, kToday.addDays(-3));
+    loan(QStringLiteral("B1"), QStringLiteral("R1"), LoanState::Reserved, kToday.addDays(-5));
+    loan(QStringLiteral("B2"), QStringLiteral("R2"), LoanState::Reserved, kToday.addDays(-2));
+    loan(QStringLiteral("B2"), QStringLiteral("R1"), LoanState::Reserved, kToday.addDays(-2));
+    ASSERT_TRUE(desk->loadReader(QStringLiteral("R1")));
+    EXPECT_EQ(desk->processCode(QStringLiteral("B2")), TScanResult::Refused);
+    EXPECT_EQ(seam.lastText(), QStringLiteral("此书已经被他人预约,不能借出!"));
     // The later reader waits ...
     ASSERT_TRUE(desk->loadReader(QStringLiteral("R2")));
     EXPECT_EQ(desk->processCode(QStringLiteral("B1")), TScanResult::Refused);
