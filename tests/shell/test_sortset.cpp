@@ -342,6 +342,29 @@ TEST_P(SortSetTest, DeletingAsksWithCancelAsDefaultAndTakesTheSubtree)
     EXPECT_EQ(gridCodes(*w), QStringList{QStringLiteral("D")});
 }
 
+TEST_P(SortSetTest, AnEngineErrorWhileAddingSaysSoAndWritesNothing)
+{
+    auto w = showTree();
+    QTreeWidgetItem* d = w->FindParentNode(QStringLiteral("0004"));
+    clickNode(*w, d);
+    const QStringList nodes = childKeys(d);
+    // The engine refuses the statements: a column they name is gone.
+    db().execDirect(QStringLiteral("ALTER TABLE Type RENAME COLUMN SortName TO SortTitle"));
+    TModalScript script;
+    script.then<TFrmSortSetEdit>([](TFrmSortSetEdit* edit) {
+        edit->EditCode->setText(QStringLiteral("D9"));
+        edit->EditName->setText(QStringLiteral("新名"));
+        QTest::mouseClick(edit->BtOk, Qt::LeftButton);
+    });
+    QTest::mouseClick(w->TbtAdd, Qt::LeftButton);
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("保存失败！")});
+    EXPECT_EQ(childKeys(d), nodes);
+    EXPECT_FALSE(db().inTransaction());
+    db().execDirect(QStringLiteral("ALTER TABLE Type RENAME COLUMN SortTitle TO SortName"));
+    EXPECT_EQ(keys().size(), 8);
+}
+
 TEST_P(SortSetTest, F1ShowsTheClassTreesHelpPage)
 {
     SetHelpFolder(QStringLiteral(ZERDO_HELP_DIR));
