@@ -10,6 +10,7 @@
 #include "uReaderFirstData.h"
 #include "uReaderTypeData.h"
 #include "uReaderfine1.h"
+#include "uSortSet.h"
 
 void RegisterWindows(TFrmMain& main)
 {
@@ -31,6 +32,10 @@ void RegisterWindows(TFrmMain& main)
     });
     main.RegisterOpener(QStringLiteral("NFineMagz"), [&main] {
         TFrmReaderFine1 dlg(&main);
+        dlg.exec();
+    });
+    main.RegisterOpener(QStringLiteral("NBookSortSet"), [&main] {
+        TFrmSortSet dlg(&main);
         dlg.exec();
     });
 }

@@ -61,9 +61,9 @@ bool QueryYesNo(const QString& message, const QString& caption, bool defaultYes)
     return MsgBox(message, caption, TMsgIcon::Question, mbYes | mbNo, defaultYes ? mbYes : mbNo, mbNo) == mbYes;
 }
 
-bool QueryOkCancel(const QString& message, const QString& caption)
+bool QueryOkCancel(const QString& message, const QString& caption, bool defaultOk)
 {
-    return MsgBox(message, caption, TMsgIcon::Question, mbOk | mbCancel, mbOk, mbCancel) == mbOk;
+    return MsgBox(message, caption, TMsgIcon::Question, mbOk | mbCancel, defaultOk ? mbOk : mbCancel, mbCancel) == mbOk;
 }
 
 void ShowSaveFailed(const std::exception& error)

@@ -63,8 +63,8 @@ void ShowError(const QString& message);
 void ShowPlain(const QString& message);
 // A question with Yes and No; `defaultYes` chooses what Enter answers. True for Yes.
 bool QueryYesNo(const QString& message, const QString& caption, bool defaultYes = true);
-// A question with OK and Cancel (OK the default); true for OK.
-bool QueryOkCancel(const QString& message, const QString& caption);
+// A question with OK and Cancel; `defaultOk` chooses what Enter answers. True for OK.
+bool QueryOkCancel(const QString& message, const QString& caption, bool defaultOk = true);
 // The box of a save that was rolled back: "存盘失败！", and on a second line the cause when the
 // operator can do something about it (another workstation holds the database, the database is
 // read-only, the disk is full, the connection is gone); an EDbError carries that cause. Leaves

@@ -460,7 +460,11 @@ TEST_F(MainWindowTest, TheShortcutBoxListsTheKeysAndEscClosesIt)
 
     // From the menu: shown modally, and the entry stays checked.
     TModalScript script;
-    script.then<TFrmShortCut>([](TFrmShortCut* b) { QTest::keyClick(b, Qt::Key_Escape); });
+    // Esc is the box's own key once it is the active window, as the operator sees it.
+    script.then<TFrmShortCut>([](TFrmShortCut* b) {
+        (void)QTest::qWaitForWindowActive(b);
+        QTest::keyClick(b, Qt::Key_Escape);
+    });
     main->NChkMenu->trigger();
     EXPECT_TRUE(script.finished());
     EXPECT_FALSE(script.forcedClose());

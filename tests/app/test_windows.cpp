@@ -16,6 +16,7 @@
 #include "uMain.h"
 #include "uReaderFirstData.h"
 #include "uReaderTypeData.h"
+#include "uSortSet.h"
 #include "uWindows.h"
 
 #include <QAction>
@@ -30,6 +31,7 @@
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTextBrowser>
+#include <QTreeWidget>
 #include <QToolButton>
 
 namespace {
@@ -436,6 +438,23 @@ TEST_P(MainWindowsTest, TheShippedHelpHasEachDesksPageAndNoBrokenLink)
             }
         }
     }
+}
+
+TEST_P(MainWindowsTest, TheClassTreeOpensModallyFromItsMenuEntry)
+{
+    bool shown = false;
+    TModalScript script;
+    script.then<TFrmSortSet>([&shown, this](TFrmSortSet* tree) {
+        shown = true;
+        EXPECT_EQ(tree->windowTitle(), QStringLiteral("中图分类简表"));
+        EXPECT_EQ(tree->parentWidget(), main.get());
+        EXPECT_GT(tree->Tvtemp->topLevelItem(0)->childCount(), 0);   // the seeded classes
+        QTest::mouseClick(tree->TbtExit, Qt::LeftButton);
+    });
+    main->RunOpener(QStringLiteral("NBookSortSet"));
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(script.forcedClose());
+    EXPECT_TRUE(frames().isEmpty());
 }
 
 ZERDO_INSTANTIATE_ENGINES(MainWindowsTest);

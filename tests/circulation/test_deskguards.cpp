@@ -82,8 +82,6 @@ TEST_P(DeskGuardTest, AReaderChangedBetweenLoadAndSave)
     int n = 0;
     for (const Case& c : cases) {
         ++n;
-        if (c.mode == TDeskMode::Renew && !kind().canRenew)
-            continue;
         const QString rc = QStringLiteral("G%1").arg(n);
         const QString name = QStringLiteral("周%1").arg(n);
         const QString ic = QStringLiteral("I%1").arg(n);
@@ -93,6 +91,17 @@ TEST_P(DeskGuardTest, AReaderChangedBetweenLoadAndSave)
         if (c.mode != TDeskMode::Borrow)
             loan(ic, rc, LoanState::Open, kToday.addDays(-5), kToday.addDays(9));
         desk->setMode(c.mode);
+        if (c.mode == TDeskMode::Renew && !kind().canRenew) {
+            // A periodical is never renewed: the desk stays out of renew mode and the scan of
+            // the reader's loan renews nothing.
+            EXPECT_NE(desk->mode(), TDeskMode::Renew) << label;
+            if (desk->loadReader(rc)) {
+                EXPECT_NE(desk->processCode(ic), TScanResult::Added) << label;
+            }
+            for (const TWorkLine& l : desk->lines())
+                EXPECT_NE(l.state, LoanState::Renewed) << label;
+            continue;
+        }
         ASSERT_TRUE(desk->loadReader(rc)) << label;
         ASSERT_EQ(desk->processCode(ic), TScanResult::Added) << label;
         const QStringList lines = states();

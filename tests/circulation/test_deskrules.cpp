@@ -170,8 +170,15 @@ TEST_P(DeskRulesTest, IsbnOfSeveralCopiesAsksThePicker)
 
 TEST_P(DeskRulesTest, ReservationsServeReadersInTheirOrder)
 {
-    loan(QStringLiteral("B1"), QStringLiteral("R1"), LoanState::Reserved, kToday.addDays(-5));
+    // The queue goes by reservation date, then by record: the earlier reservation was recorded
+    // last (entered late at another desk), and of two on one day the first recorded leads.
     loan(QStringLiteral("B1"), QStringLiteral("R2"), LoanState::Reserved, kToday.addDays(-3));
+    loan(QStringLiteral("B1"), QStringLiteral("R1"), LoanState::Reserved, kToday.addDays(-5));
+    loan(QStringLiteral("B2"), QStringLiteral("R2"), LoanState::Reserved, kToday.addDays(-2));
+    loan(QStringLiteral("B2"), QStringLiteral("R1"), LoanState::Reserved, kToday.addDays(-2));
+    ASSERT_TRUE(desk->loadReader(QStringLiteral("R1")));
+    EXPECT_EQ(desk->processCode(QStringLiteral("B2")), TScanResult::Refused);
+    EXPECT_EQ(seam.lastText(), QStringLiteral("此书已经被他人预约,不能借出!"));
     // The later reader waits ...
     ASSERT_TRUE(desk->loadReader(QStringLiteral("R2")));
     EXPECT_EQ(desk->processCode(QStringLiteral("B1")), TScanResult::Refused);
@@ -302,8 +309,25 @@ TEST_P(DeskRulesTest, ReturnKeepsAWrittenOffCopyAndShowsWaitingReaders)
 
 TEST_P(DeskRulesTest, RenewalRules)
 {
-    if (periodical())
-        GTEST_SKIP() << "periodicals are not renewed";
+    if (periodical()) {
+        // Periodicals are never renewed: the desk stays out of renew mode, and a scan of a
+        // periodical the reader has out renews nothing.
+        loan(QStringLiteral("B1"), QStringLiteral("R1"), LoanState::Open, kToday.addDays(-3), kToday.addDays(4));
+        desk->setMode(TDeskMode::Renew);
+        EXPECT_NE(desk->mode(), TDeskMode::Renew);
+        ASSERT_TRUE(desk->loadReader(QStringLiteral("R1")));
+        EXPECT_NE(desk->processCode(QStringLiteral("B1")), TScanResult::Added);
+        for (const TWorkLine& l : desk->lines())
+            EXPECT_NE(l.state, LoanState::Renewed) << l.code.toStdString();
+        desk->save();
+        auto q = db().exec(QStringLiteral("SELECT RenewDate, ReturnDate, RenewTimes FROM %1 WHERE Code = 'B1' AND State = ?").arg(loans()),
+                                {LoanState::Open});
+        ASSERT_TRUE(q.next());
+        EXPECT_TRUE(q.value(0).isNull() || !TDbConnection::toDate(q.value(0)).isValid());
+        EXPECT_EQ(TDbConnection::toDate(q.value(1)), kToday.addDays(4));
+        EXPECT_EQ(q.value(2).toInt(), 0);
+        return;
+    }
     item(QStringLiteral("B4"), QStringLiteral("四"));
     item(QStringLiteral("B5"), QStringLiteral("五"));
     loan(QStringLiteral("B1"), QStringLiteral("R1"), LoanState::Open, kToday.addDays(-30), kToday);              // due today
@@ -416,6 +440,29 @@ TEST_P(DeskRulesTest, TwoWorkstationsLendingOneCopy)
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM %1 WHERE Code = 'B1' AND State = '未还'").arg(loans())), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT sum(%1) FROM Readerinfo").arg(kind().onLoanColumn)), 1);
     EXPECT_EQ(one(QStringLiteral("SELECT Times FROM %1 WHERE Code = 'B1'").arg(items())).toInt(), 1);
+}
+
+TEST_P(DeskRulesTest, TwoWorkstationsLendingToAReaderOneItemUnderTheLimit)
+{
+    // The student may have two items and has one; each desk scans another item for him while
+    // the other one's bill is not saved yet, so both scans pass.
+    loan(QStringLiteral("B1"), QStringLiteral("R1"), LoanState::Open, kToday.addDays(-3), kToday.addDays(20));
+    auto other = m_db->openAnother();
+    TDeskRules second(*other, kind());
+    ASSERT_TRUE(desk->loadReader(QStringLiteral("R1")));
+    ASSERT_TRUE(second.loadReader(QStringLiteral("R1")));
+    ASSERT_EQ(desk->processCode(QStringLiteral("B2")), TScanResult::Added);
+    ASSERT_EQ(second.processCode(QStringLiteral("B3")), TScanResult::Added);
+
+    seam.clear();
+    EXPECT_TRUE(desk->save());
+    EXPECT_FALSE(second.save());
+    EXPECT_EQ(seam.texts(), (QStringList{QStringLiteral("张三借书成功,本次借出1本！"), QStringLiteral("借书数量超出2本,存盘失败！")}));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM %1 WHERE Rcode = 'R1' AND State = '未还'").arg(loans())), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM %1 WHERE Code = 'B3'").arg(loans())), 0);
+    EXPECT_TRUE(one(QStringLiteral("SELECT IsOut FROM %1 WHERE Code = 'B3'").arg(items())).toString().isEmpty());
+    EXPECT_EQ(one(QStringLiteral("SELECT %1 FROM Readerinfo WHERE Code = 'R1'").arg(kind().onLoanColumn)).toInt(), 2);
+    EXPECT_EQ(second.lines().size(), 2);   // the refused bill stays for the operator
 }
 
 ZERDO_INSTANTIATE_DESKS(DeskRulesTest);

@@ -109,9 +109,26 @@ TEST_P(LoanListTest, OverdueListHoldsLoansDueBeforeTheBusinessDate)
     ShowActive(list);
     EXPECT_EQ(list.windowTitle(), QStringLiteral("图书逾期未还"));
     EXPECT_EQ(rows(list, QStringLiteral("Code"), QStringLiteral("ReturnDate")), QStringList{QStringLiteral("2026-06-14:B1")});
+
+    // Periodical loans in every state: only the open one due before today is overdue, and the
+    // two kinds keep to their own lists (B1 and M1 are due the same day).
+    db().exec(QStringLiteral("INSERT INTO Magzinfo (Code, Name) VALUES ('M1', '计算机学报'), ('M2', '读者'), ('M3', '中国图书馆学报'), "
+                             "('M4', '求是')"));
+    for (const auto& [code, reader, state, from, to] : QList<std::tuple<QString, QString, QString, QDate, QDate>>{
+             {QStringLiteral("M1"), QStringLiteral("R2"), QStringLiteral("未还"), QDate(2026, 6, 1), QDate(2026, 6, 14)},
+             {QStringLiteral("M2"), QStringLiteral("R2"), QStringLiteral("未还"), QDate(2026, 6, 8), QDate(2026, 6, 15)},
+             {QStringLiteral("M3"), QStringLiteral("R3"), QStringLiteral("已还"), QDate(2026, 5, 1), QDate(2026, 5, 8)},
+             {QStringLiteral("M4"), QStringLiteral("R1"), QStringLiteral("预约"), QDate(2026, 6, 2), QDate()},
+         })
+        db().exec(QStringLiteral("INSERT INTO Borrowinfo1 (Code, Rcode, State, BorrowDate, ReturnDate) VALUES (?, ?, ?, ?, ?)"),
+                  {code, reader, state, from, DateValue(to)});
     TFrmMagzExceedList magz;
     ShowActive(magz);
-    EXPECT_EQ(magz.RowCount(), 0);
+    EXPECT_EQ(magz.windowTitle(), QStringLiteral("期刊逾期未还"));
+    EXPECT_EQ(rows(magz, QStringLiteral("Code"), QStringLiteral("ReturnDate")), QStringList{QStringLiteral("2026-06-14:M1")});
+    TFrmBookExceedList again;
+    ShowActive(again);
+    EXPECT_EQ(rows(again, QStringLiteral("Code"), QStringLiteral("ReturnDate")), QStringList{QStringLiteral("2026-06-14:B1")});
 }
 
 // Many overdue loans: the list shows them oldest due date first, read a page at a time.

@@ -634,12 +634,13 @@ void TDataSet::Post()
         BeforePost(this);
     if (m_state != dsEdit && m_state != dsInsert)
         return;
-    for (const TField* f : m_fields)
-        f->CheckRequired();
     const bool inserting = m_state == dsInsert;
     const int oldRow = m_curRow;
     int recordRow = -1;
+    // The handler sees a missing required value too: it may fill it in and retry.
     withErrorHandler(OnPostError, [&] {
+        for (const TField* f : m_fields)
+            f->CheckRequired();
         recordRow = InternalPost(inserting ? m_insertRow : storeRow(m_curRow), inserting, m_editBuffer.data());
     });
     freeEditBuffers();

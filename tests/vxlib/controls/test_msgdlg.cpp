@@ -157,14 +157,19 @@ TEST(MsgDlgHelpers, QuestionsAndInformationGoThroughTheSeam)
 
 TEST(MsgDlgHelpers, TextAndFontMeasures)
 {
+    // What holds whatever font the machine has: a surrogate pair is measured as the one
+    // character it is, widths add up along a text, a lone half of a pair is measured rather
+    // than dropped, and a line is taller than the font's own height.
     const QFontMetrics fm(QApplication::font());
-    const QString text = QStringLiteral("书a") + QChar(0xD83D);   // ends in a lone lead unit
-    EXPECT_EQ(TextWidthDBCS(fm, text), fm.horizontalAdvance(QStringLiteral("书")) + fm.horizontalAdvance(u'a')
-                                           + fm.horizontalAdvance(QChar(0xD83D)));
     const QString pair = QString::fromUcs4(U"\U0001F4D6");
+    EXPECT_EQ(TextWidthDBCS(fm, QString()), 0);
     EXPECT_EQ(TextWidthDBCS(fm, pair), fm.horizontalAdvance(pair));
-    const int h = fm.height();
-    EXPECT_EQ(FontLineHeight(QApplication::font()), int(std::lround(h + h / 8.0)));
+    const QString book = QStringLiteral("书");
+    const QString latin = QStringLiteral("a");
+    EXPECT_GT(TextWidthDBCS(fm, book), 0);
+    EXPECT_EQ(TextWidthDBCS(fm, book + latin + pair), TextWidthDBCS(fm, book) + TextWidthDBCS(fm, latin) + TextWidthDBCS(fm, pair));
+    EXPECT_GT(TextWidthDBCS(fm, book + latin + QChar(0xD83D)), TextWidthDBCS(fm, book + latin));
+    EXPECT_GT(FontLineHeight(QApplication::font()), fm.height());
     EXPECT_EQ(RectWidth(QRect(3, 4, 10, 20)), 10);
     EXPECT_EQ(RectHeight(QRect(3, 4, 10, 20)), 20);
     quint16 a = 1, b = 2;

@@ -324,13 +324,25 @@ TEST(DataSet, LinksFollowTheDataSetWithAWindow)
     EXPECT_EQ(link.log, (QStringList{u"active 0"_s}));
     t.Open();
     EXPECT_TRUE(link.Active());
+    TRecordingLink other;
     {
         TDataSource gone(&t);
-        TRecordingLink other;
         other.SetDataSource(&gone);
         EXPECT_TRUE(other.Active());
+        EXPECT_EQ(t.DataSources().size(), 2);
     }
+    EXPECT_FALSE(other.Active());
+    EXPECT_EQ(other.DataSource(), nullptr);
+    EXPECT_EQ(other.DataSet(), nullptr);
     EXPECT_EQ(t.DataSources().size(), 1);
+    // The data set's further events reach only the links of live sources.
+    other.log.clear();
+    link.log.clear();
+    t.Edit();
+    t.FieldByName(QStringLiteral("A"))->SetAsInteger(7);
+    t.Post();
+    EXPECT_TRUE(other.log.isEmpty());
+    EXPECT_FALSE(link.log.isEmpty());
 }
 
 TEST(DataSet, DataSourceEventsAndFieldLinks)

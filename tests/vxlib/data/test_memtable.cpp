@@ -896,18 +896,74 @@ TEST(MemTable, EventsAroundEditing)
     EXPECT_EQ(log, (QStringList{u"BeforeInsert"_s, u"OnNewRecord"_s, u"AfterInsert"_s, u"BeforeCancel"_s,
                                 u"BeforeInsert"_s, u"OnNewRecord"_s, u"AfterInsert"_s, u"BeforePost"_s, u"AfterPost"_s,
                                 u"BeforeDelete"_s, u"AfterDelete"_s}));
-    // OnPostError may abort silently or retry.
-    t.FieldByName(QStringLiteral("Id"))->SetRequired(true);
-    t.Append();
-    int errors = 0;
-    t.OnPostError = [&](TDataSet* ds, EDatabaseError& e, TDataAction& action) {
-        ++errors;
-        EXPECT_EQ(e.message(), QStringLiteral("字段“Id”不能为空"));
-        (void)ds;
-        action = daFail;
+}
+
+TEST(MemTable, ThePostErrorHandlerRunsOncePerFailureAndItsAnswerDecides)
+{
+    // Code is required and unique; "abc" is taken. Each case posts a new record whose first
+    // attempt fails; the handler answers from its list, one answer per call.
+    struct Case {
+        const char* what;
+        QVariant code;                     // the failing value
+        QList<TDataAction> answers;        // empty: no handler
+        const char* thrown;                // "error", "abort" or "" (posted)
+        int calls;
+        QString fixedCode;                 // what a retrying handler puts in before retrying
     };
-    EXPECT_THROW(t.Post(), EDatabaseError);
-    t.Cancel();
+    const QList<Case> cases{
+        {"no handler", QStringLiteral("abc"), {}, "error", 0, {}},
+        {"fail", QStringLiteral("abc"), {daFail}, "error", 1, {}},
+        {"abort", QStringLiteral("abc"), {daAbort}, "abort", 1, {}},
+        {"retry after a fix", QStringLiteral("abc"), {daRetry}, "", 1, QStringLiteral("xyz")},
+        {"retry that fails again, then fail", QStringLiteral("abc"), {daRetry, daFail}, "error", 2, {}},
+        {"missing value filled in", QVariant(), {daRetry}, "", 1, QStringLiteral("new")},
+        {"missing value, fail", QVariant(), {daFail}, "error", 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TVxMemTable t;
+        t.FieldDefs().Add(QStringLiteral("Code"), ftString, 10);
+        t.IndexDefs().Add(QStringLiteral("ixCode"), QStringLiteral("Code"), ixUnique);
+        t.Open();
+        t.FieldByName(QStringLiteral("Code"))->SetRequired(true);
+        t.AppendRecord({QStringLiteral("abc")});
+
+        int calls = 0;
+        QStringList messages;
+        if (!c.answers.isEmpty()) {
+            t.OnPostError = [&](TDataSet* ds, EDatabaseError& e, TDataAction& action) {
+                EXPECT_EQ(ds, &t);
+                messages << e.message();
+                action = c.answers.value(calls, daFail);
+                ++calls;
+                if (action == daRetry && !c.fixedCode.isEmpty())
+                    ds->FieldByName(QStringLiteral("Code"))->SetAsString(c.fixedCode);
+            };
+        }
+        t.Append();
+        t.FieldByName(QStringLiteral("Code"))->SetValue(c.code);
+        QString thrown;
+        try {
+            t.Post();
+        } catch (const EAbort&) {
+            thrown = QStringLiteral("abort");
+        } catch (const EDatabaseError&) {
+            thrown = QStringLiteral("error");
+        }
+        EXPECT_EQ(thrown, QString::fromLatin1(c.thrown));
+        EXPECT_EQ(calls, c.calls);
+        for (const QString& m : std::as_const(messages))
+            EXPECT_EQ(m, c.code.isNull() ? QStringLiteral("字段“Code”不能为空") : QStringLiteral("Duplicate index value. Operation aborted."));
+        if (thrown.isEmpty()) {
+            EXPECT_EQ(t.State(), dsBrowse);
+            EXPECT_EQ(column(t, QStringLiteral("Code")), (QStringList{QStringLiteral("abc"), c.fixedCode}));
+        } else {
+            // A refused post leaves the record being inserted, for correction or cancelling.
+            EXPECT_EQ(t.State(), dsInsert);
+            t.Cancel();
+            EXPECT_EQ(column(t, QStringLiteral("Code")), QStringList{QStringLiteral("abc")});
+        }
+    }
 }
 
 TEST(MemTable, EmptyTableAndClose)

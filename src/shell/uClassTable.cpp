@@ -1,0 +1,91 @@
+#include "uClassTable.h"
+
+#include "uDbEngine.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace {
+const QString kColumns = QStringLiteral("SELECT sKey, SortCode, SortName, ParentKey FROM Type ");
+constexpr int kLastChild = 9999;
+}
+
+QList<TClassRow> TClassTable::rows(const QString& sql, const QVariantList& values) const
+{
+    auto q = m_db.exec(sql, values);
+    QList<TClassRow> result;
+    while (q.next())
+        result.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
+    return result;
+}
+
+QList<TClassRow> TClassTable::TopLevels() const
+{
+    return rows(kColumns + QStringLiteral("WHERE ParentKey = ? OR length(ParentKey) = ? ORDER BY sKey"),
+                {RootKey, KeyStep});
+}
+
+QList<TClassRow> TClassTable::Children(const QString& parentKey) const
+{
+    return rows(kColumns + QStringLiteral("WHERE ParentKey = ? ORDER BY sKey"), {parentKey});
+}
+
+bool TClassTable::Row(const QString& key, TClassRow* row) const
+{
+    const QList<TClassRow> found = rows(kColumns + QStringLiteral("WHERE sKey = ?"), {key});
+    if (found.isEmpty())
+        return false;
+    if (row)
+        *row = found.first();
+    return true;
+}
+
+QString TClassTable::NextChildKey(const QString& parentKey) const
+{
+    // The children of one parent have keys of one length, so the greatest text is the greatest
+    // number.
+    const QString last = m_db.scalar(QStringLiteral("SELECT MAX(sKey) FROM Type WHERE ParentKey = ?"), {parentKey}).toString();
+    int next = 0;
+    if (!last.isEmpty()) {
+        const int n = last.right(KeyStep).toInt();
+        if (n >= kLastChild)
+            return {};
+        next = n + 1;
+    }
+    const QString suffix = QStringLiteral("%1").arg(next, KeyStep, 10, QLatin1Char('0'));
+    return parentKey == RootKey ? suffix : parentKey + suffix;
+}
+
+TClassTable::TAddResult TClassTable::AddClass(const QString& parentKey, const QString& sortCode,
+                                              const QString& sortName, QString* key)
+{
+    TTransaction tx(m_db);
+    const QString newKey = NextChildKey(parentKey);
+    if (newKey.isEmpty())
+        return TAddResult::Full;   // the guard rolls back
+    m_db.exec(QStringLiteral("INSERT INTO Type (sKey, SortCode, SortName, ParentKey) VALUES (?, ?, ?, ?)"),
+              {newKey, sortCode, sortName, parentKey});
+    tx.commit();
+    if (key)
+        *key = newKey;
+    return TAddResult::Added;
+}
+
+bool TClassTable::EditClass(const QString& key, const QString& sortCode, const QString& sortName)
+{
+    TTransaction tx(m_db);
+    const int changed = m_db.execAffected(QStringLiteral("UPDATE Type SET SortCode = ?, SortName = ? WHERE sKey = ?"),
+                                          {sortCode, sortName, key});
+    if (changed != 1)
+        return false;
+    tx.commit();
+    return true;
+}
+
+int TClassTable::DeleteSubtree(const QString& key)
+{
+    if (key.isEmpty() || key == RootKey)
+        return 0;
+    return m_db.execAffected(QStringLiteral("DELETE FROM Type WHERE ") + m_db.dialect().like(QStringLiteral("sKey")),
+                             {LikePattern(key, TLikeMode::StartsWith)});
+}

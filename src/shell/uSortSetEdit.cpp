@@ -1,0 +1,96 @@
+#include "uSortSetEdit.h"
+
+#include "uVXColors.h"
+
+#include <QFormLayout>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TFrmSortSetEdit::TFrmSortSetEdit(QWidget* parent)
+    : TFrmBaseD(parent)
+{
+    setObjectName(QStringLiteral("FrmSortSetEdit"));
+    setWindowTitle(QStringLiteral("图书类目"));
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameShape(QFrame::StyledPanel);
+    EditCode = new QLineEdit(Panel1);
+    EditCode->setObjectName(QStringLiteral("EditCode"));
+    EditCode->setMaxLength(20);
+    EditName = new QLineEdit(Panel1);
+    EditName->setObjectName(QStringLiteral("EditName"));
+    EditName->setMaxLength(100);
+    EditName->setMinimumWidth(260);
+    auto* form = new QFormLayout(Panel1);
+    form->addRow(QStringLiteral("类目分类号："), EditCode);
+    form->addRow(QStringLiteral("类目名称："), EditName);
+
+    BtOk = new QPushButton(QStringLiteral("确定"), this);
+    BtOk->setObjectName(QStringLiteral("BtOk"));
+    BtCancel = new QPushButton(QStringLiteral("取消"), this);
+    BtCancel->setObjectName(QStringLiteral("BtCancel"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BtOk);
+    buttons->addWidget(BtCancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Panel1);
+    layout->addLayout(buttons);
+
+    setTabOrder(EditCode, EditName);
+    setTabOrder(EditName, BtOk);
+    setTabOrder(BtOk, BtCancel);
+    setCancelButton(BtCancel);
+    AttachKeyHandler(EditCode);
+    AttachKeyHandler(EditName);
+    ConnectGuarded(BtOk, &QPushButton::clicked, &TFrmSortSetEdit::BtOkClick);
+    ConnectGuarded(BtCancel, &QPushButton::clicked, &TFrmSortSetEdit::BtCancelClick);
+}
+
+void TFrmSortSetEdit::FormShow()
+{
+    TFrmBaseD::FormShow();
+    SetWindowColour(this, clEditBlue);
+    SetWindowColour(Panel1, clEditBlue);
+    EditCode->setText(SortCodeText);
+    EditName->setText(SortNameText);
+    EditCode->setFocus();
+}
+
+bool TFrmSortSetEdit::FormKeyDown(QKeyEvent* event)
+{
+    if (TFrmBaseD::FormKeyDown(event))
+        return true;
+    if (!IsPlainEnter(event))
+        return false;
+    focusNextChild();
+    return true;
+}
+
+void TFrmSortSetEdit::keyPressEvent(QKeyEvent* event)
+{
+    // Enter that no control used moves on; it never presses a default button.
+    if (IsPlainEnter(event)) {
+        focusNextChild();
+        return;
+    }
+    TFrmBaseD::keyPressEvent(event);
+}
+
+void TFrmSortSetEdit::BtOkClick()
+{
+    SortCodeText = EditCode->text().trimmed();
+    SortNameText = EditName->text().trimmed();
+    accept();
+}
+
+void TFrmSortSetEdit::BtCancelClick()
+{
+    reject();
+}

@@ -1,0 +1,138 @@
+// The class table's statements on both engines: the key a new class takes, the refusal of a
+// parent whose children are used up, renaming, and the delete of a whole subtree.
+
+#include "TestDb.h"
+#include "uClassTable.h"
+
+#include <QSqlQuery>
+
+namespace {
+class ClassTableTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        db().exec(QStringLiteral("DELETE FROM Type"));
+    }
+    void addRow(const QString& key, const QString& parent, const QString& code = {})
+    {
+        db().exec(QStringLiteral("INSERT INTO Type (sKey, SortCode, SortName, ParentKey) VALUES (?, ?, ?, ?)"),
+                  {key, code.isEmpty() ? QStringLiteral("C") + key : code, QStringLiteral("类") + key, parent});
+    }
+    QStringList keys()
+    {
+        QStringList result;
+        auto q = db().exec(QStringLiteral("SELECT sKey FROM Type ORDER BY sKey"));
+        while (q.next())
+            result << q.value(0).toString();
+        return result;
+    }
+};
+} // namespace
+
+TEST_P(ClassTableTest, ANewClassTakesTheNextNumberAfterItsParentsLastChild)
+{
+    struct Case {
+        const char* what;
+        QStringList existing;   // keys under `parent`, besides the parent itself
+        QString parent;
+        QString expected;
+    };
+    const QList<Case> cases{
+        {"first top-level class of an empty table", {}, QStringLiteral("00"), QStringLiteral("0000")},
+        {"first child of a class", {}, QStringLiteral("0003"), QStringLiteral("00030000")},
+        {"after 0000 to 0008", {QStringLiteral("0000"), QStringLiteral("0001"), QStringLiteral("0007"), QStringLiteral("0008")},
+         QStringLiteral("00"), QStringLiteral("0009")},
+        {"after 0099", {QStringLiteral("00030098"), QStringLiteral("00030099")}, QStringLiteral("0003"), QStringLiteral("00030100")},
+        {"third level", {QStringLiteral("000300050011")}, QStringLiteral("00030005"), QStringLiteral("000300050012")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db().exec(QStringLiteral("DELETE FROM Type"));
+        if (c.parent != TClassTable::RootKey)
+            addRow(c.parent, c.parent.left(c.parent.size() - TClassTable::KeyStep).isEmpty()
+                                 ? TClassTable::RootKey
+                                 : c.parent.left(c.parent.size() - TClassTable::KeyStep));
+        for (const QString& k : c.existing)
+            addRow(k, c.parent);
+        // A longer key elsewhere must not count: another parent's children.
+        addRow(QStringLiteral("00099999"), QStringLiteral("0009"));
+
+        QString key;
+        ASSERT_EQ(TClassTable(db()).AddClass(c.parent, QStringLiteral("TN"), QStringLiteral("新类"), &key),
+                  TClassTable::TAddResult::Added);
+        EXPECT_EQ(key, c.expected);
+        auto q = db().exec(QStringLiteral("SELECT SortCode, SortName, ParentKey FROM Type WHERE sKey = ?"), {key});
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), QStringLiteral("TN"));
+        EXPECT_EQ(q.value(1).toString(), QStringLiteral("新类"));
+        EXPECT_EQ(q.value(2).toString(), c.parent);
+    }
+}
+
+TEST_P(ClassTableTest, TheSecondChildFollowsTheFirst)
+{
+    addRow(QStringLiteral("0003"), QStringLiteral("00"));
+    TClassTable table(db());
+    QString first, second;
+    ASSERT_EQ(table.AddClass(QStringLiteral("0003"), QStringLiteral("A"), QStringLiteral("甲"), &first), TClassTable::TAddResult::Added);
+    ASSERT_EQ(table.AddClass(QStringLiteral("0003"), QStringLiteral("B"), QStringLiteral("乙"), &second), TClassTable::TAddResult::Added);
+    EXPECT_EQ(first, QStringLiteral("00030000"));
+    EXPECT_EQ(second, QStringLiteral("00030001"));
+}
+
+TEST_P(ClassTableTest, AParentWhoseLastChildIs9999IsRefusedAndNothingIsWritten)
+{
+    addRow(QStringLiteral("0002"), QStringLiteral("00"));
+    addRow(QStringLiteral("00029999"), QStringLiteral("0002"));
+    addRow(QStringLiteral("9999"), QStringLiteral("00"));
+    const QStringList before = keys();
+    const int transactions = db().transactionCount();
+    TClassTable table(db());
+    for (const QString& parent : {QStringLiteral("0002"), QStringLiteral("00")}) {
+        QString key = QStringLiteral("unchanged");
+        EXPECT_EQ(table.AddClass(parent, QStringLiteral("X"), QStringLiteral("满"), &key), TClassTable::TAddResult::Full);
+        EXPECT_EQ(key, QStringLiteral("unchanged"));
+    }
+    EXPECT_EQ(keys(), before);
+    EXPECT_FALSE(db().inTransaction());
+    EXPECT_EQ(db().transactionCount(), transactions + 2);   // each refusal rolled its own transaction back
+}
+
+TEST_P(ClassTableTest, DeletingAClassTakesItsWholeSubtreeAndSparesItsNeighbours)
+{
+    for (const auto& [key, parent] : QList<std::pair<QString, QString>>{
+             {QStringLiteral("0003"), QStringLiteral("00")},
+             {QStringLiteral("00030000"), QStringLiteral("0003")},
+             {QStringLiteral("000300000000"), QStringLiteral("00030000")},
+             {QStringLiteral("00030001"), QStringLiteral("0003")},
+             {QStringLiteral("0004"), QStringLiteral("00")},
+             {QStringLiteral("00040003"), QStringLiteral("0004")},
+             {QStringLiteral("0030"), QStringLiteral("00")},
+         })
+        addRow(key, parent);
+    EXPECT_EQ(TClassTable(db()).DeleteSubtree(QStringLiteral("0003")), 4);
+    EXPECT_EQ(keys(), (QStringList{QStringLiteral("0004"), QStringLiteral("00040003"), QStringLiteral("0030")}));
+    EXPECT_EQ(TClassTable(db()).DeleteSubtree(TClassTable::RootKey), 0);
+    EXPECT_EQ(keys().size(), 3);
+}
+
+TEST_P(ClassTableTest, RenamingChangesOneRowAndKeepsItsKey)
+{
+    addRow(QStringLiteral("0001"), QStringLiteral("00"));
+    addRow(QStringLiteral("00010000"), QStringLiteral("0001"));
+    TClassTable table(db());
+    EXPECT_TRUE(table.EditClass(QStringLiteral("0001"), QStringLiteral("TP"), QStringLiteral("自动化技术")));
+    TClassRow row;
+    ASSERT_TRUE(table.Row(QStringLiteral("0001"), &row));
+    EXPECT_EQ(row.SortCode, QStringLiteral("TP"));
+    EXPECT_EQ(row.SortName, QStringLiteral("自动化技术"));
+    ASSERT_TRUE(table.Row(QStringLiteral("00010000"), &row));
+    EXPECT_EQ(row.SortCode, QStringLiteral("C00010000"));
+    EXPECT_FALSE(table.EditClass(QStringLiteral("0009"), QStringLiteral("X"), QStringLiteral("无")));
+    EXPECT_FALSE(table.Row(TClassTable::RootKey, &row));
+}
+
+ZERDO_INSTANTIATE_ENGINES(ClassTableTest);
