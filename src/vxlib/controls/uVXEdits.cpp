@@ -621,5 +621,5 @@ void TVXEdit::PadValueChanged()
     if (m_dataType == edtNumber && SharedNumPad())
         setText(SharedNumPad()->DisplayText());
     else if (m_dataType == edtDate && SharedDatePad())
-        setText(SharedDatePad()->Date().AsString());
+        setText(SharedDatePad()->Date().IsZero() ? m_savedText : SharedDatePad()->Date().AsString());
 }
