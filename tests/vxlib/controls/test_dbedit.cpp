@@ -4,6 +4,7 @@
 #include "GuiScript.h"
 #include "ScriptedSeam.h"
 #include "uSqlDataSet.h"
+#include "uVXDBComboBoxs.h"
 #include "uVXDBCtrls.h"
 
 #include <QInputMethodEvent>
@@ -97,6 +98,41 @@ TEST_P(DbEditTest, RefusedCharactersAndAValueTheFieldCannotTake)
     EXPECT_TRUE(other->hasFocus());
     ds->Post();
     EXPECT_EQ(stored(u"Times"_s), u"25"_s);
+}
+
+TEST_P(DbEditTest, ComboBoxPicksAreWrittenAndAReadOnlyFieldKeepsItsValue)
+{
+    db().exec(u"UPDATE Readerinfo SET Sax = ?"_s, {u"男"_s});
+    ds->Close();
+    ds->SetSQL(u"SELECT Id, Code, Sax FROM Readerinfo"_s);
+    ds->Open();
+    auto* combo = new TVXDBComboBox(&form);
+    combo->setGeometry(160, 10, 100, 24);
+    combo->SetStyle(csDropDownList);
+    combo->SetItems({u"男"_s, u"女"_s});
+    combo->SetDataSource(source.get());
+    combo->SetDataField(u"Sax"_s);
+    combo->show();
+    EXPECT_EQ(combo->currentText(), u"男"_s);
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_EQ(combo->currentText(), u"女"_s);
+    other->setFocus();
+    ds->Post();
+    EXPECT_EQ(stored(u"Sax"_s), u"女"_s);
+
+    TSqlDataSet readOnly(&db());
+    readOnly.SetSQL(u"SELECT Id, Sax FROM Readerinfo"_s);
+    readOnly.Open();
+    combo->SetDataSource(nullptr);
+    TDataSource roSource(&readOnly);
+    combo->SetDataSource(&roSource);
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Up);
+    EXPECT_EQ(combo->currentText(), u"女"_s) << "a read-only dataset keeps the value";
+    EXPECT_EQ(readOnly.State(), dsBrowse);
+    other->setFocus();
+    combo->SetDataSource(nullptr);
 }
 
 ZERDO_INSTANTIATE_ENGINES(DbEditTest);
