@@ -3,6 +3,7 @@
 #include "uVXLabelEdit.h"
 #include "uVXWizardTree.h"
 
+#include <QInputMethodEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -98,4 +99,92 @@ TEST(WizardTree, ClicksSelectStepsUnlessRefused)
     EXPECT_EQ(tree->ItemIndex(), -1);
     tree->SetItemIndex(-2);
     EXPECT_EQ(tree->ItemIndex(), -1);
+}
+
+#include "uVXTools.h"
+#include "uVXDatePad.h"
+#include "uVxMemTable.h"
+
+TEST(DBEdit, TakesTheStringFieldsSizeAndOpensTheFieldPicker)
+{
+    TVxMemTable table;
+    table.FieldDefs().Add(u"Name"_s, ftString, 6);
+    table.FieldDefs().Add(u"Code"_s, ftString, 12);
+    table.Open();
+    table.Append();
+    table.FieldByName(u"Name"_s)->SetValue(u"甲"_s);
+    table.Post();
+    TDataSource source(&table);
+    QWidget form;
+    auto* edit = new TVXDBEDIT(&form);
+    auto* next = new QLineEdit(&form);
+    next->move(0, 40);
+    edit->SetDataSource(&source);
+    edit->SetDataField(u"Name"_s);
+    EXPECT_EQ(edit->maxLength(), 6);
+    edit->SetDataField(u"Code"_s);
+    EXPECT_EQ(edit->maxLength(), 12) << "the size follows the field";
+    edit->SetDataField(u"Name"_s);
+    ShowActive(form);
+
+    const TVXTools saved = VXTools();
+    QWidget* picked = nullptr;
+    VXTools().ShowFieldPicker = [&](QWidget* control) { picked = control; };
+    edit->ButtonClick();
+    EXPECT_EQ(picked, nullptr) << "a text edit without a button";
+    edit->Button().SetGlyph(EditButtonGlyph(u"VXFINDBMP"_s));
+    edit->Button().SetVisible(true);
+    edit->ButtonClick();
+    EXPECT_EQ(picked, edit);
+    VXTools() = saved;
+
+    edit->setFocus();
+    edit->end(false);
+    QTest::keyClicks(edit, u"z"_s);
+    EXPECT_EQ(table.State(), dsEdit) << "a typed character edits";
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QInputMethodEvent commit;
+    commit.setCommitString(u"乙丙"_s);
+    QApplication::sendEvent(edit, &commit);
+    next->setFocus();
+    table.Post();
+    EXPECT_EQ(table.FieldByName(u"Name"_s)->AsString(), u"甲乙丙"_s);
+}
+
+TEST(TransControl, FillsWithItsColourOrShowsTheParentsBackground)
+{
+    QWidget form;
+    form.resize(120, 80);
+    QPalette pal = form.palette();
+    pal.setColor(QPalette::Window, clDeskBlue);
+    form.setPalette(pal);
+    form.setAutoFillBackground(true);
+    TVXCalendar* cal = new TVXCalendar(&form);
+    cal->SetOptions(coShowPopups);
+    cal->SetBevel(bvNone);
+    cal->move(0, 0);
+    ShowActive(form);
+    QImage shot = cal->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(shot.width() - 3, shot.height() - 3), clBtnFace);
+    cal->SetTransparent(true);
+    shot = cal->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(shot.width() - 3, shot.height() - 3), clDeskBlue) << "the parent's background";
+}
+
+TEST(Calendar, MonthMenuSetsTheMonth)
+{
+    QWidget form;
+    form.resize(200, 200);
+    auto* cal = new TVXCalendar(&form);
+    cal->Date().SetDate(QDate(2021, 2, 14));
+    ShowActive(form);
+    QTest::mouseClick(cal, Qt::LeftButton, {}, cal->MonthRect().center());
+    TVxMonthPopup& menu = MonthPopup();
+    ASSERT_TRUE(menu.isVisible());
+    ASSERT_EQ(menu.actions().size(), 12);
+    EXPECT_EQ(menu.actions().at(11)->text(), u"十二月"_s);
+    menu.actions().at(6)->trigger();
+    menu.hide();
+    EXPECT_EQ(cal->Date().AsDate(), QDate(2021, 7, 14));
+    EXPECT_EQ(cal->TitleText(), u" 七月, 2021 "_s);
 }
