@@ -33,8 +33,17 @@ TVXCustomComboBox::TVXCustomComboBox(QWidget* parent)
 
 void TVXCustomComboBox::WatchEditPart()
 {
-    if (QLineEdit* edit = lineEdit())
+    if (QLineEdit* edit = lineEdit()) {
         edit->installEventFilter(this);
+        edit->setAttribute(Qt::WA_InputMethodEnabled, m_imeMode != imDisable && m_imeMode != imClose);
+    }
+}
+
+void TVXCustomComboBox::SetImeMode(TImeMode mode)
+{
+    m_imeMode = mode;
+    setAttribute(Qt::WA_InputMethodEnabled, mode != imDisable && mode != imClose);
+    WatchEditPart();
 }
 
 void TVXCustomComboBox::SetStyle(TComboBoxStyle style)
@@ -142,11 +151,15 @@ bool TVXCustomComboBox::eventFilter(QObject* watched, QEvent* event)
     if (watched == lineEdit() && lineEdit()) {
         switch (event->type()) {
         case QEvent::KeyPress:
+            // While a composition is open its keys belong to the input method.
+            if (m_composing)
+                return IsCompositionKey(static_cast<QKeyEvent*>(event));
             if (HandleKey(static_cast<QKeyEvent*>(event)))
                 return true;
             break;
         case QEvent::InputMethod: {
             auto* im = static_cast<QInputMethodEvent*>(event);
+            m_composing = !im->preeditString().isEmpty();
             QString commit;
             for (QChar c : im->commitString())
                 if (AcceptChar(c))
@@ -164,6 +177,7 @@ bool TVXCustomComboBox::eventFilter(QObject* watched, QEvent* event)
                 Entered();
             break;
         case QEvent::FocusOut:
+            m_composing = false;
             if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
                 Left(static_cast<QFocusEvent*>(event));
             break;

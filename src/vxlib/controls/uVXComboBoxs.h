@@ -35,6 +35,9 @@ public:
     QColor Color() const;
     void SetColor(const QColor& color);
     bool DroppedDown() const { return m_droppedDown; }
+    // imDisable and imClose turn the input method off for the box and its edit part.
+    TImeMode ImeMode() const { return m_imeMode; }
+    void SetImeMode(TImeMode mode);
 
     void showPopup() override;
     void hidePopup() override;
@@ -65,6 +68,8 @@ private:
     QColor m_savedColor;
     bool m_droppedDown = false;
     bool m_focused = false;
+    bool m_composing = false;
+    TImeMode m_imeMode = imDontCare;
 };
 
 class TVXComboBox;

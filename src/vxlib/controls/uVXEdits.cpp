@@ -67,6 +67,20 @@ QImage EditButtonGlyph(const QString& name)
     return glyph;
 }
 
+bool IsCompositionKey(const QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right: return true;
+    default: return false;
+    }
+}
+
 // ---- TVXEditButton ---------------------------------------------------------------------------
 
 void TVXEditButton::SetGlyph(const QImage& glyph)
@@ -227,9 +241,8 @@ QChar KeyChar(const QKeyEvent* event)
 void TVXCustomEdit::keyPressEvent(QKeyEvent* event)
 {
     m_consumed = false;
-    if (m_composing) {
-        // Enter, Esc and the arrows belong to the open composition.
-        QLineEdit::keyPressEvent(event);
+    if (m_composing && IsCompositionKey(event)) {
+        event->accept(); // the input method's, not the form's
         return;
     }
     if (LinkKey(event)) {

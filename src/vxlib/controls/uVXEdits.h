@@ -13,6 +13,7 @@
 #include "uVXEventTypes.h"
 
 #include <QCursor>
+#include <QKeyEvent>
 #include <QImage>
 #include <QLineEdit>
 #include <QPointer>
@@ -42,6 +43,9 @@ extern const QString kActionKeyHint; // " [+键]: 弹出对话框选择 "
 QPointer<TVXNumPad>& SharedNumPad();
 QPointer<TVXDatePad>& SharedDatePad();
 QPointer<TVxIMEPad>& SharedImePad();
+
+// Enter, Esc and the arrows: while a composition is open they belong to the input method.
+bool IsCompositionKey(const QKeyEvent* event);
 
 // The glyphs of the edit's button: "VXCALBMP", "VXDATEBMP", "VXFINDBMP".
 QImage EditButtonGlyph(const QString& name);

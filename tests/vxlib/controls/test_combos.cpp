@@ -63,6 +63,14 @@ TEST(VXComboBox, EnterMovesOnWithoutDroppingOrAddingAnItem)
     EXPECT_FALSE(f.combo->view()->isVisible());
     EXPECT_EQ(f.combo->count(), 3) << "no item added";
     EXPECT_EQ(f.combo->currentText(), u"新类"_s);
+
+    f.combo->setFocus();
+    QInputMethodEvent preedit(u"shu"_s, {});
+    QApplication::sendEvent(f.combo->lineEdit(), &preedit);
+    QTest::keyClick(f.combo->lineEdit(), Qt::Key_Return);
+    EXPECT_TRUE(f.combo->lineEdit()->hasFocus()) << "Enter belongs to the open composition";
+    f.combo->SetImeMode(imClose);
+    EXPECT_FALSE(f.combo->lineEdit()->testAttribute(Qt::WA_InputMethodEnabled));
 }
 
 TEST(VXComboBox, FocusColourAndFrameLines)
