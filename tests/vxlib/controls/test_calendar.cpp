@@ -71,6 +71,10 @@ TEST(Calendar, HeaderShowsTheLastCharacterOfEachWeekday)
     EXPECT_EQ(f.cal->HeaderText(0), u"日"_s);
     EXPECT_EQ(f.cal->HeaderText(6), u"六"_s);
     EXPECT_EQ(f.cal->TitleText(), u" 二月, 2021 "_s);
+    f.cal->SetSelectStyle(ssOval);
+    const QImage shot = f.cal->grab().toImage();
+    shot.save(u"/tmp/edits/calendar-default.png"_s);
+    EXPECT_EQ(shot.pixelColor(60, 2 * f.cal->RowHeight() + 2), clBtnShadow) << "the etched line under the header";
 }
 
 TEST(Calendar, KeysStepTheDate)
