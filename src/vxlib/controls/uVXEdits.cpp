@@ -272,7 +272,7 @@ void TVXCustomEdit::keyPressEvent(QKeyEvent* event)
     }
     const QChar c = KeyChar(event);
     if (!c.isNull() && !Accepts(c)) {
-        if (c != QChar(13) && c != QChar(27))
+        if (c != QChar(13) && c != QChar(27) && !LinkRefuses(c))
             CharRefused(c);
         event->accept();
         if (key == Qt::Key_Escape)
@@ -297,7 +297,7 @@ void TVXCustomEdit::inputMethodEvent(QInputMethodEvent* event)
     for (QChar c : event->commitString()) {
         if (Accepts(c))
             commit += c;
-        else
+        else if (!LinkRefuses(c))
             CharRefused(c);
     }
     m_composing = !event->preeditString().isEmpty();
