@@ -63,6 +63,7 @@ void TVXDBEDIT::DataChange()
     if (!f) {
         m_fieldAlignmentKnown = false;
         setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        setInputMask(QString());
         setText(QString());
         return;
     }
@@ -72,6 +73,9 @@ void TVXDBEDIT::DataChange()
         m_fieldAlignmentKnown = true;
         setAlignment((f->Alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
     }
+    // The field's edit mask is written in Qt's input-mask syntax.
+    if (inputMask() != f->EditMask())
+        setInputMask(f->EditMask());
     if (IsStringType(f->DataType()) && maxLength() == kNoMaxLength && f->Size() > 0)
         setMaxLength(f->Size());
     const QString shown = hasFocus() && m_link.Editing() ? f->Text() : f->DisplayText();

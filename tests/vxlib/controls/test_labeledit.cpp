@@ -188,3 +188,21 @@ TEST(Calendar, MonthMenuSetsTheMonth)
     EXPECT_EQ(cal->Date().AsDate(), QDate(2021, 7, 14));
     EXPECT_EQ(cal->TitleText(), u" 七月, 2021 "_s);
 }
+
+TEST(DBEdit, AFreedSourceLeavesTheEditEmpty)
+{
+    TVxMemTable table;
+    table.FieldDefs().Add(u"Name"_s, ftString, 6);
+    table.Open();
+    table.Append();
+    table.FieldByName(u"Name"_s)->SetValue(u"甲"_s);
+    table.Post();
+    auto source = std::make_unique<TDataSource>(&table);
+    TVXDBEDIT edit;
+    edit.SetDataSource(source.get());
+    edit.SetDataField(u"Name"_s);
+    EXPECT_EQ(edit.text(), u"甲"_s);
+    source.reset();
+    EXPECT_EQ(edit.text(), QString());
+    EXPECT_EQ(edit.DataSource(), nullptr);
+}
