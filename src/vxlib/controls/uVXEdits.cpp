@@ -117,7 +117,7 @@ QRect TVXEditButton::GetButtonRect() const
         return {};
     QRect r = m_owner->rect();
     r.setLeft(r.right() + 1 - m_glyph.width() - 3);
-    if (m_owner->BorderStyle() == bsNone)
+    if (!m_owner->Ctl3D())
         r.adjust(0, 1, 0, -1);
     return r;
 }
@@ -159,6 +159,13 @@ void TVXCustomEdit::SetBorderStyle(TBorderStyle style)
 {
     m_borderStyle = style;
     setFrame(style == bsSingle);
+    SetEditRect();
+    update();
+}
+
+void TVXCustomEdit::SetCtl3D(bool on)
+{
+    m_ctl3D = on;
     SetEditRect();
     update();
 }

@@ -99,6 +99,9 @@ public:
     void SetLineColor(const QColor& color);
     TBorderStyle BorderStyle() const { return m_borderStyle; }
     void SetBorderStyle(TBorderStyle style);
+    // Off: a flat look; the button then keeps a pixel clear at top and bottom.
+    bool Ctl3D() const { return m_ctl3D; }
+    void SetCtl3D(bool on);
     // The background colour; while focused the edit shows clInfoBk and keeps this for later.
     QColor Color() const;
     void SetColor(const QColor& color);
@@ -147,6 +150,7 @@ private:
     TFrameStyle m_frameStyle = kAllFrameSides;
     QColor m_lineColor;
     TBorderStyle m_borderStyle = bsSingle;
+    bool m_ctl3D = true;
     QColor m_savedColor;
     TImeMode m_imeMode = imDontCare;
     bool m_composing = false;

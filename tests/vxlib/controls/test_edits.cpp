@@ -283,12 +283,13 @@ TEST(VXEdit, ButtonAreaAndFrameLines)
 {
     TEditFixture f;
     f.edit->SetBorderStyle(bsNone);
+    f.edit->SetCtl3D(false);
     f.edit->SetFrameStyle(fsBottom);
     f.edit->SetDataType(edtNumber);
     const QRect button = f.edit->Button().GetButtonRect();
     EXPECT_EQ(button.right(), f.edit->rect().right());
     EXPECT_EQ(button.width(), EditButtonGlyph(u"VXCALBMP"_s).width() + 3);
-    EXPECT_EQ(button.top(), 1) << "inset without a border";
+    EXPECT_EQ(button.top(), 1) << "inset when flat";
     f.edit->SetDataType(edtPickList);
     EXPECT_EQ(f.edit->Button().GetButtonRect(), button) << "a pick list keeps the button";
 
