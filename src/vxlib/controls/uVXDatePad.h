@@ -155,7 +155,6 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
-    bool focusNextPrevChild(bool) override { return false; }
     // The element (elPrev .. elYear) at a point.
     int ElementAt(const QPoint& point) const;
     bool CellShown(int cell) const;
@@ -211,6 +210,8 @@ protected:
     void CalcMetrics(int& height, int& width) override;
     void mousePressEvent(QMouseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    // The pad handles its own keys: Tab does not move about in it.
+    bool focusNextPrevChild(bool) override { return false; }
 
 private:
     void Close();
