@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QTest>
 #include <QPointer>
 #include <QTimer>
@@ -22,6 +23,15 @@ inline void ShowActive(QWidget& w)
     w.show();
     w.activateWindow();
     (void)QTest::qWaitForWindowActive(&w);
+}
+
+// A mouse move with no button held, delivered straight to the widget. QTest::mouseMove moves the
+// platform cursor instead, which on the offscreen platform activates the window under it: wrong
+// for windows that must never take the focus (the candidate pad).
+inline void Hover(QWidget* widget, const QPoint& pos)
+{
+    QMouseEvent move(QEvent::MouseMove, pos, widget->mapToGlobal(pos), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
 }
 
 class TModalScript {

@@ -9,6 +9,7 @@ inline const QColor clBlack{0, 0, 0};
 inline const QColor clWhite{255, 255, 255};
 inline const QColor clNavy{0, 0, 128};
 inline const QColor clRed{255, 0, 0};
+inline const QColor clGreen{0, 128, 0};             // caption labels of the label edits
 
 inline const QColor clWindow{255, 255, 255};        // background of edits and grids
 inline const QColor clWindowText{0, 0, 0};

@@ -73,3 +73,40 @@ void DrawTextRect(QPainter& painter, const QString& text, int count, int flags, 
 {
     painter.drawText(rect, flags, count < 0 ? text : text.left(count));
 }
+
+namespace {
+// One ring of an edge: topLeft colours the left and top sides, bottomRight the others.
+void DrawRing(QPainter& painter, const QRect& r, const QColor& topLeft, const QColor& bottomRight, int sides)
+{
+    if (r.width() < 1 || r.height() < 1)
+        return;
+    if (sides & sideTop)
+        painter.fillRect(QRect(r.left(), r.top(), r.width(), 1), topLeft);
+    if (sides & sideLeft)
+        painter.fillRect(QRect(r.left(), r.top(), 1, r.height()), topLeft);
+    if (sides & sideBottom)
+        painter.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), bottomRight);
+    if (sides & sideRight)
+        painter.fillRect(QRect(r.right(), r.top(), 1, r.height()), bottomRight);
+}
+} // namespace
+
+void DrawEdge(QPainter& painter, const QRect& rect, TEdgeKind kind, int sides)
+{
+    const QRect inner = rect.adjusted(sides & sideLeft ? 1 : 0, sides & sideTop ? 1 : 0,
+                                      sides & sideRight ? -1 : 0, sides & sideBottom ? -1 : 0);
+    switch (kind) {
+    case edgeRaised:
+        DrawRing(painter, rect, cl3DLight, cl3DDkShadow, sides);
+        DrawRing(painter, inner, clBtnHighlight, clBtnShadow, sides);
+        break;
+    case edgeSunken:
+        DrawRing(painter, rect, clBtnShadow, clBtnHighlight, sides);
+        DrawRing(painter, inner, cl3DDkShadow, cl3DLight, sides);
+        break;
+    case edgeEtched:
+        DrawRing(painter, rect, clBtnShadow, clBtnHighlight, sides);
+        DrawRing(painter, inner, clBtnHighlight, clBtnShadow, sides);
+        break;
+    }
+}

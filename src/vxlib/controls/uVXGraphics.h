@@ -48,6 +48,12 @@ void MaskBlitTransparent(QPainter& painter, const QRect& dest, const QImage& gra
                          const QColor& transparent);
 void PaintGraphicRectTransparent(QPainter& painter, int x, int y, const TTransparentColor& transparent,
                                  const QImage& bitmap, const QRect& source, int height, int width);
+// The three-dimensional edges of the pads and the calendar: raised (a button), sunken (a
+// pressed key) and etched (a groove). Sides picks which sides of rect get their edge.
+enum TEdgeKind { edgeRaised, edgeSunken, edgeEtched };
+enum TEdgeSide { sideLeft = 1, sideTop = 2, sideRight = 4, sideBottom = 8, sideAll = 15 };
+void DrawEdge(QPainter& painter, const QRect& rect, TEdgeKind kind, int sides = sideAll);
+
 // Draws the first count characters of text (all of it for a negative count) in rect with the
 // given Qt alignment and text flags.
 void DrawTextRect(QPainter& painter, const QString& text, int count, int flags, const QRect& rect);

@@ -15,12 +15,13 @@ TDataSource::~TDataSource()
     if (m_dataSet)
         m_dataSet->removeDataSource(this);
     m_dataSet = nullptr;
-    for (TDataLink* l : QList<TDataLink*>(m_links)) {
-        l->m_dataSource = nullptr;
-        l->m_active = false;
-        l->m_editing = false;
-    }
+    const QList<TDataLink*> links = m_links;
     m_links.clear();
+    // The links forget the source and, like a closed dataset, tell their controls.
+    for (TDataLink* l : links) {
+        l->m_dataSource = nullptr;
+        l->updateActive();
+    }
 }
 
 void TDataSource::SetDataSet(TDataSet* dataSet)
