@@ -172,6 +172,11 @@ void TLibraryGenerator::Run(const std::function<void(const QString&)>& progress)
         m_conn.execDirect(QStringLiteral("PRAGMA journal_mode=OFF"));
         m_conn.execDirect(QStringLiteral("PRAGMA synchronous=OFF"));
         m_conn.execDirect(QStringLiteral("PRAGMA cache_size=-400000"));
+        // The sorts of the index builds in memory, on several cores.
+        m_conn.execDirect(QStringLiteral("PRAGMA temp_store=MEMORY"));
+        m_conn.execDirect(QStringLiteral("PRAGMA threads=4"));
+    } else {
+        m_conn.execDirect(QStringLiteral("SET maintenance_work_mem = '256MB'"));
     }
 
     // The secondary indexes are built once after the load, each in one sorted pass, instead of
