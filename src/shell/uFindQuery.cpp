@@ -160,9 +160,11 @@ TSqlCondition PrefixCondition(const TDbDialect& d, const QString& expr, const QS
     if (d.engine() == TDbEngine::SQLite)
         return LikeCondition(d, expr, text, TLikeMode::StartsWith);
     // The lower-case text compared character by character: a prefix of it is a range of the
-    // code prefix index, whatever the database's collation. ILIKE compares the same way.
-    return TSqlCondition(QStringLiteral("lower(%1::text) LIKE lower(?) ESCAPE '%2'").arg(expr, QString(LikeEscapeChar)),
-                         {LikePattern(text, TLikeMode::StartsWith)});
+    // code prefix index, whatever the database's collation. ILIKE compares the same way. A code
+    // beginning with the text never sorts before it: where many codes begin so, the pages are
+    // read along the code's own index from there on, not from its start.
+    return TSqlCondition(QStringLiteral("lower(%1::text) LIKE lower(?) ESCAPE '%2' AND %1 >= ?").arg(expr, QString(LikeEscapeChar)),
+                         {LikePattern(text, TLikeMode::StartsWith), text});
 }
 
 TSqlCondition NameCondition(const TDbDialect& d, const QString& prefix, const QString& nameExpr, const QString& text)
