@@ -313,8 +313,10 @@ void TSchema::CreateTables(TDbConnection& conn, const QStringList& tableNames)
 void TSchema::CreateIndexes(TDbConnection& conn, const QStringList& indexNames)
 {
     // A database the planner has statistics of gets them for the new indexes too, else SQLite
-    // would guess at them next to measured ones.
+    // would guess at them next to measured ones. PostgreSQL keeps statistics of the values of
+    // an index on an expression, gathered with its table's.
     const bool analyze = hasSqliteStatistics(conn);
+    QStringList expressionTables;
     for (const QString& name : indexNames) {
         const auto& all = Indexes();
         const auto it = std::find_if(all.begin(), all.end(), [&](const TSchemaIndexDef& ix) { return ix.name == name; });
@@ -325,7 +327,12 @@ void TSchema::CreateIndexes(TDbConnection& conn, const QStringList& indexNames)
         conn.execDirect(CreateIndexSql(*it, true));
         if (analyze)
             conn.execDirect(QStringLiteral("ANALYZE ") + it->name);
+        if (conn.engine() == TDbEngine::PostgreSQL && it->columns.join(QString()).contains(u'(') &&
+            !expressionTables.contains(it->table))
+            expressionTables << it->table;
     }
+    for (const QString& table : std::as_const(expressionTables))
+        conn.execDirect(QStringLiteral("ANALYZE ") + table);
 }
 
 void TSchema::Upgrade(TDbConnection& conn)
