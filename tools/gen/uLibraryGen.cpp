@@ -183,7 +183,7 @@ void TLibraryGenerator::Run(const std::function<void(const QString&)>& progress)
     // being kept up to date row by row; the unique ones stay and check the keys as rows arrive.
     QStringList secondary;
     for (const TSchemaIndexDef& ix : TSchema::Indexes())
-        if (!ix.unique) {
+        if (!ix.unique && ix.existsOn(m_conn.engine())) {
             m_conn.execDirect(QStringLiteral("DROP INDEX IF EXISTS %1").arg(ix.name));
             secondary << ix.name;
         }
