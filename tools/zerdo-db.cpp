@@ -3,6 +3,9 @@
 //
 //   zerdo-db create (--sqlite FILE | --ini FOLDER | --host H [--port P] [--database D] [--user U] [--password-stdin])
 //   zerdo-db version (same options)
+//   zerdo-db upgrade (same options): brings a library of an earlier version up to this program's
+//            schema, as the program does when it opens one (a local SQLite file is copied beside
+//            itself first)
 // The PostgreSQL password: standard input with --password-stdin, else PGPASSWORD, else the built-in one.
 
 #include "uSchema.h"
@@ -16,14 +19,14 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser cli;
-    cli.setApplicationDescription(QStringLiteral("Creates a library database."));
+    cli.setApplicationDescription(QStringLiteral("Creates, or upgrades, a library database."));
     cli.addHelpOption();
-    cli.addPositionalArgument(QStringLiteral("command"), QStringLiteral("create or version"));
+    cli.addPositionalArgument(QStringLiteral("command"), QStringLiteral("create, version or upgrade"));
     const TToolDbArgs dbArgs(cli);
     cli.process(app);
 
     const QString command = cli.positionalArguments().value(0);
-    if (command != u"create" && command != u"version")
+    if (command != u"create" && command != u"version" && command != u"upgrade")
         cli.showHelp(2);
     TDbParams p;
     QString error;
@@ -33,6 +36,24 @@ int main(int argc, char* argv[])
         ok = conn.open(p, &error);
         if (ok)
             std::printf("%d\n", TSchema::InstalledVersion(conn));
+    } else if (ok && command == u"upgrade") {
+        ok = conn.open(p, &error);
+        const int before = ok ? TSchema::InstalledVersion(conn) : -1;
+        if (ok && before < 0) {
+            error = QStringLiteral("no library database");
+            ok = false;
+        } else if (ok && before > TSchema::Version) {
+            error = QStringLiteral("the database has schema version %1, newer than this program's %2").arg(before).arg(TSchema::Version);
+            ok = false;
+        } else if (ok) {
+            QString copy;
+            ok = UpgradeLibrary(conn, &copy, &error);
+            if (ok && before == TSchema::Version)
+                std::printf("schema version %d already\n", before);
+            else if (ok)
+                std::printf("upgraded from schema version %d to %d%s\n", before, TSchema::Version,
+                            copy.isEmpty() ? "" : qPrintable(QStringLiteral("; the previous file is kept as %1").arg(copy)));
+        }
     } else if (ok) {
         ok = OpenOrCreateLibrary(conn, p, true, &error);
         if (ok)

@@ -32,13 +32,14 @@ QString TFrmFindPublish::SelectSql() const
     return QStringLiteral("SELECT Code, Isbn FROM BookPub");
 }
 
-TSqlCondition TFrmFindPublish::SearchCondition(const QString& t) const
+QList<TSqlCondition> TFrmFindPublish::SearchConditions(const QString& t) const
 {
     if (t.isEmpty())
         return {};
+    // A small table: one condition over the four columns.
     const TDbDialect& d = Db().dialect();
-    return LikeCondition(d, QStringLiteral("Code"), t, TLikeMode::Contains) || LikeCondition(d, QStringLiteral("Py"), t, TLikeMode::Contains)
-           || LikeCondition(d, QStringLiteral("Wb"), t, TLikeMode::Contains) || LikeCondition(d, QStringLiteral("Wbh"), t, TLikeMode::Contains);
+    return {LikeCondition(d, QStringLiteral("Code"), t, TLikeMode::Contains) || LikeCondition(d, QStringLiteral("Py"), t, TLikeMode::Contains)
+            || LikeCondition(d, QStringLiteral("Wb"), t, TLikeMode::Contains) || LikeCondition(d, QStringLiteral("Wbh"), t, TLikeMode::Contains)};
 }
 
 std::unique_ptr<QAbstractItemModel> TFrmFindPublish::RunSearch(const QString& text)

@@ -29,7 +29,7 @@ QString TFrmFindSupplier::SelectSql() const
     return QStringLiteral("SELECT Id, Code FROM Booksupplier");
 }
 
-TSqlCondition TFrmFindSupplier::SearchCondition(const QString&) const
+QList<TSqlCondition> TFrmFindSupplier::SearchConditions(const QString&) const
 {
     return {};
 }

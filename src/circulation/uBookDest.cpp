@@ -71,21 +71,29 @@ TFrmBookDest::TFrmBookDest(bool periodical, QWidget* parent) : TFrmLoanList(pare
 
 void TFrmBookDest::OpenReservations(const TSqlCondition& condition)
 {
-    const QString items = m_periodical ? QStringLiteral("Magzinfo") : QStringLiteral("Bookinfo");
-    const QString loans = m_periodical ? QStringLiteral("Borrowinfo1") : QStringLiteral("Borrowinfo");
-    const QString extra = m_periodical ? QStringLiteral(", b.Orderyear, b.PeriodNo") : QString();
+    OpenList(ReservationStatement(m_periodical, condition));
+}
+
+TPagedStatement TFrmBookDest::ReservationStatement(bool periodical, const TSqlCondition& condition)
+{
+    const QString items = periodical ? QStringLiteral("Magzinfo") : QStringLiteral("Bookinfo");
+    const QString loans = periodical ? QStringLiteral("Borrowinfo1") : QStringLiteral("Borrowinfo");
+    const QString extra = periodical ? QStringLiteral(", b.Orderyear, b.PeriodNo") : QString();
     const TSqlCondition where = TSqlCondition(QStringLiteral("a.State = ?"), {LoanState::Reserved}) && condition;
-    OpenList(QStringLiteral("SELECT a.Id, a.Code, b.Name AS BookName, a.Rcode, c.Name AS ReaderName, a.BorrowDate%1 "
-                            "FROM %2 a LEFT JOIN %3 b ON a.Code = b.Code LEFT JOIN Readerinfo c ON a.Rcode = c.Code%4")
-                 .arg(extra, loans, items, where.whereClause()),
-             where.values(), QStringLiteral("BorrowDate"), QStringLiteral("Id"));
+    return {QStringLiteral("SELECT a.Id, a.Code, b.Name AS BookName, a.Rcode, c.Name AS ReaderName, a.BorrowDate%1 "
+                           "FROM %2 a LEFT JOIN %3 b ON a.Code = b.Code LEFT JOIN Readerinfo c ON a.Rcode = c.Code%4")
+                .arg(extra, loans, items, where.whereClause()),
+            where.values(), QStringLiteral("BorrowDate"), QStringLiteral("Id")};
+}
+
+TSqlCondition TFrmBookDest::SearchCondition(const TDbDialect& d, const QString& t)
+{
+    return TSqlCondition(QStringLiteral("a.Code = ?"), {t}) || TSqlCondition(d.like(QStringLiteral("b.Name")), {LikePattern(t)});
 }
 
 void TFrmBookDest::EditCodeKeyPress()
 {
-    const QString t = EditCode->text().trimmed();
-    OpenReservations(TSqlCondition(QStringLiteral("a.Code = ?"), {t}) ||
-                     TSqlCondition(Db().dialect().like(QStringLiteral("b.Name")), {LikePattern(t)}));
+    OpenReservations(SearchCondition(Db().dialect(), EditCode->text().trimmed()));
 }
 
 void TFrmBookDest::BtDeleteClick()

@@ -16,6 +16,10 @@ public:
     // Lists the reservations that meet `condition` (on the reservation row a, the item b and
     // the reader c), oldest first.
     void OpenReservations(const TSqlCondition& condition);
+    // The statement of that list.
+    static TPagedStatement ReservationStatement(bool periodical, const TSqlCondition& condition);
+    // The condition of a search for `text`: the item's code or a title containing it.
+    static TSqlCondition SearchCondition(const TDbDialect& d, const QString& text);
 
     void EditCodeKeyPress();
     void BtDeleteClick();

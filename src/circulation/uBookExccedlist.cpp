@@ -50,10 +50,15 @@ TFrmBookExceedList::TFrmBookExceedList(bool periodical, QWidget* parent) : TFrmL
 void TFrmBookExceedList::InitForm()
 {
     TFrmLoanList::InitForm();
-    // The loans due before the business date; one due today is not overdue yet.
-    const QString view = m_periodical ? QStringLiteral("QryBorrow1") : QStringLiteral("QryBorrow");
-    OpenList(QStringLiteral("SELECT * FROM %1 WHERE State = ? AND ReturnDate < %2").arg(view, Db().dialect().dateParam()),
-             {LoanState::Open, BusinessDate}, QStringLiteral("ReturnDate"), QStringLiteral("Id"));
+    OpenList(OverdueStatement(m_periodical, Db().dialect(), BusinessDate));
+}
+
+TPagedStatement TFrmBookExceedList::OverdueStatement(bool periodical, const TDbDialect& d, const QDate& date)
+{
+    // The loans due before the date; one due that day is not overdue yet.
+    const QString view = periodical ? QStringLiteral("QryBorrow1") : QStringLiteral("QryBorrow");
+    return {QStringLiteral("SELECT * FROM %1 WHERE State = ? AND ReturnDate < %2").arg(view, d.dateParam()),
+            {LoanState::Open, date}, QStringLiteral("ReturnDate"), QStringLiteral("Id")};
 }
 
 void TFrmBookExceedList::BtLookClick()

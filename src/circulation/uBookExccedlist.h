@@ -15,6 +15,9 @@ public:
     void InitForm() override;
     void BtLookClick();
 
+    // The loans overdue on `date`: open and due before it, by due date.
+    static TPagedStatement OverdueStatement(bool periodical, const TDbDialect& d, const QDate& date);
+
     QPushButton* BtLook;
     QPushButton* BtClose;
 

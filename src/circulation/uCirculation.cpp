@@ -43,6 +43,45 @@ bool sameCode(const QString& a, const QString& b)
 
 } // namespace
 
+QString TDeskScanSql::ItemByCode(const TItemKind& kind)
+{
+    return QStringLiteral("SELECT Code, IsLimit, IsOut, %1 FROM %2 WHERE Code = ?")
+        .arg(kind.itemColumns.join(QStringLiteral(", ")), kind.itemTable);
+}
+
+QString TDeskScanSql::ItemsByIsbn(const TItemKind& kind, const TDbDialect& d)
+{
+    // Without a row limit, which could make an engine walk every code in order to stop at the
+    // second copy instead of looking the number up; the caller reads two rows at most.
+    Q_UNUSED(d);
+    return QStringLiteral("SELECT Code FROM %1 WHERE BookIsbn = ? ORDER BY Code").arg(kind.itemTable);
+}
+
+QString TDeskScanSql::OpenLoanByCode(const TItemKind& kind)
+{
+    return QStringLiteral("SELECT Code, Rcode FROM %1 WHERE Code = ? AND State = ?").arg(kind.loanTable);
+}
+
+QString TDeskScanSql::OpenLoansByIsbn(const TItemKind& kind, const TDbDialect& d)
+{
+    // From the copies of the ISBN to their loans, never the other way round: the loans are
+    // millions, the copies of one ISBN a few.
+    return d.limit(QStringLiteral("SELECT b.Code, b.Rcode FROM %1 k JOIN %2 b ON b.Code = k.Code "
+                                  "WHERE k.BookIsbn = ? AND b.State = ? ORDER BY b.Code")
+                       .arg(kind.itemTable, kind.loanTable),
+                   2);
+}
+
+QString TDeskScanSql::EarliestReservation(const TItemKind& kind, const TDbDialect& d)
+{
+    return d.limit(QStringLiteral("SELECT Rcode FROM %1 WHERE Code = ? AND State = ? ORDER BY BorrowDate, Id").arg(kind.loanTable), 1);
+}
+
+QString TDeskScanSql::ReaderLoanCount(const TItemKind& kind)
+{
+    return QStringLiteral("SELECT count(*) FROM %1 WHERE Code = ? AND Rcode = ? AND State = ?").arg(kind.loanTable);
+}
+
 // ---------------------------------------------------------------------------------------------
 
 QVariant TWorkLine::value(const QString& field) const
@@ -207,9 +246,7 @@ bool TDeskRules::loadWorkList()
 TDeskRules::TItemRow TDeskRules::readItem(const QString& code)
 {
     TItemRow row;
-    auto q = m_db.exec(QStringLiteral("SELECT Code, IsLimit, IsOut, %1 FROM %2 WHERE Code = ?")
-                                .arg(m_kind.itemColumns.join(QStringLiteral(", ")), m_kind.itemTable),
-                            {code});
+    auto q = m_db.exec(TDeskScanSql::ItemByCode(m_kind), {code});
     if (!q.next())
         return row;
     row.found = true;
@@ -237,12 +274,7 @@ void TDeskRules::sortLines()
 
 QString TDeskRules::earliestReservationReader(const QString& code)
 {
-    return m_db
-        .scalar(m_db.dialect().limit(QStringLiteral("SELECT Rcode FROM %1 WHERE Code = ? AND State = ? ORDER BY BorrowDate, Id")
-                                         .arg(m_kind.loanTable),
-                                     1),
-                {code, LoanState::Reserved})
-        .toString();
+    return m_db.scalar(TDeskScanSql::EarliestReservation(m_kind, m_db.dialect()), {code, LoanState::Reserved}).toString();
 }
 
 TScanResult TDeskRules::processCode(const QString& text)
@@ -274,9 +306,8 @@ TScanResult TDeskRules::addBorrowLine(QString x)
 
     TItemRow item = readItem(x);
     if (!item.found) {
-        auto q = m_db.exec(QStringLiteral("SELECT Code FROM %1 WHERE Code = ? OR BookIsbn = ? ORDER BY Code")
-                                    .arg(m_kind.itemTable),
-                                {x, x});
+        // No copy of that code: the copies of that ISBN.
+        auto q = m_db.exec(TDeskScanSql::ItemsByIsbn(m_kind, m_db.dialect()), {x});
         QStringList codes;
         while (q.next() && codes.size() < 2)
             codes << q.value(0).toString();
@@ -350,7 +381,7 @@ TScanResult TDeskRules::addBorrowLine(QString x)
 bool TDeskRules::findOpenLoan(const QString& x, const QString& notFoundMessage, QString* code, QString* reader,
                               TScanResult* result)
 {
-    const QString byCode = QStringLiteral("SELECT Code, Rcode FROM %1 WHERE Code = ? AND State = ?").arg(m_kind.loanTable);
+    const QString byCode = TDeskScanSql::OpenLoanByCode(m_kind);
     auto take = [&](const QString& itemCode) {
         auto q = m_db.exec(byCode, {itemCode, LoanState::Open});
         if (!q.next())
@@ -361,9 +392,8 @@ bool TDeskRules::findOpenLoan(const QString& x, const QString& notFoundMessage, 
     };
     if (take(x))
         return true;
-    auto v = m_db.exec(QStringLiteral("SELECT Code, Rcode FROM %1 WHERE (Code = ? OR BookIsbn = ?) AND State = ? ORDER BY Code")
-                                .arg(m_kind.loanView),
-                            {x, x, LoanState::Open});
+    // No open loan of that code: the open loans of the copies of that ISBN.
+    auto v = m_db.exec(TDeskScanSql::OpenLoansByIsbn(m_kind, m_db.dialect()), {x, LoanState::Open});
     QList<QPair<QString, QString>> found;
     while (v.next() && found.size() < 2)
         found.append({v.value(0).toString(), v.value(1).toString()});
@@ -391,9 +421,7 @@ int TDeskRules::loanedLine(const QString& x, const QString& notLentMessage, TSca
     *result = TScanResult::Ignored;
     QString code = x;
     if (m_reader.loaded) {
-        const int n = m_db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE Code = ? AND Rcode = ? AND State = ?")
-                                      .arg(m_kind.loanTable),
-                                  {x, m_reader.code, LoanState::Open})
+        const int n = m_db.scalar(TDeskScanSql::ReaderLoanCount(m_kind), {x, m_reader.code, LoanState::Open})
                           .toInt();
         if (n == 0) {
             ShowInfo(QStringLiteral("此读者还未借出此书,请重新输入!"));

@@ -61,6 +61,22 @@ enum class TScanResult {
     RefusedFocus, // a message was shown; the item box is emptied and takes the focus
 };
 
+// The lookups of a desk's scans, one index each. The values they take are given in order.
+namespace TDeskScanSql {
+// The item of a code with the columns of a work line: code.
+QString ItemByCode(const TItemKind& kind);
+// The copies of an ISBN, by code (the desk reads the first two): ISBN.
+QString ItemsByIsbn(const TItemKind& kind, const TDbDialect& d);
+// The open loan of an item: code, LoanState::Open.
+QString OpenLoanByCode(const TItemKind& kind);
+// The first two open loans of the copies of an ISBN, by item code: ISBN, LoanState::Open.
+QString OpenLoansByIsbn(const TItemKind& kind, const TDbDialect& d);
+// The reader of the first reservation of an item: code, LoanState::Reserved.
+QString EarliestReservation(const TItemKind& kind, const TDbDialect& d);
+// The reader's open loans of an item: code, reader, LoanState::Open.
+QString ReaderLoanCount(const TItemKind& kind);
+} // namespace TDeskScanSql
+
 class TDeskRules {
 public:
     TDeskRules(TDbConnection& db, const TItemKind& kind);

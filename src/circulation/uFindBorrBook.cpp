@@ -68,7 +68,8 @@ QVariantList TFrmFindBorrBook::SelectValues() const
     return {LoanState::Open};
 }
 
-TSqlCondition TFrmFindBorrBook::SearchCondition(const QString& t) const
+QList<TSqlCondition> TFrmFindBorrBook::SearchConditions(const QString& t) const
 {
-    return ItemSearchCondition(Db().dialect(), FindMode, QStringLiteral("b.Code"), t);
+    return ItemSearchConditions(Db().dialect(), FindMode, QStringLiteral("b.Code"),
+                                m_periodical ? QStringLiteral("Magzinfo") : QStringLiteral("Bookinfo"), t);
 }

@@ -14,7 +14,7 @@ protected:
     TFrmFindBorrBook(bool periodical, QWidget* parent);
     QString SelectSql() const override;
     QVariantList SelectValues() const override;
-    TSqlCondition SearchCondition(const QString& text) const override;
+    QList<TSqlCondition> SearchConditions(const QString& text) const override;
 
 private:
     bool m_periodical;

@@ -28,7 +28,7 @@ QString TFrmFindReaderSort::SelectSql() const
     return QStringLiteral("SELECT Code FROM ReaderType");
 }
 
-TSqlCondition TFrmFindReaderSort::SearchCondition(const QString&) const
+QList<TSqlCondition> TFrmFindReaderSort::SearchConditions(const QString&) const
 {
     return {};
 }

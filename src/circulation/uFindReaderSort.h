@@ -14,6 +14,6 @@ public:
 
 protected:
     QString SelectSql() const override;
-    TSqlCondition SearchCondition(const QString& text) const override;
+    QList<TSqlCondition> SearchConditions(const QString& text) const override;
     void BtAddClick() override;
 };

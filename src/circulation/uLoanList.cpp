@@ -64,6 +64,11 @@ void TFrmLoanList::OpenList(const QString& sql, const QVariantList& values, cons
     applyColumns();
 }
 
+void TFrmLoanList::OpenList(const TPagedStatement& st)
+{
+    OpenList(st.sql, st.values, st.orderBy, st.key);
+}
+
 void TFrmLoanList::Requery()
 {
     if (!m_data->Active())

@@ -5,13 +5,13 @@
 
 #include "uBaseD.h"
 #include "uDbEngine.h"
+#include "uSqlDataSet.h"
 
 #include <memory>
 
 class QTableView;
 class TDataSetModel;
 class TDataSource;
-class TSqlDataSet;
 
 struct TListColumn {
     QString field;
@@ -30,6 +30,7 @@ public:
     // Opens the list over a statement with bound values, read a page at a time as the grid
     // scrolls: in the order of `orderBy` (result columns) and then `keyFields`.
     void OpenList(const QString& sql, const QVariantList& values, const QString& orderBy, const QString& keyFields);
+    void OpenList(const TPagedStatement& statement);
     void Requery();
     // The rows read so far (0 for an empty list).
     int RowCount() const;

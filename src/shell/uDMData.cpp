@@ -71,6 +71,15 @@ bool TDMData::DataModuleCreate(const QString& programFolder)
         ShowError(QStringLiteral("数据库版本高于本程序,请升级程序!"));
         return false;
     }
+    // A library of an earlier version is brought up to date before anything reads it.
+    if (version < TSchema::Version) {
+        QString upgradeError;
+        if (!UpgradeLibrary(ADOConnection1, nullptr, &upgradeError)) {
+            ADOConnection1.close();
+            ShowError(QStringLiteral("数据库升级失败：%1").arg(upgradeError));
+            return false;
+        }
+    }
     ADOConnection1.setColumnKinds(&TSchema::ColumnKind);
     return true;
 }

@@ -18,9 +18,10 @@ public:
     TDMData() = default;
     ~TDMData() { DataModuleDestroy(); }
 
-    // Locates the database from programFolder/ConSQL.ini and opens ADOConnection1. On a missing
-    // settings file, a database that cannot be opened or one of a newer program it shows the
-    // error box and returns false; the caller then ends the program with a failure status.
+    // Locates the database from programFolder/ConSQL.ini and opens ADOConnection1; a library of
+    // an earlier schema version is upgraded (UpgradeLibrary). On a missing settings file, a
+    // database that cannot be opened or upgraded or one of a newer program it shows the error
+    // box and returns false; the caller then ends the program with a failure status.
     bool DataModuleCreate(const QString& programFolder);
     void DataModuleDestroy();
 

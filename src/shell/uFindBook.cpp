@@ -38,7 +38,7 @@ QVariantList TFrmFindBook::SelectValues() const
     return {LoanState::Open};
 }
 
-TSqlCondition TFrmFindBook::SearchCondition(const QString& t) const
+QList<TSqlCondition> TFrmFindBook::SearchConditions(const QString& t) const
 {
-    return ItemSearchCondition(Db().dialect(), FindMode, QStringLiteral("a.Code"), t);
+    return ItemSearchConditions(Db().dialect(), FindMode, QStringLiteral("a.Code"), QStringLiteral("Bookinfo"), t);
 }

@@ -13,5 +13,5 @@ public:
 protected:
     QString SelectSql() const override;
     QVariantList SelectValues() const override;
-    TSqlCondition SearchCondition(const QString& text) const override;
+    QList<TSqlCondition> SearchConditions(const QString& text) const override;
 };

@@ -41,7 +41,7 @@ QVariantList TFrmFindMagz::SelectValues() const
     return {LoanState::Open};
 }
 
-TSqlCondition TFrmFindMagz::SearchCondition(const QString& t) const
+QList<TSqlCondition> TFrmFindMagz::SearchConditions(const QString& t) const
 {
-    return ItemSearchCondition(Db().dialect(), FindMode, QStringLiteral("a.Code"), t);
+    return ItemSearchConditions(Db().dialect(), FindMode, QStringLiteral("a.Code"), QStringLiteral("Magzinfo"), t);
 }

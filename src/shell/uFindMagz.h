@@ -12,5 +12,5 @@ public:
 protected:
     QString SelectSql() const override;
     QVariantList SelectValues() const override;
-    TSqlCondition SearchCondition(const QString& text) const override;
+    QList<TSqlCondition> SearchConditions(const QString& text) const override;
 };

@@ -5,8 +5,11 @@
 #include "uSqlDataSet.h"
 
 #include <QKeyEvent>
+#include <QRegularExpression>
 #include <QMenu>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 // The rows of one search: the query read a page at a time, shown through the dataset model,
@@ -70,14 +73,29 @@ void TFrmFindQuery::SetFindMode(int mode)
     Search();
 }
 
+TPagedStatement TFrmFindQuery::SearchStatement(const QString& text) const
+{
+    TPagedStatement st;
+    st.orderBy = m_modes.value(FindMode).orderBy;
+    st.key = KeyField;
+    QList<TSqlCondition> conditions = SearchConditions(text.trimmed());
+    if (conditions.isEmpty() || std::any_of(conditions.begin(), conditions.end(), [](const TSqlCondition& c) { return c.isEmpty(); }))
+        conditions = {TSqlCondition()};
+    // One SELECT per condition; the pages are read from them in one order, each along its own
+    // index. The select itself may bind values (state words) ahead of the condition's.
+    QStringList arms;
+    for (const TSqlCondition& c : std::as_const(conditions)) {
+        arms << SelectSql() + c.whereClause();
+        st.values += SelectValues() + c.values();
+    }
+    st.sql = arms.join(QStringLiteral(" UNION ALL "));
+    return st;
+}
+
 std::unique_ptr<QAbstractItemModel> TFrmFindQuery::RunSearch(const QString& text)
 {
-    // The select itself may bind values (state words) ahead of the search condition's.
-    const TSqlCondition cond = SearchCondition(text.trimmed());
     auto data = std::make_unique<TSqlDataSet>(&Db());
-    data->SetSelect(SelectSql(), cond, m_modes.value(FindMode).orderBy);
-    data->SetParams(SelectValues() + cond.values());
-    data->SetPaging(KeyField, PageSize);
+    data->SetPagedStatement(SearchStatement(text), PageSize);
     data->SetMaxRows(RowLimit);
     data->Open();
 
@@ -137,6 +155,18 @@ TSqlCondition LikeCondition(const TDbDialect& d, const QString& expr, const QStr
     return TSqlCondition(d.like(expr), {LikePattern(text, mode)});
 }
 
+TSqlCondition PrefixCondition(const TDbDialect& d, const QString& expr, const QString& text)
+{
+    if (d.engine() == TDbEngine::SQLite)
+        return LikeCondition(d, expr, text, TLikeMode::StartsWith);
+    // The lower-case text compared character by character: a prefix of it is a range of the
+    // code prefix index, whatever the database's collation. ILIKE compares the same way. A code
+    // beginning with the text never sorts before it: where many codes begin so, the pages are
+    // read along the code's own index from there on, not from its start.
+    return TSqlCondition(QStringLiteral("lower(%1::text) LIKE lower(?) ESCAPE '%2' AND %1 >= ?").arg(expr, QString(LikeEscapeChar)),
+                         {LikePattern(text, TLikeMode::StartsWith), text});
+}
+
 TSqlCondition NameCondition(const TDbDialect& d, const QString& prefix, const QString& nameExpr, const QString& text)
 {
     return LikeCondition(d, nameExpr, text, TLikeMode::Contains) ||
@@ -145,15 +175,29 @@ TSqlCondition NameCondition(const TDbDialect& d, const QString& prefix, const QS
            LikeCondition(d, prefix + QStringLiteral("Wbh"), text, TLikeMode::StartsWith);
 }
 
-TSqlCondition ItemSearchCondition(const TDbDialect& d, int findMode, const QString& codeExpr, const QString& text)
+bool LooksLikeIsbn(const QString& text)
+{
+    static const QRegularExpression shape(QStringLiteral("^(?:IS[BS]N[\\s:：]*)?\\d(?:[\\d\\s-]*\\d)?(?:[\\s-]*[Xx])?$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return shape.match(text.trimmed()).hasMatch();
+}
+
+QList<TSqlCondition> ItemSearchConditions(const TDbDialect& d, int findMode, const QString& codeExpr, const QString& itemTable,
+                                          const QString& text)
 {
     if (text.isEmpty())
         return {};
     switch (findMode) {
-    case 1: return NameCondition(d, QStringLiteral("a."), QStringLiteral("a.Name"), text);
-    case 2: return LikeCondition(d, QStringLiteral("a.SortCode"), text, TLikeMode::Contains);
+    case 1: return {NameCondition(d, QStringLiteral("a."), QStringLiteral("a.Name"), text)};
+    case 2: return {LikeCondition(d, QStringLiteral("a.SortCode"), text, TLikeMode::Contains)};
     default: break;
     }
-    return LikeCondition(d, codeExpr, text, TLikeMode::StartsWith) ||
-           TSqlCondition(QStringLiteral("a.BookIsbn = ?"), {text});
+    const TSqlCondition byCode = PrefixCondition(d, codeExpr, text);
+    if (!LooksLikeIsbn(text))
+        return {byCode};
+    // The copies of the number by their codes: the engine reads them through the ISBN's index
+    // and visits them in code order, never walking every code for the few that match.
+    return {byCode, TSqlCondition(QStringLiteral("%1 IN (SELECT Code FROM %2 WHERE BookIsbn = ?) AND NOT (%3)")
+                                      .arg(codeExpr, itemTable, byCode.sql()),
+                                  QVariantList{text} + byCode.values())};
 }

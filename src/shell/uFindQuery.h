@@ -7,6 +7,7 @@
 
 #include "uDbEngine.h"
 #include "uFindCode.h"
+#include "uSqlDataSet.h"
 
 #include <QAbstractItemModel>
 
@@ -35,13 +36,19 @@ public:
     // The result column that tells the rows apart (unique, never null).
     QString KeyField = QStringLiteral("Code");
 
+    // The statement a search for `text` in the current mode runs.
+    TPagedStatement SearchStatement(const QString& text) const;
+
 protected:
     // The statement up to its WHERE clause ("SELECT ... FROM ...").
     virtual QString SelectSql() const = 0;
     // The values bound to the placeholders of SelectSql, before the condition's.
     virtual QVariantList SelectValues() const { return {}; }
-    // The condition of the current mode for the typed text; empty for all rows.
-    virtual TSqlCondition SearchCondition(const QString& text) const = 0;
+    // The conditions of the current mode for the typed text: the rows of the search are those
+    // meeting any of them, and no row meets two. Each is looked up on its own (one index each),
+    // where one condition joining them with OR would make the engine read every row. No
+    // condition, or an empty one: all rows.
+    virtual QList<TSqlCondition> SearchConditions(const QString& text) const = 0;
     // Fills the columns and modes; called once by the descendant's constructor.
     void SetColumns(const QList<TPickerColumn>& columns);
     void SetModes(const QList<TPickerMode>& modes);
@@ -61,9 +68,17 @@ private:
 // Condition helpers of the pickers: an item code by prefix, a text anywhere, search codes by
 // prefix.
 TSqlCondition LikeCondition(const TDbDialect& d, const QString& expr, const QString& text, TLikeMode mode);
+// A code in `expr` (a code column of an item, loan or reader) beginning with the text, in any
+// letter case, found through the code's prefix index.
+TSqlCondition PrefixCondition(const TDbDialect& d, const QString& expr, const QString& text);
 // The title or name in `nameExpr` containing the text, or one of its search codes beginning with it.
 TSqlCondition NameCondition(const TDbDialect& d, const QString& prefix, const QString& nameExpr, const QString& text);
-// The search of the item pickers (items in `a.`): mode 1 the title or its search codes, mode 2
-// the class number containing the text, otherwise the code in `codeExpr` beginning with the
-// text or the ISBN/ISSN equal to it. Empty text: all rows.
-TSqlCondition ItemSearchCondition(const TDbDialect& d, int findMode, const QString& codeExpr, const QString& text);
+// Text that may be an ISBN or ISSN as typed: digits, with hyphens or blanks between them and an
+// X as check digit, after an optional "ISBN"/"ISSN".
+bool LooksLikeIsbn(const QString& text);
+// The search of the item pickers (items of `itemTable` in `a.`): mode 1 the title or its search
+// codes, mode 2 the class number containing the text, otherwise the code in `codeExpr` beginning
+// with the text, and, for text that looks like one, the items of that ISBN/ISSN whose code does
+// not. Empty text: all rows.
+QList<TSqlCondition> ItemSearchConditions(const TDbDialect& d, int findMode, const QString& codeExpr, const QString& itemTable,
+                                          const QString& text);

@@ -30,17 +30,17 @@ QString TFrmFindReader::SelectSql() const
     return QStringLiteral("SELECT Code, Name, TelDay, HandTel, TelNight, Department FROM Readerinfo");
 }
 
-TSqlCondition TFrmFindReader::SearchCondition(const QString& t) const
+QList<TSqlCondition> TFrmFindReader::SearchConditions(const QString& t) const
 {
     if (t.isEmpty())
         return {};
     const TDbDialect& d = Db().dialect();
     switch (FindMode) {
-    case 1: return NameCondition(d, QString(), QStringLiteral("Name"), t);
-    case 2: return LikeCondition(d, QStringLiteral("Department"), t, TLikeMode::Contains);
+    case 1: return {NameCondition(d, QString(), QStringLiteral("Name"), t)};
+    case 2: return {LikeCondition(d, QStringLiteral("Department"), t, TLikeMode::Contains)};
     default: break;
     }
-    return LikeCondition(d, QStringLiteral("Code"), t, TLikeMode::StartsWith);
+    return {PrefixCondition(d, QStringLiteral("Code"), t)};
 }
 
 std::unique_ptr<QAbstractItemModel> TFrmFindReader::RunSearch(const QString& text)

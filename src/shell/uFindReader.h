@@ -11,6 +11,6 @@ public:
 
 protected:
     QString SelectSql() const override;
-    TSqlCondition SearchCondition(const QString& text) const override;
+    QList<TSqlCondition> SearchConditions(const QString& text) const override;
     std::unique_ptr<QAbstractItemModel> RunSearch(const QString& text) override;
 };

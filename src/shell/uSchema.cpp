@@ -3,6 +3,10 @@
 #include "uItemKind.h"
 #include "uSeedData.h"
 
+#include <QFileInfo>
+
+#include <algorithm>
+
 namespace {
 
 TColumnDef A(const char* n) { return {QString::fromLatin1(n), TColumnKind::AutoInc, 0, {}}; }
@@ -131,14 +135,14 @@ TSchemaIndexDef U(const char* table, std::initializer_list<const char*> columns)
 {
     const QStringList cols = names(columns);
     return {QStringLiteral("ux_%1_%2").arg(QString::fromLatin1(table), cols.join(u'_')).toLower(),
-            QString::fromLatin1(table), cols, true, {}};
+            QString::fromLatin1(table), cols, true, {}, {}};
 }
 
 TSchemaIndexDef X(const char* table, std::initializer_list<const char*> columns)
 {
     const QStringList cols = names(columns);
     return {QStringLiteral("ix_%1_%2").arg(QString::fromLatin1(table), cols.join(u'_')).toLower(),
-            QString::fromLatin1(table), cols, false, {}};
+            QString::fromLatin1(table), cols, false, {}, {}};
 }
 
 QList<TSchemaIndexDef> buildIndexes()
@@ -159,13 +163,41 @@ QList<TSchemaIndexDef> buildIndexes()
     open2.where = openLoan;
     ix << open1 << open2;
     // Searches of the desks, lists and queries.
-    // The overdue lists read the open loans in due-date order, a page at a time.
-    for (const char* loans : {"Borrowinfo", "Borrowinfo1"})
+    // The overdue lists read the open loans in due-date order and the reservation lists the
+    // reservations in date order, a page at a time: each walks a partial index of just those
+    // rows, in the list's order with the key after it.
+    const QString reserved = QStringLiteral("State = '%1'").arg(LoanState::Reserved);
+    for (const char* loans : {"Borrowinfo", "Borrowinfo1"}) {
         ix << X(loans, {"Code", "State"}) << X(loans, {"Rcode", "State"}) << X(loans, {"BorrowDate"})
            << X(loans, {"ReturnDate"}) << X(loans, {"State", "ReturnDate"});
+        TSchemaIndexDef due = X(loans, {"ReturnDate", "Id"});
+        due.name = QStringLiteral("ix_%1_open_due").arg(QString::fromLatin1(loans).toLower());
+        due.where = openLoan;
+        TSchemaIndexDef reservations = X(loans, {"BorrowDate", "Id"});
+        reservations.name = QStringLiteral("ix_%1_reserved").arg(QString::fromLatin1(loans).toLower());
+        reservations.where = reserved;
+        ix << due << reservations;
+    }
+    // The pickers list items by code, title, class or ISBN, and readers by code or name, each
+    // with the code after it.
     for (const char* items : {"Bookinfo", "Magzinfo"})
-        ix << X(items, {"BookIsbn"}) << X(items, {"SortCode"}) << X(items, {"RegDate"});
-    ix << X("BookinfoPre", {"BookIsbn"}) << X("Readerinfo", {"SortCode"}) << X("Readerinfo", {"Name"})
+        ix << X(items, {"BookIsbn", "Code"}) << X(items, {"SortCode", "Code"}) << X(items, {"Name", "Code"}) << X(items, {"RegDate"});
+    // Codes by their beginning, in any letter case. SQLite's LIKE finds a prefix along the
+    // code's own index; PostgreSQL's only along one of the lower-case text compared character
+    // by character (see PrefixCondition), which the open loans have too, for the on-loan picker.
+    const auto prefixIndex = [&](const char* table, const QString& where) {
+        TSchemaIndexDef p = X(table, {"Code"});
+        p.name = QStringLiteral("ix_%1_code_prefix").arg(QString::fromLatin1(table).toLower());
+        p.columns = QStringList{QStringLiteral("lower(Code::text) text_pattern_ops")};
+        p.where = where;
+        p.engine = TDbEngine::PostgreSQL;
+        ix << p;
+    };
+    for (const char* table : {"Bookinfo", "Magzinfo", "Readerinfo"})
+        prefixIndex(table, QString());
+    for (const char* loans : {"Borrowinfo", "Borrowinfo1"})
+        prefixIndex(loans, openLoan);
+    ix << X("BookinfoPre", {"BookIsbn"}) << X("Readerinfo", {"SortCode"}) << X("Readerinfo", {"Name", "Code"})
        << X("Type", {"SortCode"}) << X("Type", {"ParentKey"}) << X("BookReject", {"Code"})
        << X("MagzReject", {"Code"}) << X("TableStructure", {"TableCode"}) << X("ModuleTable", {"ModuleCode"});
     return ix;
@@ -235,7 +267,90 @@ bool isAmountColumn(const QString& name)
     return amounts.contains(name.toLower());
 }
 
+// Version 2: the indexes the pickers, the desks' scans and the paged lists search by. The
+// single-column indexes of class, title and name give way to the ones with the code after it.
+void addSearchIndexes(TDbConnection& conn)
+{
+    for (const char* old : {"ix_bookinfo_sortcode", "ix_magzinfo_sortcode", "ix_readerinfo_name", "ix_bookinfo_bookisbn",
+                            "ix_magzinfo_bookisbn"})
+        conn.execDirect(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QString::fromLatin1(old)));
+    TSchema::CreateIndexes(conn, names({"ix_borrowinfo_open_due", "ix_borrowinfo_reserved", "ix_borrowinfo1_open_due",
+                                        "ix_borrowinfo1_reserved", "ix_bookinfo_bookisbn_code", "ix_bookinfo_sortcode_code",
+                                        "ix_bookinfo_name_code", "ix_magzinfo_bookisbn_code", "ix_magzinfo_sortcode_code",
+                                        "ix_magzinfo_name_code", "ix_readerinfo_name_code", "ix_bookinfo_code_prefix",
+                                        "ix_magzinfo_code_prefix", "ix_readerinfo_code_prefix", "ix_borrowinfo_code_prefix",
+                                        "ix_borrowinfo1_code_prefix"}));
+}
+
+// The planner statistics of SQLite, when the database has them (ANALYZE ran on it).
+bool hasSqliteStatistics(TDbConnection& conn)
+{
+    return conn.engine() == TDbEngine::SQLite &&
+           conn.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_stat1'")).toInt() > 0;
+}
+
 } // namespace
+
+const QList<TSchemaStep>& TSchema::UpgradeSteps()
+{
+    // Append a step for each new version; never change one that was released.
+    static const QList<TSchemaStep> steps{
+        {2, &addSearchIndexes},
+    };
+    return steps;
+}
+
+void TSchema::CreateTables(TDbConnection& conn, const QStringList& tableNames)
+{
+    for (const QString& name : tableNames) {
+        const TTableDef* t = Table(name);
+        if (!t)
+            throw EDbError(QStringLiteral("no table %1 in the schema").arg(name));
+        conn.execDirect(CreateTableSql(*t, conn.engine(), true));
+    }
+}
+
+void TSchema::CreateIndexes(TDbConnection& conn, const QStringList& indexNames)
+{
+    // A database the planner has statistics of gets them for the new indexes too, else SQLite
+    // would guess at them next to measured ones. PostgreSQL keeps statistics of the values of
+    // an index on an expression, gathered with its table's.
+    const bool analyze = hasSqliteStatistics(conn);
+    QStringList expressionTables;
+    for (const QString& name : indexNames) {
+        const auto& all = Indexes();
+        const auto it = std::find_if(all.begin(), all.end(), [&](const TSchemaIndexDef& ix) { return ix.name == name; });
+        if (it == all.end())
+            throw EDbError(QStringLiteral("no index %1 in the schema").arg(name));
+        if (!it->existsOn(conn.engine()))
+            continue;
+        conn.execDirect(CreateIndexSql(*it, true));
+        if (analyze)
+            conn.execDirect(QStringLiteral("ANALYZE ") + it->name);
+        if (conn.engine() == TDbEngine::PostgreSQL && it->columns.join(QString()).contains(u'(') &&
+            !expressionTables.contains(it->table))
+            expressionTables << it->table;
+    }
+    for (const QString& table : std::as_const(expressionTables))
+        conn.execDirect(QStringLiteral("ANALYZE ") + table);
+}
+
+void TSchema::Upgrade(TDbConnection& conn)
+{
+    const int installed = InstalledVersion(conn);
+    if (installed < 0)
+        throw EDbError(QStringLiteral("not a library database"));
+    if (installed > Version)
+        throw EDbError(QStringLiteral("the database has schema version %1, newer than this program's %2").arg(installed).arg(Version));
+    if (installed == Version)
+        return;
+    TTransaction tx(conn);
+    for (const TSchemaStep& step : UpgradeSteps())
+        if (step.version > installed && step.version <= Version)
+            step.apply(conn);
+    conn.exec(QStringLiteral("UPDATE SchemaInfo SET Version = ?"), {Version});
+    tx.commit();
+}
 
 const QList<TTableDef>& TSchema::Tables()
 {
@@ -306,5 +421,39 @@ int TSchema::InstalledVersion(TDbConnection& conn)
         return v.isNull() ? -1 : v.toInt();
     } catch (const EDbError&) {
         return -1;
+    }
+}
+
+QString LocalCopyPath(const QString& path, int version)
+{
+    const QString base = QStringLiteral("%1.v%2.bak").arg(path).arg(version);
+    QString candidate = base;
+    for (int n = 2; QFileInfo::exists(candidate); ++n)
+        candidate = QStringLiteral("%1.%2").arg(base).arg(n);
+    return candidate;
+}
+
+bool UpgradeLibrary(TDbConnection& conn, QString* copyPath, QString* error)
+{
+    if (copyPath)
+        copyPath->clear();
+    try {
+        const int installed = TSchema::InstalledVersion(conn);
+        if (installed >= TSchema::Version)
+            return true;
+        const TDbParams& p = conn.params();
+        if (p.engine == TDbEngine::SQLite && !p.path.startsWith(QStringLiteral("\\\\"))) {
+            // A consistent copy of the whole file, whatever the journal still holds.
+            const QString copy = LocalCopyPath(p.path, installed);
+            conn.exec(QStringLiteral("VACUUM INTO ?"), {copy});
+            if (copyPath)
+                *copyPath = copy;
+        }
+        TSchema::Upgrade(conn);
+        return true;
+    } catch (const EDbError& e) {
+        if (error)
+            *error = e.message();
+        return false;
     }
 }

@@ -10,10 +10,16 @@
 #include <QString>
 #include <QStringList>
 
+// One step of the schema's history: it brings a database of version `version` - 1 to `version`.
+struct TSchemaStep {
+    int version;
+    void (*apply)(TDbConnection& conn);
+};
+
 class TSchema {
 public:
     // The version this program's schema has; stored in SchemaInfo.
-    static constexpr int Version = 1;
+    static constexpr int Version = 2;
 
     static const QList<TTableDef>& Tables();
     static const QList<TSchemaIndexDef>& Indexes();
@@ -32,7 +38,29 @@ public:
     // Creates tables, views, indexes and the seed rows in one transaction on an empty database.
     static void CreateDatabase(TDbConnection& conn);
 
+    // The steps from version 1 on, in order. Each adds what its version defines, from the
+    // definitions above (CreateTables, CreateIndexes), and may be run on a database that
+    // already has it.
+    static const QList<TSchemaStep>& UpgradeSteps();
+    // Runs the steps above the installed version and records Version, all in one transaction;
+    // throws EDbError (the database left as it was) when one fails or the database is no
+    // library or a newer program's.
+    static void Upgrade(TDbConnection& conn);
+    // For the steps: the named tables and indexes as defined here, where not there yet.
+    static void CreateTables(TDbConnection& conn, const QStringList& tableNames);
+    static void CreateIndexes(TDbConnection& conn, const QStringList& indexNames);
+
     // The schema version of an open database; -1 when it is no library database. A version
     // above Version belongs to a newer program: this one must not open it.
     static int InstalledVersion(TDbConnection& conn);
 };
+
+// Where the copy of a local SQLite file of schema version `version` is kept before an upgrade:
+// beside it, "FILE.vN.bak" (numbered on when that is taken).
+QString LocalCopyPath(const QString& path, int version);
+
+// Brings the library on `conn` up to this program's schema, as the program does when it opens an
+// older one and as the database tool's upgrade does: a local SQLite file is first copied beside
+// itself (*copyPath: the copy; empty when none was made), then TSchema::Upgrade runs. False with
+// the engine's text in *error when the copy or the upgrade failed; the database is unchanged.
+bool UpgradeLibrary(TDbConnection& conn, QString* copyPath, QString* error);

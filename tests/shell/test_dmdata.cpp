@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 void writeIni(const QString& folder, const QByteArray& text)
@@ -184,6 +185,19 @@ TEST_P(DataModuleVersionTest, RefusesTheDatabaseOfANewerProgram)
         else
             EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("数据库版本高于本程序,请升级程序!")});
     }
+}
+
+TEST_P(DataModuleVersionTest, OpensALibraryOfAnEarlierVersionUpToDate)
+{
+    QTemporaryDir folder;
+    stageFolder(folder.path());
+    db().exec(QStringLiteral("UPDATE SchemaInfo SET Version = 1"));
+    TScriptedSeam seam;
+    TDMData dm;
+    ASSERT_TRUE(dm.DataModuleCreate(folder.path())) << seam.lastText().toStdString();
+    EXPECT_TRUE(seam.shown.isEmpty());
+    EXPECT_EQ(TSchema::InstalledVersion(dm.ADOConnection1), TSchema::Version);
+    EXPECT_EQ(QFileInfo::exists(testDb().params().path + QStringLiteral(".v1.bak")), engine() == TDbEngine::SQLite);
 }
 
 ZERDO_INSTANTIATE_ENGINES(DataModuleVersionTest);

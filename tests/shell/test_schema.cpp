@@ -7,6 +7,9 @@
 #include "uSeedData.h"
 #include "uSqlDataSet.h"
 
+#include <QFile>
+#include <QSqlQuery>
+
 namespace {
 class SchemaTest : public DbTest {
 protected:
@@ -197,3 +200,123 @@ TEST(SchemaDefinition, HasTheLibraryTablesAndKnowsColumnKinds)
     EXPECT_EQ(TSchema::ColumnKind({}, QStringLiteral("PubDate")), TColumnKind::Unknown);
     EXPECT_EQ(TSchema::ColumnKind({}, QStringLiteral("BName")), TColumnKind::Unknown);
 }
+
+namespace {
+// A library as the first schema version left it: the same tables, the indexes of that version.
+class SchemaUpgradeTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        makeVersionOne(db());
+    }
+
+    static void makeVersionOne(TDbConnection& c)
+    {
+        for (const QString& name : addedInTwo())
+            c.execDirect(QStringLiteral("DROP INDEX IF EXISTS %1").arg(name));
+        for (const char* old : {"ix_bookinfo_sortcode ON Bookinfo (SortCode)", "ix_magzinfo_sortcode ON Magzinfo (SortCode)",
+                                "ix_readerinfo_name ON Readerinfo (Name)", "ix_bookinfo_bookisbn ON Bookinfo (BookIsbn)",
+                                "ix_magzinfo_bookisbn ON Magzinfo (BookIsbn)"})
+            c.execDirect(QStringLiteral("CREATE INDEX ") + QLatin1String(old));
+        c.exec(QStringLiteral("UPDATE SchemaInfo SET Version = 1"));
+    }
+
+    static QStringList addedInTwo()
+    {
+        return {QStringLiteral("ix_borrowinfo_open_due"), QStringLiteral("ix_borrowinfo1_reserved"),
+                QStringLiteral("ix_bookinfo_bookisbn_code"), QStringLiteral("ix_bookinfo_name_code"),
+                QStringLiteral("ix_magzinfo_sortcode_code"), QStringLiteral("ix_readerinfo_name_code"),
+                QStringLiteral("ix_bookinfo_code_prefix"), QStringLiteral("ix_borrowinfo_code_prefix")};
+    }
+
+    // The library's indexes the database has, by name in lower case.
+    QStringList indexes()
+    {
+        auto q = db().exec(engine() == TDbEngine::SQLite
+                                    ? QStringLiteral("SELECT lower(name) FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite%'")
+                                    : QStringLiteral("SELECT lower(indexname) FROM pg_indexes WHERE schemaname = current_schema()"));
+        QStringList out;
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    }
+
+    // The indexes a new database of this version has on this engine.
+    QStringList definedIndexes() const
+    {
+        QStringList out;
+        for (const TSchemaIndexDef& ix : TSchema::Indexes())
+            if (ix.existsOn(engine()))
+                out << ix.name;
+        return out;
+    }
+};
+} // namespace
+
+TEST_P(SchemaUpgradeTest, AnOlderLibraryGetsTheIndexesOfANewOneAndKeepsItsRows)
+{
+    db().exec(QStringLiteral("INSERT INTO Bookinfo (Code, Name, SortCode) VALUES ('B1', '数据库原理', 'TP')"));
+    ASSERT_EQ(TSchema::InstalledVersion(db()), 1);
+    ASSERT_FALSE(indexes().contains(QStringLiteral("ix_borrowinfo_open_due")));
+
+    QString copy, error;
+    ASSERT_TRUE(UpgradeLibrary(db(), &copy, &error)) << error.toStdString();
+    EXPECT_EQ(TSchema::InstalledVersion(db()), TSchema::Version);
+    const QStringList now = indexes();
+    for (const QString& name : definedIndexes())
+        EXPECT_TRUE(now.contains(name)) << name.toStdString();
+    for (const char* gone : {"ix_bookinfo_sortcode", "ix_readerinfo_name", "ix_magzinfo_bookisbn"})
+        EXPECT_FALSE(now.contains(QLatin1String(gone))) << gone;
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT Name FROM Bookinfo WHERE Code = 'b1'")).toString(), QStringLiteral("数据库原理"));
+
+    // A local file is first copied beside itself, as it was; a server database is not copied.
+    if (engine() == TDbEngine::SQLite) {
+        EXPECT_EQ(copy, db().params().path + QStringLiteral(".v1.bak"));
+        TDbConnection old;
+        TDbParams p = db().params();
+        p.path = copy;
+        ASSERT_TRUE(old.open(p));
+        EXPECT_EQ(TSchema::InstalledVersion(old), 1);
+        EXPECT_EQ(old.scalar(QStringLiteral("SELECT count(*) FROM Bookinfo")).toInt(), 1);
+    } else {
+        EXPECT_TRUE(copy.isEmpty());
+    }
+
+    // Up to date: nothing to do, no further copy.
+    ASSERT_TRUE(UpgradeLibrary(db(), &copy, &error));
+    EXPECT_TRUE(copy.isEmpty());
+}
+
+TEST_P(SchemaUpgradeTest, EveryStepMayMeetWhatItAddsAlreadyThere)
+{
+    // A database of this version labelled as an older one (a step applied before its version
+    // number was written) is upgraded all the same.
+    TSchema::Upgrade(db());
+    db().exec(QStringLiteral("UPDATE SchemaInfo SET Version = 1"));
+    TSchema::Upgrade(db());
+    EXPECT_EQ(TSchema::InstalledVersion(db()), TSchema::Version);
+    EXPECT_EQ(TSchema::UpgradeSteps().last().version, TSchema::Version);
+}
+
+TEST_P(SchemaUpgradeTest, ACopyAlreadyBesideTheFileIsKept)
+{
+    if (engine() != TDbEngine::SQLite)
+        GTEST_SKIP() << "only a local file is copied";
+    const QString first = db().params().path + QStringLiteral(".v1.bak");
+    {
+        QFile f(first);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("earlier copy");
+    }
+    QString copy, error;
+    ASSERT_TRUE(UpgradeLibrary(db(), &copy, &error)) << error.toStdString();
+    EXPECT_EQ(copy, first + QStringLiteral(".2"));
+    QFile f(first);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("earlier copy"));
+}
+
+ZERDO_INSTANTIATE_ENGINES(SchemaUpgradeTest);

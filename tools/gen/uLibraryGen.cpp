@@ -1,6 +1,7 @@
 #include "uLibraryGen.h"
 
 #include "uItemKind.h"
+#include "uSchema.h"
 
 #include <QSqlQuery>
 #include <QStringList>
@@ -171,7 +172,21 @@ void TLibraryGenerator::Run(const std::function<void(const QString&)>& progress)
         m_conn.execDirect(QStringLiteral("PRAGMA journal_mode=OFF"));
         m_conn.execDirect(QStringLiteral("PRAGMA synchronous=OFF"));
         m_conn.execDirect(QStringLiteral("PRAGMA cache_size=-400000"));
+        // The sorts of the index builds in memory, on several cores.
+        m_conn.execDirect(QStringLiteral("PRAGMA temp_store=MEMORY"));
+        m_conn.execDirect(QStringLiteral("PRAGMA threads=4"));
+    } else {
+        m_conn.execDirect(QStringLiteral("SET maintenance_work_mem = '256MB'"));
     }
+
+    // The secondary indexes are built once after the load, each in one sorted pass, instead of
+    // being kept up to date row by row; the unique ones stay and check the keys as rows arrive.
+    QStringList secondary;
+    for (const TSchemaIndexDef& ix : TSchema::Indexes())
+        if (!ix.unique && ix.existsOn(m_conn.engine())) {
+            m_conn.execDirect(QStringLiteral("DROP INDEX IF EXISTS %1").arg(ix.name));
+            secondary << ix.name;
+        }
 
     // Classes to file items under: every class below a top-level class.
     QStringList classes;
@@ -388,6 +403,9 @@ void TLibraryGenerator::Run(const std::function<void(const QString&)>& progress)
         }
         b.finish();
     }
+
+    say(QStringLiteral("%1 secondary indexes").arg(secondary.size()));
+    TSchema::CreateIndexes(m_conn, secondary);
 
     if (m_conn.engine() == TDbEngine::SQLite) {
         m_conn.execDirect(QStringLiteral("PRAGMA synchronous=NORMAL"));

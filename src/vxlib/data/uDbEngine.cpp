@@ -488,7 +488,11 @@ QString TDbConnection::setupAfterOpen(QSqlDatabase& db)
         if (!run(QStringLiteral("PRAGMA synchronous=FULL")) || !run(QStringLiteral("SELECT count(*) FROM sqlite_master")))
             return q.lastError().text();
     } else {
-        if (!run(QStringLiteral("SET client_min_messages TO WARNING")) || !run(QStringLiteral("SET datestyle TO ISO, YMD")))
+        // Statements are kept prepared and run again; a plan made once for unknown values could
+        // not use the partial indexes on open loans or the ranges of typed prefixes, so each run
+        // is planned for its values.
+        if (!run(QStringLiteral("SET client_min_messages TO WARNING")) || !run(QStringLiteral("SET datestyle TO ISO, YMD"))
+            || !run(QStringLiteral("SET plan_cache_mode TO force_custom_plan")))
             return q.lastError().text();
     }
     return {};

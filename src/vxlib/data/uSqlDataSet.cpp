@@ -185,6 +185,13 @@ void TSqlDataSet::SetSelect(const QString& selectWithoutWhere, const TSqlConditi
     SetOrderBy(orderBy);
 }
 
+void TSqlDataSet::SetPagedStatement(const TPagedStatement& st, int pageSize)
+{
+    SetSQL(st.sql, st.values);
+    SetOrderBy(st.orderBy);
+    SetPaging(st.key, pageSize);
+}
+
 QString TSqlDataSet::SQL() const
 {
     return m_orderBy.isEmpty() ? m_sql : m_sql + QStringLiteral(" ORDER BY ") + m_orderBy;
@@ -1263,6 +1270,33 @@ int TSqlDataSet::InternalFetchMore(int count)
     return readPages(std::max(count, m_pageSize));
 }
 
+QString TSqlDataSet::totalsSql(const QStringList& columns, const QStringList& summed) const
+{
+    if (m_conn->engine() == TDbEngine::SQLite) {
+        // SQLite drops a view's LEFT JOINs that cannot change the rows (a unique key on the
+        // right) from a plain SELECT only, not from an aggregate: the rows are counted from a
+        // plain SELECT of the summed columns, which LIMIT -1 keeps from being merged into it.
+        return QStringLiteral("SELECT %1 FROM (SELECT %2 FROM (%3) zq LIMIT -1) zz")
+            .arg(columns.join(QStringLiteral(", ")), summed.isEmpty() ? QStringLiteral("1") : summed.join(QStringLiteral(", ")), m_sql);
+    }
+    return QStringLiteral("SELECT %1 FROM (%2) zq").arg(columns.join(QStringLiteral(", ")), m_sql);
+}
+
+QString TSqlDataSet::CountSQL() const
+{
+    return totalsSql({QStringLiteral("count(*)")}, {});
+}
+
+QStringList TSqlDataSet::FirstPageSQL()
+{
+    if (!Active())
+        m_pageColumns = orderColumnsByName(m_sort.isEmpty() ? m_orderBy : m_sort);
+    QStringList out;
+    for (const PageSegment& seg : segmentsAfter(nullptr))
+        out << segmentSql(seg, QString(), m_pageSize);
+    return out;
+}
+
 void TSqlDataSet::ensureTotals()
 {
     if (m_totalsValid)
@@ -1278,17 +1312,7 @@ void TSqlDataSet::ensureTotals()
         columns << QStringLiteral("sum(%1)").arg(summed.last());
         fields.push_back(f);
     }
-    QString sql;
-    if (m_conn->engine() == TDbEngine::SQLite) {
-        // SQLite drops a view's LEFT JOINs that cannot change the rows (a unique key on the
-        // right) from a plain SELECT only, not from an aggregate: the rows are counted from a
-        // plain SELECT of the summed columns, which LIMIT -1 keeps from being merged into it.
-        sql = QStringLiteral("SELECT %1 FROM (SELECT %2 FROM (%3) zq LIMIT -1) zz")
-                  .arg(columns.join(QStringLiteral(", ")), summed.isEmpty() ? QStringLiteral("1") : summed.join(QStringLiteral(", ")), m_sql);
-    } else {
-        sql = QStringLiteral("SELECT %1 FROM (%2) zq").arg(columns.join(QStringLiteral(", ")), m_sql);
-    }
-    auto q = m_conn->exec(sql, m_params);
+    auto q = m_conn->exec(totalsSql(columns, summed), m_params);
     m_totalCount = 0;
     m_totalSums.clear();
     if (q.next()) {

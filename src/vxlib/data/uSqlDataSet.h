@@ -64,6 +64,15 @@ enum TUpdateMode {
     upWhereKeyOnly    // the key alone
 };
 
+// A statement read a page at a time: the SELECT (without ORDER BY), its values, the order (result
+// columns) and the key after it (see SetPaging).
+struct TPagedStatement {
+    QString sql;
+    QVariantList values;
+    QString orderBy;
+    QString key;
+};
+
 class TSqlDataSet : public TDataSet {
 public:
     explicit TSqlDataSet(TDbConnection* connection = nullptr);
@@ -136,6 +145,8 @@ public:
     // then `keyFields` (';'-separated result columns, unique and never null). An empty key reads
     // every row at once again. Takes effect on the next Open.
     void SetPaging(const QString& keyFields, int pageSize = DefaultPageSize);
+    // SetSQL, SetOrderBy and SetPaging of a paged statement.
+    void SetPagedStatement(const TPagedStatement& statement, int pageSize = DefaultPageSize);
     bool Paged() const { return m_pageSize > 0; }
     int PageSize() const { return m_pageSize; }
     QString PageKeyFields() const { return m_pageKeyNames; }
@@ -146,6 +157,10 @@ public:
     // another field adds it and asks again).
     void SetSumFields(const QStringList& fields);
     bool CanFetchMore() const override;
+    // The statements of a paged dataset's first page (one per part of the order, usually one)
+    // and of its count, as Open and TotalCount run them with Params(): to look at their plans.
+    QStringList FirstPageSQL();
+    QString CountSQL() const;
     int TotalCount() override;
     QVariant TotalSum(const TField* field) override;
 
@@ -234,6 +249,7 @@ private:
     bool appendFetched(const QSqlQuery& q);
     QString keyText(const QVariant* row) const;
     void ensureTotals();
+    QString totalsSql(const QStringList& columns, const QStringList& summed) const;
     QString searchCondition(const std::vector<TField*>& keyFields, const QVariantList& keyValues,
                             TCompareOptions options, QVariantList* binds) const;
     bool usableColumn(const TField* f) const;

@@ -39,26 +39,37 @@ QString ColumnSql(const TColumnDef& c, TDbEngine engine)
     return sql;
 }
 
+QString CreateTableSql(const TTableDef& t, TDbEngine engine, bool ifNotExists)
+{
+    QStringList cols;
+    for (const TColumnDef& c : t.columns)
+        cols << ColumnSql(c, engine);
+    return QStringLiteral("CREATE TABLE %1%2 (%3)")
+        .arg(ifNotExists ? QStringLiteral("IF NOT EXISTS ") : QString(), t.name, cols.join(QStringLiteral(", ")));
+}
+
+QString CreateIndexSql(const TSchemaIndexDef& ix, bool ifNotExists)
+{
+    QString sql = QStringLiteral("CREATE %1INDEX %2%3 ON %4 (%5)")
+                      .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(),
+                           ifNotExists ? QStringLiteral("IF NOT EXISTS ") : QString(), ix.name, ix.table,
+                           ix.columns.join(QStringLiteral(", ")));
+    if (!ix.where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + ix.where;
+    return sql;
+}
+
 QStringList CreateStatements(const QList<TTableDef>& tables, const QList<TSchemaIndexDef>& indexes,
                              const QList<TViewDef>& views, TDbEngine engine)
 {
     QStringList out;
     if (engine == TDbEngine::PostgreSQL)
         out << QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext");
-    for (const TTableDef& t : tables) {
-        QStringList cols;
-        for (const TColumnDef& c : t.columns)
-            cols << ColumnSql(c, engine);
-        out << QStringLiteral("CREATE TABLE %1 (%2)").arg(t.name, cols.join(QStringLiteral(", ")));
-    }
-    for (const TSchemaIndexDef& ix : indexes) {
-        QString sql = QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-                          .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), ix.name, ix.table,
-                               ix.columns.join(QStringLiteral(", ")));
-        if (!ix.where.isEmpty())
-            sql += QStringLiteral(" WHERE ") + ix.where;
-        out << sql;
-    }
+    for (const TTableDef& t : tables)
+        out << CreateTableSql(t, engine);
+    for (const TSchemaIndexDef& ix : indexes)
+        if (ix.existsOn(engine))
+            out << CreateIndexSql(ix);
     for (const TViewDef& v : views)
         out << QStringLiteral("CREATE VIEW %1 AS %2").arg(v.name, v.select);
     return out;

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 struct TColumnDef {
     QString name;
     TColumnKind kind = TColumnKind::Text;
@@ -30,6 +32,10 @@ struct TSchemaIndexDef {
     QStringList columns;
     bool unique = false;
     QString where;              // partial index predicate, empty for none
+    // An index of one engine only (an expression or operator class the other has no use
+    // for); none: both.
+    std::optional<TDbEngine> engine;
+    bool existsOn(TDbEngine e) const { return !engine || *engine == e; }
 };
 
 struct TViewDef {
@@ -40,6 +46,11 @@ struct TViewDef {
 // The column of a definition in the engine's SQL: case-insensitive text (SQLite NOCASE,
 // PostgreSQL citext), identity keys, exact money, checked text widths.
 QString ColumnSql(const TColumnDef& column, TDbEngine engine);
+
+// CREATE TABLE / CREATE INDEX of one definition; with ifNotExists an existing one is left as it
+// is (a schema upgrade adding what a newer program defines).
+QString CreateTableSql(const TTableDef& table, TDbEngine engine, bool ifNotExists = false);
+QString CreateIndexSql(const TSchemaIndexDef& index, bool ifNotExists = false);
 
 // Data-definition statements for an empty database, in order: tables, indexes, views.
 QStringList CreateStatements(const QList<TTableDef>& tables, const QList<TSchemaIndexDef>& indexes,

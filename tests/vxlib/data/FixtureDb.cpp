@@ -40,10 +40,10 @@ const QList<TTableDef>& tables()
 const QList<TSchemaIndexDef>& indexes()
 {
     static const QList<TSchemaIndexDef> ix{
-        {QStringLiteral("ux_readerinfo_code"), QStringLiteral("Readerinfo"), {QStringLiteral("Code")}, true, {}},
-        {QStringLiteral("ux_bookinfo_code"), QStringLiteral("Bookinfo"), {QStringLiteral("Code")}, true, {}},
+        {QStringLiteral("ux_readerinfo_code"), QStringLiteral("Readerinfo"), {QStringLiteral("Code")}, true, {}, {}},
+        {QStringLiteral("ux_bookinfo_code"), QStringLiteral("Bookinfo"), {QStringLiteral("Code")}, true, {}, {}},
         {QStringLiteral("ix_borrowinfo_code_state"), QStringLiteral("Borrowinfo"),
-         {QStringLiteral("Code"), QStringLiteral("State")}, false, {}},
+         {QStringLiteral("Code"), QStringLiteral("State")}, false, {}, {}},
     };
     return ix;
 }
