@@ -1,5 +1,6 @@
 #include "uBookDest.h"
 
+#include "uContainsIndex.h"
 #include "uDMData.h"
 #include "uItemKind.h"
 #include "uMagzDest.h"
@@ -84,8 +85,9 @@ void TFrmBookDest::OpenReservations(const TSqlCondition& condition)
 void TFrmBookDest::EditCodeKeyPress()
 {
     const QString t = EditCode->text().trimmed();
+    const QString items = m_periodical ? QStringLiteral("Magzinfo") : QStringLiteral("Bookinfo");
     OpenReservations(TSqlCondition(QStringLiteral("a.Code = ?"), {t}) ||
-                     TSqlCondition(Db().dialect().like(QStringLiteral("b.Name")), {LikePattern(t)}));
+                     TContainsIndex::NameContains(Db(), items, QStringLiteral("b."), t));
 }
 
 void TFrmBookDest::BtDeleteClick()

@@ -70,5 +70,6 @@ QVariantList TFrmFindBorrBook::SelectValues() const
 
 TSqlCondition TFrmFindBorrBook::SearchCondition(const QString& t) const
 {
-    return ItemSearchCondition(Db().dialect(), FindMode, QStringLiteral("b.Code"), t);
+    return ItemSearchCondition(Db(), m_periodical ? QStringLiteral("Magzinfo") : QStringLiteral("Bookinfo"), FindMode,
+                               QStringLiteral("b.Code"), t);
 }

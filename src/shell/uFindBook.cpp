@@ -40,5 +40,5 @@ QVariantList TFrmFindBook::SelectValues() const
 
 TSqlCondition TFrmFindBook::SearchCondition(const QString& t) const
 {
-    return ItemSearchCondition(Db().dialect(), FindMode, QStringLiteral("a.Code"), t);
+    return ItemSearchCondition(Db(), QStringLiteral("Bookinfo"), FindMode, QStringLiteral("a.Code"), t);
 }

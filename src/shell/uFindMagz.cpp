@@ -43,5 +43,5 @@ QVariantList TFrmFindMagz::SelectValues() const
 
 TSqlCondition TFrmFindMagz::SearchCondition(const QString& t) const
 {
-    return ItemSearchCondition(Db().dialect(), FindMode, QStringLiteral("a.Code"), t);
+    return ItemSearchCondition(Db(), QStringLiteral("Magzinfo"), FindMode, QStringLiteral("a.Code"), t);
 }

@@ -1,5 +1,6 @@
 #include "uFindQuery.h"
 
+#include "uContainsIndex.h"
 #include "uDMData.h"
 #include "uPublic.h"
 #include "uSqlDataSet.h"
@@ -137,20 +138,23 @@ TSqlCondition LikeCondition(const TDbDialect& d, const QString& expr, const QStr
     return TSqlCondition(d.like(expr), {LikePattern(text, mode)});
 }
 
-TSqlCondition NameCondition(const TDbDialect& d, const QString& prefix, const QString& nameExpr, const QString& text)
+TSqlCondition NameCondition(TDbConnection& conn, const QString& table, const QString& prefix, const QString& text)
 {
-    return LikeCondition(d, nameExpr, text, TLikeMode::Contains) ||
+    const TDbDialect& d = conn.dialect();
+    return TContainsIndex::NameContains(conn, table, prefix, text) ||
            LikeCondition(d, prefix + QStringLiteral("Py"), text, TLikeMode::StartsWith) ||
            LikeCondition(d, prefix + QStringLiteral("Wb"), text, TLikeMode::StartsWith) ||
            LikeCondition(d, prefix + QStringLiteral("Wbh"), text, TLikeMode::StartsWith);
 }
 
-TSqlCondition ItemSearchCondition(const TDbDialect& d, int findMode, const QString& codeExpr, const QString& text)
+TSqlCondition ItemSearchCondition(TDbConnection& conn, const QString& table, int findMode, const QString& codeExpr,
+                                  const QString& text)
 {
     if (text.isEmpty())
         return {};
+    const TDbDialect& d = conn.dialect();
     switch (findMode) {
-    case 1: return NameCondition(d, QStringLiteral("a."), QStringLiteral("a.Name"), text);
+    case 1: return NameCondition(conn, table, QStringLiteral("a."), text);
     case 2: return LikeCondition(d, QStringLiteral("a.SortCode"), text, TLikeMode::Contains);
     default: break;
     }

@@ -36,7 +36,7 @@ TSqlCondition TFrmFindReader::SearchCondition(const QString& t) const
         return {};
     const TDbDialect& d = Db().dialect();
     switch (FindMode) {
-    case 1: return NameCondition(d, QString(), QStringLiteral("Name"), t);
+    case 1: return NameCondition(Db(), QStringLiteral("Readerinfo"), QString(), t);
     case 2: return LikeCondition(d, QStringLiteral("Department"), t, TLikeMode::Contains);
     default: break;
     }

@@ -1,5 +1,6 @@
 #include "uSchema.h"
 
+#include "uContainsIndex.h"
 #include "uItemKind.h"
 #include "uSeedData.h"
 
@@ -265,7 +266,7 @@ const TTableDef* TSchema::Table(const QString& name)
 
 QStringList TSchema::CreateStatements(TDbEngine engine)
 {
-    return ::CreateStatements(Tables(), Indexes(), Views(), engine);
+    return ::CreateStatements(Tables(), Indexes(), Views(), engine) + TContainsIndex::CreateStatements(engine);
 }
 
 TColumnKind TSchema::ColumnKind(const QString& table, const QString& column)

@@ -20,7 +20,8 @@ public:
     static const QList<TViewDef>& Views();
     static const TTableDef* Table(const QString& name);
 
-    // Data-definition statements for an empty database, in order.
+    // Data-definition statements for an empty database, in order (with the contains index of
+    // the names, see uContainsIndex.h).
     static QStringList CreateStatements(TDbEngine engine);
 
     // The kind of a column as the program reads it, matched in any letter case: amounts of money

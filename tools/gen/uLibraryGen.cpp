@@ -1,5 +1,6 @@
 #include "uLibraryGen.h"
 
+#include "uContainsIndex.h"
 #include "uItemKind.h"
 
 #include <QSqlQuery>
@@ -172,6 +173,8 @@ void TLibraryGenerator::Run(const std::function<void(const QString&)>& progress)
         m_conn.execDirect(QStringLiteral("PRAGMA synchronous=OFF"));
         m_conn.execDirect(QStringLiteral("PRAGMA cache_size=-400000"));
     }
+    // The contains index is built once after the load rather than row by row.
+    TContainsIndex::DropTriggers(m_conn);
 
     // Classes to file items under: every class below a top-level class.
     QStringList classes;
@@ -388,6 +391,9 @@ void TLibraryGenerator::Run(const std::function<void(const QString&)>& progress)
         }
         b.finish();
     }
+
+    say(QStringLiteral("contains index"));
+    TContainsIndex::Rebuild(m_conn);
 
     if (m_conn.engine() == TDbEngine::SQLite) {
         m_conn.execDirect(QStringLiteral("PRAGMA synchronous=NORMAL"));

@@ -1,0 +1,210 @@
+#include "uContainsIndex.h"
+
+#include "uSchema.h"
+#include "uTableDef.h"
+
+#include <algorithm>
+
+namespace {
+
+bool isLite(TDbEngine engine)
+{
+    return engine == TDbEngine::SQLite;
+}
+
+// The name as text on both engines (PostgreSQL keeps it as citext).
+QString nameText(const QString& row, TDbEngine engine)
+{
+    return isLite(engine) ? row + QStringLiteral(".Name") : QStringLiteral("CAST(%1.Name AS TEXT)").arg(row);
+}
+
+// The grams of `row`'s name: one row per distinct piece, with the row's Id.
+QString gramsOf(const QString& row, TDbEngine engine)
+{
+    const QString name = nameText(row, engine);
+    return QStringLiteral("SELECT DISTINCT substr(lower(%1), p.N, 2), %2.Id FROM GramPos p WHERE p.N <= length(%1)")
+        .arg(name, row);
+}
+
+QString triggerName(const QString& table, const char* what)
+{
+    return QStringLiteral("tr_%1_gram%2").arg(table.toLower(), QString::fromLatin1(what));
+}
+
+// The longest name the indexed tables hold.
+int longestName()
+{
+    int width = 0;
+    for (const QString& t : TContainsIndex::IndexedTables())
+        if (const TTableDef* def = TSchema::Table(t))
+            if (const TColumnDef* c = def->column(QStringLiteral("Name")))
+                width = std::max(width, c->width);
+    return width;
+}
+
+QStringList tableStatements(TDbEngine engine)
+{
+    QStringList out;
+    out << QStringLiteral("CREATE TABLE IF NOT EXISTS GramPos (N INTEGER PRIMARY KEY)");
+    // Grams compare by their code points on both engines: a single character finds its grams
+    // as the range from itself to itself followed by the highest code point.
+    const QString gramType = isLite(engine) ? QStringLiteral("TEXT") : QStringLiteral("TEXT COLLATE \"C\"");
+    const QString tail = isLite(engine) ? QStringLiteral(" WITHOUT ROWID") : QString();
+    for (const QString& t : TContainsIndex::IndexedTables())
+        out << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Gram %2 NOT NULL, Id INTEGER NOT NULL, PRIMARY KEY (Gram, Id))%3")
+                   .arg(TContainsIndex::GramTable(t), gramType, tail);
+    return out;
+}
+
+QString fillPositions()
+{
+    QStringList rows;
+    const int n = longestName();
+    for (int i = 1; i <= n; ++i)
+        rows << QStringLiteral("(%1)").arg(i);
+    return QStringLiteral("INSERT INTO GramPos (N) VALUES ") + rows.join(u',');
+}
+
+QStringList triggerStatements(TDbEngine engine)
+{
+    QStringList out;
+    for (const QString& t : TContainsIndex::IndexedTables()) {
+        const QString g = TContainsIndex::GramTable(t);
+        // A row's grams are found again from its old name, by the index's own key.
+        const QString removeOld = QStringLiteral("DELETE FROM %1 WHERE Id = OLD.Id AND Gram IN "
+                                                 "(SELECT substr(lower(%2), p.N, 2) FROM GramPos p WHERE p.N <= length(%2))")
+                                      .arg(g, nameText(QStringLiteral("OLD"), engine));
+        const QString addNew = QStringLiteral("INSERT INTO %1 (Gram, Id) %2").arg(g, gramsOf(QStringLiteral("NEW"), engine));
+        // Lower-case names that compare equal have the same grams.
+        const QString changed = QStringLiteral("OLD.Id <> NEW.Id OR lower(%1) IS DISTINCT FROM lower(%2)")
+                                    .arg(nameText(QStringLiteral("OLD"), engine), nameText(QStringLiteral("NEW"), engine));
+        if (isLite(engine)) {
+            const QString liteChanged = QString(changed).replace(QStringLiteral("IS DISTINCT FROM"), QStringLiteral("IS NOT"));
+            out << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3; END").arg(triggerName(t, "_ins"), t, addNew)
+                << QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN %3; END").arg(triggerName(t, "_del"), t, removeOld)
+                << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF Name, Id ON %2 WHEN %3 BEGIN %4; %5; END")
+                       .arg(triggerName(t, "_upd"), t, liteChanged, removeOld, addNew);
+        } else {
+            const QString fn = QStringLiteral("%1_gram").arg(t.toLower());
+            out << QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                  "IF TG_OP <> 'INSERT' THEN %2; END IF; "
+                                  "IF TG_OP <> 'DELETE' THEN %3; END IF; "
+                                  "RETURN NULL; END $$")
+                       .arg(fn, removeOld, addNew)
+                << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT OR DELETE ON %2 FOR EACH ROW EXECUTE FUNCTION %3()")
+                       .arg(triggerName(t, ""), t, fn)
+                << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF Name, Id ON %2 FOR EACH ROW WHEN (%3) EXECUTE FUNCTION %4()")
+                       .arg(triggerName(t, "_upd"), t, changed, fn);
+        }
+    }
+    return out;
+}
+
+// The word's characters (code points, as both engines count them in substr and length).
+int characterCount(const QString& text)
+{
+    return int(text.toUcs4().size());
+}
+
+// The rows of the gram table `g` holding the pieces of the word, and the values bound to it.
+TSqlCondition gramRows(const QString& g, const QString& text)
+{
+    const int n = characterCount(text);
+    const QString word = QStringLiteral("lower(CAST(? AS TEXT))");
+    if (n == 1) {
+        // The character's grams: itself (the last character of a name) and every pair it begins.
+        return TSqlCondition(QStringLiteral("SELECT g1.Id FROM %1 g1 WHERE g1.Gram >= %2 AND g1.Gram <= %2 || ?").arg(g, word),
+                             {text, text, QString::fromUcs4(U"\U0010FFFF")});
+    }
+    // The first, middle and last pair: every character of a word up to five long, and enough of
+    // a longer one to leave few rows for the LIKE.
+    QList<int> at{1, (n + 1) / 2, n - 1};
+    at.erase(std::unique(at.begin(), at.end()), at.end());
+    QString sql = QStringLiteral("SELECT g1.Id FROM %1 g1").arg(g);
+    QVariantList values;
+    for (int i = 1; i < at.size(); ++i) {
+        sql += QStringLiteral(" JOIN %1 g%2 ON g%2.Id = g1.Id AND g%2.Gram = substr(%3, %4, 2)").arg(g).arg(i + 1).arg(word).arg(at[i]);
+        values << text;
+    }
+    sql += QStringLiteral(" WHERE g1.Gram = substr(%1, %2, 2)").arg(word).arg(at[0]);
+    values << text;
+    return TSqlCondition(sql, values);
+}
+
+} // namespace
+
+const QStringList& TContainsIndex::IndexedTables()
+{
+    static const QStringList tables{QStringLiteral("Bookinfo"), QStringLiteral("Magzinfo"), QStringLiteral("Readerinfo")};
+    return tables;
+}
+
+QString TContainsIndex::GramTable(const QString& table)
+{
+    for (const QString& t : IndexedTables())
+        if (t.compare(table, Qt::CaseInsensitive) == 0)
+            return t + QStringLiteral("Gram");
+    return {};
+}
+
+QStringList TContainsIndex::CreateStatements(TDbEngine engine)
+{
+    return tableStatements(engine) << fillPositions() << triggerStatements(engine);
+}
+
+void TContainsIndex::DropTriggers(TDbConnection& conn)
+{
+    for (const QString& t : IndexedTables()) {
+        if (isLite(conn.engine())) {
+            for (const char* what : {"_ins", "_del", "_upd"})
+                conn.execDirect(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(triggerName(t, what)));
+        } else {
+            for (const char* what : {"", "_upd"})
+                conn.execDirect(QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(triggerName(t, what), t));
+        }
+    }
+}
+
+void TContainsIndex::Rebuild(TDbConnection& conn)
+{
+    std::unique_ptr<TTransaction> tx;
+    if (!conn.inTransaction())
+        tx = std::make_unique<TTransaction>(conn);
+    const TDbEngine engine = conn.engine();
+    for (const QString& sql : tableStatements(engine))
+        conn.execDirect(sql);
+    conn.execDirect(QStringLiteral("DELETE FROM GramPos"));
+    conn.execDirect(fillPositions());
+    DropTriggers(conn);
+    for (const QString& t : IndexedTables()) {
+        const QString g = GramTable(t);
+        conn.execDirect(QStringLiteral("DELETE FROM %1").arg(g));
+        // In key order, so the index is written front to back.
+        const QString name = nameText(QStringLiteral("k"), engine);
+        conn.execDirect(QStringLiteral("INSERT INTO %1 (Gram, Id) SELECT DISTINCT substr(lower(%2), p.N, 2) AS Gram, k.Id "
+                                       "FROM %3 k JOIN GramPos p ON p.N <= length(%2) ORDER BY 1, 2")
+                            .arg(g, name, t));
+        conn.execDirect(QStringLiteral("ANALYZE %1").arg(g));
+    }
+    for (const QString& sql : triggerStatements(engine))
+        conn.execDirect(sql);
+    if (tx)
+        tx->commit();
+}
+
+TSqlCondition TContainsIndex::NameContains(TDbConnection& conn, const QString& table, const QString& alias, const QString& text)
+{
+    const TDbDialect& d = conn.dialect();
+    const TSqlCondition like(d.like(alias + QStringLiteral("Name")), {LikePattern(text)});
+    const QString g = GramTable(table);
+    if (text.isEmpty() || g.isEmpty())
+        return like;
+    const TSqlCondition rows = gramRows(g, text);
+    // How many rows the index finds, counted no further than needed to call the word common.
+    const int found = conn.scalar(QStringLiteral("SELECT count(*) FROM (%1 LIMIT %2) x").arg(rows.sql()).arg(CommonWordRows + 1),
+                                  rows.values())
+                          .toInt();
+    if (found > CommonWordRows)
+        return like;
+    return TSqlCondition(QStringLiteral("%1Id IN (%2)").arg(alias, rows.sql()), rows.values()) && like;
+}

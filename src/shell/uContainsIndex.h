@@ -1,0 +1,57 @@
+#pragma once
+
+// The contains index of the item titles and reader names (Bookinfo, Magzinfo and Readerinfo
+// Name): for every row, each piece of its lower-cased name one or two characters long that
+// starts at a character of the name (a "gram": the pair of characters at each position, and the
+// last character alone), kept in a table of (Gram, Id) per indexed table. A search for a word
+// of two or more characters looks up the rows holding pieces of the word; a single character,
+// the grams beginning with it. Either way only those rows are tested with LIKE, so the result
+// is exactly what the LIKE gives, in the same order.
+//
+// The database keeps the index current itself, by triggers on both engines, for every writer
+// (the program's windows, imports, tools, other workstations); nothing has to be registered on
+// a connection, so any SQLite connection may write the tables. The triggers take the pieces
+// from a table of positions (GramPos), since SQLite allows no recursive CTE in a trigger.
+//
+// Lower case is the engine's own lower(), the folding its case-insensitive LIKE uses (SQLite:
+// ASCII letters; PostgreSQL: ILIKE lowers both sides with the database's lower()).
+
+#include "uDbEngine.h"
+
+#include <QStringList>
+
+class TContainsIndex {
+public:
+    // The tables whose Name is indexed.
+    static const QStringList& IndexedTables();
+    // The index table of an indexed table ("Bookinfo" -> "BookinfoGram").
+    static QString GramTable(const QString& table);
+
+    // Data-definition statements of the index on an empty database: tables, triggers.
+    static QStringList CreateStatements(TDbEngine engine);
+
+    // Builds the index of an existing database again from the rows: creates what is missing,
+    // refills the index tables and puts the triggers (back) in place. Runs inside the caller's
+    // transaction, or in one of its own.
+    static void Rebuild(TDbConnection& conn);
+    // Takes the triggers away for a bulk load that Rebuild follows; until then the index is
+    // not kept current.
+    static void DropTriggers(TDbConnection& conn);
+
+    // The rows of `table` (row columns prefixed with `alias`: "a." or empty) whose Name contains
+    // `text` in any letter case: the same rows as TDbDialect::like(alias + "Name") with
+    // LikePattern(text). When the word is common (many rows hold it), the condition is the LIKE
+    // alone, so that a list in name order walks its name index and stops at the first screen;
+    // otherwise it also restricts the rows to those the index finds, and the few are sorted.
+    static TSqlCondition NameContains(TDbConnection& conn, const QString& table, const QString& alias, const QString& text);
+
+    // Above this many rows found through the index, NameContains leaves the search to the
+    // LIKE alone (see there).
+    static constexpr int CommonWordRows = 4000;
+};
+
+// The database's contains index built again from its rows (see TContainsIndex::Rebuild).
+inline void RebuildContainsIndex(TDbConnection& conn)
+{
+    TContainsIndex::Rebuild(conn);
+}
