@@ -87,7 +87,7 @@ void TFrmBookDest::EditCodeKeyPress()
     const QString t = EditCode->text().trimmed();
     const QString items = m_periodical ? QStringLiteral("Magzinfo") : QStringLiteral("Bookinfo");
     OpenReservations(TSqlCondition(QStringLiteral("a.Code = ?"), {t}) ||
-                     TContainsIndex::NameContains(Db(), items, QStringLiteral("b."), t));
+                     TContainsIndex::NameSearch(Db(), items, QStringLiteral("b."), t, TNameSearch::Name));
 }
 
 void TFrmBookDest::BtDeleteClick()

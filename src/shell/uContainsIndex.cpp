@@ -53,6 +53,14 @@ QStringList tableStatements(TDbEngine engine)
     for (const QString& t : TContainsIndex::IndexedTables())
         out << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Gram %2 NOT NULL, Id INTEGER NOT NULL, PRIMARY KEY (Gram, Id))%3")
                    .arg(TContainsIndex::GramTable(t), gramType, tail);
+    // The search codes, searched by prefix beside the names.
+    for (const QString& t : TContainsIndex::IndexedTables())
+        for (const QString& c : TContainsIndex::CodeColumns()) {
+            const QString name = QStringLiteral("ix_%1_%2").arg(t, c).toLower();
+            out << (isLite(engine) ? QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(name, t, c)
+                                   : QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (lower(CAST(%3 AS TEXT)) text_pattern_ops)")
+                                         .arg(name, t, c));
+        }
     return out;
 }
 
@@ -192,19 +200,57 @@ void TContainsIndex::Rebuild(TDbConnection& conn)
         tx->commit();
 }
 
-TSqlCondition TContainsIndex::NameContains(TDbConnection& conn, const QString& table, const QString& alias, const QString& text)
+TSqlCondition TContainsIndex::NameSearch(TDbConnection& conn, const QString& table, const QString& alias, const QString& text,
+                                         TNameSearch what)
 {
     const TDbDialect& d = conn.dialect();
-    const TSqlCondition like(d.like(alias + QStringLiteral("Name")), {LikePattern(text)});
+    const bool codes = what == TNameSearch::NameOrCodes;
+    TSqlCondition exact(d.like(alias + QStringLiteral("Name")), {LikePattern(text)});
+    if (codes)
+        for (const QString& c : CodeColumns())
+            exact = exact || CodePrefix(d, alias + c, text);
     const QString g = GramTable(table);
     if (text.isEmpty() || g.isEmpty())
-        return like;
-    const TSqlCondition rows = gramRows(g, text);
-    // How many rows the index finds, counted no further than needed to call the word common.
-    const int found = conn.scalar(QStringLiteral("SELECT count(*) FROM (%1 LIMIT %2) x").arg(rows.sql()).arg(CommonWordRows + 1),
-                                  rows.values())
-                          .toInt();
+        return exact;
+
+    // The rows that may match: those the contains index finds, and those whose search codes
+    // begin with the text (through their indexes).
+    QList<TSqlCondition> parts{gramRows(g, text)};
+    if (codes)
+        for (const QString& c : CodeColumns()) {
+            const TSqlCondition prefix = CodePrefix(d, c, text);
+            parts << TSqlCondition(QStringLiteral("SELECT Id FROM %1 WHERE %2").arg(table, prefix.sql()), prefix.values());
+        }
+    // How many, each part counted no further than needed to call the text common.
+    QStringList counts, unions;
+    QVariantList values;
+    for (const TSqlCondition& part : std::as_const(parts)) {
+        counts << QStringLiteral("(SELECT count(*) FROM (%1 LIMIT %2) x)").arg(part.sql()).arg(CommonWordRows + 1);
+        unions << part.sql();
+        values += part.values();
+    }
+    const int found = conn.scalar(QStringLiteral("SELECT ") + counts.join(QStringLiteral(" + ")), values).toInt();
     if (found > CommonWordRows)
-        return like;
-    return TSqlCondition(QStringLiteral("%1Id IN (%2)").arg(alias, rows.sql()), rows.values()) && like;
+        return exact;
+    // Few rows: the list reads just them by their key and sorts them. PostgreSQL takes them as one
+    // array, which its planner reads by the key's index; a subquery there would be tested row by
+    // row.
+    const QString in = isLite(conn.engine()) ? QStringLiteral("%1Id IN (%2)") : QStringLiteral("%1Id = ANY (ARRAY(%2))");
+    return TSqlCondition(in.arg(alias, unions.join(QStringLiteral(" UNION "))), values) && exact;
+}
+
+TSqlCondition TContainsIndex::CodePrefix(const TDbDialect& d, const QString& expr, const QString& text)
+{
+    const QString pattern = LikePattern(text, TLikeMode::StartsWith);
+    if (d.engine() == TDbEngine::SQLite)
+        return TSqlCondition(d.like(expr), {pattern});
+    // What ILIKE does, lowering both sides, written so that the lower-case index serves it.
+    return TSqlCondition(QStringLiteral("lower(CAST(%1 AS TEXT)) LIKE lower(CAST(? AS TEXT)) ESCAPE '%2'").arg(expr, QString(LikeEscapeChar)),
+                         {pattern});
+}
+
+const QStringList& TContainsIndex::CodeColumns()
+{
+    static const QStringList columns{QStringLiteral("Py"), QStringLiteral("Wb"), QStringLiteral("Wbh")};
+    return columns;
 }

@@ -20,6 +20,8 @@
 
 #include <QStringList>
 
+enum class TNameSearch { Name, NameOrCodes };
+
 class TContainsIndex {
 public:
     // The tables whose Name is indexed.
@@ -27,7 +29,8 @@ public:
     // The index table of an indexed table ("Bookinfo" -> "BookinfoGram").
     static QString GramTable(const QString& table);
 
-    // Data-definition statements of the index on an empty database: tables, triggers.
+    // Data-definition statements of the index on an empty database: tables, the search codes'
+    // indexes, triggers.
     static QStringList CreateStatements(TDbEngine engine);
 
     // Builds the index of an existing database again from the rows: creates what is missing,
@@ -39,14 +42,25 @@ public:
     static void DropTriggers(TDbConnection& conn);
 
     // The rows of `table` (row columns prefixed with `alias`: "a." or empty) whose Name contains
-    // `text` in any letter case: the same rows as TDbDialect::like(alias + "Name") with
-    // LikePattern(text). When the word is common (many rows hold it), the condition is the LIKE
-    // alone, so that a list in name order walks its name index and stops at the first screen;
-    // otherwise it also restricts the rows to those the index finds, and the few are sorted.
-    static TSqlCondition NameContains(TDbConnection& conn, const QString& table, const QString& alias, const QString& text);
+    // `text` in any letter case, or (NameOrCodes) one of whose search codes begins with it: the
+    // same rows as TDbDialect::like(alias + "Name") with LikePattern(text) (or'ed with the
+    // codes' LIKE by prefix). When the text is common (many rows may match), the condition is
+    // that LIKE alone, so that a list in name order walks its name index and stops at the first
+    // screen; otherwise it also restricts the rows to the few the indexes find, read by their
+    // key and sorted.
+    static TSqlCondition NameSearch(TDbConnection& conn, const QString& table, const QString& alias, const QString& text,
+                                    TNameSearch what);
 
-    // Above this many rows found through the index, NameContains leaves the search to the
-    // LIKE alone (see there).
+    // The search codes of the indexed tables (pinyin and wubi), searched by prefix beside the
+    // name; each has an index that serves the prefix.
+    static const QStringList& CodeColumns();
+    // `expr` (a search code column) beginning with `text` in any letter case: the same rows as
+    // TDbDialect::like with LikePattern(text, StartsWith), written so that the column's index
+    // serves it.
+    static TSqlCondition CodePrefix(const TDbDialect& d, const QString& expr, const QString& text);
+
+    // Above this many rows found through the indexes, NameSearch leaves the search to the LIKE
+    // alone (see there).
     static constexpr int CommonWordRows = 4000;
 };
 

@@ -138,15 +138,6 @@ TSqlCondition LikeCondition(const TDbDialect& d, const QString& expr, const QStr
     return TSqlCondition(d.like(expr), {LikePattern(text, mode)});
 }
 
-TSqlCondition NameCondition(TDbConnection& conn, const QString& table, const QString& prefix, const QString& text)
-{
-    const TDbDialect& d = conn.dialect();
-    return TContainsIndex::NameContains(conn, table, prefix, text) ||
-           LikeCondition(d, prefix + QStringLiteral("Py"), text, TLikeMode::StartsWith) ||
-           LikeCondition(d, prefix + QStringLiteral("Wb"), text, TLikeMode::StartsWith) ||
-           LikeCondition(d, prefix + QStringLiteral("Wbh"), text, TLikeMode::StartsWith);
-}
-
 TSqlCondition ItemSearchCondition(TDbConnection& conn, const QString& table, int findMode, const QString& codeExpr,
                                   const QString& text)
 {
@@ -154,7 +145,7 @@ TSqlCondition ItemSearchCondition(TDbConnection& conn, const QString& table, int
         return {};
     const TDbDialect& d = conn.dialect();
     switch (findMode) {
-    case 1: return NameCondition(conn, table, QStringLiteral("a."), text);
+    case 1: return TContainsIndex::NameSearch(conn, table, QStringLiteral("a."), text, TNameSearch::NameOrCodes);
     case 2: return LikeCondition(d, QStringLiteral("a.SortCode"), text, TLikeMode::Contains);
     default: break;
     }

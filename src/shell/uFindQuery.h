@@ -58,12 +58,9 @@ private:
     QList<TPickerMode> m_modes;
 };
 
-// Condition helpers of the pickers: an item code by prefix, a text anywhere, search codes by
-// prefix.
+// Condition helpers of the pickers: an item code by prefix, a text anywhere. The name searches
+// go through TContainsIndex::NameSearch.
 TSqlCondition LikeCondition(const TDbDialect& d, const QString& expr, const QString& text, TLikeMode mode);
-// The title or name of a row of `table` (columns prefixed with `prefix`) containing the text
-// (through the contains index), or one of its search codes beginning with it.
-TSqlCondition NameCondition(TDbConnection& conn, const QString& table, const QString& prefix, const QString& text);
 // The search of the item pickers (items of `table` in `a.`): mode 1 the title or its search
 // codes, mode 2 the class number containing the text, otherwise the code in `codeExpr` beginning
 // with the text or the ISBN/ISSN equal to it. Empty text: all rows.

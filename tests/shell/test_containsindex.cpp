@@ -38,7 +38,7 @@ protected:
     }
     QList<int> byIndex(const QString& text)
     {
-        const TSqlCondition c = TContainsIndex::NameContains(db(), QStringLiteral("Bookinfo"), QStringLiteral("k."), text);
+        const TSqlCondition c = TContainsIndex::NameSearch(db(), QStringLiteral("Bookinfo"), QStringLiteral("k."), text, TNameSearch::Name);
         return ids(c.sql(), c.values());
     }
     QList<int> byLike(const QString& text)
@@ -109,6 +109,31 @@ TEST_P(ContainsIndexTest, RebuildRestoresADroppedIndex)
     // The triggers are back.
     db().exec(QStringLiteral("INSERT INTO Bookinfo (Code, Name) VALUES ('B78', ?)"), {u"统计学习"_s});
     EXPECT_EQ(byIndex(u"学习"_s).size(), 1);
+}
+
+TEST_P(ContainsIndexTest, SearchCodesByPrefixFindWhatLikeFinds)
+{
+    int i = 0;
+    for (const QString& py : {u"SXJC"_s, u"sxfx"_s, u"sx_a"_s, u"Sx%b"_s, u"S!X"_s, u"Äb"_s, u"äB"_s, u""_s})
+        db().exec(QStringLiteral("UPDATE Bookinfo SET Py = ? WHERE Code = ?"), {py, QStringLiteral("B%1").arg(++i)});
+    for (const QString& w : {u"s"_s, u"SX"_s, u"sxj"_s, u"sx_"_s, u"sx%"_s, u"s!"_s, u"%"_s, u"_"_s, u"ä"_s, u"ÄB"_s, u"q"_s, u""_s}) {
+        const TSqlCondition c = TContainsIndex::CodePrefix(db().dialect(), QStringLiteral("k.Py"), w);
+        EXPECT_EQ(ids(c.sql(), c.values()), ids(db().dialect().like(QStringLiteral("k.Py")), {LikePattern(w, TLikeMode::StartsWith)}))
+            << qPrintable(w);
+    }
+    // The name or a code: the rows of either, found through both indexes.
+    db().exec(QStringLiteral("UPDATE Bookinfo SET Wb = 'SXab', Wbh = '数学' WHERE Code = 'B9'"));
+    const TDbDialect& d = db().dialect();
+    for (const QString& w : kWords + QStringList{u"sx"_s, u"SXJ"_s, u"sx%"_s, u"ÄB"_s}) {
+        const TSqlCondition c = TContainsIndex::NameSearch(db(), QStringLiteral("Bookinfo"), QStringLiteral("k."), w, TNameSearch::NameOrCodes);
+        QStringList plain{d.like(QStringLiteral("k.Name"))};
+        QVariantList values{LikePattern(w)};
+        for (const char* code : {"k.Py", "k.Wb", "k.Wbh"}) {
+            plain << d.like(QString::fromLatin1(code));
+            values << LikePattern(w, TLikeMode::StartsWith);
+        }
+        EXPECT_EQ(ids(c.sql(), c.values()), ids(plain.join(QStringLiteral(" OR ")), values)) << qPrintable(w);
+    }
 }
 
 ZERDO_INSTANTIATE_ENGINES(ContainsIndexTest);
