@@ -3,6 +3,8 @@
 #include "uSchema.h"
 #include "uTableDef.h"
 
+#include <QSqlQuery>
+
 #include <algorithm>
 
 namespace {
@@ -114,29 +116,62 @@ int characterCount(const QString& text)
     return int(text.toUcs4().size());
 }
 
-// The rows of the gram table `g` holding the pieces of the word, and the values bound to it.
-TSqlCondition gramRows(const QString& g, const QString& text)
+// The pieces of a word looked up: the first, middle and last pair (every character of a word up
+// to five long, and enough of a longer one to leave few rows for the LIKE), as positions.
+QList<int> gramPositions(int n)
 {
-    const int n = characterCount(text);
-    const QString word = QStringLiteral("lower(CAST(? AS TEXT))");
-    if (n == 1) {
-        // The character's grams: itself (the last character of a name) and every pair it begins.
-        return TSqlCondition(QStringLiteral("SELECT g1.Id FROM %1 g1 WHERE g1.Gram >= %2 AND g1.Gram <= %2 || ?").arg(g, word),
-                             {text, text, QString::fromUcs4(U"\U0010FFFF")});
-    }
-    // The first, middle and last pair: every character of a word up to five long, and enough of
-    // a longer one to leave few rows for the LIKE.
     QList<int> at{1, (n + 1) / 2, n - 1};
     at.erase(std::unique(at.begin(), at.end()), at.end());
-    QString sql = QStringLiteral("SELECT g1.Id FROM %1 g1").arg(g);
-    QVariantList values;
-    for (int i = 1; i < at.size(); ++i) {
-        sql += QStringLiteral(" JOIN %1 g%2 ON g%2.Id = g1.Id AND g%2.Gram = substr(%3, %4, 2)").arg(g).arg(i + 1).arg(word).arg(at[i]);
-        values << text;
+    return at;
+}
+
+const QString kWord = QStringLiteral("lower(CAST(? AS TEXT))");
+constexpr int kRankRows = 20000;   // how far the pieces are counted to find the rarest
+
+QString gramAt(int pos)
+{
+    return QStringLiteral("substr(%1, %2, 2)").arg(kWord).arg(pos);
+}
+
+// The rows of the gram table `g` holding the pieces of the word, and the values bound to it. The
+// rarest piece leads: SQLite has no statistics of single values and reads the tables in the
+// order written (CROSS JOIN); PostgreSQL has them and chooses itself.
+TSqlCondition gramRows(TDbConnection& conn, const QString& g, const QString& text)
+{
+    const int n = characterCount(text);
+    if (n == 1) {
+        // The character's grams: itself (the last character of a name) and every pair it begins.
+        return TSqlCondition(QStringLiteral("SELECT g1.Id FROM %1 g1 WHERE g1.Gram >= %2 AND g1.Gram <= %2 || ?").arg(g, kWord),
+                             {text, text, QString::fromUcs4(U"\U0010FFFF")});
     }
-    sql += QStringLiteral(" WHERE g1.Gram = substr(%1, %2, 2)").arg(word).arg(at[0]);
-    values << text;
-    return TSqlCondition(sql, values);
+    QList<int> at = gramPositions(n);
+    if (at.size() > 1 && conn.engine() == TDbEngine::SQLite) {
+        QStringList counts;
+        QVariantList values;
+        for (int pos : std::as_const(at)) {
+            counts << QStringLiteral("(SELECT count(*) FROM (SELECT 1 FROM %1 WHERE Gram = %2 LIMIT %3) x)").arg(g, gramAt(pos)).arg(kRankRows);
+            values << text;
+        }
+        QSqlQuery q = conn.exec(QStringLiteral("SELECT ") + counts.join(u','), values);
+        QList<std::pair<int, int>> ranked;
+        if (q.next())
+            for (int i = 0; i < at.size(); ++i)
+                ranked.append({q.value(i).toInt(), at[i]});
+        std::stable_sort(ranked.begin(), ranked.end());
+        for (int i = 0; i < ranked.size(); ++i)
+            at[i] = ranked[i].second;
+    }
+    QStringList from, where;
+    QVariantList values;
+    for (int i = 0; i < at.size(); ++i) {
+        from << QStringLiteral("%1 g%2").arg(g).arg(i + 1);
+        where << QStringLiteral("g%1.Gram = %2").arg(i + 1).arg(gramAt(at[i]));
+        values << text;
+        if (i > 0)
+            where << QStringLiteral("g%1.Id = g1.Id").arg(i + 1);
+    }
+    return TSqlCondition(QStringLiteral("SELECT g1.Id FROM %1 WHERE %2").arg(from.join(QStringLiteral(" CROSS JOIN ")), where.join(QStringLiteral(" AND "))),
+                         values);
 }
 
 } // namespace
@@ -215,7 +250,7 @@ TSqlCondition TContainsIndex::NameSearch(TDbConnection& conn, const QString& tab
 
     // The rows that may match: those the contains index finds, and those whose search codes
     // begin with the text (through their indexes).
-    QList<TSqlCondition> parts{gramRows(g, text)};
+    QList<TSqlCondition> parts{gramRows(conn, g, text)};
     if (codes)
         for (const QString& c : CodeColumns()) {
             const TSqlCondition prefix = CodePrefix(d, c, text);
@@ -235,7 +270,9 @@ TSqlCondition TContainsIndex::NameSearch(TDbConnection& conn, const QString& tab
     // Few rows: the list reads just them by their key and sorts them. PostgreSQL takes them as one
     // array, which its planner reads by the key's index; a subquery there would be tested row by
     // row.
-    const QString in = isLite(conn.engine()) ? QStringLiteral("%1Id IN (%2)") : QStringLiteral("%1Id = ANY (ARRAY(%2))");
+    // SQLite is also told that the row exists (Id = Id), so that an outer join of the table may
+    // be read from these rows; PostgreSQL concludes that from the LIKE.
+    const QString in = isLite(conn.engine()) ? QStringLiteral("%1Id IN (%2) AND %1Id = %1Id") : QStringLiteral("%1Id = ANY (ARRAY(%2))");
     return TSqlCondition(in.arg(alias, unions.join(QStringLiteral(" UNION "))), values) && exact;
 }
 
