@@ -70,6 +70,8 @@ QVariantList TFrmFindBorrBook::SelectValues() const
 
 TSqlCondition TFrmFindBorrBook::SearchCondition(const QString& t) const
 {
+    // The loans are listed in title order from the loans' side: the titles found are read by key
+    // unless there are very many.
     return ItemSearchCondition(Db(), m_periodical ? QStringLiteral("Magzinfo") : QStringLiteral("Bookinfo"), FindMode,
-                               QStringLiteral("b.Code"), t);
+                               QStringLiteral("b.Code"), t, TContainsIndex::JoinedListRows);
 }

@@ -126,7 +126,7 @@ QList<int> gramPositions(int n)
 }
 
 const QString kWord = QStringLiteral("lower(CAST(? AS TEXT))");
-constexpr int kRankRows = 20000;   // how far the pieces are counted to find the rarest
+constexpr int kRankRows = 50000;   // how far the pieces are counted to find the rarest
 
 QString gramAt(int pos)
 {
@@ -236,7 +236,7 @@ void TContainsIndex::Rebuild(TDbConnection& conn)
 }
 
 TSqlCondition TContainsIndex::NameSearch(TDbConnection& conn, const QString& table, const QString& alias, const QString& text,
-                                         TNameSearch what)
+                                         TNameSearch what, int keyRows)
 {
     const TDbDialect& d = conn.dialect();
     const bool codes = what == TNameSearch::NameOrCodes;
@@ -260,13 +260,25 @@ TSqlCondition TContainsIndex::NameSearch(TDbConnection& conn, const QString& tab
     QStringList counts, unions;
     QVariantList values;
     for (const TSqlCondition& part : std::as_const(parts)) {
-        counts << QStringLiteral("(SELECT count(*) FROM (%1 LIMIT %2) x)").arg(part.sql()).arg(CommonWordRows + 1);
+        counts << QStringLiteral("(SELECT count(*) FROM (%1 LIMIT %2) x)").arg(part.sql()).arg(keyRows + 1);
         unions << part.sql();
         values += part.values();
     }
     const int found = conn.scalar(QStringLiteral("SELECT ") + counts.join(QStringLiteral(" + ")), values).toInt();
-    if (found > CommonWordRows)
-        return exact;
+    if (found > keyRows) {
+        if (!codes || !isLite(conn.engine()))
+            return exact;
+        // SQLite tests the rows along the name index from the index alone when the codes' rows
+        // are given by their key (the same rows as the codes' LIKE), instead of reading each row.
+        QStringList codeRows;
+        QVariantList codeValues;
+        for (qsizetype i = 1; i < parts.size(); ++i) {
+            codeRows << parts[i].sql();
+            codeValues += parts[i].values();
+        }
+        return TSqlCondition(d.like(alias + QStringLiteral("Name")), {LikePattern(text)}) ||
+               TSqlCondition(QStringLiteral("%1Id IN (%2)").arg(alias, codeRows.join(QStringLiteral(" UNION "))), codeValues);
+    }
     // Few rows: the list reads just them by their key and sorts them. PostgreSQL takes them as one
     // array, which its planner reads by the key's index; a subquery there would be tested row by
     // row.

@@ -44,12 +44,13 @@ public:
     // The rows of `table` (row columns prefixed with `alias`: "a." or empty) whose Name contains
     // `text` in any letter case, or (NameOrCodes) one of whose search codes begins with it: the
     // same rows as TDbDialect::like(alias + "Name") with LikePattern(text) (or'ed with the
-    // codes' LIKE by prefix). When the text is common (many rows may match), the condition is
-    // that LIKE alone, so that a list in name order walks its name index and stops at the first
-    // screen; otherwise it also restricts the rows to the few the indexes find, read by their
-    // key and sorted.
+    // codes' LIKE by prefix). When the indexes find at most `keyRows` rows that may match, the
+    // condition also restricts the rows to those, read by their key and sorted; otherwise the
+    // text is common and the condition is that LIKE alone, so that a list in name order walks its
+    // name index and stops at the first screen. A list that cannot walk the name order (driven
+    // by another table) passes a larger `keyRows`.
     static TSqlCondition NameSearch(TDbConnection& conn, const QString& table, const QString& alias, const QString& text,
-                                    TNameSearch what);
+                                    TNameSearch what, int keyRows = CommonWordRows);
 
     // The search codes of the indexed tables (pinyin and wubi), searched by prefix beside the
     // name; each has an index that serves the prefix.
@@ -59,9 +60,12 @@ public:
     // serves it.
     static TSqlCondition CodePrefix(const TDbDialect& d, const QString& expr, const QString& text);
 
-    // Above this many rows found through the indexes, NameSearch leaves the search to the LIKE
-    // alone (see there).
-    static constexpr int CommonWordRows = 4000;
+    // The rows NameSearch reads by key at most (see there): a list in name order finds its first
+    // screen of a more common word faster along its name index.
+    static constexpr int CommonWordRows = 1500;
+    // The same for a list read in name order from another table (the loans of the items): the
+    // rows found are fewer than the loans to walk.
+    static constexpr int JoinedListRows = 100000;
 };
 
 // The database's contains index built again from its rows (see TContainsIndex::Rebuild).

@@ -1,6 +1,5 @@
 #include "uFindQuery.h"
 
-#include "uContainsIndex.h"
 #include "uDMData.h"
 #include "uPublic.h"
 #include "uSqlDataSet.h"
@@ -139,13 +138,13 @@ TSqlCondition LikeCondition(const TDbDialect& d, const QString& expr, const QStr
 }
 
 TSqlCondition ItemSearchCondition(TDbConnection& conn, const QString& table, int findMode, const QString& codeExpr,
-                                  const QString& text)
+                                  const QString& text, int keyRows)
 {
     if (text.isEmpty())
         return {};
     const TDbDialect& d = conn.dialect();
     switch (findMode) {
-    case 1: return TContainsIndex::NameSearch(conn, table, QStringLiteral("a."), text, TNameSearch::NameOrCodes);
+    case 1: return TContainsIndex::NameSearch(conn, table, QStringLiteral("a."), text, TNameSearch::NameOrCodes, keyRows);
     case 2: return LikeCondition(d, QStringLiteral("a.SortCode"), text, TLikeMode::Contains);
     default: break;
     }

@@ -5,6 +5,7 @@
 // (result column names) and the key. The rows are read a page at a time as the grid scrolls.
 // F6 in the search box or the grid applies the current mode again.
 
+#include "uContainsIndex.h"
 #include "uDbEngine.h"
 #include "uFindCode.h"
 
@@ -63,6 +64,7 @@ private:
 TSqlCondition LikeCondition(const TDbDialect& d, const QString& expr, const QString& text, TLikeMode mode);
 // The search of the item pickers (items of `table` in `a.`): mode 1 the title or its search
 // codes, mode 2 the class number containing the text, otherwise the code in `codeExpr` beginning
-// with the text or the ISBN/ISSN equal to it. Empty text: all rows.
+// with the text or the ISBN/ISSN equal to it. Empty text: all rows. `keyRows`: see
+// TContainsIndex::NameSearch.
 TSqlCondition ItemSearchCondition(TDbConnection& conn, const QString& table, int findMode, const QString& codeExpr,
-                                  const QString& text);
+                                  const QString& text, int keyRows = TContainsIndex::CommonWordRows);
