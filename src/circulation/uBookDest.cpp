@@ -86,8 +86,15 @@ void TFrmBookDest::EditCodeKeyPress()
 {
     const QString t = EditCode->text().trimmed();
     const QString items = m_periodical ? QStringLiteral("Magzinfo") : QStringLiteral("Bookinfo");
-    OpenReservations(TSqlCondition(QStringLiteral("a.Code = ?"), {t}) ||
-                     TContainsIndex::NameSearch(Db(), items, QStringLiteral("b."), t, TNameSearch::Name));
+    // Few titles found: the reservations of their items are picked by code, without reading
+    // every reservation's item; a common word is tested on the reservations' items in date order.
+    bool byKey = false;
+    const TSqlCondition titles =
+        TContainsIndex::NameSearch(Db(), items, QStringLiteral("k."), t, TNameSearch::Name, TContainsIndex::JoinedListRows, &byKey);
+    const TSqlCondition name =
+        byKey ? TSqlCondition(QStringLiteral("a.Code IN (SELECT k.Code FROM %1 k WHERE %2)").arg(items, titles.sql()), titles.values())
+              : TSqlCondition(Db().dialect().like(QStringLiteral("b.Name")), {LikePattern(t)});
+    OpenReservations(TSqlCondition(QStringLiteral("a.Code = ?"), {t}) || name);
 }
 
 void TFrmBookDest::BtDeleteClick()

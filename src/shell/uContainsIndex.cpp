@@ -236,8 +236,10 @@ void TContainsIndex::Rebuild(TDbConnection& conn)
 }
 
 TSqlCondition TContainsIndex::NameSearch(TDbConnection& conn, const QString& table, const QString& alias, const QString& text,
-                                         TNameSearch what, int keyRows)
+                                         TNameSearch what, int keyRows, bool* byKey)
 {
+    if (byKey)
+        *byKey = false;
     const TDbDialect& d = conn.dialect();
     const bool codes = what == TNameSearch::NameOrCodes;
     TSqlCondition exact(d.like(alias + QStringLiteral("Name")), {LikePattern(text)});
@@ -284,6 +286,8 @@ TSqlCondition TContainsIndex::NameSearch(TDbConnection& conn, const QString& tab
     // row.
     // SQLite is also told that the row exists (Id = Id), so that an outer join of the table may
     // be read from these rows; PostgreSQL concludes that from the LIKE.
+    if (byKey)
+        *byKey = true;
     const QString in = isLite(conn.engine()) ? QStringLiteral("%1Id IN (%2) AND %1Id = %1Id") : QStringLiteral("%1Id = ANY (ARRAY(%2))");
     return TSqlCondition(in.arg(alias, unions.join(QStringLiteral(" UNION "))), values) && exact;
 }

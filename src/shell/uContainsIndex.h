@@ -48,9 +48,10 @@ public:
     // condition also restricts the rows to those, read by their key and sorted; otherwise the
     // text is common and the condition is that LIKE alone, so that a list in name order walks its
     // name index and stops at the first screen. A list that cannot walk the name order (driven
-    // by another table) passes a larger `keyRows`.
+    // by another table) passes a larger `keyRows`. *byKey (when given) tells whether the rows
+    // are restricted to those found.
     static TSqlCondition NameSearch(TDbConnection& conn, const QString& table, const QString& alias, const QString& text,
-                                    TNameSearch what, int keyRows = CommonWordRows);
+                                    TNameSearch what, int keyRows = CommonWordRows, bool* byKey = nullptr);
 
     // The search codes of the indexed tables (pinyin and wubi), searched by prefix beside the
     // name; each has an index that serves the prefix.
