@@ -86,11 +86,12 @@ void TFrmBookDest::EditCodeKeyPress()
 {
     const QString t = EditCode->text().trimmed();
     const QString items = m_periodical ? QStringLiteral("Magzinfo") : QStringLiteral("Bookinfo");
-    // Few titles found: the reservations of their items are picked by code, without reading
-    // every reservation's item; a common word is tested on the reservations' items in date order.
+    // Few items found by title: their reservations are picked by code, without reading every
+    // reservation's item; a word held by more items than this is met sooner along the
+    // reservations in date order, testing their items' titles.
+    constexpr int fewItems = 10000;
     bool byKey = false;
-    const TSqlCondition titles =
-        TContainsIndex::NameSearch(Db(), items, QStringLiteral("k."), t, TNameSearch::Name, TContainsIndex::JoinedListRows, &byKey);
+    const TSqlCondition titles = TContainsIndex::NameSearch(Db(), items, QStringLiteral("k."), t, TNameSearch::Name, fewItems, &byKey);
     const TSqlCondition name =
         byKey ? TSqlCondition(QStringLiteral("a.Code IN (SELECT k.Code FROM %1 k WHERE %2)").arg(items, titles.sql()), titles.values())
               : TSqlCondition(Db().dialect().like(QStringLiteral("b.Name")), {LikePattern(t)});
