@@ -1,5 +1,6 @@
 #include "uBookDest.h"
 
+#include "uContainsIndex.h"
 #include "uDMData.h"
 #include "uItemKind.h"
 #include "uMagzDest.h"
@@ -86,14 +87,24 @@ TPagedStatement TFrmBookDest::ReservationStatement(bool periodical, const TSqlCo
             where.values(), QStringLiteral("BorrowDate"), QStringLiteral("Id")};
 }
 
-TSqlCondition TFrmBookDest::SearchCondition(const TDbDialect& d, const QString& t)
+TSqlCondition TFrmBookDest::SearchCondition(TDbConnection& conn, bool periodical, const QString& t)
 {
-    return TSqlCondition(QStringLiteral("a.Code = ?"), {t}) || TSqlCondition(d.like(QStringLiteral("b.Name")), {LikePattern(t)});
+    const QString items = periodical ? QStringLiteral("Magzinfo") : QStringLiteral("Bookinfo");
+    // Few items found by title: their reservations are picked by code, without reading every
+    // reservation's item; a word held by more items than this is met sooner along the
+    // reservations in date order, testing their items' titles.
+    constexpr int fewItems = 10000;
+    bool byKey = false;
+    const TSqlCondition titles = TContainsIndex::NameSearch(conn, items, QStringLiteral("k."), t, TNameSearch::Name, fewItems, &byKey);
+    const TSqlCondition name =
+        byKey ? TSqlCondition(QStringLiteral("a.Code IN (SELECT k.Code FROM %1 k WHERE %2)").arg(items, titles.sql()), titles.values())
+              : TSqlCondition(conn.dialect().like(QStringLiteral("b.Name")), {LikePattern(t)});
+    return TSqlCondition(QStringLiteral("a.Code = ?"), {t}) || name;
 }
 
 void TFrmBookDest::EditCodeKeyPress()
 {
-    OpenReservations(SearchCondition(Db().dialect(), EditCode->text().trimmed()));
+    OpenReservations(SearchCondition(Db(), m_periodical, EditCode->text().trimmed()));
 }
 
 void TFrmBookDest::BtDeleteClick()

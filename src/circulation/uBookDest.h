@@ -19,7 +19,7 @@ public:
     // The statement of that list.
     static TPagedStatement ReservationStatement(bool periodical, const TSqlCondition& condition);
     // The condition of a search for `text`: the item's code or a title containing it.
-    static TSqlCondition SearchCondition(const TDbDialect& d, const QString& text);
+    static TSqlCondition SearchCondition(TDbConnection& conn, bool periodical, const QString& text);
 
     void EditCodeKeyPress();
     void BtDeleteClick();

@@ -70,6 +70,8 @@ QVariantList TFrmFindBorrBook::SelectValues() const
 
 QList<TSqlCondition> TFrmFindBorrBook::SearchConditions(const QString& t) const
 {
-    return ItemSearchConditions(Db().dialect(), FindMode, QStringLiteral("b.Code"),
-                                m_periodical ? QStringLiteral("Magzinfo") : QStringLiteral("Bookinfo"), t);
+    // The loans are listed in title order from the loans' side: the titles found are read by key
+    // unless there are very many.
+    return ItemSearchConditions(Db(), FindMode, QStringLiteral("b.Code"), m_periodical ? QStringLiteral("Magzinfo") : QStringLiteral("Bookinfo"),
+                                t, TContainsIndex::JoinedListRows);
 }

@@ -40,5 +40,5 @@ QVariantList TFrmFindBook::SelectValues() const
 
 QList<TSqlCondition> TFrmFindBook::SearchConditions(const QString& t) const
 {
-    return ItemSearchConditions(Db().dialect(), FindMode, QStringLiteral("a.Code"), QStringLiteral("Bookinfo"), t);
+    return ItemSearchConditions(Db(), FindMode, QStringLiteral("a.Code"), QStringLiteral("Bookinfo"), t);
 }

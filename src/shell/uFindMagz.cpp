@@ -43,5 +43,5 @@ QVariantList TFrmFindMagz::SelectValues() const
 
 QList<TSqlCondition> TFrmFindMagz::SearchConditions(const QString& t) const
 {
-    return ItemSearchConditions(Db().dialect(), FindMode, QStringLiteral("a.Code"), QStringLiteral("Magzinfo"), t);
+    return ItemSearchConditions(Db(), FindMode, QStringLiteral("a.Code"), QStringLiteral("Magzinfo"), t);
 }

@@ -182,13 +182,14 @@ bool LooksLikeIsbn(const QString& text)
     return shape.match(text.trimmed()).hasMatch();
 }
 
-QList<TSqlCondition> ItemSearchConditions(const TDbDialect& d, int findMode, const QString& codeExpr, const QString& itemTable,
-                                          const QString& text)
+QList<TSqlCondition> ItemSearchConditions(TDbConnection& conn, int findMode, const QString& codeExpr, const QString& itemTable,
+                                          const QString& text, int keyRows)
 {
     if (text.isEmpty())
         return {};
+    const TDbDialect& d = conn.dialect();
     switch (findMode) {
-    case 1: return {NameCondition(d, QStringLiteral("a."), QStringLiteral("a.Name"), text)};
+    case 1: return {TContainsIndex::NameSearch(conn, itemTable, QStringLiteral("a."), text, TNameSearch::NameOrCodes, keyRows)};
     case 2: return {LikeCondition(d, QStringLiteral("a.SortCode"), text, TLikeMode::Contains)};
     default: break;
     }

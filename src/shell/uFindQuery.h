@@ -5,6 +5,7 @@
 // (result column names) and the key. The rows are read a page at a time as the grid scrolls.
 // F6 in the search box or the grid applies the current mode again.
 
+#include "uContainsIndex.h"
 #include "uDbEngine.h"
 #include "uFindCode.h"
 #include "uSqlDataSet.h"
@@ -65,13 +66,14 @@ private:
     QList<TPickerMode> m_modes;
 };
 
-// Condition helpers of the pickers: an item code by prefix, a text anywhere, search codes by
-// prefix.
+// Condition helpers of the pickers: an item code by prefix, a text anywhere. The names of items
+// and readers go through TContainsIndex::NameSearch.
 TSqlCondition LikeCondition(const TDbDialect& d, const QString& expr, const QString& text, TLikeMode mode);
 // A code in `expr` (a code column of an item, loan or reader) beginning with the text, in any
 // letter case, found through the code's prefix index.
 TSqlCondition PrefixCondition(const TDbDialect& d, const QString& expr, const QString& text);
-// The title or name in `nameExpr` containing the text, or one of its search codes beginning with it.
+// The text in `nameExpr` containing the text, or one of its search codes beginning with it, on a
+// small table (a large table's names go through TContainsIndex::NameSearch).
 TSqlCondition NameCondition(const TDbDialect& d, const QString& prefix, const QString& nameExpr, const QString& text);
 // Text that may be an ISBN or ISSN as typed: digits, with hyphens or blanks between them and an
 // X as check digit, after an optional "ISBN"/"ISSN".
@@ -80,5 +82,6 @@ bool LooksLikeIsbn(const QString& text);
 // codes, mode 2 the class number containing the text, otherwise the code in `codeExpr` beginning
 // with the text, and, for text that looks like one, the items of that ISBN/ISSN whose code does
 // not. Empty text: all rows.
-QList<TSqlCondition> ItemSearchConditions(const TDbDialect& d, int findMode, const QString& codeExpr, const QString& itemTable,
-                                          const QString& text);
+// `keyRows`: see TContainsIndex::NameSearch.
+QList<TSqlCondition> ItemSearchConditions(TDbConnection& conn, int findMode, const QString& codeExpr, const QString& itemTable,
+                                          const QString& text, int keyRows = TContainsIndex::CommonWordRows);

@@ -1,5 +1,6 @@
 #include "uFindReader.h"
 
+#include "uContainsIndex.h"
 #include "uDMData.h"
 
 #include <QPushButton>
@@ -36,7 +37,7 @@ QList<TSqlCondition> TFrmFindReader::SearchConditions(const QString& t) const
         return {};
     const TDbDialect& d = Db().dialect();
     switch (FindMode) {
-    case 1: return {NameCondition(d, QString(), QStringLiteral("Name"), t)};
+    case 1: return {TContainsIndex::NameSearch(Db(), QStringLiteral("Readerinfo"), QString(), t, TNameSearch::NameOrCodes)};
     case 2: return {LikeCondition(d, QStringLiteral("Department"), t, TLikeMode::Contains)};
     default: break;
     }

@@ -1,5 +1,6 @@
 #include "uSchema.h"
 
+#include "uContainsIndex.h"
 #include "uItemKind.h"
 #include "uSeedData.h"
 
@@ -296,6 +297,9 @@ const QList<TSchemaStep>& TSchema::UpgradeSteps()
     // Append a step for each new version; never change one that was released.
     static const QList<TSchemaStep> steps{
         {2, &addSearchIndexes},
+        // Version 3: the contains index of titles and names, its triggers and the search codes'
+        // prefix indexes, filled from the rows there are.
+        {3, &RebuildContainsIndex},
     };
     return steps;
 }
@@ -380,7 +384,7 @@ const TTableDef* TSchema::Table(const QString& name)
 
 QStringList TSchema::CreateStatements(TDbEngine engine)
 {
-    return ::CreateStatements(Tables(), Indexes(), Views(), engine);
+    return ::CreateStatements(Tables(), Indexes(), Views(), engine) + TContainsIndex::CreateStatements(engine);
 }
 
 TColumnKind TSchema::ColumnKind(const QString& table, const QString& column)

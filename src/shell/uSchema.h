@@ -19,14 +19,15 @@ struct TSchemaStep {
 class TSchema {
 public:
     // The version this program's schema has; stored in SchemaInfo.
-    static constexpr int Version = 2;
+    static constexpr int Version = 3;
 
     static const QList<TTableDef>& Tables();
     static const QList<TSchemaIndexDef>& Indexes();
     static const QList<TViewDef>& Views();
     static const TTableDef* Table(const QString& name);
 
-    // Data-definition statements for an empty database, in order.
+    // Data-definition statements for an empty database, in order (with the contains index of
+    // the names, see uContainsIndex.h).
     static QStringList CreateStatements(TDbEngine engine);
 
     // The kind of a column as the program reads it, matched in any letter case: amounts of money

@@ -3,6 +3,7 @@
 #include "TestDb.h"
 #include "uDataSetModel.h"
 #include "uMoney.h"
+#include "uContainsIndex.h"
 #include "uSchema.h"
 #include "uSeedData.h"
 #include "uSqlDataSet.h"
@@ -221,6 +222,11 @@ protected:
                                 "ix_readerinfo_name ON Readerinfo (Name)", "ix_bookinfo_bookisbn ON Bookinfo (BookIsbn)",
                                 "ix_magzinfo_bookisbn ON Magzinfo (BookIsbn)"})
             c.execDirect(QStringLiteral("CREATE INDEX ") + QLatin1String(old));
+        // Nor had it the contains index.
+        TContainsIndex::DropTriggers(c);
+        for (const QString& table : TContainsIndex::IndexedTables())
+            c.execDirect(QStringLiteral("DROP TABLE %1").arg(TContainsIndex::GramTable(table)));
+        c.execDirect(QStringLiteral("DROP TABLE GramPos"));
         c.exec(QStringLiteral("UPDATE SchemaInfo SET Version = 1"));
     }
 
@@ -271,6 +277,17 @@ TEST_P(SchemaUpgradeTest, AnOlderLibraryGetsTheIndexesOfANewOneAndKeepsItsRows)
     for (const char* gone : {"ix_bookinfo_sortcode", "ix_readerinfo_name", "ix_magzinfo_bookisbn"})
         EXPECT_FALSE(now.contains(QLatin1String(gone))) << gone;
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT Name FROM Bookinfo WHERE Code = 'b1'")).toString(), QStringLiteral("数据库原理"));
+    // The contains index holds the rows there were and follows the new ones.
+    db().exec(QStringLiteral("INSERT INTO Bookinfo (Code, Name, SortCode) VALUES ('B2', '高等数学', 'O1')"));
+    for (const auto& [word, code] : {std::pair{"数据", "B1"}, std::pair{"数学", "B2"}}) {
+        const TSqlCondition c = TContainsIndex::NameSearch(db(), QStringLiteral("Bookinfo"), QString(), QString::fromUtf8(word),
+                                                           TNameSearch::Name, 10);
+        auto q = db().exec(QStringLiteral("SELECT Code FROM Bookinfo") + c.whereClause(), c.values());
+        ASSERT_TRUE(q.next()) << word;
+        EXPECT_EQ(q.value(0).toString(), QLatin1String(code));
+        EXPECT_FALSE(q.next());
+    }
+    EXPECT_GT(db().scalar(QStringLiteral("SELECT count(*) FROM BookinfoGram")).toInt(), 0);
 
     // A local file is first copied beside itself, as it was; a server database is not copied.
     if (engine() == TDbEngine::SQLite) {

@@ -1,5 +1,6 @@
 #include "uLibraryGen.h"
 
+#include "uContainsIndex.h"
 #include "uItemKind.h"
 #include "uSchema.h"
 
@@ -178,6 +179,8 @@ void TLibraryGenerator::Run(const std::function<void(const QString&)>& progress)
     } else {
         m_conn.execDirect(QStringLiteral("SET maintenance_work_mem = '256MB'"));
     }
+    // The contains index is built once after the load rather than row by row.
+    TContainsIndex::DropTriggers(m_conn);
 
     // The secondary indexes are built once after the load, each in one sorted pass, instead of
     // being kept up to date row by row; the unique ones stay and check the keys as rows arrive.
@@ -406,6 +409,8 @@ void TLibraryGenerator::Run(const std::function<void(const QString&)>& progress)
 
     say(QStringLiteral("%1 secondary indexes").arg(secondary.size()));
     TSchema::CreateIndexes(m_conn, secondary);
+    say(QStringLiteral("contains index"));
+    TContainsIndex::Rebuild(m_conn);
 
     if (m_conn.engine() == TDbEngine::SQLite) {
         m_conn.execDirect(QStringLiteral("PRAGMA synchronous=NORMAL"));

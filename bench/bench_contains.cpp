@@ -1,0 +1,191 @@
+// Title and name contains-search on a large library: the pickers and the reservation list
+// searched through the contains index (the windows themselves, offscreen, until their first
+// screen is shown), next to the same windows searching with the plain LIKE.
+//
+//   bench_contains (--sqlite FILE | --host H ...) [--rounds N] [--order-indexes]
+// The database should hold a library made by zerdo-gen. --order-indexes first adds, when
+// missing, the indexes of the lists' orders: (Name, Code) of the item tables (the title
+// searches) and the reservations by date (the reservation list).
+
+#include "uBench.h"
+#include "uBookDest.h"
+#include "uContainsIndex.h"
+#include "uDMData.h"
+#include "uFindBook.h"
+#include "uFindBorrBook.h"
+#include "uFindQuery.h"
+#include "uFindReader.h"
+#include "uItemKind.h"
+#include "uPublic.h"
+#include "uSchema.h"
+#include "uToolArgs.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QLineEdit>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+template <class TPicker>
+class TPlain : public TPicker {
+protected:
+    // The search of the windows before the contains index: the LIKE alone.
+    QList<TSqlCondition> SearchConditions(const QString& text) const override
+    {
+        return text.isEmpty() || this->FindMode != 1
+                   ? TPicker::SearchConditions(text)
+                   : QList<TSqlCondition>{NameCondition(Db().dialect(), m_prefix, m_prefix + QStringLiteral("Name"), text)};
+    }
+
+public:
+    QString m_prefix = QStringLiteral("a.");
+};
+
+// The picker searching `text` by name until its grid holds the first screen; the rows shown.
+int pickerSearch(TFrmFindQuery& picker, const QString& text)
+{
+    picker.Edit1->setText(text);
+    picker.SetFindMode(1);
+    QCoreApplication::processEvents();
+    return picker.Rows() ? picker.Rows()->rowCount() : 0;
+}
+
+void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (message.contains(QLatin1String("propagateSizeHints")))
+        return;
+    std::fprintf(stderr, "%s%s\n", type == QtWarningMsg ? "warning: " : "", qPrintable(message));
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    qInstallMessageHandler(quietMessages);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCommandLineParser cli;
+    cli.addHelpOption();
+    const TToolDbArgs dbArgs(cli);
+    const QCommandLineOption rounds(QStringLiteral("rounds"), QStringLiteral("Rounds of each search."), QStringLiteral("n"),
+                                    QStringLiteral("9"));
+    const QCommandLineOption orderIndexes(QStringLiteral("order-indexes"),
+                                          QStringLiteral("Add the indexes of the lists' orders when missing."));
+    cli.addOptions({rounds, orderIndexes});
+    cli.process(app);
+
+    TDbParams p;
+    QString error;
+    TDMData dm;
+    if (!dbArgs.params(cli, &p, &error) || !dm.ADOConnection1.open(p, &error)) {
+        std::fprintf(stderr, "bench_contains: %s\n", qPrintable(error));
+        return 1;
+    }
+    TDbConnection& db = dm.ADOConnection1;
+    db.setColumnKinds(&TSchema::ColumnKind);
+    DMData = &dm;
+    TSilentSeam seam;
+    SetMsgSeam(&seam);
+    const int n = std::max(1, cli.value(rounds).toInt());
+
+    if (cli.isSet(orderIndexes)) {
+        for (const char* t : {"Bookinfo", "Magzinfo"})
+            db.execDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_%1_name_code ON %2 (Name, Code)")
+                              .arg(QString::fromLatin1(t).toLower(), QString::fromLatin1(t)));
+        for (const char* t : {"Borrowinfo", "Borrowinfo1"})
+            db.execDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_%1_reserved ON %2 (BorrowDate, Id) WHERE State = '%3'")
+                              .arg(QString::fromLatin1(t).toLower(), QString::fromLatin1(t), LoanState::Reserved));
+        db.execDirect(QStringLiteral("ANALYZE"));
+    }
+    const int books = db.scalar(QStringLiteral("SELECT count(*) FROM Bookinfo")).toInt();
+    const int readers = db.scalar(QStringLiteral("SELECT count(*) FROM Readerinfo")).toInt();
+    const int grams = db.scalar(QStringLiteral("SELECT count(*) FROM BookinfoGram")).toInt();
+    std::printf("library: %d book copies (%d title grams), %d readers, engine %s; median of %d rounds, ms\n", books, grams,
+                readers, qPrintable(DbEngineName(db.engine())), n);
+
+    const auto timed = [&](const std::function<int()>& f, int* rows) {
+        std::vector<double> v;
+        TTimer t;
+        for (int i = 0; i < n; ++i) {
+            t.start();
+            *rows = f();
+            v.push_back(t.ms());
+        }
+        return median(v);
+    };
+    std::printf("  %-44s %10s %10s %8s %6s\n", "", "index", "LIKE", "ratio", "rows");
+    const auto line = [&](const char* what, const std::function<int()>& indexed, const std::function<int()>& plain) {
+        int rowsA = 0, rowsB = 0;
+        const double a = timed(indexed, &rowsA);
+        const double b = timed(plain, &rowsB);
+        std::printf("  %-44s %10.2f %10.2f %8.2f %6d%s\n", what, a, b, b > 0 ? a / b : 0.0, rowsA,
+                    rowsA == rowsB ? "" : "  ROWS DIFFER");
+    };
+
+    {
+        TFrmFindBook picker;
+        TPlain<TFrmFindBook> plain;
+        picker.InitForm();
+        plain.InitForm();
+        picker.show();
+        plain.show();
+        for (const QString& w : {QStringLiteral("数学"), QStringLiteral("天文学原理"), QStringLiteral("城市天文学十讲（第5"),
+                                 QStringLiteral("量子"), QStringLiteral("数"), QStringLiteral("（第3版）")}) {
+            const QByteArray what = QStringLiteral("book picker, title \"%1\"").arg(w).toUtf8();
+            line(what.constData(), [&] { return pickerSearch(picker, w); }, [&] { return pickerSearch(plain, w); });
+        }
+    }
+    {
+        TFrmFindReader picker;
+        TPlain<TFrmFindReader> plain;
+        plain.m_prefix.clear();
+        picker.InitForm();
+        plain.InitForm();
+        picker.show();
+        plain.show();
+        for (const QString& w : {QStringLiteral("王伟"), QStringLiteral("欧阳")})
+            line(QStringLiteral("reader picker, name \"%1\"").arg(w).toUtf8().constData(),
+                 [&] { return pickerSearch(picker, w); }, [&] { return pickerSearch(plain, w); });
+    }
+    {
+        TFrmFindBorrBook picker;
+        TPlain<TFrmFindBorrBook> plain;
+        picker.InitForm();
+        plain.InitForm();
+        picker.show();
+        plain.show();
+        for (const QString& w : {QStringLiteral("数学"), QStringLiteral("天文学原理"), QStringLiteral("量子")})
+            line(QStringLiteral("on-loan picker, title \"%1\"").arg(w).toUtf8().constData(),
+                 [&] { return pickerSearch(picker, w); }, [&] { return pickerSearch(plain, w); });
+    }
+    {
+        TFrmBookDest list;
+        list.resize(800, 600);
+        list.show();
+        for (const QString& w : {QStringLiteral("数学"), QStringLiteral("天文学原理"), QStringLiteral("量子")}) {
+            const auto rows = [&] {
+                QCoreApplication::processEvents();
+                return list.RowCount();
+            };
+            line(QStringLiteral("reservation list, search \"%1\"").arg(w).toUtf8().constData(),
+                 [&] {
+                     list.EditCode->setText(w);
+                     list.EditCodeKeyPress();
+                     return rows();
+                 },
+                 [&] {
+                     list.OpenReservations(TSqlCondition(QStringLiteral("a.Code = ?"), {w}) ||
+                                           TSqlCondition(db.dialect().like(QStringLiteral("b.Name")), {LikePattern(w)}));
+                     return rows();
+                 });
+        }
+        list.hide();
+    }
+    SetMsgSeam(nullptr);
+    DMData = nullptr;
+    return 0;
+}

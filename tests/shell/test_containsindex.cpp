@@ -1,0 +1,139 @@
+// The contains index of titles and names: a search through it finds exactly the rows the plain
+// LIKE finds, and the triggers keep it as a rebuild would make it, on both engines.
+
+#include "TestDb.h"
+#include "uContainsIndex.h"
+
+#include <QSqlQuery>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const char16_t* const kNames[] = {
+    u"高等数学教程", u"数学", u"学数", u"数", u"现代数学（第2版）", u"Qt编程ABC", u"abc入门", u"ABC",
+    u"C++ 50% 折扣", u"a_b 与 axb", u"第2024版", u"叹号!标题", u"Straße ÄRGER", u"", u"7",
+};
+
+class ContainsIndexTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        int i = 0;
+        for (const char16_t* n : kNames) {
+            ++i;
+            db().exec(QStringLiteral("INSERT INTO Bookinfo (Code, Name) VALUES (?, ?)"), {QStringLiteral("B%1").arg(i), QString::fromUtf16(n)});
+        }
+        db().exec(QStringLiteral("INSERT INTO Bookinfo (Code) VALUES ('B-null')"));
+    }
+
+    QList<int> ids(const QString& where, const QVariantList& values)
+    {
+        QList<int> out;
+        auto q = db().exec(QStringLiteral("SELECT k.Id FROM Bookinfo k WHERE %1 ORDER BY k.Id").arg(where), values);
+        while (q.next())
+            out << q.value(0).toInt();
+        return out;
+    }
+    QList<int> byIndex(const QString& text)
+    {
+        const TSqlCondition c = TContainsIndex::NameSearch(db(), QStringLiteral("Bookinfo"), QStringLiteral("k."), text, TNameSearch::Name);
+        return ids(c.sql(), c.values());
+    }
+    QList<int> byLike(const QString& text)
+    {
+        return ids(db().dialect().like(QStringLiteral("k.Name")), {LikePattern(text)});
+    }
+    // Every (Gram, Id) of the index, in order.
+    QStringList grams()
+    {
+        QStringList out;
+        auto q = db().exec(QStringLiteral("SELECT Gram, Id FROM BookinfoGram ORDER BY Id, Gram"));
+        while (q.next())
+            out << q.value(0).toString() + u'|' + q.value(1).toString();
+        return out;
+    }
+    void expectSameAsLike(const QStringList& words)
+    {
+        for (const QString& w : words)
+            EXPECT_EQ(byIndex(w), byLike(w)) << qPrintable(w);
+    }
+};
+
+const QStringList kWords{
+    u"数"_s, u"学"_s, u"数学"_s, u"学数"_s, u"等数学教程"_s, u"高等数学教程"_s, u"高等数学教程续"_s, u"天文"_s,
+    u"abc"_s, u"ABC"_s, u"aBc入"_s, u"q"_s, u"QT编"_s, u"2"_s, u"2024"_s, u"7"_s, u"50"_s,
+    u"%"_s, u"_"_s, u"50%"_s, u"a_b"_s, u"a%b"_s, u"!"_s, u"号!标"_s, u"ärg"_s, u"ÄR"_s, u"ße"_s,
+    u" "_s, u"（第"_s, u""_s,
+};
+
+} // namespace
+
+TEST_P(ContainsIndexTest, FindsWhatLikeFinds)
+{
+    // The fixture is small: every word is looked up through the index, none is common.
+    expectSameAsLike(kWords);
+    EXPECT_EQ(byIndex(u"数学"_s).size(), 3);
+    EXPECT_EQ(byIndex(u"abc"_s).size(), 3);
+    EXPECT_EQ(byIndex(u"天文"_s).size(), 0);
+    EXPECT_EQ(byIndex(u"%"_s).size(), 1);
+    EXPECT_EQ(byIndex(QString()).size(), int(std::size(kNames)));   // every name, none of the null
+}
+
+TEST_P(ContainsIndexTest, WritesKeepTheIndexAsARebuildMakesIt)
+{
+    db().exec(QStringLiteral("UPDATE Bookinfo SET Name = ? WHERE Code = 'B1'"), {u"线性代数"_s});
+    db().exec(QStringLiteral("UPDATE Bookinfo SET Name = ? WHERE Code = 'B-null'"), {u"数学分析"_s});
+    db().exec(QStringLiteral("UPDATE Bookinfo SET Name = NULL WHERE Code = 'B2'"));
+    db().exec(QStringLiteral("UPDATE Bookinfo SET Name = 'abc' WHERE Code = 'B8'"));   // same name in another case
+    db().exec(QStringLiteral("UPDATE Bookinfo SET IsOut = ? WHERE Code = 'B3'"), {u"借出"_s});
+    db().exec(QStringLiteral("DELETE FROM Bookinfo WHERE Code = 'B4'"));
+    const auto other = testDb().openAnother();
+    other->exec(QStringLiteral("INSERT INTO Bookinfo (Code, Name) VALUES ('B99', ?)"), {u"数据库原理"_s});
+
+    expectSameAsLike(kWords + QStringList{u"代数"_s, u"数据"_s, u"分析"_s});
+    const QStringList kept = grams();
+    RebuildContainsIndex(db());
+    EXPECT_EQ(grams(), kept);
+    expectSameAsLike(kWords);
+}
+
+TEST_P(ContainsIndexTest, RebuildRestoresADroppedIndex)
+{
+    TContainsIndex::DropTriggers(db());
+    db().exec(QStringLiteral("DELETE FROM BookinfoGram"));
+    db().exec(QStringLiteral("INSERT INTO Bookinfo (Code, Name) VALUES ('B77', ?)"), {u"统计学导论"_s});
+    RebuildContainsIndex(db());
+    expectSameAsLike(kWords + QStringList{u"统计"_s});
+    // The triggers are back.
+    db().exec(QStringLiteral("INSERT INTO Bookinfo (Code, Name) VALUES ('B78', ?)"), {u"统计学习"_s});
+    EXPECT_EQ(byIndex(u"学习"_s).size(), 1);
+}
+
+TEST_P(ContainsIndexTest, SearchCodesByPrefixFindWhatLikeFinds)
+{
+    int i = 0;
+    for (const QString& py : {u"SXJC"_s, u"sxfx"_s, u"sx_a"_s, u"Sx%b"_s, u"S!X"_s, u"Äb"_s, u"äB"_s, u""_s})
+        db().exec(QStringLiteral("UPDATE Bookinfo SET Py = ? WHERE Code = ?"), {py, QStringLiteral("B%1").arg(++i)});
+    for (const QString& w : {u"s"_s, u"SX"_s, u"sxj"_s, u"sx_"_s, u"sx%"_s, u"s!"_s, u"%"_s, u"_"_s, u"ä"_s, u"ÄB"_s, u"q"_s, u""_s}) {
+        const TSqlCondition c = TContainsIndex::CodePrefix(db().dialect(), QStringLiteral("k.Py"), w);
+        EXPECT_EQ(ids(c.sql(), c.values()), ids(db().dialect().like(QStringLiteral("k.Py")), {LikePattern(w, TLikeMode::StartsWith)}))
+            << qPrintable(w);
+    }
+    // The name or a code: the rows of either, found through both indexes.
+    db().exec(QStringLiteral("UPDATE Bookinfo SET Wb = 'SXab', Wbh = '数学' WHERE Code = 'B9'"));
+    const TDbDialect& d = db().dialect();
+    for (const QString& w : kWords + QStringList{u"sx"_s, u"SXJ"_s, u"sx%"_s, u"ÄB"_s}) {
+        const TSqlCondition c = TContainsIndex::NameSearch(db(), QStringLiteral("Bookinfo"), QStringLiteral("k."), w, TNameSearch::NameOrCodes);
+        QStringList plain{d.like(QStringLiteral("k.Name"))};
+        QVariantList values{LikePattern(w)};
+        for (const char* code : {"k.Py", "k.Wb", "k.Wbh"}) {
+            plain << d.like(QString::fromLatin1(code));
+            values << LikePattern(w, TLikeMode::StartsWith);
+        }
+        EXPECT_EQ(ids(c.sql(), c.values()), ids(plain.join(QStringLiteral(" OR ")), values)) << qPrintable(w);
+    }
+}
+
+ZERDO_INSTANTIATE_ENGINES(ContainsIndexTest);
