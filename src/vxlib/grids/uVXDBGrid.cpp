@@ -779,7 +779,25 @@ bool TBookmarkList::CurrentRowSelected() const
 
 void TBookmarkList::SetCurrentRowSelected(bool value)
 {
-    const TBookmark bm = CurrentRow();
+    SetRowSelected(CurrentRow(), value);
+}
+
+void TBookmarkList::Assign(std::vector<TBookmark> bookmarks)
+{
+    m_list = std::move(bookmarks);
+    changed();
+}
+
+void TBookmarkList::Resort()
+{
+    if (m_list.size() < 2)
+        return;
+    std::stable_sort(m_list.begin(), m_list.end(), [this](TBookmark a, TBookmark b) { return Compare(a, b) < 0; });
+    m_cacheValid = false;
+}
+
+void TBookmarkList::SetRowSelected(TBookmark bm, bool value)
+{
     if (bm == NullBookmark)
         return;
     int index = 0;
