@@ -9,6 +9,8 @@
 #include "uVxMemTable.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -58,10 +60,19 @@ protected:
         QWidget* w = QApplication::focusWidget();
         QTest::keyClick(w ? w : grid, Qt::Key(k), mods);
     }
+    // Typed characters, each as a key press and release with its text (any script).
     void type(const QString& text)
     {
-        QWidget* w = QApplication::focusWidget();
-        QTest::keyClicks(w ? w : grid, text);
+        for (QChar ch : text) {
+            QWidget* w = QApplication::focusWidget();
+            if (!w)
+                w = grid;
+            const int k = ch.unicode() < 128 ? QKeySequence(QString(ch).toUpper())[0].key() : int(Qt::Key_unknown);
+            QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(w, &press);
+            QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : w, &release);
+        }
     }
 
     QString name() const { return table.FieldByName(QStringLiteral("Name"))->AsString(); }

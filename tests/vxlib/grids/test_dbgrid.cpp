@@ -31,3 +31,299 @@ TEST_F(DBGridRecords, ShowsOneRowPerRecordAndFollowsTheCursor)
 }
 
 } // namespace
+
+namespace {
+
+// ---- Layout ---------------------------------------------------------------------------------
+
+struct LayoutCase {
+    const char* what;
+    int defaultRowHeight;
+    TVXDBGridOptions options;
+    int expectedRowHeight;     // 0: not checked
+    int expectedFirstColMin;   // the first grid column at least this wide
+};
+
+class DBGridLayout : public DBGridFixture, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(DBGridLayout, RowsAndFirstColumnFollowTheFontAndOptions)
+{
+    const LayoutCase& c = GetParam();
+    fill(kNames);
+    grid->SetDefaultRowHeight(c.defaultRowHeight);
+    grid->SetDBOptions(c.options);
+    show();
+    if (c.expectedRowHeight > 0) {
+        EXPECT_EQ(grid->RowHeights(1), c.expectedRowHeight) << c.what;
+    }
+    EXPECT_GE(grid->ColWidths(0), c.expectedFirstColMin) << c.what;
+    EXPECT_EQ(grid->IndicatorOffset(), (c.options & dgIndicator) ? 1 : 0) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DBGridLayout,
+    ::testing::Values(LayoutCase{"20 with a 9-point font", 20, DefaultDBGridOptions, 20, 20},
+                      LayoutCase{"30 stays 30", 30, DefaultDBGridOptions, 30, 20},
+                      LayoutCase{"no indicator", 20, DefaultDBGridOptions & ~TVXDBGridOptions(dgIndicator), 20, 20},
+                      LayoutCase{"receipt mode", 20, DefaultDBGridOptions | dgReceiptMode, 20, 20}));
+
+class DBGridLook : public DBGridFixture {};
+
+TEST_F(DBGridLook, FrozenColumnsWithAHiddenOneStayInPlaceAndAreNeverHighlighted)
+{
+    fill(kNames);
+    table.FieldDefs();
+    grid->AddColumn(u"Id"_s);
+    grid->AddColumn(u"Name"_s);
+    grid->AddColumn(u"Price"_s);
+    grid->AddColumn(u"Flag"_s);
+    for (int i = 0; i < 3; ++i)
+        grid->Columns()[i]->SetWidth(120);
+    grid->Columns()[3]->SetWidth(500);
+    grid->Columns()[1]->SetVisible(false);
+    grid->SetFrozenCols(2);
+    show();
+    // Id and Price are the two frozen visible columns.
+    EXPECT_EQ(grid->FixedCols(), 1 + 2);
+    EXPECT_EQ(grid->DataColumn(0)->FieldName(), u"Id"_s);
+    EXPECT_EQ(grid->DataColumn(1)->FieldName(), u"Price"_s);
+    const int idLeft = grid->CellRect(1, 1).left();
+    grid->SetLeftCol(grid->ColCount() - 1);
+    EXPECT_EQ(grid->LeftCol(), 3);
+    EXPECT_EQ(grid->CellRect(1, 1).left(), idLeft);
+    EXPECT_FALSE(grid->CellRect(2, 1).isEmpty());
+    EXPECT_FALSE(grid->CellRect(3, 1).isEmpty());
+
+    // The current cell in a frozen column: black text on the grid colour, no highlight.
+    grid->SetSelectedIndex(0);
+    const QImage img = grid->viewport()->grab().toImage();
+    const QRect r = grid->CellRect(1, 1);
+    EXPECT_EQ(img.pixelColor(r.left() + 3, r.top() + 3), clWindow);
+    grid->grab().save(u"/tmp/dbgrid_frozen.png"_s);
+}
+
+TEST_F(DBGridLook, ReceiptModePaintsTheIndicatorFlat)
+{
+    fill(kNames);
+    grid->SetDBOptions(DefaultDBGridOptions | dgReceiptMode);
+    grid->SetFixedColor(QColor(200, 220, 240));
+    show();
+    const QImage img = grid->viewport()->grab().toImage();
+    const QRect r = grid->CellRect(0, 2);
+    // Flat: no light or dark edge at the cell's corner.
+    EXPECT_EQ(img.pixelColor(r.left(), r.top()), QColor(200, 220, 240));
+}
+
+TEST_F(DBGridLook, MultiLevelTitlesAndTheTextStyleEvent)
+{
+    fill(kNames);
+    grid->AddColumn(u"Id"_s);
+    grid->AddColumn(u"Name"_s);
+    grid->AddColumn(u"Price"_s);
+    grid->SetColumnTitle(0, u"编号"_s, Qt::AlignLeft);
+    grid->SetColumnTitle(1, u"图书_名称"_s, Qt::AlignLeft);
+    grid->SetColumnTitle(2, u"图书_价格"_s, Qt::AlignLeft);
+    grid->OnGetCellTextStyle = [](QObject*, const QString& field, QString& text, QColor& color) {
+        if (field == u"Name"_s && text == u"王五"_s)
+            color = clRed;
+    };
+    show();
+    ASSERT_EQ(grid->TitleTree().ChildCount(), 2);
+    EXPECT_EQ(grid->TitleTree().Children()[1]->Text, u"图书"_s);
+    EXPECT_GT(grid->RowHeights(0), grid->RowHeights(1));
+    const QImage img = grid->viewport()->grab().toImage();
+    const QRect r = grid->CellRect(2, 3);
+    EXPECT_EQ(img.pixelColor(r.right() - 2, r.top() + 2), cl3DLight);
+    grid->grab().save(u"/tmp/dbgrid_titles.png"_s);
+}
+
+} // namespace
+
+namespace {
+
+// ---- Keys -----------------------------------------------------------------------------------
+
+class DBGridKeys : public DBGridFixture {};
+
+TEST_F(DBGridKeys, EnterMovesLikeTabAndOpensTheEditorWrappingToTheNextRecord)
+{
+    fill(kNames);
+    show();
+    grid->SetSelectedIndex(3);
+    key(Qt::Key_Return);
+    EXPECT_EQ(id(), 2);
+    EXPECT_EQ(grid->SelectedIndex(), 0);
+    EXPECT_TRUE(editorOpen());
+    // From inside the editor Enter moves on again.
+    key(Qt::Key_Return);
+    EXPECT_EQ(grid->SelectedIndex(), 1);
+    EXPECT_TRUE(editorOpen());
+    EXPECT_EQ(id(), 2);
+}
+
+TEST_F(DBGridKeys, ShiftTabOnTheFirstColumnGoesToTheLastOfThePreviousRecord)
+{
+    for (bool indicator : {true, false}) {
+        SCOPED_TRACE(indicator ? "indicator" : "no indicator");
+        if (table.RecordCount() == 0)
+            fill(kNames);
+        grid->SetDBOptions(indicator ? DefaultDBGridOptions : DefaultDBGridOptions & ~TVXDBGridOptions(dgIndicator));
+        show();
+        table.RecNo() == 3 ? void() : table.SetRecNo(3);
+        grid->SetSelectedIndex(0);
+        key(Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(id(), 2);
+        EXPECT_EQ(grid->SelectedIndex(), 3);
+    }
+}
+
+struct DownCase {
+    const char* what;
+    TVXDBGridOptions options;
+    int expectedCount;
+    TDataSetState expectedState;
+};
+
+class DBGridDownAtEnd : public DBGridFixture, public ::testing::WithParamInterface<DownCase> {};
+
+TEST_P(DBGridDownAtEnd, AppendsOnlyWithAllowAdd)
+{
+    const DownCase& c = GetParam();
+    fill(kNames);
+    grid->SetDBOptions(c.options);
+    show();
+    table.Last();
+    grid->SetSelectedIndex(2);
+    key(Qt::Key_Down);
+    EXPECT_EQ(table.RowCount(), c.expectedCount) << c.what;
+    EXPECT_EQ(table.State(), c.expectedState) << c.what;
+    EXPECT_EQ(grid->SelectedIndex(), 0) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DBGridDownAtEnd,
+                         ::testing::Values(DownCase{"without dgAllowAdd", DefaultDBGridOptions, 5, dsBrowse},
+                                           DownCase{"with dgAllowAdd", DefaultDBGridOptions | dgAllowAdd, 6, dsInsert}));
+
+struct KeyCase {
+    const char* what;
+    TVXDBGridOptions options;
+    bool openEditor;
+    int key;
+    Qt::KeyboardModifiers mods;
+    int expectedRows;          // rows of the data set afterwards
+    TDataSetState expectedState;
+};
+
+class DBGridKeyTable : public DBGridFixture, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(DBGridKeyTable, InsertAndDeleteFollowTheOptionsAndTheEditor)
+{
+    const KeyCase& c = GetParam();
+    fill(kNames);
+    grid->SetDBOptions(c.options);
+    show();
+    table.SetRecNo(2);
+    grid->SetSelectedIndex(1);
+    if (c.openEditor) {
+        key(Qt::Key_F2);
+        ASSERT_TRUE(editorOpen()) << c.what;
+    }
+    seam.answers = {mbOk};
+    key(c.key, c.mods);
+    EXPECT_EQ(table.RowCount(), c.expectedRows) << c.what;
+    EXPECT_EQ(table.State(), c.expectedState) << c.what;
+}
+
+const TVXDBGridOptions kAdd = DefaultDBGridOptions | dgAllowAdd;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DBGridKeyTable,
+    ::testing::Values(KeyCase{"Insert without dgAllowAdd", DefaultDBGridOptions, false, Qt::Key_Insert, {}, 5, dsBrowse},
+                      KeyCase{"Insert with dgAllowAdd", kAdd, false, Qt::Key_Insert, {}, 6, dsInsert},
+                      KeyCase{"Insert with dgAllowAdd, no dgEditing", kAdd & ~TVXDBGridOptions(dgEditing), false,
+                              Qt::Key_Insert, {}, 5, dsBrowse},
+                      KeyCase{"Delete", DefaultDBGridOptions, false, Qt::Key_Delete, {}, 4, dsBrowse},
+                      KeyCase{"Delete with the editor open (edits the text)", DefaultDBGridOptions, true, Qt::Key_Delete, {}, 5,
+                              dsEdit},
+                      KeyCase{"Ctrl+Delete with the editor open", DefaultDBGridOptions, true, Qt::Key_Delete,
+                              Qt::ControlModifier, 4, dsBrowse}));
+
+TEST_F(DBGridKeys, DeleteAsksFirstAndADeclinedQuestionChangesNothing)
+{
+    fill(kNames);
+    show();
+    seam.answers = {mbCancel};
+    key(Qt::Key_Delete);
+    EXPECT_EQ(table.RecordCount(), 5);
+    ASSERT_EQ(seam.shown.size(), 1);
+    EXPECT_EQ(seam.shown[0].caption, u"询问"_s);
+    EXPECT_EQ(seam.shown[0].text, u"您是否确定删除?"_s);
+    EXPECT_EQ(seam.shown[0].defaultButton, mbCancel);
+}
+
+TEST_F(DBGridKeys, ARefusedColumnExitKeepsColumnAndRecordAndShowsItsText)
+{
+    fill(kNames);
+    show();
+    grid->OnColExit = [](QObject*, bool& canExit, QString& err) {
+        canExit = false;
+        err = u"请先输入名称"_s;
+    };
+    key(Qt::Key_Right);
+    EXPECT_EQ(grid->SelectedIndex(), 0);
+    ASSERT_EQ(seam.shown.size(), 1);
+    EXPECT_EQ(seam.shown[0].caption, u"提示"_s);
+    EXPECT_EQ(seam.shown[0].text, u"请先输入名称"_s);
+}
+
+TEST_F(DBGridKeys, TypingEditsTheCellAndMovingPostsIt)
+{
+    fill(kNames);
+    show();
+    grid->SetSelectedIndex(1);
+    type(u"孙八"_s);
+    EXPECT_TRUE(editorOpen());
+    key(Qt::Key_Down);
+    EXPECT_EQ(table.State(), dsBrowse);
+    table.First();
+    EXPECT_EQ(name(), u"孙八"_s);
+}
+
+TEST_F(DBGridKeys, AValueTheFieldCannotTakeEndsInTheErrorBoxAndTheEditorKeepsItsText)
+{
+    fill(kNames);
+    show();
+    grid->SetSelectedIndex(2);
+    key(Qt::Key_F2);
+    ASSERT_TRUE(editorOpen());
+    grid->InplaceEditor()->selectAll();
+    type(u"1.2.3"_s);
+    key(Qt::Key_Down);
+    EXPECT_EQ(seam.shown.size(), 1);
+    EXPECT_EQ(id(), 1);
+    EXPECT_EQ(grid->InplaceEditor()->text(), u"1.2.3"_s);
+    table.Cancel();
+}
+
+TEST_F(DBGridKeys, TheHotKeyHintOnFocus)
+{
+    fill(kNames);
+    QString hint;
+    grid->OnHotKeyHint = [&](QObject*, const QString& h) { hint = h; };
+    show();
+    EXPECT_EQ(hint, u" [+键]: 选择当前记录  [CTRL键] + [F键]: 查找当前列 "_s);
+}
+
+TEST_F(DBGridKeys, ACommittedInputMethodTextOpensTheClosedCell)
+{
+    fill(kNames);
+    show();
+    grid->SetSelectedIndex(1);
+    QInputMethodEvent e;
+    e.setCommitString(u"周九"_s);
+    QApplication::sendEvent(grid, &e);
+    ASSERT_TRUE(editorOpen());
+    EXPECT_EQ(grid->InplaceEditor()->text(), u"周九"_s);
+}
+
+} // namespace
