@@ -826,6 +826,7 @@ private:
     bool m_inColExit = false;
     bool m_selecting = false;
     TBookmark m_selectionAnchor = NullBookmark;
+    Qt::KeyboardModifiers m_keyShift;
     bool m_readOnly = false;
     QFont m_titleFont;
     TImeMode m_imeMode = imDontCare;

@@ -158,7 +158,7 @@ void TVXCustomDBGrid::NextRow(bool select)
         ds->Cancel();
     } else {
         const int before = ds->RecNo();
-        moveBy(1, select, select ? Qt::ShiftModifier : Qt::NoModifier);
+        moveBy(1, select, m_keyShift);
         if (ds->RecNo() == before && !m_dataLink->Eof())
             return;
     }
@@ -177,7 +177,7 @@ void TVXCustomDBGrid::PriorRow(bool select)
     if (ds->State() == dsInsert && !ds->Modified() && !m_dataLink->IsModified() && ds->RecNo() == ds->RowCount())
         ds->Cancel();
     else
-        moveBy(-1, select, select ? Qt::ShiftModifier : Qt::NoModifier);
+        moveBy(-1, select, m_keyShift);
 }
 
 void TVXCustomDBGrid::MoveCol(int dataCol, int direction)
@@ -266,6 +266,12 @@ void TVXCustomDBGrid::KeyDown(int& key, Qt::KeyboardModifiers shift)
     TDataSet* ds = HostDataSet();
     const bool ctrl = shift & Qt::ControlModifier;
     const int dataCol = SelectedIndex();
+    // Row moves mark with Shift held on the key that asked for them.
+    m_keyShift = shift;
+    struct ShiftReset {
+        Qt::KeyboardModifiers& s;
+        ~ShiftReset() { s = Qt::NoModifier; }
+    } shiftReset{m_keyShift};
     bool handled = true;
     if (ctrl) {
         switch (key) {

@@ -327,3 +327,175 @@ TEST_F(DBGridKeys, ACommittedInputMethodTextOpensTheClosedCell)
 }
 
 } // namespace
+
+namespace {
+
+// ---- Marks and the title menu ---------------------------------------------------------------
+
+class DBGridMarks : public DBGridFixture {
+protected:
+    QList<int> markedIds()
+    {
+        QList<int> ids;
+        TField* f = table.FieldByName(u"Id"_s);
+        for (int i = 0; i < grid->Bookmarks().Count(); ++i)
+            ids.append(table.RowValue(table.BookmarkRow(grid->Bookmarks().Items(i)), f).toInt());
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+};
+
+TEST_F(DBGridMarks, NumpadPlusAndCtrlEnterToggleTheCurrentRecord)
+{
+    fill(kNames);
+    show();
+    key(Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_EQ(markedIds(), QList<int>({1}));
+    key(Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_EQ(markedIds(), QList<int>());
+    key(Qt::Key_Down);
+    key(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(markedIds(), QList<int>({2}));
+    EXPECT_FALSE(editorOpen());
+    // Inside an open editor '+' marks nothing and never reaches the cell.
+    grid->SetSelectedIndex(1);
+    key(Qt::Key_F2);
+    ASSERT_TRUE(editorOpen());
+    const QString before = grid->InplaceEditor()->text();
+    QTest::keyClick(grid->InplaceEditor(), Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_EQ(markedIds(), QList<int>({2}));
+    EXPECT_EQ(grid->InplaceEditor()->text(), before);
+}
+
+TEST_F(DBGridMarks, AClickOnAnIndicatorMarksThatRowWithoutMovingAndShowsItSunken)
+{
+    fill(kNames);
+    show();
+    const QPoint at = grid->CellRect(0, 3).center();
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(grid->PressedIndicatorRow(), 3);
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(grid->PressedIndicatorRow(), -1);
+    EXPECT_EQ(markedIds(), QList<int>({3}));
+    EXPECT_EQ(id(), 1);
+    grid->grab().save(u"/tmp/dbgrid_marks.png"_s);
+}
+
+TEST_F(DBGridMarks, WithoutTitlesTheFirstDataRowsIndicatorMarksToo)
+{
+    fill(kNames);
+    grid->SetDBOptions(DefaultDBGridOptions & ~TVXDBGridOptions(dgTitles));
+    show();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(0, 0).center());
+    EXPECT_EQ(markedIds(), QList<int>({1}));
+}
+
+TEST_F(DBGridMarks, ShiftArrowsExtendAndShrinkOverTheAnchorAndPlainMovesClear)
+{
+    fill(kNames);
+    grid->SetDBOptions(DefaultDBGridOptions | dgMultiSelect);
+    show();
+    table.SetRecNo(3);
+    key(Qt::Key_Down, Qt::ShiftModifier);
+    key(Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(markedIds(), QList<int>({3, 4, 5}));
+    key(Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(markedIds(), QList<int>({3, 4}));
+    key(Qt::Key_Up, Qt::ShiftModifier);
+    key(Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(markedIds(), QList<int>({2, 3}));
+    key(Qt::Key_Down);
+    EXPECT_EQ(markedIds(), QList<int>());
+}
+
+TEST_F(DBGridMarks, CtrlClickTogglesAndAPlainClickMarksTheClickedRecordAlone)
+{
+    fill(kNames);
+    grid->SetDBOptions(DefaultDBGridOptions | dgMultiSelect);
+    show();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, cellCentre(1, 2));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, cellCentre(1, 4));
+    EXPECT_EQ(markedIds(), QList<int>({2, 4}));
+    EXPECT_EQ(id(), 4);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, cellCentre(1, 2));
+    EXPECT_EQ(markedIds(), QList<int>({4}));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCentre(1, 5));
+    EXPECT_EQ(markedIds(), QList<int>({5}));
+}
+
+TEST_F(DBGridMarks, AfterAReSortCtrlDeleteRemovesExactlyTheMarkedRecords)
+{
+    fill({u"d"_s, u"b"_s, u"e"_s, u"a"_s, u"c"_s});
+    show();
+    for (int recNo : {1, 3, 4}) {
+        table.SetRecNo(recNo);
+        key(Qt::Key_Plus, Qt::KeypadModifier);
+    }
+    ASSERT_EQ(markedIds(), QList<int>({1, 3, 4}));
+    table.SetIndexFieldNames(u"Name"_s);
+    seam.answers = {mbOk};
+    key(Qt::Key_Delete, Qt::ControlModifier);
+    QStringList left;
+    for (table.First(); !table.Eof(); table.Next())
+        left.append(name());
+    EXPECT_EQ(left, QStringList({u"b"_s, u"c"_s}));
+    EXPECT_EQ(grid->Bookmarks().Count(), 0);
+}
+
+TEST_F(DBGridMarks, TheTitleMenuOffersItsEntriesAndDisablesUnregisteredTools)
+{
+    fill(kNames);
+    show();
+    const TVXTools saved = VXTools();
+    VXTools() = TVXTools();
+    bool exported = false;
+    VXTools().ShowExportDialog = [&](QWidget* g) { exported = g == grid; };
+    QObject* saveSender = nullptr;
+    grid->OnSaveTitleClick = [&](QObject* s) { saveSender = s; };
+
+    QTest::mousePress(grid->viewport(), Qt::RightButton, {}, cellCentre(1, 0));
+    QTest::mouseRelease(grid->viewport(), Qt::RightButton, {}, cellCentre(1, 0));
+    QMenu* menu = grid->TitleMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(menu->isVisible());
+    QStringList entries;
+    QStringList enabled;
+    for (QAction* a : menu->actions()) {
+        entries.append(a->isSeparator() ? u"-"_s : a->text());
+        if (a->isEnabled() && !a->isSeparator())
+            enabled.append(a->text());
+    }
+    EXPECT_EQ(entries, QStringList({u"输入及显示控制"_s, u"数据转入转出"_s, u"数据定位"_s, u"全部选定"_s, u"清除所选"_s,
+                                    u"-"_s, u"保存设置"_s, u"恢复设置"_s, u"-"_s, u"数据输出"_s, u"数据图表"_s}));
+    EXPECT_EQ(enabled, QStringList({u"数据定位"_s, u"全部选定"_s, u"清除所选"_s, u"保存设置"_s, u"恢复设置"_s,
+                                    u"数据输出"_s}));
+    menu->hide();
+
+    grid->TitleMenuAction(tmSelectAll);
+    EXPECT_EQ(markedIds(), QList<int>({1, 2, 3, 4, 5}));
+    EXPECT_EQ(id(), 1);
+    grid->TitleMenuAction(tmClearMarks);
+    EXPECT_EQ(grid->Bookmarks().Count(), 0);
+    grid->TitleMenuAction(tmSaveSettings);
+    EXPECT_EQ(saveSender, grid);
+    grid->TitleMenuAction(tmOutput);
+    EXPECT_TRUE(exported);
+    VXTools() = saved;
+}
+
+TEST_F(DBGridMarks, ARightClickOnACellOpensItsColumnMenu)
+{
+    fill(kNames);
+    QMenu columnMenu;
+    columnMenu.addAction(u"复制"_s);
+    grid->AddColumn(u"Id"_s);
+    grid->AddColumn(u"Name"_s);
+    grid->Columns()[1]->SetPopupMenu(&columnMenu);
+    show();
+    QTest::mousePress(grid->viewport(), Qt::RightButton, {}, cellCentre(1, 2));
+    QTest::mouseRelease(grid->viewport(), Qt::RightButton, {}, cellCentre(1, 2));
+    EXPECT_TRUE(columnMenu.isVisible());
+    columnMenu.hide();
+}
+
+} // namespace
