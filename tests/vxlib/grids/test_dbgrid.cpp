@@ -499,3 +499,292 @@ TEST_F(DBGridMarks, ARightClickOnACellOpensItsColumnMenu)
 }
 
 } // namespace
+
+namespace {
+
+// ---- Cell editor: pick list and Boolean cells -----------------------------------------------
+
+class DBGridEditor : public DBGridFixture {
+protected:
+    TVXDBGridInplaceEdit* editor() const { return static_cast<TVXDBGridInplaceEdit*>(grid->InplaceEditor()); }
+    bool flag() const { return table.FieldByName(u"Flag"_s)->AsBoolean(); }
+};
+
+TEST_F(DBGridEditor, APickListOpensWithDownSearchesTypedLettersAndAcceptsWithEnter)
+{
+    fill(kNames);
+    grid->AddColumn(u"Id"_s);
+    grid->AddColumn(u"Name"_s);
+    TVXColumn* names = grid->Columns()[1];
+    names->PickList() = QStringList({u"abc"_s, u"abd"_s, u"xyz"_s});
+    show();
+    grid->SetSelectedIndex(1);
+    key(Qt::Key_F2);
+    ASSERT_TRUE(editorOpen());
+    ASSERT_EQ(editor()->EditStyle(), TEditStyle::PickList);
+    key(Qt::Key_Down);
+    TPopupListbox* list = editor()->ActiveList();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(editor()->ListVisible());
+    // 3 entries with 7 drop-down rows: 3 rows high.
+    EXPECT_EQ(list->height(), 3 * list->sizeHintForRow(0) + 4);
+    EXPECT_EQ(QApplication::focusWidget(), editor());
+
+    qint64 now = 10000;
+    list->Clock = [&now] { return now; };
+    type(u"a"_s);
+    now += 500;
+    type(u"b"_s);
+    EXPECT_EQ(list->SearchText(), u"ab"_s);
+    EXPECT_EQ(list->currentItem()->text(), u"abc"_s);
+    now += 2500;
+    type(u"x"_s);
+    EXPECT_EQ(list->SearchText(), u"x"_s);
+    EXPECT_EQ(list->currentItem()->text(), u"xyz"_s);
+    key(Qt::Key_Up);
+    EXPECT_EQ(list->currentItem()->text(), u"abd"_s);
+    key(Qt::Key_Return);
+    EXPECT_FALSE(editor()->ListVisible());
+    EXPECT_EQ(name(), u"abd"_s);
+
+    // Esc closes without a change.
+    key(Qt::Key_Down);
+    ASSERT_TRUE(editor()->ListVisible());
+    key(Qt::Key_Down);
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(editor()->ListVisible());
+    EXPECT_EQ(name(), u"abd"_s);
+}
+
+TEST_F(DBGridEditor, SpaceNumpadPlusCtrlAloneAndAClickToggleABooleanCell)
+{
+    fill(kNames);
+    show();
+    grid->SetSelectedIndex(3);
+    key(Qt::Key_F2);
+    ASSERT_TRUE(editorOpen());
+    EXPECT_TRUE(editor()->text().isEmpty());
+    ASSERT_TRUE(flag());
+    key(Qt::Key_Space);
+    EXPECT_FALSE(flag());
+    key(Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_TRUE(flag());
+    QTest::keyPress(editor(), Qt::Key_Control, Qt::ControlModifier);
+    QTest::keyRelease(editor(), Qt::Key_Control, Qt::NoModifier);
+    EXPECT_FALSE(flag());
+    QTest::mouseClick(editor(), Qt::LeftButton, {}, editor()->rect().center());
+    EXPECT_TRUE(flag());
+    // Ctrl with another key (Ctrl+F) is no toggle.
+    QTest::keyPress(editor(), Qt::Key_Control, Qt::ControlModifier);
+    QTest::keyClick(editor(), Qt::Key_Delete, Qt::ControlModifier);
+    QTest::keyRelease(editor(), Qt::Key_Control, Qt::NoModifier);
+    table.Cancel();
+    table.First();
+    EXPECT_TRUE(flag());
+    EXPECT_EQ(table.RecordCount(), 5);
+}
+
+TEST_F(DBGridEditor, TheEditButtonOpensTheRegisteredPickerAndNothingWithout)
+{
+    fill(kNames);
+    grid->AddColumn(u"Name"_s);
+    grid->Columns()[0]->SetButtonStyle(cbsEllipsis);
+    show();
+    const TVXTools saved = VXTools();
+    VXTools() = TVXTools();
+    key(Qt::Key_F2);
+    ASSERT_EQ(editor()->EditStyle(), TEditStyle::Ellipsis);
+    key(Qt::Key_Plus, Qt::KeypadModifier);   // nothing registered: nothing happens
+    int picks = 0;
+    VXTools().ShowFieldPicker = [&](QWidget* w) { picks += w == grid ? 1 : 0; };
+    key(Qt::Key_Plus, Qt::KeypadModifier);
+    QTest::mouseClick(editor(), Qt::LeftButton, {}, editor()->ButtonRect().center());
+    EXPECT_EQ(picks, 2);
+    VXTools() = saved;
+    grid->grab().save(u"/tmp/dbgrid_button.png"_s);
+}
+
+// ---- Find box -------------------------------------------------------------------------------
+
+class DBGridFind : public DBGridFixture {
+protected:
+    void SetUp() override
+    {
+        DBGridFixture::SetUp();
+        fill({u"Apple"_s, u"banana"_s, u"Apricot"_s, u"cherry"_s, u"APPLE2"_s});
+        show();
+        table.SetRecNo(4);
+        grid->SetSelectedIndex(1);
+    }
+    TFindEdit* box() const { return grid->FindEdit(); }
+};
+
+TEST_F(DBGridFind, APrefixIgnoringCaseMovesAndEscReturnsToTheStart)
+{
+    key(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(box() && box()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), box());
+    type(u"apr"_s);
+    EXPECT_EQ(name(), u"Apricot"_s);
+    form.grab().save(u"/tmp/dbgrid_find.png"_s);
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(name(), u"Apple"_s);
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(box()->isVisible());
+    EXPECT_EQ(name(), u"cherry"_s);
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+}
+
+TEST_F(DBGridFind, EnterStaysOnTheFoundRecord)
+{
+    grid->TitleMenuAction(tmLocate);
+    ASSERT_TRUE(box()->isVisible());
+    type(u"BAN"_s);
+    key(Qt::Key_Return);
+    EXPECT_FALSE(box()->isVisible());
+    EXPECT_EQ(name(), u"banana"_s);
+}
+
+TEST_F(DBGridFind, DeleteAndInsertEditTheBoxOnlyAndArrowsMoveTheGrid)
+{
+    seam.answers = {mbOk, mbOk};
+    key(Qt::Key_F, Qt::ControlModifier);
+    type(u"ch"_s);
+    key(Qt::Key_Home);
+    key(Qt::Key_Delete);
+    key(Qt::Key_Insert);
+    EXPECT_EQ(box()->text(), u"h"_s);
+    EXPECT_EQ(table.RecordCount(), 5);
+    EXPECT_EQ(table.State(), dsBrowse);
+    key(Qt::Key_Up);
+    EXPECT_TRUE(box()->isVisible());
+    EXPECT_EQ(name(), u"Apricot"_s);
+    EXPECT_TRUE(seam.shown.isEmpty());
+}
+
+TEST_F(DBGridFind, ARefusedCharacterBeepsAndAnEmptyOrDateColumnHasNoBox)
+{
+    grid->SetSelectedIndex(0);   // Id: digits only
+    key(Qt::Key_F, Qt::ControlModifier);
+    const int beeps = VXBeepCount();
+    type(u"x"_s);
+    EXPECT_EQ(VXBeepCount(), beeps + 1);
+    EXPECT_TRUE(box()->text().isEmpty());
+    type(u"2"_s);
+    EXPECT_EQ(id(), 2);
+    key(Qt::Key_Return);
+
+    table.Close();
+    table.Open();
+    const int before = VXBeepCount();
+    grid->ShowFindEdit();
+    EXPECT_EQ(VXBeepCount(), before + 1);
+    EXPECT_FALSE(box()->isVisible());
+}
+
+TEST(DBGridFindLookup, TheLookupColumnLocatesTheWholeKeyFoundIgnoringCase)
+{
+    TScriptedSeam seam;
+    TVxMemTable books;
+    books.FieldDefs().Add(u"Code"_s, ftString, 10);
+    books.FieldDefs().Add(u"Title"_s, ftString, 20);
+    books.Open();
+    books.AppendRecord({u"A10"_s, u"计算机"_s});
+    books.AppendRecord({u"a1"_s, u"数学"_s});
+    TVxMemTable loans;
+    loans.FieldDefs().Add(u"Reader"_s, ftString, 10);
+    loans.FieldDefs().Add(u"Code"_s, ftString, 10);
+    loans.AddField(u"Reader"_s, ftString, 10);
+    loans.AddField(u"Code"_s, ftString, 10);
+    loans.AddLookupField(u"Title"_s, ftString, 20, u"Code"_s, &books, u"Code"_s, u"Title"_s);
+    loans.Open();
+    loans.AppendRecord({u"r1"_s, u"A10"_s});
+    loans.AppendRecord({u"r2"_s, u"A1"_s});
+    loans.AppendRecord({u"r3"_s, u"B7"_s});
+    loans.Last();
+    TDataSource source(&loans);
+    QWidget form;
+    TVXDBGrid grid(&form);
+    grid.setGeometry(0, 30, 400, 200);
+    grid.SetDataSource(&source);
+    ShowActive(form);
+    grid.setFocus();
+    grid.SetSelectedIndex(2);
+    ASSERT_TRUE(grid.SelectedField()->IsLookup());
+    grid.ShowFindEdit();
+    QInputMethodEvent e;
+    e.setCommitString(u"数"_s);
+    QApplication::sendEvent(grid.FindEdit(), &e);
+    EXPECT_EQ(loans.FieldByName(u"Reader"_s)->AsString(), u"r2"_s);
+}
+
+// ---- Word export ----------------------------------------------------------------------------
+
+class DBGridWord : public DBGridFixture {
+protected:
+    void SetUp() override
+    {
+        DBGridFixture::SetUp();
+        saved = VXTools();
+        VXTools().WriteWordDocument = [this](const TVXDocument& doc, const QString& file) {
+            written = doc;
+            files.append(file);
+            return writerWorks;
+        };
+        fill({u"甲"_s, u"乙"_s, u"丙"_s});
+        grid->AddColumn(u"Name"_s);
+        grid->AddColumn(u"Flag"_s);
+        grid->SetColumnTitle(0, u"书名"_s, Qt::AlignLeft);
+        grid->SetColumnTitle(1, u"已还"_s, Qt::AlignLeft);
+        show();
+        table.SetRecNo(2);
+    }
+    void TearDown() override { VXTools() = saved; }
+
+    TVXTools saved;
+    TVXDocument written;
+    QStringList files;
+    bool writerWorks = true;
+};
+
+TEST_F(DBGridWord, TwoColumnsAndThreeRecordsMakeOneFourByTwoTableAndASecondExportContinues)
+{
+    seam.fileNames = {u"/tmp/grid.rtf"_s};
+    ASSERT_TRUE(grid->ExportToWord(u"借阅清单"_s, u"合计 3"_s, grid));
+    EXPECT_EQ(id(), 2);
+    ASSERT_EQ(written.TableCount(), 1);
+    const TVXDocBlock* table1 = nullptr;
+    for (const TVXDocBlock& b : written.Blocks())
+        if (b.kind == TVXDocBlock::Table)
+            table1 = &b;
+    ASSERT_TRUE(table1);
+    EXPECT_EQ(table1->columns, 2);
+    ASSERT_EQ(table1->rows.size(), 4);
+    EXPECT_EQ(table1->rows[0], QStringList({u"书名"_s, u"已还"_s}));
+    EXPECT_EQ(table1->rows[1], QStringList({u"甲"_s, u"是"_s}));
+    EXPECT_EQ(table1->rows[2], QStringList({u"乙"_s, u"否"_s}));
+    EXPECT_EQ(written.Blocks().first().text, u"借阅清单"_s);
+    EXPECT_EQ(written.Blocks().last().text, u"合计 3"_s);
+    EXPECT_EQ(seam.opened.size(), 1);
+
+    ASSERT_TRUE(grid->ExportToWord(QString(), QString(), grid));
+    EXPECT_EQ(written.TableCount(), 2);
+    EXPECT_EQ(files, QStringList({u"/tmp/grid.rtf"_s, u"/tmp/grid.rtf"_s}));
+    EXPECT_TRUE(seam.shown.isEmpty());
+}
+
+TEST_F(DBGridWord, NoWriterACancelledNameOrAFailedWriteSayWordIsNotInstalled)
+{
+    seam.fileNames = {};
+    EXPECT_FALSE(grid->ExportToWord({}, {}, grid));
+    seam.fileNames = {u"/tmp/grid.rtf"_s};
+    writerWorks = false;
+    EXPECT_FALSE(grid->ExportToWord({}, {}, grid));
+    VXTools().WriteWordDocument = nullptr;
+    EXPECT_FALSE(grid->ExportToWord({}, {}, grid));
+    EXPECT_EQ(seam.texts(), QStringList(3, u"WORD没有正确安装！"_s));
+    EXPECT_EQ(grid->ColumnByTitle(u"书名"_s), grid->Columns()[0]);
+    EXPECT_EQ(grid->ColumnByFieldName(u"flag"_s), grid->Columns()[1]);
+}
+
+} // namespace
