@@ -790,9 +790,22 @@ void TBookmarkList::Assign(std::vector<TBookmark> bookmarks)
 
 void TBookmarkList::Resort()
 {
-    if (m_list.size() < 2)
+    TDataSet* ds = m_grid ? m_grid->HostDataSet() : nullptr;
+    if (!ds || m_list.size() < 2)
         return;
-    std::stable_sort(m_list.begin(), m_list.end(), [this](TBookmark a, TBookmark b) { return Compare(a, b) < 0; });
+    // Each mark's row is looked up once; marks of records not shown go last, by value.
+    constexpr qint64 notShown = qint64(1) << 40;
+    std::vector<std::pair<qint64, TBookmark>> keyed;
+    keyed.reserve(m_list.size());
+    for (TBookmark bm : m_list) {
+        const int row = ds->BookmarkRow(bm);
+        keyed.emplace_back(row >= 0 ? qint64(row) : notShown + bm, bm);
+    }
+    if (std::is_sorted(keyed.begin(), keyed.end()))
+        return;
+    std::sort(keyed.begin(), keyed.end());
+    for (size_t i = 0; i < keyed.size(); ++i)
+        m_list[i] = keyed[i].second;
     m_cacheValid = false;
 }
 

@@ -45,24 +45,15 @@ void TVXCustomDBGrid::SelectAll()
     if (!m_dataLink->Active() || ds->IsEmpty())
         return;
     updateData();
-    ds->DisableControls();
-    const TBookmark keep = ds->GetBookmark();
-    try {
-        ds->FetchAll();
-        std::vector<TBookmark> all;
-        const int n = ds->RowCount();
-        all.reserve(size_t(n));
-        for (int row = 0; row < n; ++row)
-            if (const TBookmark bm = ds->RowBookmark(row); bm != NullBookmark)
-                all.push_back(bm);
-        m_bookmarks->Assign(std::move(all));
-        if (keep != NullBookmark && ds->BookmarkValid(keep))
-            ds->GotoBookmark(keep);
-    } catch (...) {
-        ds->EnableControls();
-        throw;
-    }
-    ds->EnableControls();
+    // Every record from the first to the last, read by row: the cursor never leaves its record.
+    ds->FetchAll();
+    std::vector<TBookmark> all;
+    const int n = ds->RowCount();
+    all.reserve(size_t(n));
+    for (int row = 0; row < n; ++row)
+        if (const TBookmark bm = ds->RowBookmark(row); bm != NullBookmark)
+            all.push_back(bm);
+    m_bookmarks->Assign(std::move(all));
     viewport()->update();
 }
 
