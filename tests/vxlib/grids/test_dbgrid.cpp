@@ -788,3 +788,66 @@ TEST_F(DBGridWord, NoWriterACancelledNameOrAFailedWriteSayWordIsNotInstalled)
 }
 
 } // namespace
+
+namespace {
+
+// ---- Window layouts and the candidate pad ---------------------------------------------------
+
+class DBGridLayoutGrid : public DBGridFixture {};
+
+TEST_F(DBGridLayoutGrid, ALayoutBuildsTheColumnsAndReadsThemBack)
+{
+    fill(kNames);
+    show();
+    TLayoutGrid& layout = *grid;
+    layout.ClearColumns();
+    EXPECT_TRUE(layout.AddColumn(u"Name"_s));
+    EXPECT_TRUE(layout.AddColumn(u"price"_s));
+    EXPECT_FALSE(layout.AddColumn(u"Missing"_s));
+    layout.SetColumnWidth(0, 150);
+    layout.SetColumnTitle(1, u"定价"_s, Qt::AlignRight);
+    ASSERT_EQ(layout.ColumnCount(), 2);
+    EXPECT_EQ(layout.ColumnField(0), u"Name"_s);
+    EXPECT_EQ(layout.ColumnWidth(0), 150);
+    EXPECT_EQ(grid->DataColCount(), 2);
+    EXPECT_EQ(grid->ColWidths(1), 150);
+    EXPECT_EQ(grid->DataColumn(1)->Title()->Caption(), u"定价"_s);
+}
+
+// A pad that records what the grid asks of it.
+class TRecordingPad : public TGridCandidatePad {
+public:
+    TVxIMEPad* Pad() override { return nullptr; }
+    void ClearItems() override { ++clears; }
+    void PopupFor(QLineEdit* editor) override { shownFor = editor; }
+    void HidePad() override { ++hides; }
+    int clears = 0;
+    int hides = 0;
+    QLineEdit* shownFor = nullptr;
+};
+
+TEST_F(DBGridLayoutGrid, AnImeControlColumnFillsThePadAndStoresThePickedCode)
+{
+    fill(kNames);
+    grid->AddColumn(u"Id"_s);
+    grid->AddColumn(u"Name"_s);
+    grid->Columns()[1]->SetIMEControl(true);
+    TRecordingPad pad;
+    grid->SetCandidatePad(&pad);
+    QString asked;
+    grid->OnCellTextChange = [&](QObject*, const QString& text, TVxIMEPad*) { asked = text; };
+    grid->OnCellImeCode = [](QObject*, int item, QString& code) { code = item == 2 ? u"图书馆"_s : QString(); };
+    show();
+    grid->SetSelectedIndex(1);
+    key(Qt::Key_F2);
+    grid->InplaceEditor()->selectAll();
+    type(u"t"_s);
+    EXPECT_EQ(asked, u"t"_s);
+    EXPECT_EQ(pad.shownFor, grid->InplaceEditor());
+    grid->CandidatePicked(2);
+    EXPECT_EQ(pad.hides, 1);
+    EXPECT_EQ(grid->InplaceEditor()->text(), u"图书馆"_s);
+    EXPECT_EQ(name(), u"图书馆"_s);
+}
+
+} // namespace
