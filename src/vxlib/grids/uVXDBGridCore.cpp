@@ -207,6 +207,9 @@ TVXCustomDBGrid::TVXCustomDBGrid(QWidget* parent)
     SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goColSizing | goColMoving | goEditing
                | goTabs);
     SetScrollBars(TGridScrollBars::Horizontal);
+    // The cell grid's rows never scroll here; the vertical bar is the record bar, shown while
+    // there are more records than rows.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     SetColor(clWindow);
     SetSaveCellExtents(false);
     m_titleFont = font();
@@ -579,6 +582,11 @@ void TVXCustomDBGrid::updateScrollBar()
         return;
     }
     const int page = m_dataLink->BufferCount();
+    if (ds->RowCount() <= page && !ds->CanFetchMore()) {
+        if (bar->maximum() != 0)
+            bar->setRange(0, 0);
+        return;
+    }
     const int max = ds->RowCount() + page - 1;
     const int pos = ds->State() == dsInsert ? bar->value() : std::max(1, ds->RecNo());
     if (bar->minimum() != 1 || bar->maximum() != max)

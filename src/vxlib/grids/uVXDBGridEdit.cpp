@@ -572,6 +572,29 @@ void TVXDBGridInplaceEdit::resizeEvent(QResizeEvent* event)
     updateMargins();
 }
 
+void TVXDBGridInplaceEdit::inputMethodEvent(QInputMethodEvent* event)
+{
+    const QString commit = event->commitString();
+    // Composed text typed into an open list searches it, as typed letters do.
+    if (m_listVisible && m_activeList) {
+        for (QChar ch : commit)
+            m_activeList->TypeChar(ch);
+        event->accept();
+        return;
+    }
+    QString kept;
+    for (QChar ch : commit)
+        if (dbGrid()->CanEditAcceptKey(ch))
+            kept.append(ch);
+    if (kept == commit) {
+        TVXInplaceEdit::inputMethodEvent(event);
+        return;
+    }
+    QInputMethodEvent copy(event->preeditString(), event->attributes());
+    copy.setCommitString(kept, event->replacementStart(), event->replacementLength());
+    TVXInplaceEdit::inputMethodEvent(&copy);
+}
+
 bool TVXDBGridInplaceEdit::event(QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {

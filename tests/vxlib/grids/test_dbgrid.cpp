@@ -5,6 +5,8 @@
 #include "uVXColors.h"
 #include "uVXTools.h"
 
+#include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
 
@@ -26,8 +28,38 @@ TEST_F(DBGridRecords, ShowsOneRowPerRecordAndFollowsTheCursor)
     EXPECT_EQ(grid->Row(), 1);
     table.MoveBy(3);
     EXPECT_EQ(grid->Row(), 4);
-    EXPECT_EQ(grid->verticalScrollBar()->value(), 4);
     grid->grab().save(u"/tmp/dbgrid_records.png"_s);
+}
+
+TEST_F(DBGridRecords, TheVerticalBarFollowsTheRecordNumberAndMovesTheRecord)
+{
+    QStringList many;
+    for (int i = 1; i <= 200; ++i)
+        many.append(u"书%1"_s.arg(i));
+    fill(many);
+    show();
+    QScrollBar* bar = grid->verticalScrollBar();
+    const int page = grid->DataLink()->BufferCount();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->minimum(), 1);
+    EXPECT_EQ(bar->maximum(), 200 + page - 1);
+    EXPECT_EQ(bar->pageStep(), page);
+    table.SetRecNo(50);
+    EXPECT_EQ(bar->value(), 50);
+    EXPECT_EQ(grid->RowCount(), 1 + page);
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(id(), 50 + page);
+    bar->setSliderPosition(120);
+    emit bar->sliderReleased();
+    EXPECT_EQ(id(), 120);
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_EQ(id(), 200);
+    key(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(id(), 1);
+    key(Qt::Key_PageDown);
+    EXPECT_EQ(id(), 1 + page);
+    EXPECT_EQ(grid->Row(), page);
+    grid->grab().save(u"/tmp/dbgrid_bar.png"_s);
 }
 
 } // namespace
@@ -94,8 +126,10 @@ TEST_F(DBGridLook, FrozenColumnsWithAHiddenOneStayInPlaceAndAreNeverHighlighted)
     EXPECT_FALSE(grid->CellRect(2, 1).isEmpty());
     EXPECT_FALSE(grid->CellRect(3, 1).isEmpty());
 
-    // The current cell in a frozen column: black text on the grid colour, no highlight.
+    // The current cell in a frozen column: black text on the grid colour, no highlight; it can
+    // still be edited.
     grid->SetSelectedIndex(0);
+    EXPECT_EQ(grid->SelectedIndex(), 0);
     const QImage img = grid->viewport()->grab().toImage();
     const QRect r = grid->CellRect(1, 1);
     EXPECT_EQ(img.pixelColor(r.left() + 3, r.top() + 3), clWindow);
@@ -305,6 +339,20 @@ TEST_F(DBGridKeys, AValueTheFieldCannotTakeEndsInTheErrorBoxAndTheEditorKeepsIts
     table.Cancel();
 }
 
+TEST_F(DBGridKeys, LeavingTheGridCancelsAnUntouchedNewRecord)
+{
+    fill(kNames);
+    QLineEdit other(&form);
+    other.setGeometry(10, 5, 100, 25);
+    grid->SetDBOptions(DefaultDBGridOptions | dgAllowAdd);
+    show();
+    key(Qt::Key_Insert);
+    ASSERT_EQ(table.State(), dsInsert);
+    other.setFocus();
+    EXPECT_EQ(table.State(), dsBrowse);
+    EXPECT_EQ(table.RecordCount(), 5);
+}
+
 TEST_F(DBGridKeys, TheHotKeyHintOnFocus)
 {
     fill(kNames);
@@ -324,6 +372,17 @@ TEST_F(DBGridKeys, ACommittedInputMethodTextOpensTheClosedCell)
     QApplication::sendEvent(grid, &e);
     ASSERT_TRUE(editorOpen());
     EXPECT_EQ(grid->InplaceEditor()->text(), u"周九"_s);
+    key(Qt::Key_Down);
+    table.First();
+    EXPECT_EQ(name(), u"周九"_s);
+
+    // The field's filter applies to the committed text: a number column keeps the digits.
+    grid->SetSelectedIndex(0);
+    QInputMethodEvent digits;
+    digits.setCommitString(u"1二3"_s);
+    QApplication::sendEvent(grid, &digits);
+    ASSERT_TRUE(editorOpen());
+    EXPECT_EQ(grid->InplaceEditor()->text(), u"13"_s);
 }
 
 } // namespace
@@ -541,6 +600,14 @@ TEST_F(DBGridEditor, APickListOpensWithDownSearchesTypedLettersAndAcceptsWithEnt
     type(u"x"_s);
     EXPECT_EQ(list->SearchText(), u"x"_s);
     EXPECT_EQ(list->currentItem()->text(), u"xyz"_s);
+    // Composed text searches the open list too.
+    now += 2500;
+    QInputMethodEvent composed;
+    composed.setCommitString(u"ab"_s);
+    QApplication::sendEvent(editor(), &composed);
+    EXPECT_EQ(list->currentItem()->text(), u"abc"_s);
+    now += 2500;
+    type(u"x"_s);
     key(Qt::Key_Up);
     EXPECT_EQ(list->currentItem()->text(), u"abd"_s);
     key(Qt::Key_Return);
