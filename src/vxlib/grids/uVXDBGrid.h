@@ -661,7 +661,7 @@ public:
     void MoveCol(int dataCol, int direction);
     // Ctrl+F and "数据定位": the find box, or a beep on an empty or inactive link.
     void ShowFindEdit();
-    TFindEdit* FindEdit() const { return m_findEdit; }
+    TFindEdit* FindEdit() const { return m_findEdit.data(); }
     // Locates the text in the current column (prefix, ignoring case); false when nothing found.
     bool LocateText(const QString& text);
     // The title menu's action of a tag.
@@ -830,13 +830,15 @@ private:
     Qt::KeyboardModifiers m_keyShift;
     bool m_readOnly = false;
     QFont m_titleFont;
+    bool m_titleFontAssigned = false;
     TImeMode m_imeMode = imDontCare;
     QString m_imeName;
     QString m_editText;
     int m_pressedIndicatorRow = -1;
     bool m_titleMenuPending = false;
     QMenu* m_titleMenu = nullptr;
-    TFindEdit* m_findEdit = nullptr;
+    // Lives on the grid's parent, which may free it first.
+    QPointer<TFindEdit> m_findEdit;
     TBookmark m_findStart = NullBookmark;
     TVXDocument m_wordDocument;
     QString m_wordFile;

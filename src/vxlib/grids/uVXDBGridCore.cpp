@@ -221,7 +221,7 @@ TVXCustomDBGrid::~TVXCustomDBGrid()
 {
     m_dataLink->SetDataSource(nullptr);
     delete m_titleMenu;
-    delete m_findEdit;
+    delete m_findEdit.data();
 }
 
 TDataSet* TVXCustomDBGrid::HostDataSet() const
@@ -287,6 +287,7 @@ void TVXCustomDBGrid::SetFrozenCols(int value)
 void TVXCustomDBGrid::SetTitleFont(const QFont& value)
 {
     m_titleFont = value;
+    m_titleFontAssigned = true;
     if (HasDBOption(dgTitles))
         LayoutChanged();
 }
@@ -1181,6 +1182,9 @@ void TVXCustomDBGrid::changeEvent(QEvent* event)
     if (event->type() == QEvent::FontChange) {
         if (InplaceEditor())
             InplaceEditor()->setFont(font());
+        // The titles follow the grid's font until they are given their own.
+        if (!m_titleFontAssigned)
+            m_titleFont = font();
         LayoutChanged();
     }
 }

@@ -246,7 +246,14 @@ void TVXCustomDBGrid::KeyDown(int& key, Qt::KeyboardModifiers shift)
 {
     if (OnKeyDown)
         OnKeyDown(this, key, shift);
-    if (key == 0 || !m_dataLink->Active() || !CanGridAcceptKey(key, shift))
+    if (key == 0)
+        return;
+    if (!m_dataLink->Active()) {
+        if (key == Qt::Key_F && (shift & Qt::ControlModifier))
+            VXBeep();
+        return;
+    }
+    if (!CanGridAcceptKey(key, shift))
         return;
     if (layoutDirection() == Qt::RightToLeft) {
         if (key == Qt::Key_Left)

@@ -31,6 +31,26 @@ TEST_F(DBGridRecords, ShowsOneRowPerRecordAndFollowsTheCursor)
     grid->grab().save(u"/tmp/dbgrid_records.png"_s);
 }
 
+TEST_F(DBGridRecords, ADeferredLayoutWaitsForTheLocksAndRunsOnce)
+{
+    fill(kNames);
+    grid->AddColumn(u"Id"_s);
+    grid->AddColumn(u"Name"_s);
+    grid->AddColumn(u"Price"_s);
+    show();
+    grid->BeginUpdate();
+    grid->Columns()[2]->SetVisible(false);   // a layout asked while painting is locked
+    grid->DeferLayout();
+    grid->DeferLayout();
+    QApplication::processEvents();
+    EXPECT_TRUE(grid->LayoutPending());
+    EXPECT_EQ(grid->DataColCount(), 3);
+    grid->EndUpdate();
+    QApplication::processEvents();
+    EXPECT_FALSE(grid->LayoutPending());
+    EXPECT_EQ(grid->DataColCount(), 2);
+}
+
 TEST_F(DBGridRecords, TheVerticalBarFollowsTheRecordNumberAndMovesTheRecord)
 {
     QStringList many;
@@ -741,12 +761,27 @@ TEST_F(DBGridFind, ARefusedCharacterBeepsAndAnEmptyOrDateColumnHasNoBox)
     EXPECT_EQ(id(), 2);
     key(Qt::Key_Return);
 
-    table.Close();
-    table.Open();
-    const int before = VXBeepCount();
+    // A date column has no find box; an empty or closed data set beeps.
+    TVxMemTable dated;
+    dated.FieldDefs().Add(u"Day"_s, ftDate);
+    dated.Open();
+    dated.AppendRecord({QDate(2026, 1, 2)});
+    TDataSource datedSource(&dated);
+    grid->SetDataSource(&datedSource);
+    grid->setFocus();
+    key(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_FALSE(box()->isVisible());
+    dated.Close();
+    dated.Open();
+    int before = VXBeepCount();
     grid->ShowFindEdit();
     EXPECT_EQ(VXBeepCount(), before + 1);
     EXPECT_FALSE(box()->isVisible());
+    dated.Close();
+    before = VXBeepCount();
+    key(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(VXBeepCount(), before + 1);
+    grid->SetDataSource(nullptr);
 }
 
 TEST(DBGridFindLookup, TheLookupColumnLocatesTheWholeKeyFoundIgnoringCase)
