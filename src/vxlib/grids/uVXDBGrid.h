@@ -807,6 +807,7 @@ private:
     void findTextChanged();
     void closeFindEdit();
     void popupTitleMenu(const QPoint& globalPos);
+    void applyImeMode();
     int visibleDataRows() const;
 
     std::unique_ptr<TGridDataLink> m_dataLink;

@@ -1119,8 +1119,18 @@ void TVXCustomDBGrid::CellClick(TVXColumn* column)
         OnCellClick(column);
 }
 
+void TVXCustomDBGrid::applyImeMode()
+{
+    // The current column's mode where it sets one, else the grid's; off and closed take no
+    // composed text. The input method's name is kept for the forms, not applied.
+    TVXColumn* c = DataColumn(SelectedIndex());
+    const TImeMode mode = c && c->IsImeModeAssigned() ? c->ImeMode() : m_imeMode;
+    setAttribute(Qt::WA_InputMethodEnabled, HasDBOption(dgEditing) && mode != imDisable && mode != imClose);
+}
+
 void TVXCustomDBGrid::ColEnter()
 {
+    applyImeMode();
     if (OnColEnter)
         OnColEnter(this);
 }

@@ -547,6 +547,8 @@ void TVXCustomDBGrid::DoMouseWheel(int delta, Qt::KeyboardModifiers shift)
 
 void TVXCustomDBGrid::focusInEvent(QFocusEvent* event)
 {
+    if (!(InplaceEditor() && event->reason() == Qt::OtherFocusReason && !InplaceEditor()->isVisible()))
+        applyImeMode();
     if (!IsEditorShowing())
         HotKeyHint(kGridHint);
     if (HasDBOption(dgRowSelect))

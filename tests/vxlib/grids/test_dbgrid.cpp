@@ -928,6 +928,21 @@ public:
     QLineEdit* shownFor = nullptr;
 };
 
+TEST_F(DBGridLayoutGrid, SizedColumnsKeepTheirWidthsAndAnInputMethodOffColumnTakesNone)
+{
+    fill(kNames);
+    grid->AddColumn(u"Id"_s);
+    grid->AddColumn(u"Name"_s);
+    grid->Columns()[0]->SetImeMode(imDisable);
+    show();
+    grid->SetColWidths(2, 210);   // what a drag on the title line ends in
+    EXPECT_EQ(grid->Columns()[1]->Width(), 210);
+    EXPECT_EQ(grid->ColumnWidth(1), 210);
+    EXPECT_FALSE(grid->testAttribute(Qt::WA_InputMethodEnabled));
+    key(Qt::Key_Right);
+    EXPECT_TRUE(grid->testAttribute(Qt::WA_InputMethodEnabled));
+}
+
 TEST_F(DBGridLayoutGrid, AnImeControlColumnFillsThePadAndStoresThePickedCode)
 {
     fill(kNames);
