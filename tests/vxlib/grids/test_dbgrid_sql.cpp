@@ -20,6 +20,9 @@ protected:
     void SetUp() override
     {
         FixtureDbTest::SetUp();
+        // Without the engine's test cluster the test is skipped.
+        if (IsSkipped())
+            return;
         for (const QString& code : {u"C3"_s, u"A1"_s, u"B2"_s, u"D4"_s})
             db().exec(u"INSERT INTO Borrowinfo (Code, State, IsPay) VALUES (?, ?, ?)"_s, {code, u"未还"_s, false});
         q = std::make_unique<TSqlDataSet>(&db());
