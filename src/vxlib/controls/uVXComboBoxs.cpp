@@ -1,5 +1,6 @@
 #include "uVXComboBoxs.h"
 
+#include "uVXBeep.h"
 #include "uVXColors.h"
 
 #include <QAbstractItemView>
@@ -132,7 +133,7 @@ bool TVXCustomComboBox::HandleKey(QKeyEvent* event)
     const QString text = event->text();
     if (text.size() == 1 && text.at(0).unicode() >= 32 && !AcceptChar(text.at(0))) {
         if (text.at(0) != u'+')
-            QApplication::beep();
+            VXBeep();
         return true;
     }
     return false;

@@ -1,5 +1,6 @@
 #include "uVXDBCtrls.h"
 
+#include "uVXBeep.h"
 #include "uVXGuard.h"
 #include "uVXTools.h"
 
@@ -100,7 +101,7 @@ bool TVXDBEDIT::IsValidChar(QChar key) const
 
 void TVXDBEDIT::CharRefused(QChar)
 {
-    QApplication::beep();
+    VXBeep();
 }
 
 void TVXDBEDIT::keyPressEvent(QKeyEvent* event)

@@ -11,6 +11,7 @@
 
 class QWidget;
 class TField;
+class TVXDocument;
 
 struct TVXTools {
     // --- grid title menu ---
@@ -28,6 +29,10 @@ struct TVXTools {
     std::function<bool(const QString& resultField, const QString& code, QString& value)> SelectValue;
     // Pinyin/wubi input form; returns the pick (empty when none).
     std::function<QString(const QString& key, TField* field, const QString& startText)> ShowIMEInput;
+
+    // --- Word output ---
+    // Writes the whole document to fileName (rewriting it) as a Word file; false when it cannot.
+    std::function<bool(const TVXDocument& document, const QString& fileName)> WriteWordDocument;
 };
 
 // The one table of the program.

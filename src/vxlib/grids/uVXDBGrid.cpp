@@ -779,7 +779,38 @@ bool TBookmarkList::CurrentRowSelected() const
 
 void TBookmarkList::SetCurrentRowSelected(bool value)
 {
-    const TBookmark bm = CurrentRow();
+    SetRowSelected(CurrentRow(), value);
+}
+
+void TBookmarkList::Assign(std::vector<TBookmark> bookmarks)
+{
+    m_list = std::move(bookmarks);
+    changed();
+}
+
+void TBookmarkList::Resort()
+{
+    TDataSet* ds = m_grid ? m_grid->HostDataSet() : nullptr;
+    if (!ds || m_list.size() < 2)
+        return;
+    // Each mark's row is looked up once; marks of records not shown go last, by value.
+    constexpr qint64 notShown = qint64(1) << 40;
+    std::vector<std::pair<qint64, TBookmark>> keyed;
+    keyed.reserve(m_list.size());
+    for (TBookmark bm : m_list) {
+        const int row = ds->BookmarkRow(bm);
+        keyed.emplace_back(row >= 0 ? qint64(row) : notShown + bm, bm);
+    }
+    if (std::is_sorted(keyed.begin(), keyed.end()))
+        return;
+    std::sort(keyed.begin(), keyed.end());
+    for (size_t i = 0; i < keyed.size(); ++i)
+        m_list[i] = keyed[i].second;
+    m_cacheValid = false;
+}
+
+void TBookmarkList::SetRowSelected(TBookmark bm, bool value)
+{
     if (bm == NullBookmark)
         return;
     int index = 0;

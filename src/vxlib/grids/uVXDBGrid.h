@@ -5,12 +5,16 @@
 // that turns captions containing "_" into titles of several levels.
 
 #include "uDataSet.h"
+#include "uLayoutGrid.h"
+#include "uVXDocument.h"
 #include "uVXEventTypes.h"
 #include "uVXGrids.h"
 
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QList>
 #include <QMenu>
 #include <QPointer>
@@ -290,6 +294,12 @@ public:
     TBookmark CurrentRow() const;
     bool CurrentRowSelected() const;
     void SetCurrentRowSelected(bool value);
+    // Marks or unmarks the record of a bookmark.
+    void SetRowSelected(TBookmark bookmark, bool value);
+    // The marks become these bookmarks, given in the data set's order.
+    void Assign(std::vector<TBookmark> bookmarks);
+    // Puts the marks in the data set's order again (after a re-sort).
+    void Resort();
     // Whether the bookmark is marked, and the index where it is or would go.
     bool Find(TBookmark bookmark, int& index) const;
     int Compare(TBookmark a, TBookmark b) const;
@@ -384,3 +394,462 @@ int MeasureTitleTree(THeadTreeNode& root, const QFont& titleFont);
 // A picture of the library's resources: "VXDATEBMP", "VXMEMOBMP" or "VXBUTTONBMP". Its text
 // "resource" holds the name.
 QImage VXResourceBitmap(const QString& name);
+
+// ---------------------------------------------------------------------------------------------
+// The data-aware grid
+
+class TVXCustomDBGrid;
+class TVXDBGridInplaceEdit;
+class TFindEdit;
+
+enum TVXDBGridOption : quint32 {
+    dgEditing = 1u << 0,
+    dgAlwaysShowEditor = 1u << 1,
+    dgTitles = 1u << 2,
+    dgIndicator = 1u << 3,
+    dgColumnResize = 1u << 4,
+    dgColLines = 1u << 5,
+    dgRowLines = 1u << 6,
+    dgTabs = 1u << 7,
+    dgRowSelect = 1u << 8,
+    dgAlwaysShowSelection = 1u << 9,
+    dgConfirmDelete = 1u << 10,
+    dgCancelOnExit = 1u << 11,
+    dgMultiSelect = 1u << 12,
+    dgAllowDelete = 1u << 13,
+    dgAllowAdd = 1u << 14,
+    dgReceiptMode = 1u << 15,
+    dgSelectedBar = 1u << 16,
+};
+using TVXDBGridOptions = quint32;
+
+inline constexpr TVXDBGridOptions DefaultDBGridOptions = dgEditing | dgTitles | dgIndicator | dgColumnResize
+                                                         | dgColLines | dgRowLines | dgTabs | dgConfirmDelete
+                                                         | dgCancelOnExit;
+
+// The tags of the title menu's entries.
+enum TTitleMenuTag {
+    tmColumns = 0, tmInOut = 1, tmLocate = 2, tmSelectAll = 3, tmClearMarks = 4, tmSaveSettings = 5,
+    tmRestoreSettings = 6, tmOutput = 8, tmChart = 9
+};
+
+using TDBGridClickEvent = std::function<void(TVXColumn* column)>;
+using TDBGridNotifyEvent = std::function<void(QObject* sender)>;
+// A column is being left; CanExit false keeps it, Err is then shown to the operator.
+using TDBGridColExitEvent = std::function<void(QObject* sender, bool& canExit, QString& err)>;
+// The text and its colour of a cell; another colour makes the cell stand out.
+using TGetCellTextStyleEvent = std::function<void(QObject* sender, const QString& fieldName, QString& text, QColor& color)>;
+using TDrawColumnCellEvent =
+    std::function<void(QObject* sender, QPainter& painter, const QRect& rect, int dataCol, TVXColumn* column, TSWGridDrawState state)>;
+using TColumnMovedEvent = std::function<void(QObject* sender, int fromIndex, int toIndex)>;
+
+// What the grid asks of the candidate pad of its IMEControl columns. The edit controls' pad
+// provides it; without one such columns edit as plain columns.
+class TGridCandidatePad {
+public:
+    virtual ~TGridCandidatePad() = default;
+    // The pad handed to OnCellTextChange.
+    virtual TVxIMEPad* Pad() = 0;
+    virtual void ClearItems() = 0;
+    // Works with `editor` as its edit and shows at its bottom-left.
+    virtual void PopupFor(QLineEdit* editor) = 0;
+    virtual void HidePad() = 0;
+};
+
+// The link of the grid to its data source: its buffer window is the grid's fully visible rows,
+// and it maps the grid's data columns to fields.
+class TGridDataLink : public TDataLink {
+public:
+    explicit TGridDataLink(TVXCustomDBGrid* grid);
+
+    // The field map: for each data column the index of its field in the data set's field list,
+    // or -1.
+    int FieldCount() const { return m_fieldCount; }
+    TField* Fields(int index) const;
+    int FieldIndex(int index) const { return m_fieldMap[size_t(index)]; }
+    bool AddMapping(const QString& fieldName);
+    void ClearMapping();
+    bool SparseMap() const { return m_sparse; }
+    void SetSparseMap(bool v) { m_sparse = v; }
+    // The editor's text has not been written to the field yet.
+    void Modified() { m_modified = true; }
+    bool IsModified() const { return m_modified; }
+    // A modified record is reloaded, else the data set's changes are cancelled.
+    void Reset();
+
+protected:
+    void ActiveChanged() override;
+    void DataSetChanged() override;
+    void DataSetScrolled(int distance) override;
+    void FocusControl(TField* field, bool& handled) override;
+    void EditingChanged() override;
+    void LayoutChanged() override;
+    void RecordChanged(TField* field) override;
+    void UpdateData() override;
+
+private:
+    TVXCustomDBGrid* m_grid;
+    std::vector<int> m_fieldMap;
+    int m_fieldCount = 0;
+    bool m_sparse = false;
+    bool m_modified = false;
+    bool m_inUpdate = false;
+};
+
+// A list shown as a frameless top-level window under an editor; it never takes the focus, the
+// editor passes it the keys. Typed characters select the first entry that starts with them.
+class TPopupListbox : public QListWidget {
+    Q_OBJECT
+public:
+    explicit TPopupListbox(QWidget* owner);
+    // The time in milliseconds for the search (tests give their own clock).
+    std::function<qint64()> Clock;
+    QString SearchText() const { return m_searchText; }
+    // A typed character: extends or restarts the search.
+    void TypeChar(QChar ch);
+    std::function<void(QMouseEvent*)> OnMouseRelease;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QString m_searchText;
+    qint64 m_searchTime = -1;
+};
+
+enum class TEditStyle { Simple, Ellipsis, PickList, DataList };
+
+// The grid's cell editor: an edit with a button (ellipsis or drop-down), a pick list or a lookup
+// list, and a check box for Boolean fields.
+class TVXDBGridInplaceEdit : public TVXInplaceEdit {
+    Q_OBJECT
+public:
+    explicit TVXDBGridInplaceEdit(TVXCustomDBGrid* grid);
+
+    TEditStyle EditStyle() const { return m_editStyle; }
+    void SetEditStyle(TEditStyle style);
+    // The list the style uses (pick or lookup), or null.
+    TPopupListbox* ActiveList() const { return m_activeList; }
+    bool ListVisible() const { return m_listVisible; }
+    void DropDown();
+    void CloseUp(bool accept);
+    QRect ButtonRect() const;
+    bool OverButton(const QPoint& pt) const;
+    int ButtonWidth() const { return m_buttonWidth; }
+    // The lookup list's key values, one per entry.
+    QVariantList LookupKeys() const { return m_lookupKeys; }
+
+    // Loads the editor for the grid's current cell (style, text, font, input method).
+    void LoadContents();
+    void UpdateContents() override;
+
+protected:
+    void KeyDown(int& key, Qt::KeyboardModifiers shift) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    TVXCustomDBGrid* dbGrid() const;
+    // Enter, Esc, Down and numpad '+' of the list styles; true when the key was used up.
+    bool doDropDownKeys(int key, Qt::KeyboardModifiers shift);
+    bool booleanField(bool modifiable) const;
+    void toggleBoolean();
+    void stopTracking();
+    void updateMargins();
+
+    TEditStyle m_editStyle = TEditStyle::Simple;
+    TPopupListbox* m_pickList = nullptr;
+    TPopupListbox* m_dataList = nullptr;
+    TPopupListbox* m_activeList = nullptr;
+    QVariantList m_lookupKeys;
+    int m_buttonWidth = 17;
+    bool m_listVisible = false;
+    bool m_tracking = false;
+    bool m_pressed = false;
+    // Ctrl alone toggles a Boolean cell: pressed, and no other key came before its release.
+    bool m_ctrlAlone = false;
+};
+
+// The grid's incremental find box.
+class TFindEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TFindEdit(TVXCustomDBGrid* grid, QWidget* parent);
+    // 0 open, 1 accepted (Enter), 2 cancelled (Esc).
+    int EndFlag() const { return m_end; }
+    void Finish(int how);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    friend class TVXCustomDBGrid;
+    TVXCustomDBGrid* m_grid;
+    int m_end = 0;
+};
+
+class TVXCustomDBGrid : public TVXCustomGrid, public TVXColumnsHost, public TLayoutGrid {
+    Q_OBJECT
+public:
+    explicit TVXCustomDBGrid(QWidget* parent = nullptr);
+    ~TVXCustomDBGrid() override;
+
+    // ---- Properties ----------------------------------------------------------------------
+    TDataSource* DataSource() const { return m_dataLink->DataSource(); }
+    void SetDataSource(TDataSource* value);
+    TGridDataLink* DataLink() const { return m_dataLink.get(); }
+    TVXDBGridOptions DBOptions() const { return m_dbOptions; }
+    void SetDBOptions(TVXDBGridOptions value);
+    bool HasDBOption(TVXDBGridOption option) const { return (m_dbOptions & option) != 0; }
+    int FrozenCols() const { return m_frozenCols; }
+    void SetFrozenCols(int value);
+    bool ReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool value) { m_readOnly = value; }
+    QFont TitleFont() const { return m_titleFont; }
+    void SetTitleFont(const QFont& value);
+    TImeMode ImeMode() const { return m_imeMode; }
+    void SetImeMode(TImeMode value) { m_imeMode = value; }
+    QString ImeName() const { return m_imeName; }
+    void SetImeName(const QString& value) { m_imeName = value; }
+    TVXDBGridColumns& Columns() { return *m_columns; }
+    TBookmarkList& Bookmarks() { return *m_bookmarks; }
+    TField* SelectedField();
+    int SelectedIndex() const;
+    void SetSelectedIndex(int value);
+    // The mapped fields.
+    int FieldCount() const { return m_dataLink->FieldCount(); }
+    TField* Fields(int index) const { return m_dataLink->Fields(index); }
+    // The visible columns, one per data column.
+    int DataColCount() const { return int(m_visibleColumns.size()); }
+    TVXColumn* DataColumn(int dataCol) const;
+    int TitleOffset() const { return m_titleOffset; }
+    int IndicatorOffset() const { return m_indicatorOffset; }
+    // The title tree, rebuilt by each layout.
+    THeadTreeNode& TitleTree() { return m_titleRoot; }
+
+    // ---- Locks ---------------------------------------------------------------------------
+    void BeginUpdate() { ++m_updateLock; }
+    void EndUpdate() { --m_updateLock; }
+    bool PaintLocked() const { return m_updateLock > 0; }
+    void BeginLayout();
+    void EndLayout();
+    // A layout after the current event (one queued call however often it is asked).
+    void DeferLayout();
+    bool LayoutPending() const { return m_layoutPending; }
+
+    // ---- Operations ----------------------------------------------------------------------
+    virtual void LayoutChanged();
+    virtual void LinkActive(bool value);
+    virtual void Scroll(int distance);
+    virtual void DefineFieldMap();
+    virtual void SetColumnAttributes();
+    virtual bool HighlightCell(int dataCol, int dataRow, const QString& text, TSWGridDrawState state);
+    void NextRow(bool select);
+    void PriorRow(bool select);
+    void MoveCol(int dataCol, int direction);
+    // Ctrl+F and "数据定位": the find box, or a beep on an empty or inactive link.
+    void ShowFindEdit();
+    TFindEdit* FindEdit() const { return m_findEdit.data(); }
+    // Locates the text in the current column (prefix, ignoring case); false when nothing found.
+    bool LocateText(const QString& text);
+    // The title menu's action of a tag.
+    void TitleMenuAction(int tag);
+    // Builds the title menu afresh (also what a right click on a title shows).
+    QMenu* BuildTitleMenu();
+    QMenu* TitleMenu() const { return m_titleMenu; }
+    // Marks every record; clears the marks.
+    void SelectAll();
+    // Deletes the current record, or the marked ones, after the question when asked for.
+    void DeleteRecords();
+    // The default edit-button action, or OnEditButtonClick.
+    virtual void EditButtonClick();
+    bool ExportToWord(const QString& header, const QString& footer, TVXCustomDBGrid* grid);
+    // The document the Word export builds (continued by each export).
+    const TVXDocument& WordDocument() const { return m_wordDocument; }
+    TVXColumn* ColumnByFieldName(const QString& text) const;
+    TVXColumn* ColumnByTitle(const QString& text) const;
+    // The indicator cell the mouse holds down (grid row), -1 when none.
+    int PressedIndicatorRow() const { return m_pressedIndicatorRow; }
+    // The candidate pad of IMEControl columns (not owned); none by default.
+    void SetCandidatePad(TGridCandidatePad* pad) { m_imePad = pad; }
+    TGridCandidatePad* CandidatePad() const { return m_imePad; }
+    // An entry of the candidate pad was picked (0: none).
+    void CandidatePicked(int itemIndex);
+    // The grid row of the active record.
+    int RecordRow() const;
+
+    // ---- Events --------------------------------------------------------------------------
+    TDBGridClickEvent OnCellClick;
+    TDBGridNotifyEvent OnColEnter;
+    TDBGridColExitEvent OnColExit;
+    TCellTextChangeEvent OnCellTextChange;
+    THotKeyHintEvent OnHotKeyHint;
+    TCellImeCodeEvent OnCellImeCode;
+    TGetCellTextStyleEvent OnGetCellTextStyle;
+    TColumnMovedEvent OnColumnMoved;
+    TDrawDataCellEvent OnDrawDataCell;
+    TDrawColumnCellEvent OnDrawColumnCell;
+    TDBGridNotifyEvent OnEditButtonClick;
+    TDBGridClickEvent OnTitleClick;
+    TDBGridNotifyEvent OnSaveTitleClick;
+
+    // ---- The columns' host ---------------------------------------------------------------
+    TDataSet* HostDataSet() const override;
+    bool HostLinkActive() const override { return m_dataLink->Active(); }
+    QColor HostColor() const override { return Color(); }
+    QColor HostFixedColor() const override { return FixedColor(); }
+    QFont HostFont() const override { return font(); }
+    QFont HostTitleFont() const override { return m_titleFont; }
+    int HostDefaultColWidth() const override { return DefaultColWidth(); }
+    bool HostReadOnly() const override { return m_readOnly; }
+    TImeMode HostImeMode() const override { return m_imeMode; }
+    QString HostImeName() const override { return m_imeName; }
+    bool HostShowsTitles() const override { return HasDBOption(dgTitles); }
+    bool HostUpdatesFieldWidths() const override { return m_writeWidthsToFields; }
+    bool HostLayoutFromDataSet() const override { return m_layoutFromDataSet; }
+    void HostColumnChanged(TVXColumn* column) override;
+    void HostLayoutChanged() override { LayoutChanged(); }
+    void HostBeginLayout() override { BeginLayout(); }
+    void HostEndLayout() override { EndLayout(); }
+    void HostInvalidate() override { viewport()->update(); }
+
+    // ---- The window layouts' grid --------------------------------------------------------
+    void ClearColumns() override;
+    bool AddColumn(const QString& fieldName) override;
+    int ColumnCount() const override { return m_columns->Count(); }
+    QString ColumnField(int index) const override;
+    int ColumnWidth(int index) const override;
+    void SetColumnWidth(int index, int width) override;
+    void SetColumnTitle(int index, const QString& caption, Qt::Alignment alignment) override;
+
+    // ---- Cell grid hooks -----------------------------------------------------------------
+    void KeyDown(int& key, Qt::KeyboardModifiers shift) override;
+    void KeyPress(QChar& key) override;
+    bool CanEditAcceptKey(QChar key) override;
+    bool CanEditModify() override;
+    QString GetEditText(int col, int row) override;
+    void SetEditText(int col, int row, const QString& value) override;
+    QString GetEditMask(int col, int row) override;
+    int GetEditLimit() override;
+
+protected:
+    friend class TGridDataLink;
+    friend class TVXDBGridInplaceEdit;
+    friend class TFindEdit;
+
+    virtual void CellClick(TVXColumn* column);
+    virtual void ColEnter();
+    virtual void ColExit(bool& canExit, QString& err);
+    virtual void TitleClick(TVXColumn* column);
+    virtual void HotKeyHint(const QString& hint);
+    virtual void CellTextChange(const QString& text);
+    virtual void CellImeCode(int itemIndex, QString& code);
+    virtual void GetCellTextStyle(const QString& fieldName, QString& text, QColor& color);
+
+    TVXInplaceEdit* CreateEditor() override;
+    bool CanEditShow() override;
+    void DrawCell(QPainter& painter, int col, int row, const QRect& rect, TSWGridDrawState state) override;
+    void ColumnMoved(int fromIndex, int toIndex) override;
+    void ColWidthsChanged() override;
+    void TopLeftChanged() override;
+    void TimedScroll(TGridScrollDirections directions) override;
+    void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& pt, bool doubleClick) override;
+    void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& pt) override;
+    void DoMouseWheel(int delta, Qt::KeyboardModifiers shift) override;
+    void UpdateScrollRange() override;
+    void UpdateScrollPos() override;
+    void ScrollBarAction(Qt::Orientation orientation, int action, int position) override;
+
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+
+private:
+    void internalLayout();
+    void updateRowCount();
+    void updateActive();
+    void updateScrollBar();
+    void recordChanged(TField* field);
+    void dataChanged();
+    void editingChanged();
+    // Writes a pending editor text into the field.
+    void updateData();
+    void moveBy(int distance, bool select, Qt::KeyboardModifiers shift);
+    void tab(bool back);
+    bool canModifyDataSet() const;
+    bool canEditorShow() const;
+    void toggleCurrentMark();
+    void clearMarksIfMulti();
+    void drawTitleCell(QPainter& p, int dataCol, const QRect& rect, TSWGridDrawState state);
+    void drawIndicatorCell(QPainter& p, int dataRow, int row, const QRect& rect);
+    void writeText(QPainter& p, const QRect& rect, int dx, const QString& text, Qt::Alignment alignment);
+    bool rowMarked(int dataRow) const;
+    // Runs a handler of the operator's action: a data set error goes to the error box.
+    void guarded(const std::function<void()>& handler);
+    void findTextChanged();
+    void closeFindEdit();
+    void popupTitleMenu(const QPoint& globalPos);
+    void applyImeMode();
+    int visibleDataRows() const;
+
+    std::unique_ptr<TGridDataLink> m_dataLink;
+    std::unique_ptr<TVXDBGridColumns> m_columns;
+    std::unique_ptr<TBookmarkList> m_bookmarks;
+    std::vector<TVXColumn*> m_visibleColumns;
+    std::vector<TTitleLeaf> m_leaves;
+    THeadTreeNode m_titleRoot{QStringLiteral("根接点"), 0, 0};
+    TVXDBGridOptions m_dbOptions = DefaultDBGridOptions;
+    int m_frozenCols = 0;
+    int m_titleOffset = 1;
+    int m_indicatorOffset = 1;
+    int m_layoutLock = 0;
+    int m_updateLock = 0;
+    bool m_layoutPending = false;
+    bool m_layoutFromDataSet = false;
+    bool m_writeWidthsToFields = true;
+    bool m_inColExit = false;
+    bool m_selecting = false;
+    TBookmark m_selectionAnchor = NullBookmark;
+    Qt::KeyboardModifiers m_keyShift;
+    bool m_readOnly = false;
+    QFont m_titleFont;
+    bool m_titleFontAssigned = false;
+    TImeMode m_imeMode = imDontCare;
+    QString m_imeName;
+    QString m_editText;
+    int m_pressedIndicatorRow = -1;
+    bool m_titleMenuPending = false;
+    QMenu* m_titleMenu = nullptr;
+    // Lives on the grid's parent, which may free it first.
+    QPointer<TFindEdit> m_findEdit;
+    TBookmark m_findStart = NullBookmark;
+    TVXDocument m_wordDocument;
+    QString m_wordFile;
+    TGridCandidatePad* m_imePad = nullptr;
+};
+
+// The grid as forms place it.
+class TVXDBGrid : public TVXCustomDBGrid {
+    Q_OBJECT
+public:
+    explicit TVXDBGrid(QWidget* parent = nullptr)
+        : TVXCustomDBGrid(parent) {}
+};

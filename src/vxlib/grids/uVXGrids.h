@@ -145,7 +145,7 @@ public:
     // Takes a character that the grid received while the editor was closed.
     void PostChar(QKeyEvent* event);
     // Loads the editor for the grid's current cell.
-    void UpdateContents();
+    virtual void UpdateContents();
 
     // Clipboard operations that honour the grid's permission to modify.
     void PasteText();
@@ -337,6 +337,9 @@ protected:
     virtual void ScrollBarAction(Qt::Orientation orientation, int action, int position);
 
     // Helpers for descendants.
+    // A descendant that paints every cell itself turns off the grid's own cell background and
+    // focus rectangle.
+    void SetCellBackgroundPainting(bool value) { m_cellBackground = value; }
     void MoveCurrent(int col, int row, bool moveAnchor, bool show);
     void MoveAnchor(const TGridCoord& newAnchor);
     void FocusCell(int col, int row, bool moveAnchor);
@@ -418,6 +421,7 @@ private:
     bool m_defaultDrawing = true;
     bool m_editorMode = false;
     bool m_saveCellExtents = true;
+    bool m_cellBackground = true;
 
     TGridCoord m_current;
     TGridCoord m_anchor;

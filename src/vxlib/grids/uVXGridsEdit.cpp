@@ -1,6 +1,8 @@
 #include "uVXGrids.h"
 #include "uVXGrids_p.h"
 
+#include "uVXBeep.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QFocusEvent>
@@ -152,7 +154,7 @@ void TVXInplaceEdit::KeyPress(QChar& key)
     if (key.isNull())
         return;
     if (IsTextChar(key) && !m_grid->CanEditAcceptKey(key)) {
-        QApplication::beep();
+        VXBeep();
         key = QChar();
         return;
     }

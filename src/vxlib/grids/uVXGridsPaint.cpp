@@ -110,7 +110,7 @@ void TVXCustomGrid::drawCellsArea(QPainter& p, const QRect& clip, const QRect& a
             // The editor covers the focused cell.
             if (focused && HasOption(goEditing) && m_editorMode)
                 continue;
-            if (m_defaultDrawing) {
+            if (m_defaultDrawing && m_cellBackground) {
                 p.setFont(font());
                 const bool selected = state & gdSelected;
                 if (selected && (!focused || HasOption(goDrawFocusSelected) || HasOption(goRowSelect))) {
@@ -123,7 +123,7 @@ void TVXCustomGrid::drawCellsArea(QPainter& p, const QRect& clip, const QRect& a
                 p.fillRect(cell, p.brush());
             }
             DrawCell(p, col, row, cell, state);
-            if (m_defaultDrawing && focused && !HasOption(goRowSelect)
+            if (m_defaultDrawing && m_cellBackground && focused && !HasOption(goRowSelect)
                 && !(HasOption(goEditing) && HasOption(goAlwaysShowEditor)))
                 drawFocusRect(p, cell);
         }
