@@ -443,8 +443,8 @@ using TDrawColumnCellEvent =
     std::function<void(QObject* sender, QPainter& painter, const QRect& rect, int dataCol, TVXColumn* column, TSWGridDrawState state)>;
 using TColumnMovedEvent = std::function<void(QObject* sender, int fromIndex, int toIndex)>;
 
-// What the grid asks of the candidate pad of its IMEControl columns. The edit controls' pad
-// provides it; without one such columns edit as plain columns.
+// What the grid asks of the candidate pad of its IMEControl columns. Every grid has the edit
+// controls' pad (TVXGridIMEPad); SetCandidatePad(nullptr) makes such columns plain ones.
 class TGridCandidatePad {
 public:
     virtual ~TGridCandidatePad() = default;
@@ -454,6 +454,25 @@ public:
     // Works with `editor` as its edit and shows at its bottom-left.
     virtual void PopupFor(QLineEdit* editor) = 0;
     virtual void HidePad() = 0;
+};
+
+class TVXCustomDBGrid;
+
+// The edit controls' candidate pad serving a grid: a window of its own that belongs to the grid
+// (not to the cell editor, which comes and goes), shown under the editor; a click on it is the
+// grid's pick.
+class TVXGridIMEPad : public TGridCandidatePad {
+public:
+    explicit TVXGridIMEPad(TVXCustomDBGrid* grid);
+    ~TVXGridIMEPad() override;
+    TVxIMEPad* Pad() override;
+    void ClearItems() override;
+    void PopupFor(QLineEdit* editor) override;
+    void HidePad() override;
+
+private:
+    TVXCustomDBGrid* m_grid;
+    QPointer<TVxIMEPad> m_pad;
 };
 
 // The link of the grid to its data source: its buffer window is the grid's fully visible rows,
@@ -843,6 +862,7 @@ private:
     TBookmark m_findStart = NullBookmark;
     TVXDocument m_wordDocument;
     QString m_wordFile;
+    std::unique_ptr<TVXGridIMEPad> m_ownPad;
     TGridCandidatePad* m_imePad = nullptr;
 };
 

@@ -4,6 +4,7 @@
 #include "uVXColors.h"
 #include "uVXGraphics.h"
 #include "uVXGuard.h"
+#include "uVxIMEPad.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -215,10 +216,14 @@ TVXCustomDBGrid::TVXCustomDBGrid(QWidget* parent)
     m_titleFont = font();
     ChangeSize(2, 2);
     LayoutChanged();
+    m_ownPad = std::make_unique<TVXGridIMEPad>(this);
+    m_imePad = m_ownPad.get();
 }
 
 TVXCustomDBGrid::~TVXCustomDBGrid()
 {
+    m_imePad = nullptr;
+    m_ownPad.reset();
     m_dataLink->SetDataSource(nullptr);
     delete m_titleMenu;
     delete m_findEdit.data();
@@ -1203,4 +1208,45 @@ bool TVXCustomDBGrid::canModifyDataSet() const
 {
     TDataSet* ds = HostDataSet();
     return m_dataLink->Active() && ds && ds->CanModify() && !m_readOnly && !m_dataLink->ReadOnly();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TVXGridIMEPad::TVXGridIMEPad(TVXCustomDBGrid* grid) : m_grid(grid), m_pad(new TVxIMEPad(grid))
+{
+    QObject::connect(m_pad, &TVxIMEPad::MouseDown, grid, [grid, pad = m_pad] {
+        if (pad)
+            grid->CandidatePicked(pad->HotIndex());
+    });
+}
+
+TVXGridIMEPad::~TVXGridIMEPad()
+{
+    delete m_pad.data();
+}
+
+TVxIMEPad* TVXGridIMEPad::Pad()
+{
+    return m_pad;
+}
+
+void TVXGridIMEPad::ClearItems()
+{
+    if (m_pad)
+        m_pad->Items().clear();
+}
+
+void TVXGridIMEPad::PopupFor(QLineEdit* editor)
+{
+    if (!m_pad || !editor)
+        return;
+    m_pad->SetEditControl(editor);
+    const QPoint under = editor->mapTo(m_grid, QPoint(0, editor->height()));
+    m_pad->Popup(under.x(), under.y());
+}
+
+void TVXGridIMEPad::HidePad()
+{
+    if (m_pad)
+        m_pad->hide();
 }

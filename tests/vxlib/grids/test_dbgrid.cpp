@@ -4,6 +4,7 @@
 #include "uVXBeep.h"
 #include "uVXColors.h"
 #include "uVXTools.h"
+#include "uVxIMEPad.h"
 
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -964,6 +965,37 @@ TEST_F(DBGridLayoutGrid, AnImeControlColumnFillsThePadAndStoresThePickedCode)
     grid->CandidatePicked(2);
     EXPECT_EQ(pad.hides, 1);
     EXPECT_EQ(grid->InplaceEditor()->text(), u"图书馆"_s);
+    EXPECT_EQ(name(), u"图书馆"_s);
+}
+
+// Every grid has the library's pad: filled by the column's handler, shown under the editor
+// without taking the focus, and a click on it stores the pick.
+TEST_F(DBGridLayoutGrid, TheLibrarysPadShowsUnderTheEditorAndItsClickPicks)
+{
+    fill(kNames);
+    grid->AddColumn(u"Id"_s);
+    grid->AddColumn(u"Name"_s);
+    grid->Columns()[1]->SetIMEControl(true);
+    grid->OnCellTextChange = [](QObject*, const QString& text, TVxIMEPad* pad) {
+        ASSERT_NE(pad, nullptr);
+        pad->Items() = QStringList{text + u"一"_s, text + u"图书馆"_s};
+    };
+    grid->OnCellImeCode = [](QObject*, int item, QString& code) { code = item == 2 ? u"图书馆"_s : QString(); };
+    show();
+    grid->SetSelectedIndex(1);
+    key(Qt::Key_F2);
+    grid->InplaceEditor()->selectAll();
+    type(u"t"_s);
+    TVxIMEPad* pad = grid->CandidatePad()->Pad();
+    ASSERT_NE(pad, nullptr);
+    EXPECT_TRUE(pad->isVisible());
+    EXPECT_EQ(pad->Items(), (QStringList{u"t一"_s, u"t图书馆"_s}));
+    EXPECT_EQ(pad->pos(), grid->InplaceEditor()->mapToGlobal(QPoint(0, grid->InplaceEditor()->height())));
+    EXPECT_TRUE(grid->InplaceEditor()->hasFocus());
+    pad->SetHotIndex(2);
+    emit pad->MouseDown();
+    EXPECT_FALSE(pad->isVisible());
+    EXPECT_TRUE(pad->Items().isEmpty());
     EXPECT_EQ(name(), u"图书馆"_s);
 }
 
