@@ -1,11 +1,15 @@
 #include "uWindows.h"
 
 #include "uBorrowBill.h"
+#include "uChangePassword.h"
 #include "uBorrowBill1.h"
 #include "uMagzDest.h"
 #include "uMagzExccedlist.h"
 #include "uMain.h"
+#include "uParameter.h"
 #include "uReaderfine1.h"
+#include "uRightSet.h"
+#include "uUpData.h"
 
 void RegisterWindows(TFrmMain& main)
 {
@@ -23,6 +27,22 @@ void RegisterWindows(TFrmMain& main)
     });
     main.RegisterOpener(QStringLiteral("NFineMagz"), [&main] {
         TFrmReaderFine1 dlg(&main);
+        dlg.exec();
+    });
+    main.RegisterOpener(QStringLiteral("NOperatorRight"), [&main] {
+        TFrmRightSet dlg(&main);
+        dlg.exec();
+    });
+    main.RegisterOpener(QStringLiteral("NChangePassword"), [&main] {
+        TFrmChangePassword dlg(&main);
+        dlg.exec();
+    });
+    main.RegisterOpener(QStringLiteral("NParameter"), [&main] {
+        TFrmParameter dlg(&main);
+        dlg.exec();
+    });
+    main.RegisterOpener(QStringLiteral("Nupdate"), [&main] {
+        TFrmUpData dlg(&main);
         dlg.exec();
     });
 }
