@@ -1,5 +1,6 @@
 #include "uWindows.h"
 
+#include "uBackupExit.h"
 #include "uBorrowBill.h"
 #include "uChangePassword.h"
 #include "uBorrowBill1.h"
@@ -45,4 +46,9 @@ void RegisterWindows(TFrmMain& main)
         TFrmUpData dlg(&main);
         dlg.exec();
     });
+    main.RegisterOpener(QStringLiteral("NBackup"), [&main] { NBackupClick(main.ProgramFolder); });
+    main.RegisterOpener(QStringLiteral("NRestore"),
+                        [&main] { NRestoreClick(main.ProgramFolder, [&main] { return main.CloseWorkingWindows(); }); });
+    main.RegisterOpener(QStringLiteral("NCopa"), [] { NCopaClick(); });
+    main.SetExitMaintenance([&main] { ExitMaintenance(main.ProgramFolder); });
 }
