@@ -3,6 +3,7 @@
 #include "uBackupExit.h"
 #include "uBorrowBill.h"
 #include "uChangePassword.h"
+#include "uClearData.h"
 #include "uBorrowBill1.h"
 #include "uMagzDest.h"
 #include "uMagzExccedlist.h"
@@ -51,4 +52,8 @@ void RegisterWindows(TFrmMain& main)
                         [&main] { NRestoreClick(main.ProgramFolder, [&main] { return main.CloseWorkingWindows(); }); });
     main.RegisterOpener(QStringLiteral("NCopa"), [] { NCopaClick(); });
     main.SetExitMaintenance([&main] { ExitMaintenance(main.ProgramFolder); });
+    main.RegisterOpener(QStringLiteral("NClearData"), [&main] {
+        TFrmClearData dlg(&main);
+        dlg.exec();
+    });
 }
