@@ -3,6 +3,12 @@
 // Loading the library's parameters (the one AcctInfo row) into the globals of the run.
 // Engine errors are thrown as EDbError.
 
+#include "uMoney.h"
+
+#include <QString>
+
+#include <functional>
+
 class TDbConnection;
 
 // Fills CorpName, BookFinePerDay, MagzFinePerDay, FineEnabled, OverdueWarning,
@@ -19,11 +25,6 @@ bool ReadSystemParameters(TDbConnection& conn);
 void CreateSystemParameters(TDbConnection& conn);
 
 // ---- The parameters dialog ---------------------------------------------------------------------
-#include "uMoney.h"
-
-#include <QString>
-
-#include <functional>
 
 // The AcctInfo row as the parameters dialog edits it.
 struct TSysParamValues {
