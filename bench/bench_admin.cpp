@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+
+#include <unistd.h>
 #include <functional>
 
 namespace {
@@ -119,9 +121,14 @@ int main(int argc, char* argv[])
     std::printf("library: %d book copies, file %.0f MB, %d round(s) each\n", books, mb, n);
 
     // ---- Backup and restore next to a plain copy ----
+    // The plain copy is made durable, as a backup is: a copy still in the page cache protects
+    // nothing.
     const double copyMs = medianOf(n, [&] { QFile::remove(plain); }, [&] {
         if (!QFile::copy(database, plain))
             fail(QStringLiteral("plain copy failed"));
+        QFile f(plain);
+        if (!f.open(QIODevice::ReadWrite) || ::fsync(f.handle()) != 0)
+            fail(QStringLiteral("plain copy cannot be synchronised"));
     });
     const double backupMs = medianOf(n, {}, [&] {
         if (const QString why = BackupDatabase(database, backup); !why.isEmpty())

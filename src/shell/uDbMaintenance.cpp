@@ -18,10 +18,11 @@ int g_busyTimeoutMs = 10000;
 // A private connection to one SQLite file.
 class TSqliteFile {
 public:
-    TSqliteFile(const QString& path, bool writable)
+    TSqliteFile(const QString& path, bool writable, bool create = false)
     {
         const QByteArray p = QFile::encodeName(path);
-        const int flags = (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
+        const int flags = (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | (create ? SQLITE_OPEN_CREATE : 0)
+                          | SQLITE_OPEN_NOMUTEX;
         m_rc = sqlite3_open_v2(p.constData(), &m_db, flags, nullptr);
         if (m_db)
             sqlite3_busy_timeout(m_db, g_busyTimeoutMs);
@@ -98,6 +99,24 @@ QString integrity(TSqliteFile& f, bool full)
         return f.error();
     return result == u"ok" ? QString() : result;
 }
+// Copies every page of `from` into `to` in one step of SQLite's online backup: `from` is read
+// as one snapshot (other connections go on writing beside it), `to` is written under one write
+// lock, so its other connections see the old contents or the new, never a mixture.
+QString copyPages(TSqliteFile& from, TSqliteFile& to)
+{
+    sqlite3_backup* b = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
+    if (!b)
+        return to.error();
+    const int rc = sqlite3_backup_step(b, -1);
+    sqlite3_backup_finish(b);
+    if (rc == SQLITE_DONE)
+        return {};
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+        return QStringLiteral("其他用户正在使用数据库，请稍后再试。");
+    if (rc == SQLITE_FULL)
+        return QStringLiteral("磁盘空间不足。");
+    return QString::fromUtf8(sqlite3_errstr(rc));
+}
 } // namespace
 
 QString BackupFolder(const QString& programFolder)
@@ -160,10 +179,16 @@ QString BackupDatabase(const QString& database, const QString& target)
     QString why;
     {
         TSqliteFile source(database, false);
+        TSqliteFile copy(temp, true, true);
         if (!source.ok())
             why = source.error();
-        else if (!source.run("VACUUM INTO ?", nullptr, &temp))
-            why = source.error();
+        else if (!copy.ok())
+            why = copy.error();
+        // A new file that is renamed only once checked needs no journal of its own.
+        else if (!copy.run("PRAGMA journal_mode=OFF") || !copy.run("PRAGMA locking_mode=EXCLUSIVE"))
+            why = copy.error();
+        else
+            why = copyPages(source, copy);
     }
     if (why.isEmpty()) {
         ownerOnly(temp);
@@ -187,7 +212,7 @@ QString RestoreDatabase(const QString& database, const QString& backup, const QS
     if (!QFile::copy(backup, copy))
         return QStringLiteral("备份文件无法复制：") + backup;
     QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (QString why = CheckDatabaseCopy(copy, true); !why.isEmpty())
+    if (QString why = CheckDatabaseCopy(copy, false); !why.isEmpty())
         return why;
 
     QDir().mkpath(keptFolder);
@@ -206,19 +231,7 @@ QString RestoreDatabase(const QString& database, const QString& backup, const QS
         return source.error();
     if (!target.ok())
         return target.error();
-    sqlite3_backup* b = sqlite3_backup_init(target.handle(), "main", source.handle(), "main");
-    if (!b)
-        return target.error();
-    // One step copies every page under one write lock: other connections see the old database
-    // or the new one, never a mixture.
-    const int rc = sqlite3_backup_step(b, -1);
-    sqlite3_backup_finish(b);
-    if (rc != SQLITE_DONE) {
-        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-            return QStringLiteral("其他用户正在使用数据库，请稍后再试。");
-        return QString::fromUtf8(sqlite3_errstr(rc));
-    }
-    return {};
+    return copyPages(source, target);
 }
 
 QString RepairDatabase(const QString& database, const std::function<void(int)>& progress)

@@ -21,17 +21,18 @@ QString KeptCopyName(const QDateTime& when);
 void SetMaintenanceBusyTimeout(int ms);
 
 // Why `path` is no usable copy of this program's database: not a database, damaged (a full
-// integrity check when `full`, else the quick one) or of another schema version. Empty when
-// it is one.
+// integrity check when `full`, else the quick one, which leaves out only the indexes' match
+// with their tables) or of another schema version. Empty when it is one.
 QString CheckDatabaseCopy(const QString& path, bool full);
 
-// Writes a compact copy of the database to `target`: into a temporary file beside it first,
-// checked, then renamed over it, readable by its owner only. A failure leaves `target` as it
-// was.
+// Writes a copy of the database to `target`: a snapshot copied page by page through SQLite's
+// online backup into a temporary file beside it (windows go on working meanwhile), checked,
+// then renamed over it, readable by its owner only. A failure leaves `target` as it was.
 QString BackupDatabase(const QString& database, const QString& target);
 
 // Replaces the contents of the database with a backup: the backup is copied beside the
-// database and checked in full; the database is kept as a checked copy in `keptFolder`
+// database and checked (every page and record; the full check of the indexes against their
+// tables takes longer than the operator should wait on a large library); the database is kept as a checked copy in `keptFolder`
 // (its path in *kept); then SQLite's online backup copies the checked file into the live
 // database under its locks. A refusal at any step leaves the database as it was.
 QString RestoreDatabase(const QString& database, const QString& backup, const QString& keptFolder,
