@@ -48,8 +48,11 @@ void RegisterWindows(TFrmMain& main)
         dlg.exec();
     });
     main.RegisterOpener(QStringLiteral("NBackup"), [&main] { NBackupClick(main.ProgramFolder); });
-    main.RegisterOpener(QStringLiteral("NRestore"),
-                        [&main] { NRestoreClick(main.ProgramFolder, [&main] { return main.CloseWorkingWindows(); }); });
+    // The restored database may hold other rights for the operator: they apply at once.
+    main.RegisterOpener(QStringLiteral("NRestore"), [&main] {
+        if (NRestoreClick(main.ProgramFolder, [&main] { return main.CloseWorkingWindows(); }))
+            main.ApplyUserRights();
+    });
     main.RegisterOpener(QStringLiteral("NCopa"), [] { NCopaClick(); });
     main.SetExitMaintenance([&main] { ExitMaintenance(main.ProgramFolder); });
     main.RegisterOpener(QStringLiteral("NClearData"), [&main] {

@@ -72,23 +72,23 @@ void NBackupClick(const QString& programFolder)
         ShowInfo(withReason(QStringLiteral("备份不成功！"), why));
 }
 
-void NRestoreClick(const QString& programFolder, const std::function<bool()>& closeWindows)
+bool NRestoreClick(const QString& programFolder, const std::function<bool()>& closeWindows)
 {
     if (!localDatabase())
-        return;
+        return false;
     if (MsgBox(QStringLiteral("恢复前,用户不能进行任何操作,\n\n是否现在恢复数据？"), QStringLiteral("提示！"),
                TMsgIcon::Question, mbOk | mbCancel, mbCancel, mbCancel)
         != mbOk)
-        return;
+        return false;
     TFileRequest request;
     request.caption = QStringLiteral("选择备份文件");
     request.directory = BackupFolder(programFolder);
     request.filter = QStringLiteral("HCBck file (*.HCB)");
     const QString backup = MsgSeam().openFileName(request);
     if (backup.isEmpty())
-        return;
+        return false;
     if (closeWindows && !closeWindows())
-        return;
+        return false;
     QString why;
     {
         TWaitCursor wait;
@@ -96,10 +96,11 @@ void NRestoreClick(const QString& programFolder, const std::function<bool()>& cl
     }
     if (!why.isEmpty()) {
         ShowInfo(withReason(QStringLiteral("恢复不成功！"), why));
-        return;
+        return false;
     }
     ShowInfo(QStringLiteral("恢复成功！"));
     LoadSystemParameters(Db());
+    return true;
 }
 
 void NCopaClick()

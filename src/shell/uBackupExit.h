@@ -29,8 +29,9 @@ private:
 // "数据备份": asks, then writes a checked copy of the database under the chosen name.
 void NBackupClick(const QString& programFolder);
 // "数据恢复": asks, picks a backup, closes the working windows (`closeWindows` false: one kept
-// its work, nothing is restored), then restores and reads the parameters again.
-void NRestoreClick(const QString& programFolder, const std::function<bool()>& closeWindows);
+// its work, nothing is restored), then restores and reads the parameters again. True when the
+// database was replaced.
+bool NRestoreClick(const QString& programFolder, const std::function<bool()>& closeWindows);
 // "数据修复": repairs and compacts the database behind a progress box.
 void NCopaClick();
 // The steps on exit for a local database: the backup offer, then the silent compaction.
