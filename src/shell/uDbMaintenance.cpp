@@ -231,7 +231,12 @@ QString RestoreDatabase(const QString& database, const QString& backup, const QS
         return source.error();
     if (!target.ok())
         return target.error();
-    return copyPages(source, target);
+    if (QString why = copyPages(source, target); !why.isEmpty())
+        return why;
+    // The live database writes the new pages through its log; folded back at once, the log
+    // does not hold a second copy of the library until the next checkpoint.
+    target.run("PRAGMA wal_checkpoint(TRUNCATE)");
+    return {};
 }
 
 QString RepairDatabase(const QString& database, const std::function<void(int)>& progress)
