@@ -90,6 +90,9 @@ public:
     }
     QWidget* OpenMdiChild(const std::function<bool(const QWidget*)>& isOfClass,
                           const std::function<QWidget*()>& create);
+    // Closes every working window, each asked about unsaved work first; false, with every
+    // window still open, when one keeps its work.
+    bool CloseWorkingWindows() { return closeMdiChildren(openFrames()) == nullptr; }
     // The MDI frame of a child window; null when it is not one.
     QMdiSubWindow* MdiFrameOf(const QWidget* child) const;
     // The entry that opened a child window; empty when none did.

@@ -1,16 +1,22 @@
 #include "uWindows.h"
 
+#include "uBackupExit.h"
 #include "uBookPubData.h"
 #include "uBorrowBill.h"
 #include "uBorrowBill1.h"
+#include "uChangePassword.h"
+#include "uClearData.h"
+#include "uFirstData.h"
 #include "uMagzDest.h"
 #include "uMagzExccedlist.h"
 #include "uMain.h"
-#include "uFirstData.h"
+#include "uParameter.h"
+#include "uReaderfine1.h"
 #include "uReaderFirstData.h"
 #include "uReaderTypeData.h"
-#include "uReaderfine1.h"
+#include "uRightSet.h"
 #include "uSortSet.h"
+#include "uUpData.h"
 
 void RegisterWindows(TFrmMain& main)
 {
@@ -36,6 +42,34 @@ void RegisterWindows(TFrmMain& main)
     });
     main.RegisterOpener(QStringLiteral("NBookSortSet"), [&main] {
         TFrmSortSet dlg(&main);
+        dlg.exec();
+    });
+    main.RegisterOpener(QStringLiteral("NOperatorRight"), [&main] {
+        TFrmRightSet dlg(&main);
+        dlg.exec();
+    });
+    main.RegisterOpener(QStringLiteral("NChangePassword"), [&main] {
+        TFrmChangePassword dlg(&main);
+        dlg.exec();
+    });
+    main.RegisterOpener(QStringLiteral("NParameter"), [&main] {
+        TFrmParameter dlg(&main);
+        dlg.exec();
+    });
+    main.RegisterOpener(QStringLiteral("Nupdate"), [&main] {
+        TFrmUpData dlg(&main);
+        dlg.exec();
+    });
+    main.RegisterOpener(QStringLiteral("NBackup"), [&main] { NBackupClick(main.ProgramFolder); });
+    // The restored database may hold other rights for the operator: they apply at once.
+    main.RegisterOpener(QStringLiteral("NRestore"), [&main] {
+        if (NRestoreClick(main.ProgramFolder, [&main] { return main.CloseWorkingWindows(); }))
+            main.ApplyUserRights();
+    });
+    main.RegisterOpener(QStringLiteral("NCopa"), [] { NCopaClick(); });
+    main.SetExitMaintenance([&main] { ExitMaintenance(main.ProgramFolder); });
+    main.RegisterOpener(QStringLiteral("NClearData"), [&main] {
+        TFrmClearData dlg(&main);
         dlg.exec();
     });
 }

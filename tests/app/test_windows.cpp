@@ -5,6 +5,7 @@
 
 #include "GuiScript.h"
 #include "StartDayFixture.h"
+#include "uBackupExit.h"
 #include "uBookExccedlist.h"
 #include "uBookPubData.h"
 #include "uBorrowBill.h"
@@ -23,6 +24,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -233,11 +236,16 @@ TEST_P(MainWindowsTest, EveryWayAWindowClosesTakesItsFrameAndReopeningShowsOneWi
                 close->trigger();
                 break;
             }
-            case TCloseWay::MainWindow:
+            case TCloseWay::MainWindow: {
                 seam.answers = {mbYes};
+                TModalScript offer;
+                if (engine() == TDbEngine::SQLite)
+                    offer.then<TFrmBackupExit>([](TFrmBackupExit* d) { d->BtExit->click(); });
                 main->close();
+                EXPECT_TRUE(offer.finished());
                 EXPECT_EQ(seam.texts(), QStringList{kExit});
                 break;
+            }
             }
             EXPECT_TRUE(frames().isEmpty());
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -320,10 +328,45 @@ TEST_P(MainWindowsTest, ExitAsksFirstThenTheWindowsAndARefusingWindowKeepsEveryt
     // Yes to both: every window closes, once asked, and the program ends.
     seam.clear();
     seam.answers = {mbYes, mbYes};
+    TModalScript offer;
+    if (engine() == TDbEngine::SQLite)
+        offer.then<TFrmBackupExit>([](TFrmBackupExit* d) { d->BtExit->click(); });
     main->Entry(QStringLiteral("NExit"))->trigger();
+    EXPECT_TRUE(offer.finished());
     EXPECT_EQ(seam.texts(), (QStringList{kExit, kUnsaved}));
     EXPECT_TRUE(frames().isEmpty());
     EXPECT_EQ(terminated, 1);
+}
+
+TEST_P(MainWindowsTest, TheExitOffersABackupAndCompactsOnlyALocalDatabase)
+{
+    DBPath = testDb().params().path;
+    if (engine() == TDbEngine::SQLite) {
+        db().exec(QStringLiteral("CREATE TABLE Scratch (t TEXT)"));
+        for (int i = 0; i < 500; ++i)
+            db().exec(QStringLiteral("INSERT INTO Scratch (t) VALUES (?)"), {QString(1000, u'x')});
+        db().execDirect(QStringLiteral("DROP TABLE Scratch"));
+        db().execDirect(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
+    const qint64 before = QFileInfo(DBPath).size();
+    QTemporaryDir folder;
+    const QString backup = QDir(folder.path()).filePath(QStringLiteral("exit.HCB"));
+    seam.answers = {mbYes};
+    seam.fileNames = {backup};
+    TModalScript offer;
+    offer.then<TFrmBackupExit>([](TFrmBackupExit* d) { d->BtBackup->click(); });
+    main->Entry(QStringLiteral("NExit"))->trigger();
+    EXPECT_EQ(terminated, 1);
+    EXPECT_EQ(seam.texts(), QStringList{kExit});
+    if (engine() == TDbEngine::SQLite) {
+        EXPECT_TRUE(offer.finished());
+        EXPECT_TRUE(QFileInfo::exists(backup));
+        EXPECT_LT(QFileInfo(DBPath).size(), before);
+    } else {
+        EXPECT_FALSE(offer.finished());
+        EXPECT_TRUE(seam.prompts.isEmpty());
+    }
+    DBPath.clear();
 }
 
 TEST_P(MainWindowsTest, AChangeOfOperatorClosesTheWindowsTheNewOperatorMayNotUse)

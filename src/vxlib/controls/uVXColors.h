@@ -34,3 +34,4 @@ inline const QColor clDeskAmber{255, 227, 170};    // the desks' column titles a
 inline const QColor clDeskNote{204, 102, 51};      // the desks' hints and counts
 inline const QColor clListTan{242, 228, 185};      // loan lists
 inline const QColor clListTitle{255, 216, 134};    // column titles of loan lists
+inline const QColor clSkyBlue{166, 202, 240};     // progress boxes

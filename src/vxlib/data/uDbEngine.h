@@ -159,6 +159,7 @@ public:
     ~TDbQuery();
 
     using QSqlQuery::at;
+    using QSqlQuery::finish;
     using QSqlQuery::first;
     using QSqlQuery::isActive;
     using QSqlQuery::isNull;

@@ -1,0 +1,161 @@
+// Maintenance on a large library (SQLite): backup and restore next to a plain copy of the file;
+// "生成拼音五笔" over every book next to a raw loop of the same updates through one prepared
+// statement; the compaction on exit of a file without free pages.
+//
+//   bench_admin --sqlite FILE [--ime Ime.DCT] [--rounds N]
+// FILE should hold a library made by zerdo-gen; the run works on a copy of it beside the file
+// and leaves FILE as it was.
+
+#include "uBench.h"
+#include "uDbMaintenance.h"
+#include "uPubRoutines.h"
+#include "uSchema.h"
+#include "uSysParams.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+#include <unistd.h>
+#include <functional>
+
+namespace {
+double timeOnce(const std::function<void()>& run)
+{
+    TTimer t;
+    t.start();
+    run();
+    return t.ms();
+}
+
+double medianOf(int rounds, const std::function<void()>& setup, const std::function<void()>& run)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < rounds; ++i) {
+        if (setup)
+            setup();
+        ms.push_back(timeOnce(run));
+    }
+    return median(ms);
+}
+
+void fail(const QString& what)
+{
+    std::fprintf(stderr, "bench_admin: %s\n", qPrintable(what));
+    std::exit(1);
+}
+
+void clearBookCodes(TDbConnection& db)
+{
+    db.exec(QStringLiteral("UPDATE Bookinfo SET Py = NULL, Wbh = NULL, Wb = NULL"));
+    db.execDirect(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+}
+
+// What the regeneration does at its least: every book's name read, its codes computed and
+// written through one prepared statement in one transaction.
+void rawCodeLoop(TDbConnection& db)
+{
+    QList<QPair<qint64, QString>> rows;
+    auto q = db.exec(QStringLiteral("SELECT Id, Name FROM Bookinfo WHERE (Py IS NULL OR Py = '') AND Name <> ''"));
+    while (q.next())
+        rows.append({q.value(0).toLongLong(), q.value(1).toString()});
+    q.finish();
+    TTransaction tx(db);
+    QSqlQuery u = db.prepare(QStringLiteral("UPDATE Bookinfo SET Py = ?, Wbh = ?, Wb = ? WHERE Id = ?"));
+    for (const auto& [id, name] : rows) {
+        QString py, wbh, wb;
+        GetPyWbCodes(name, py, wbh, wb);
+        db.execPrepared(u, {py, wbh, wb, id});
+    }
+    tx.commit();
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser cli;
+    cli.addHelpOption();
+    const QCommandLineOption sqlite(QStringLiteral("sqlite"), QStringLiteral("Library file (left as it is)."), QStringLiteral("file"));
+    const QCommandLineOption ime(QStringLiteral("ime"), QStringLiteral("Character code table."), QStringLiteral("file"));
+    const QCommandLineOption rounds(QStringLiteral("rounds"), QStringLiteral("Rounds of each timing."), QStringLiteral("n"),
+                                    QStringLiteral("3"));
+    cli.addOptions({sqlite, ime, rounds});
+    cli.process(app);
+    const QString source = cli.value(sqlite);
+    if (source.isEmpty() || !QFileInfo::exists(source))
+        fail(QStringLiteral("--sqlite names no library file"));
+    if (cli.isSet(ime))
+        SetImeTablePath(cli.value(ime));
+    const int n = std::max(1, cli.value(rounds).toInt());
+    TSilentSeam seam;
+    SetMsgSeam(&seam);
+
+    QTemporaryDir work(QFileInfo(source).absolutePath() + QStringLiteral("/bench_admin.XXXXXX"));
+    if (!work.isValid())
+        fail(QStringLiteral("no working folder beside the library"));
+    const QString database = work.filePath(QStringLiteral("zerdo.dat"));
+    const QString plain = work.filePath(QStringLiteral("plain.HCB"));
+    const QString backup = work.filePath(QStringLiteral("backup.HCB"));
+    const QString kept = work.filePath(QStringLiteral("kept"));
+    if (!QFile::copy(source, database))
+        fail(QStringLiteral("the library cannot be copied"));
+    // Start from a compact file, as a library in use after its exit compaction is.
+    if (!CompactOnExit(database))
+        fail(QStringLiteral("the copy cannot be compacted"));
+    const double mb = double(QFileInfo(database).size()) / (1024.0 * 1024.0);
+
+    TDbConnection db;
+    TDbParams p;
+    p.path = database;
+    QString error;
+    if (!db.open(p, &error))
+        fail(error);
+    const int books = db.scalar(QStringLiteral("SELECT COUNT(*) FROM Bookinfo")).toInt();
+    std::printf("library: %d book copies, file %.0f MB, %d round(s) each\n", books, mb, n);
+
+    // ---- Backup and restore next to a plain copy ----
+    // The plain copy is made durable, as a backup is: a copy still in the page cache protects
+    // nothing.
+    const double copyMs = medianOf(n, [&] { QFile::remove(plain); }, [&] {
+        if (!QFile::copy(database, plain))
+            fail(QStringLiteral("plain copy failed"));
+        QFile f(plain);
+        if (!f.open(QIODevice::ReadWrite) || ::fsync(f.handle()) != 0)
+            fail(QStringLiteral("plain copy cannot be synchronised"));
+    });
+    const double backupMs = medianOf(n, {}, [&] {
+        if (const QString why = BackupDatabase(database, backup); !why.isEmpty())
+            fail(QStringLiteral("backup: ") + why);
+    });
+    const double restoreMs = medianOf(n, [&] { QDir(kept).removeRecursively(); }, [&] {
+        if (const QString why = RestoreDatabase(database, backup, kept); !why.isEmpty())
+            fail(QStringLiteral("restore: ") + why);
+    });
+    QDir(kept).removeRecursively();
+    QFile::remove(plain);
+    std::printf("plain copy %8.0f ms\nbackup     %8.0f ms  ratio %.2f (aim <= 5)\nrestore    %8.0f ms  ratio %.2f (aim <= 5)\n",
+                copyMs, backupMs, backupMs / copyMs, restoreMs, restoreMs / copyMs);
+
+    // ---- Search codes of every book ----
+    int written = 0;
+    const double generateMs = medianOf(n, [&] { clearBookCodes(db); }, [&] {
+        written = GenerateSearchCodes(db, TSearchCodeSet::Books);
+    });
+    const double rawMs = medianOf(n, [&] { clearBookCodes(db); }, [&] { rawCodeLoop(db); });
+    std::printf("search codes of %d books %8.0f ms, raw loop %8.0f ms, ratio %.2f (aim <= 1.5)\n", written, generateMs, rawMs,
+                generateMs / rawMs);
+    db.close();
+
+    // ---- The exit compaction of a file without free pages ----
+    CompactOnExit(database);
+    const double exitMs = medianOf(std::max(n, 5), {}, [&] { CompactOnExit(database); });
+    std::printf("exit compaction without free pages %.1f ms (aim < 100)\n", exitMs);
+    return 0;
+}

@@ -1,0 +1,178 @@
+#include "uBackupExit.h"
+
+#include "uDMData.h"
+#include "uDbMaintenance.h"
+#include "uMsgSeam.h"
+#include "uPublic.h"
+#include "uShowProcMess.h"
+#include "uSysParams.h"
+#include "uVXColors.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+const QString kShared = QStringLiteral("共享数据库的备份、恢复和修复请由服务器管理员进行！");
+
+// The shared database is refused with the message; true when the entry may go on.
+bool localDatabase()
+{
+    if (DMData && !DMData->IsSharedDatabase())
+        return true;
+    ShowInfo(kShared);
+    return false;
+}
+
+QString withReason(const QString& message, const QString& reason)
+{
+    return reason.isEmpty() ? message : message + u'\n' + reason;
+}
+
+// The save dialog of a backup; empty when cancelled.
+QString chooseBackupName(const QString& programFolder)
+{
+    TFileRequest request;
+    request.caption = QStringLiteral("备份数据");
+    request.directory = BackupFolder(programFolder);
+    request.filter = QStringLiteral("Bck file (*.HCB)");
+    request.defaultSuffix = QStringLiteral("HCB");
+    request.fileName = ProposedBackupName(ComputerDate());
+    return MsgSeam().saveFileName(request);
+}
+
+struct TWaitCursor {
+    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+} // namespace
+
+void NBackupClick(const QString& programFolder)
+{
+    if (!localDatabase())
+        return;
+    if (MsgBox(QStringLiteral("是否确定备份数据？"), QStringLiteral("提示！"), TMsgIcon::Question, mbOk | mbCancel, mbCancel,
+               mbCancel)
+        != mbOk)
+        return;
+    const QString name = chooseBackupName(programFolder);
+    if (name.isEmpty())
+        return;
+    QString why;
+    {
+        TWaitCursor wait;
+        why = BackupDatabase(DBPath, name);
+    }
+    if (why.isEmpty())
+        ShowInfo(QStringLiteral("备份成功！"));
+    else
+        ShowInfo(withReason(QStringLiteral("备份不成功！"), why));
+}
+
+bool NRestoreClick(const QString& programFolder, const std::function<bool()>& closeWindows)
+{
+    if (!localDatabase())
+        return false;
+    if (MsgBox(QStringLiteral("恢复前,用户不能进行任何操作,\n\n是否现在恢复数据？"), QStringLiteral("提示！"),
+               TMsgIcon::Question, mbOk | mbCancel, mbCancel, mbCancel)
+        != mbOk)
+        return false;
+    TFileRequest request;
+    request.caption = QStringLiteral("选择备份文件");
+    request.directory = BackupFolder(programFolder);
+    request.filter = QStringLiteral("HCBck file (*.HCB)");
+    const QString backup = MsgSeam().openFileName(request);
+    if (backup.isEmpty())
+        return false;
+    if (closeWindows && !closeWindows())
+        return false;
+    QString why;
+    {
+        TWaitCursor wait;
+        why = RestoreDatabase(DBPath, backup, BackupFolder(programFolder));
+    }
+    if (!why.isEmpty()) {
+        ShowInfo(withReason(QStringLiteral("恢复不成功！"), why));
+        return false;
+    }
+    ShowInfo(QStringLiteral("恢复成功！"));
+    LoadSystemParameters(Db());
+    return true;
+}
+
+void NCopaClick()
+{
+    if (!localDatabase())
+        return;
+    QString why;
+    {
+        TFrmShowProcMess box(QApplication::activeWindow());
+        box.show();
+        box.SetProgress(QStringLiteral("正在整理数据，请稍候... ..."), 20);
+        TWaitCursor wait;
+        why = RepairDatabase(DBPath, [&box](int percent) { box.SetProgress(box.Lb->text(), percent); });
+    }
+    ShowInfo(why.isEmpty() ? QStringLiteral("数据整理成功！") : withReason(QStringLiteral("数据整理出错！"), why));
+}
+
+void ExitMaintenance(const QString& programFolder)
+{
+    {
+        TFrmBackupExit offer(programFolder, QApplication::activeWindow());
+        offer.exec();
+    }
+    CompactOnExit(DBPath);
+}
+
+TFrmBackupExit::TFrmBackupExit(const QString& programFolder, QWidget* parent)
+    : TFrmBaseD(parent), m_programFolder(programFolder)
+{
+    setObjectName(QStringLiteral("FrmBackupExit"));
+    auto* group = new QGroupBox(QStringLiteral("备份提示"), this);
+    auto* text = new QLabel(QStringLiteral("    推荐退出此系统时备份当前数据,\n\n以防出现意外情况时,导致数据或账套\n\n"
+                                           "被破坏或丢失,造成不可弥补的损失."),
+                            group);
+    auto* inner = new QVBoxLayout(group);
+    inner->addWidget(text);
+    BtBackup = new QPushButton(QStringLiteral("备份退出"), this);
+    BtBackup->setObjectName(QStringLiteral("BtBackup"));
+    BtExit = new QPushButton(QStringLiteral("直接退出"), this);
+    BtExit->setObjectName(QStringLiteral("BtExit"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BtBackup);
+    buttons->addWidget(BtExit);
+    buttons->addStretch();
+    auto* main = new QVBoxLayout(this);
+    main->addWidget(group);
+    main->addLayout(buttons);
+    main->setSizeConstraint(QLayout::SetFixedSize);
+    setCancelButton(BtExit);
+    ConnectGuarded(BtBackup, &QPushButton::clicked, &TFrmBackupExit::BtBackupClick);
+    ConnectGuarded(BtExit, &QPushButton::clicked, [this] { close(); });
+}
+
+void TFrmBackupExit::InitForm()
+{
+    TFrmBaseD::InitForm();
+    setWindowTitle(QStringLiteral("备份数据"));
+    SetWindowColour(this, clDeskBlue);
+}
+
+void TFrmBackupExit::BtBackupClick()
+{
+    const QString name = chooseBackupName(m_programFolder);
+    if (!name.isEmpty()) {
+        QString why;
+        {
+            TWaitCursor wait;
+            why = BackupDatabase(DBPath, name);
+        }
+        if (!why.isEmpty())
+            ShowInfo(withReason(QStringLiteral("备份不成功！"), why));
+    }
+    close();
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+// Maintenance of the local SQLite database file: backup, restore, repair and the compaction on
+// exit. Each works on a private connection of its own, beside the shared one, under SQLite's
+// locks; nothing unchecked ever replaces the database or a good backup. The functions return
+// an empty text on success, otherwise the reason for the operator.
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+// The folder of the backups: "Backup" in the program folder, created when missing.
+QString BackupFolder(const QString& programFolder);
+// The name a backup of `date` is offered under: "Bck" + yyyymmdd + ".HCB".
+QString ProposedBackupName(const QDate& date);
+// The name of the copy a restore keeps of the database it replaces.
+QString KeptCopyName(const QDateTime& when);
+
+// How long a private connection waits for another connection's lock before it gives up.
+void SetMaintenanceBusyTimeout(int ms);
+
+// Why `path` is no usable copy of this program's database: not a database, damaged (a full
+// integrity check when `full`, else the quick one, which leaves out only the indexes' match
+// with their tables) or of another schema version. Empty when it is one.
+QString CheckDatabaseCopy(const QString& path, bool full);
+
+// Writes a copy of the database to `target`: a snapshot copied page by page through SQLite's
+// online backup into a temporary file beside it (windows go on working meanwhile), checked,
+// then renamed over it, readable by its owner only. A failure leaves `target` as it was.
+QString BackupDatabase(const QString& database, const QString& target);
+
+// Replaces the contents of the database with a backup: the backup is copied beside the
+// database and checked (every page and record; the full check of the indexes against their
+// tables takes longer than the operator should wait on a large library); the database is kept as a checked copy in `keptFolder`
+// (its path in *kept); then SQLite's online backup copies the checked file into the live
+// database under its locks. A refusal at any step leaves the database as it was.
+QString RestoreDatabase(const QString& database, const QString& backup, const QString& keptFolder,
+                        QString* kept = nullptr);
+
+// Repairs and compacts the database: an integrity check, the indexes rebuilt when it fails,
+// VACUUM, and the check again. `progress` gets 0..100.
+QString RepairDatabase(const QString& database, const std::function<void(int)>& progress = {});
+
+// The compaction on exit: VACUUM only when the file has free pages, then the write-ahead log
+// folded into the file. Silent; false when a step failed.
+bool CompactOnExit(const QString& database);

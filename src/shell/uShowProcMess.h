@@ -1,0 +1,19 @@
+#pragma once
+
+// The progress box of long maintenance steps: no caption, a text and a progress bar.
+
+#include <QDialog>
+
+class QLabel;
+class QProgressBar;
+
+class TFrmShowProcMess : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmShowProcMess(QWidget* parent = nullptr);
+    // Sets the text and the progress (0..100) and paints them at once.
+    void SetProgress(const QString& text, int percent);
+
+    QLabel* Lb;
+    QProgressBar* PB;
+};

@@ -1,0 +1,145 @@
+// The clearing: what each scope leaves, the counters it resets, the unpaid fines it keeps, and
+// a failure half-way that changes nothing.
+
+#include "GuiScript.h"
+#include "StartDayFixture.h"
+#include "uClearData.h"
+#include "uClearRules.h"
+#include "uItemKind.h"
+
+#include <QDateEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+class ClearTest : public StartDayTest {
+protected:
+    void SetUp() override
+    {
+        StartDayTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        BusinessDate = QDate(2026, 6, 15);
+        db().exec(QStringLiteral("INSERT INTO ReaderType (Code, CeQty, LimitDay, RenewTime, IsLimit) VALUES ('学生', 5, 30, 1, ?)"),
+                  {false});
+        db().exec(QStringLiteral("INSERT INTO Readerinfo (Code, Name, SortCode, BookQty, BookQty1) VALUES ('R1', '张三', '学生', 1, 1)"));
+        db().exec(QStringLiteral("INSERT INTO Bookinfo (Code, Name, IsOut, Borrowman) VALUES ('B1', '书一', ?, 'R1'), ('B2', '书二', '', '')"),
+                  {ItemState::OnLoan});
+        db().exec(QStringLiteral("INSERT INTO Magzinfo (Code, Name, IsOut, Borrowman) VALUES ('M1', '刊一', ?, 'R1')"),
+                  {ItemState::OnLoan});
+        for (const char* loans : {"Borrowinfo", "Borrowinfo1"}) {
+            const QString t = QString::fromLatin1(loans);
+            // open; returned in May paid; returned in May with an unpaid fine; returned in June.
+            loan(t, LoanState::Open, {}, 0, false);
+            loan(t, LoanState::Returned, QDate(2026, 5, 10), 0, false);
+            loan(t, LoanState::Returned, QDate(2026, 5, 20), 15000, false);
+            loan(t, LoanState::Returned, QDate(2026, 5, 21), 15000, true);
+            loan(t, LoanState::Returned, QDate(2026, 6, 2), 0, true);
+        }
+        db().exec(QStringLiteral("INSERT INTO SystemUser (UseCode, UseName, Duty) VALUES ('zhang', '张', '操作员')"));
+    }
+    void loan(const QString& table, const QString& state, const QDate& returned, qint64 fineUnits, bool paid)
+    {
+        db().exec(QStringLiteral("INSERT INTO %1 (Code, Rcode, State, BorrowDate, ReturnDate, ExceedFund, IsPay) "
+                                 "VALUES (?, 'R1', ?, %2, %2, %3, ?)")
+                      .arg(table, db().dialect().dateParam(), db().dialect().moneyParam()),
+                  {QStringLiteral("X"), state, QDate(2026, 4, 1), DateValue(returned),
+                   TMoney::fromUnits(fineUnits).toSqlValue(), paid});
+    }
+    int count(const QString& sql) { return db().scalar(sql).toInt(); }
+    QString counts()
+    {
+        QStringList parts;
+        for (const char* t : {"Bookinfo", "Magzinfo", "Readerinfo", "ReaderType", "Borrowinfo", "Borrowinfo1",
+                              "SystemUser", "UserModule", "Type"})
+            parts << QStringLiteral("%1=%2").arg(QString::fromLatin1(t)).arg(count(QStringLiteral("SELECT COUNT(*) FROM ") + QString::fromLatin1(t)));
+        return parts.join(u' ');
+    }
+    void run(QRadioButton* TFrmClearData::*scope, const QDate& from = {}, const QDate& to = {})
+    {
+        TFrmClearData w;
+        ShowActive(w);
+        (w.*scope)->setChecked(true);
+        if (from.isValid()) {
+            w.DateFrom->setDate(from);
+            w.DateTo->setDate(to);
+        }
+        QTest::mouseClick(w.BtOk, Qt::LeftButton);
+        visibleAfter = w.isVisible();
+        progressShown = w.ProgressBar1->isVisible();
+    }
+    bool visibleAfter = false;
+    bool progressShown = false;
+};
+} // namespace
+
+TEST_P(ClearTest, TheWindowProposesTheMonthBeforeTheBusinessDate)
+{
+    TFrmClearData w;
+    ShowActive(w);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("清理数据"));
+    EXPECT_TRUE(w.RbPeriod->isChecked());
+    EXPECT_EQ(w.DateTo->date(), QDate(2026, 5, 31));
+    EXPECT_EQ(w.DateFrom->date(), QDate(2026, 5, 1));
+    EXPECT_EQ(DefaultClearTo(QDate(2026, 1, 10)), QDate(2025, 12, 31));
+    w.grab().save(QStringLiteral("/tmp/adm/cleardata.png"));
+}
+
+TEST_P(ClearTest, EachScopeLeavesWhatItShould)
+{
+    const QString before = counts();
+    // From after To: nothing.
+    run(&TFrmClearData::RbPeriod, QDate(2026, 5, 31), QDate(2026, 5, 1));
+    EXPECT_EQ(counts(), before);
+    EXPECT_EQ(seam.lastText(), QStringLiteral("清理成功!"));
+    EXPECT_FALSE(visibleAfter);
+
+    // The period: the paid May returns go, the unpaid fine stays, June and open loans stay.
+    run(&TFrmClearData::RbPeriod, QDate(2026, 5, 1), QDate(2026, 5, 31));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Borrowinfo")), 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Borrowinfo1")), 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Borrowinfo WHERE ReturnDate = '2026-05-20'")), 1);
+
+    // Loans only: no loan, no item out, no reader holding one; the rest stays.
+    run(&TFrmClearData::RbLoans);
+    EXPECT_EQ(counts(), QStringLiteral("Bookinfo=2 Magzinfo=1 Readerinfo=1 ReaderType=1 Borrowinfo=0 Borrowinfo1=0 "
+                                       "SystemUser=2 UserModule=35 Type=%1")
+                            .arg(count(QStringLiteral("SELECT COUNT(*) FROM Type"))));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Bookinfo WHERE IsOut <> '' OR Borrowman <> ''")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Magzinfo WHERE IsOut <> '' OR Borrowman <> ''")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT BookQty + BookQty1 FROM Readerinfo")), 0);
+
+    // Everything: the catalogue and readers go; operators, rights and the classes stay.
+    const int classes = count(QStringLiteral("SELECT COUNT(*) FROM Type"));
+    ASSERT_GT(classes, 0);
+    run(&TFrmClearData::RbAll);
+    EXPECT_EQ(counts(), QStringLiteral("Bookinfo=0 Magzinfo=0 Readerinfo=0 ReaderType=0 Borrowinfo=0 Borrowinfo1=0 "
+                                       "SystemUser=2 UserModule=35 Type=%1")
+                            .arg(classes));
+}
+
+TEST_P(ClearTest, AFailureHalfWayChangesNothing)
+{
+    if (engine() == TDbEngine::SQLite) {
+        db().execDirect(QStringLiteral("CREATE TRIGGER no_clear BEFORE DELETE ON Borrowinfo1 BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+    } else {
+        db().execDirect(QStringLiteral("CREATE FUNCTION no_clear() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'kept'; END $$ "
+                                       "LANGUAGE plpgsql"));
+        db().execDirect(QStringLiteral("CREATE TRIGGER no_clear BEFORE DELETE ON Borrowinfo1 FOR EACH ROW EXECUTE FUNCTION no_clear()"));
+    }
+    const QString before = counts();
+    const int out = count(QStringLiteral("SELECT COUNT(*) FROM Bookinfo WHERE IsOut <> ''"));
+    for (auto scope : {&TFrmClearData::RbAll, &TFrmClearData::RbLoans, &TFrmClearData::RbPeriod}) {
+        seam.clear();
+        run(scope, QDate(2026, 5, 1), QDate(2026, 5, 31));
+        EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("清理不成功!")});
+        EXPECT_TRUE(visibleAfter);
+        EXPECT_FALSE(progressShown);
+        EXPECT_EQ(counts(), before);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Bookinfo WHERE IsOut <> ''")), out);
+        EXPECT_EQ(count(QStringLiteral("SELECT BookQty + BookQty1 FROM Readerinfo")), 2);
+    }
+}
+
+ZERDO_INSTANTIATE_ENGINES(ClearTest);

@@ -1,0 +1,161 @@
+// The parameters dialog: the row it stores and the globals it sets only once stored, the
+// refusals that name their box, the fine switch, and the filling of missing search codes.
+
+#include "GuiScript.h"
+#include "ImeFixture.h"
+#include "StartDayFixture.h"
+#include "uParameter.h"
+#include "uPubRoutines.h"
+#include "uSysParams.h"
+
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+namespace {
+class ParametersTest : public StartDayTest {
+protected:
+    void SetUp() override
+    {
+        StartDayTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        CreateSystemParameters(db());
+        ASSERT_TRUE(ReadSystemParameters(db()));
+        ASSERT_TRUE(WriteImeTable(m_dir.filePath(QStringLiteral("Ime.DCT")),
+                                  {ImeLine(QStringLiteral("语"), 'y', 'n', 'y'), ImeLine(QStringLiteral("言"), 'y', 'n', 'y'),
+                                   ImeLine(QStringLiteral("程"), 't', 'p', 'c')}));
+        SetImeTablePath(m_dir.filePath(QStringLiteral("Ime.DCT")));
+    }
+    void TearDown() override
+    {
+        SetImeTablePath(QString());
+        StartDayTest::TearDown();
+    }
+    QTemporaryDir m_dir;
+};
+} // namespace
+
+TEST_P(ParametersTest, ConfirmStoresTheRowAndSetsTheGlobals)
+{
+    TFrmParameter w;
+    ShowActive(w);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("系统设置"));
+    EXPECT_EQ(w.EditCorpName->text(), kAppTitle);
+    for (int page = 0; page < w.PageControl1->count(); ++page) {
+        w.PageControl1->setCurrentIndex(page);
+        w.grab().save(QStringLiteral("/tmp/adm/parameter%1.png").arg(page));
+    }
+    w.EditCorpName->setText(QStringLiteral("城南图书馆 'A'"));
+    w.EditTel->setText(QStringLiteral("010-1234"));
+    w.DBChkFine->setChecked(true);
+    w.EditPerFine->setValue(0.1234);
+    w.DBNumberEditEh1->setValue(0.05);
+    w.ChkExcced->setChecked(false);
+    w.EditDay->setValue(45);
+    QTest::mouseClick(w.BtSave, Qt::LeftButton);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(CorpName, QStringLiteral("城南图书馆 'A'"));
+    EXPECT_TRUE(FineEnabled);
+    EXPECT_EQ(BookFinePerDay, TMoney::fromUnits(1234));
+    EXPECT_EQ(MagzFinePerDay, TMoney::fromUnits(500));
+    EXPECT_FALSE(OverdueWarning);
+    EXPECT_EQ(NewBookDays, 45);
+    const TSysParamValues stored = ReadSystemParameterRow(db());
+    EXPECT_EQ(stored.tel, QStringLiteral("010-1234"));
+    EXPECT_EQ(stored.perFine, TMoney::fromUnits(1234));
+    EXPECT_EQ(stored.inDay, 45);
+}
+
+TEST_P(ParametersTest, BadValuesAreRefusedAndTheGlobalsStayAsTheyWere)
+{
+    struct Case {
+        const char* what;
+        std::function<void(TFrmParameter&)> type;
+        QString message;
+    };
+    const Case cases[] = {
+        {"negative book rate", [](TFrmParameter& w) { w.EditPerFine->setValue(-0.5); },
+         QStringLiteral("图书罚款标准不能为负数，请重新输入！")},
+        {"negative periodical rate", [](TFrmParameter& w) { w.DBNumberEditEh1->setValue(-1); },
+         QStringLiteral("期刊罚款标准不能为负数，请重新输入！")},
+        {"negative days", [](TFrmParameter& w) { w.EditDay->setValue(-3); }, QStringLiteral("新书天数不能为负数，请重新输入！")},
+        {"name over its width", [](TFrmParameter& w) { w.EditCorpName->setText(QString(101, u'馆')); },
+         QStringLiteral("存盘失败！")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        seam.clear();
+        TFrmParameter w;
+        ShowActive(w);
+        w.EditDay->setValue(60);
+        c.type(w);
+        QTest::mouseClick(w.BtSave, Qt::LeftButton);
+        EXPECT_TRUE(w.isVisible());
+        ASSERT_FALSE(seam.shown.isEmpty());
+        EXPECT_TRUE(seam.lastText().startsWith(c.message)) << seam.lastText().toStdString();
+        EXPECT_EQ(CorpName, kAppTitle);
+        EXPECT_EQ(NewBookDays, ReadSystemParameterRow(db()).inDay);
+        EXPECT_NE(NewBookDays, 60);
+    }
+}
+
+TEST_P(ParametersTest, TheFineSwitchEnablesOnlyTheBookRate)
+{
+    TFrmParameter w;
+    ShowActive(w);
+    w.DBChkFine->setChecked(true);
+    EXPECT_TRUE(w.EditPerFine->isEnabled());
+    QTest::mouseClick(w.DBChkFine, Qt::LeftButton);
+    EXPECT_FALSE(w.DBChkFine->isChecked());
+    EXPECT_FALSE(w.EditPerFine->isEnabled());
+    EXPECT_TRUE(w.DBNumberEditEh1->isEnabled());
+    // 取消 stores nothing.
+    w.EditCorpName->setText(QStringLiteral("x"));
+    QTest::mouseClick(w.BtClose, Qt::LeftButton);
+    EXPECT_EQ(ReadSystemParameterRow(db()).corpName, kAppTitle);
+}
+
+TEST_P(ParametersTest, SearchCodesFillEveryRowWithoutThemAndKeepTheRest)
+{
+    // More rows than one batch, a row with a partial code, rows without a name.
+    const int many = 2100;
+    {
+        TTransaction tx(db());
+        QSqlQuery ins = db().prepare(QStringLiteral("INSERT INTO Bookinfo (Code, Name, Py, Wb, Wbh) VALUES (?, ?, ?, ?, ?)"));
+        for (int i = 0; i < many; ++i)
+            db().execPrepared(ins, {QStringLiteral("B%1").arg(i, 5, 10, QChar(u'0')), QStringLiteral("语言程"),
+                                    i % 2 ? QVariant(QString()) : QVariant(QMetaType::fromType<QString>()), QVariant(),
+                                    QVariant()});
+        db().execPrepared(ins, {QStringLiteral("P1"), QStringLiteral("语言"), QStringLiteral("y"), QStringLiteral("keep"),
+                                QVariant()});
+        db().execPrepared(ins, {QStringLiteral("N1"), QString(), QVariant(), QVariant(), QVariant()});
+        tx.commit();
+    }
+    db().exec(QStringLiteral("INSERT INTO Readerinfo (Code, Name) VALUES ('R1', '程言')"));
+    TFrmParameter w;
+    ShowActive(w);
+    // Nothing checked: the message and no change.
+    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    EXPECT_EQ(seam.lastText(), QStringLiteral("生成成功!"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM Bookinfo WHERE Py = 'yyc'")).toInt(), 0);
+    w.ChkBook->setChecked(true);
+    w.ChkReader->setChecked(true);
+    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM Bookinfo WHERE Py = ? AND Wbh = ? AND Wb = ?"),
+                          {QStringLiteral("yyc"), QStringLiteral("nnp"), QStringLiteral("yyt")})
+                  .toInt(),
+              many);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT Wb FROM Bookinfo WHERE Code = 'P1'")).toString(), QStringLiteral("keep"));
+    EXPECT_TRUE(db().scalar(QStringLiteral("SELECT Py FROM Bookinfo WHERE Code = 'N1'")).toString().isEmpty());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT Py FROM Readerinfo WHERE Code = 'R1'")).toString(), QStringLiteral("cy"));
+    EXPECT_EQ(w.Pb1->value(), w.Pb1->maximum());
+    EXPECT_EQ(GenerateSearchCodes(db(), TSearchCodeSet::Books), 0);
+}
+
+ZERDO_INSTANTIATE_ENGINES(ParametersTest);
