@@ -101,33 +101,10 @@ QString TFrmBookPubData::DeleteRefusal() const
 
 void TFrmBookPubData::BtAddClick()
 {
-    LastCode = CurrentCode();
-    {
-        TFrmBookPubDataEdit dlg(this);
-        dlg.AddMode = 1;
-        dlg.exec();
-        if (!dlg.LastSavedCode.isEmpty())
-            LastCode = dlg.LastSavedCode;
-    }
-    TMDIBaseData::BtAddClick();
-    ADOqData->Locate(QStringLiteral("Code"), LastCode, loCaseInsensitive);
+    EditInDialog<TFrmBookPubDataEdit>(true);
 }
 
 void TFrmBookPubData::BtEditClick()
 {
-    if (!ADOqData->Active() || ADOqData->IsEmpty())
-        return;
-    LastCode = CurrentCode();
-    {
-        TFrmBookPubDataEdit dlg(this);
-        dlg.AddMode = 2;
-        dlg.KeyField = KeyField.isEmpty() ? QStringLiteral("Code") : KeyField;
-        dlg.KeyValue = LastCode;
-        dlg.exec();
-        if (!dlg.LastSavedCode.isEmpty())
-            LastCode = dlg.LastSavedCode;
-    }
-    TMDIBaseData::BtEditClick();
-    if (!KeyField.isEmpty())
-        ADOqData->Locate(QStringLiteral("Code"), LastCode, loCaseInsensitive);
+    EditInDialog<TFrmBookPubDataEdit>(false);
 }

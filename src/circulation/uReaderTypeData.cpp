@@ -62,33 +62,10 @@ QString TFrmReaderTypeData::DeleteRefusal() const
 
 void TFrmReaderTypeData::BtAddClick()
 {
-    LastCode = CurrentCode();
-    {
-        TFrmReaderTypeDataEdit dlg(this);
-        dlg.AddMode = 1;
-        dlg.exec();
-        if (!dlg.LastSavedCode.isEmpty())
-            LastCode = dlg.LastSavedCode;
-    }
-    TMDIBaseData::BtAddClick();
-    ADOqData->Locate(QStringLiteral("Code"), LastCode, loCaseInsensitive);
+    EditInDialog<TFrmReaderTypeDataEdit>(true);
 }
 
 void TFrmReaderTypeData::BtEditClick()
 {
-    if (!ADOqData->Active() || ADOqData->IsEmpty())
-        return;
-    LastCode = CurrentCode();
-    {
-        TFrmReaderTypeDataEdit dlg(this);
-        dlg.AddMode = 2;
-        dlg.KeyField = KeyField.isEmpty() ? QStringLiteral("Code") : KeyField;
-        dlg.KeyValue = LastCode;
-        dlg.exec();
-        if (!dlg.LastSavedCode.isEmpty())
-            LastCode = dlg.LastSavedCode;
-    }
-    TMDIBaseData::BtEditClick();
-    if (!KeyField.isEmpty())
-        ADOqData->Locate(QStringLiteral("Code"), LastCode, loCaseInsensitive);
+    EditInDialog<TFrmReaderTypeDataEdit>(false);
 }

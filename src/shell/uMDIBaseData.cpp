@@ -217,6 +217,11 @@ void TMDIBaseData::RequeryAndLocate(const QString& code)
         ADOqData->Locate(QStringLiteral("Code"), code, loCaseInsensitive);
 }
 
+bool TMDIBaseData::HasRows() const
+{
+    return ADOqData->Active() && !ADOqData->IsEmpty();
+}
+
 void TMDIBaseData::SetToolButtonVisible(QToolButton* button, bool visible)
 {
     for (QAction* a : ToolBar1->actions())

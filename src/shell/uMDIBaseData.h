@@ -110,11 +110,35 @@ public:
     void RequeryAndLocate(const QString& code);
     // The Code of the current row; empty for an empty list.
     QString CurrentCode() const;
+    // The list is open and holds a row.
+    bool HasRows() const;
     // Shows or hides a button of the tool bar (the bar, not the button, decides whether a
     // button in it is shown).
     void SetToolButtonVisible(QToolButton* button, bool visible);
     // The report template's path: report/ReportFile in the program's folder.
     QString ReportPath() const;
+    // A descendant's 增加 (add) and 修改: its edit dialog for a new row or the current one, then
+    // the list read again on the row the dialog saved last, else on the row that was current.
+    // The dialog has AddMode, KeyField, KeyValue and LastSavedCode.
+    template <class TDialog>
+    void EditInDialog(bool add)
+    {
+        if (!add && !HasRows())
+            return;
+        LastCode = CurrentCode();
+        {
+            TDialog dlg(this);
+            dlg.AddMode = add ? 1 : 2;
+            if (!add) {
+                dlg.KeyField = KeyField.isEmpty() ? QStringLiteral("Code") : KeyField;
+                dlg.KeyValue = LastCode;
+            }
+            dlg.exec();
+            if (!dlg.LastSavedCode.isEmpty())
+                LastCode = dlg.LastSavedCode;
+        }
+        RequeryAndLocate(LastCode);
+    }
 
     // Data.
     TSqlDataSet* ADOqData;

@@ -20,6 +20,8 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         int i = 0;
         for (const char16_t* n : kNames) {
             ++i;

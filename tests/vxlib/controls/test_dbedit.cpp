@@ -18,6 +18,8 @@ protected:
     void SetUp() override
     {
         FixtureDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         db().exec(u"INSERT INTO Readerinfo (Code, Name, Times) VALUES (?, ?, ?)"_s, {u"R001"_s, u"张三"_s, 2});
         ds = std::make_unique<TSqlDataSet>(&db());
         ds->SetSQL(u"SELECT Id, Code, Name, Times FROM Readerinfo"_s);
