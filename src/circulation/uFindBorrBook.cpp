@@ -53,14 +53,22 @@ void TFrmFindBorrBook::InitForm()
 
 QString TFrmFindBorrBook::SelectSql() const
 {
+    const QString columns = m_periodical ? QStringLiteral("b.Code, a.Name, a.SortCode, a.BookIsbn, a.IsOut, a.IsLimit, b.ReturnDate, "
+                                                          "a.Orderyear, a.PeriodNo, b.BorrowDate, b.Rcode, b.RName")
+                                         : QStringLiteral("b.Code, a.Name, a.SortCode, a.BookIsbn, a.IsOut, a.IsLimit, b.ReturnDate, "
+                                                          "b.BorrowDate, b.Rcode, b.RName");
+    const QString items = m_periodical ? QStringLiteral("Magzinfo") : QStringLiteral("Bookinfo");
+    const QString loans = m_periodical ? QStringLiteral("QryBorrow1") : QStringLiteral("QryBorrow");
+    // By title the items lead, in title order along their name index, each asking for its open
+    // loan: the first screen of a word found in many titles is then met at once, where reading
+    // every open loan first would sort them all. A loan without its item has no title to match.
+    if (FindMode == 1)
+        return QStringLiteral("SELECT %1 FROM %2 a %4 %3 b ON b.Code = a.Code AND b.State = ?")
+            .arg(columns, items, loans, Db().dialect().leadingJoin());
     // The open loans with their items; a loan whose item is gone still lists its code.
-    return m_periodical
-               ? QStringLiteral("SELECT b.Code, a.Name, a.SortCode, a.BookIsbn, a.IsOut, a.IsLimit, b.ReturnDate, a.Orderyear, "
-                                "a.PeriodNo, b.BorrowDate, b.Rcode, b.RName FROM (SELECT Code, ReturnDate, BorrowDate, Rcode, RName "
-                                "FROM QryBorrow1 WHERE State = ?) b LEFT JOIN Magzinfo a ON a.Code = b.Code")
-               : QStringLiteral("SELECT b.Code, a.Name, a.SortCode, a.BookIsbn, a.IsOut, a.IsLimit, b.ReturnDate, b.BorrowDate, "
-                                "b.Rcode, b.RName FROM (SELECT Code, ReturnDate, BorrowDate, Rcode, RName "
-                                "FROM QryBorrow WHERE State = ?) b LEFT JOIN Bookinfo a ON a.Code = b.Code");
+    return QStringLiteral("SELECT %1 FROM (SELECT Code, ReturnDate, BorrowDate, Rcode, RName FROM %3 WHERE State = ?) b "
+                          "LEFT JOIN %2 a ON a.Code = b.Code")
+        .arg(columns, items, loans);
 }
 
 QVariantList TFrmFindBorrBook::SelectValues() const
@@ -70,8 +78,6 @@ QVariantList TFrmFindBorrBook::SelectValues() const
 
 QList<TSqlCondition> TFrmFindBorrBook::SearchConditions(const QString& t) const
 {
-    // The loans are listed in title order from the loans' side: the titles found are read by key
-    // unless there are very many.
     return ItemSearchConditions(Db(), FindMode, QStringLiteral("b.Code"), m_periodical ? QStringLiteral("Magzinfo") : QStringLiteral("Bookinfo"),
-                                t, TContainsIndex::JoinedListRows);
+                                t);
 }

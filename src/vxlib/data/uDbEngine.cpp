@@ -145,6 +145,11 @@ QString TDbDialect::upsert(const QString& table, const QStringList& columns, con
     return sql + QStringLiteral("DO UPDATE SET ") + sets.join(u',');
 }
 
+QString TDbDialect::leadingJoin() const
+{
+    return m_engine == TDbEngine::SQLite ? QStringLiteral("CROSS JOIN") : QStringLiteral("JOIN");
+}
+
 QString TDbDialect::left(const QString& expr, int n) const
 {
     return QStringLiteral("substr(%1, 1, %2)").arg(expr).arg(n);

@@ -92,6 +92,9 @@ public:
     // columns the conflicting row is left as it is.
     QString upsert(const QString& table, const QStringList& columns, const QStringList& keys,
                    const QStringList& updateColumns) const;
+    // An inner join whose left table the engine reads first ("a <join> b ON ..."): SQLite keeps
+    // the order of a CROSS JOIN; PostgreSQL plans an inner join itself.
+    QString leadingJoin() const;
     // The first n characters of a text expression.
     QString left(const QString& expr, int n) const;
     // "select ..." whose rows stay locked until the transaction ends, taken in the order the
