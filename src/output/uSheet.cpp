@@ -13,7 +13,6 @@
 #include <xlsxwriter.h>
 
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 
 using namespace Qt::StringLiterals;
@@ -398,7 +397,8 @@ bool TSheet::Save(const QString& fileName, QString* error, const QString& sheetN
         QFile::remove(temp.fileName());
         return fail(QString::fromLocal8Bit(ec.message()));
     }
-    // The new file takes the permissions a newly created file gets, not the temporary's.
+    // A document readable by others, as files saved by the program are, not the temporary's
+    // owner-only mode.
     QFile::setPermissions(target.absoluteFilePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
                                                          | QFile::ReadOther);
     return true;

@@ -209,3 +209,119 @@ TEST(SheetReader, DamagedFilesGiveAnError)
     EXPECT_FALSE(ReadWorkbook(dir.filePath(u"absent.xlsx"_s), &book, &error));
     EXPECT_FALSE(error.isEmpty());
 }
+
+namespace {
+// A BIFF8 workbook in a compound file, as small as freexl accepts: one sheet with a shared
+// string, an integer, a number and a date.
+class TXlsBuilder {
+public:
+    QByteArray build()
+    {
+        QByteArray globals;
+        bof(globals, 0x0005);
+        record(globals, 0x0042, u16(1200));                              // code page: UTF-16
+        record(globals, 0x00E0, xf(0));                                  // General
+        record(globals, 0x00E0, xf(14));                                 // a built-in date format
+        const qsizetype sheetOffsetAt = globals.size() + 4;
+        record(globals, 0x0085, u32(0) + QByteArray(1, 0) + QByteArray(1, 0) + shortString(u"书目"_s));
+        QByteArray sst = u32(2) + u32(2) + longString(u"红楼梦"_s) + longString(u"=1+1"_s);
+        record(globals, 0x00FC, sst);
+        record(globals, 0x000A, {});
+        // The sheet follows the globals; its offset goes into the sheet record.
+        const QByteArray offset = u32(quint32(globals.size()));
+        globals.replace(sheetOffsetAt, 4, offset);
+
+        QByteArray sheet;
+        bof(sheet, 0x0010);
+        record(sheet, 0x0200, u32(0) + u32(2) + u16(0) + u16(3) + u16(0));
+        record(sheet, 0x00FD, u16(0) + u16(0) + u16(0) + u32(0));      // A1 红楼梦
+        record(sheet, 0x00FD, u16(0) + u16(1) + u16(0) + u32(1));      // B1 =1+1
+        record(sheet, 0x027E, u16(1) + u16(0) + u16(0) + u32((42u << 2) | 2u));   // A2 42
+        double v = 3.25;
+        record(sheet, 0x0203, u16(1) + u16(1) + u16(0) + QByteArray(reinterpret_cast<const char*>(&v), 8));   // B2
+        double d = 46174;   // 2026-06-01
+        record(sheet, 0x0203, u16(1) + u16(2) + u16(1) + QByteArray(reinterpret_cast<const char*>(&d), 8));   // C2
+        record(sheet, 0x000A, {});
+
+        QByteArray stream = globals + sheet;
+        // Streams under 4096 bytes would go to the mini stream; this one stays in big sectors.
+        stream.append(QByteArray(std::max<qsizetype>(0, 4096 - stream.size()), '\0'));
+        return compoundFile(stream);
+    }
+
+private:
+    static QByteArray u16(quint16 v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); }
+    static QByteArray u32(quint32 v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); }
+    static QByteArray utf16(const QString& s) { return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2); }
+    static QByteArray shortString(const QString& s) { return QByteArray(1, char(s.size())) + QByteArray(1, 1) + utf16(s); }
+    static QByteArray longString(const QString& s) { return u16(quint16(s.size())) + QByteArray(1, 1) + utf16(s); }
+    static QByteArray xf(quint16 format) { return u16(0) + u16(format) + u16(0x0001) + QByteArray(14, '\0'); }
+    static void record(QByteArray& out, quint16 type, const QByteArray& data)
+    {
+        out += u16(type) + u16(quint16(data.size())) + data;
+    }
+    static void bof(QByteArray& out, quint16 kind)
+    {
+        record(out, 0x0809, u16(0x0600) + u16(kind) + u16(0x0DBB) + u16(0x07CC) + u32(0) + u32(6));
+    }
+    static QByteArray compoundFile(const QByteArray& stream)
+    {
+        constexpr quint32 Free = 0xFFFFFFFF, End = 0xFFFFFFFE, FatSector = 0xFFFFFFFD;
+        const quint32 sectors = quint32((stream.size() + 511) / 512);
+        QByteArray header = QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(16, '\0') + u16(0x003E) + u16(3)
+                            + u16(0xFFFE) + u16(9) + u16(6) + QByteArray(6, '\0') + u32(0) + u32(1) + u32(1) + u32(0)
+                            + u32(4096) + u32(End) + u32(0) + u32(End) + u32(0) + u32(0);
+        for (int i = 1; i < 109; ++i)
+            header += u32(Free);
+        QByteArray fat = u32(FatSector) + u32(End);
+        for (quint32 i = 0; i < sectors; ++i)
+            fat += u32(i + 1 < sectors ? 3 + i : End);
+        while (fat.size() < 512)
+            fat += u32(Free);
+        auto entry = [](const QString& name, quint8 type, quint32 child, quint32 start, quint32 size) {
+            QByteArray e = utf16(name) + QByteArray(2, '\0');
+            const quint16 nameBytes = quint16(e.size());
+            e.append(QByteArray(64 - e.size(), '\0'));
+            e += u16(nameBytes) + QByteArray(1, char(type)) + QByteArray(1, 1) + u32(0xFFFFFFFF) + u32(0xFFFFFFFF) + u32(child)
+                 + QByteArray(16 + 4 + 16, '\0') + u32(start) + u32(size) + u32(0);
+            return e;
+        };
+        QByteArray directory = entry(u"Root Entry"_s, 5, 1, End, 0) + entry(u"Workbook"_s, 2, 0xFFFFFFFF, 2, quint32(stream.size()));
+        directory.append(QByteArray(512 - directory.size(), '\0'));
+        QByteArray body = stream;
+        body.append(QByteArray(qsizetype(sectors) * 512 - body.size(), '\0'));
+        return header + fat + directory + body;
+    }
+};
+} // namespace
+
+TEST(SheetReader, ReadsAnXlsWorkbook)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"old.xls"_s);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(TXlsBuilder().build());
+    f.close();
+    TWorkbookData book;
+    QString error;
+    ASSERT_TRUE(ReadWorkbook(path, &book, &error)) << error.toStdString();
+    ASSERT_EQ(book.sheets.size(), 1);
+    const TSheetData& s = book.sheets[0];
+    EXPECT_EQ(s.name, u"书目"_s);
+    const struct {
+        int row, column;
+        TSheetCellKind kind;
+        QString text;
+    } cases[] = {
+        {1, 1, TSheetCellKind::Text, u"红楼梦"_s},
+        {1, 2, TSheetCellKind::Text, u"=1+1"_s},
+        {2, 1, TSheetCellKind::Number, u"42"_s},
+        {2, 2, TSheetCellKind::Number, u"3.25"_s},
+        {2, 3, TSheetCellKind::Date, u"2026-06-01"_s},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(int(s.Cell(c.row, c.column).kind), int(c.kind)) << c.row << "," << c.column;
+        EXPECT_EQ(s.Text(c.row, c.column), c.text) << c.row << "," << c.column;
+    }
+}
