@@ -50,7 +50,7 @@ void ExcelFrameRange(TSheet& excel, const QString& firstCell, const QString& las
     if (!excel.Select(firstCell + u':' + lastCell))
         return;
     excel.SetSelectionBorders();
-    excel.Format().fontSize = fontSize;
+    excel.SetFormat([fontSize](TSheetFormat& f) { f.fontSize = fontSize; });
 }
 
 void FillGridSheet(TSheet& sheet, const QString& title, const QString& footer, const TExcelColumnSource& source,
@@ -62,7 +62,7 @@ void FillGridSheet(TSheet& sheet, const QString& title, const QString& footer, c
     if (titled) {
         sheet.Goto(1, 2);
         sheet.SetValue(title);
-        sheet.Format().horizontal = saCenter;
+        sheet.SetFormat([](TSheetFormat& f) { f.horizontal = saCenter; });
         row = 2;
     }
 
@@ -76,10 +76,11 @@ void FillGridSheet(TSheet& sheet, const QString& title, const QString& footer, c
         sheet.Goto(row, ++n);
         sheet.SetValue(c.caption);
         sheet.SetColumnWidth(c.width / 6);
-        TSheetFormat& f = sheet.Format();
-        f.fillColour = scSilver;
-        f.horizontal = saCenter;
-        f.bold = true;
+        sheet.SetFormat([](TSheetFormat& f) {
+            f.fillColour = scSilver;
+            f.horizontal = saCenter;
+            f.bold = true;
+        });
         TField* field = ds->FindField(c.field);
         columns.push_back({field, field ? numberFormatOf(field->DataType()) : QString()});
     }
@@ -92,14 +93,15 @@ void FillGridSheet(TSheet& sheet, const QString& title, const QString& footer, c
         n = 0;
         for (const Column& c : columns) {
             sheet.Goto(row, ++n);
-            TSheetFormat& f = sheet.Format();
-            f.numberFormat = c.numberFormat;
-            if (mark >= MarkedBold)
-                f.bold = true;
-            if (mark == MarkedBold) {
-                f.fillColour = scPeach;
-                f.fontColour = scBlue;
-            }
+            sheet.SetFormat([&](TSheetFormat& f) {
+                f.numberFormat = c.numberFormat;
+                if (mark >= MarkedBold)
+                    f.bold = true;
+                if (mark == MarkedBold) {
+                    f.fillColour = scPeach;
+                    f.fontColour = scBlue;
+                }
+            });
             sheet.SetValue(cellValue(c.field));
         }
         ++row;

@@ -57,48 +57,29 @@ size_t formatHash(const TSheetFormat& f)
                       f.numberFormat);
 }
 
-// The workbook's formats, one per distinct combination.
-class TFormatTable {
-public:
-    explicit TFormatTable(lxw_workbook* book) : m_book(book) {}
-    lxw_format* get(const TSheetFormat& f)
-    {
-        if (f == TSheetFormat())
-            return nullptr;
-        auto& bucket = m_formats[formatHash(f)];
-        for (const auto& [key, format] : bucket)
-            if (key == f)
-                return format;
-        lxw_format* x = workbook_add_format(m_book);
-        if (f.bold)
-            format_set_bold(x);
-        if (f.fontSize > 0)
-            format_set_font_size(x, f.fontSize);
-        if (f.fontColour != scNone)
-            format_set_font_color(x, paletteColour(f.fontColour));
-        if (f.fillColour != scNone) {
-            format_set_pattern(x, LXW_PATTERN_SOLID);
-            format_set_bg_color(x, paletteColour(f.fillColour));
-        }
-        if (const uint8_t h = horizontalAlign(f.horizontal); h != LXW_ALIGN_NONE)
-            format_set_align(x, h);
-        if (const uint8_t v = verticalAlign(f.vertical); v != LXW_ALIGN_NONE)
-            format_set_align(x, v);
-        if (f.border)
-            format_set_border(x, LXW_BORDER_THIN);
-        if (!f.numberFormat.isEmpty())
-            format_set_num_format(x, f.numberFormat.toUtf8().constData());
-        bucket.emplace_back(f, x);
-        ++m_count;
-        return x;
+lxw_format* workbookFormat(lxw_workbook* book, const TSheetFormat& f)
+{
+    lxw_format* x = workbook_add_format(book);
+    if (f.bold)
+        format_set_bold(x);
+    if (f.fontSize > 0)
+        format_set_font_size(x, f.fontSize);
+    if (f.fontColour != scNone)
+        format_set_font_color(x, paletteColour(f.fontColour));
+    if (f.fillColour != scNone) {
+        format_set_pattern(x, LXW_PATTERN_SOLID);
+        format_set_bg_color(x, paletteColour(f.fillColour));
     }
-    int count() const { return m_count; }
-
-private:
-    lxw_workbook* m_book;
-    std::map<size_t, std::vector<std::pair<TSheetFormat, lxw_format*>>> m_formats;
-    int m_count = 0;
-};
+    if (const uint8_t h = horizontalAlign(f.horizontal); h != LXW_ALIGN_NONE)
+        format_set_align(x, h);
+    if (const uint8_t v = verticalAlign(f.vertical); v != LXW_ALIGN_NONE)
+        format_set_align(x, v);
+    if (f.border)
+        format_set_border(x, LXW_BORDER_THIN);
+    if (!f.numberFormat.isEmpty())
+        format_set_num_format(x, f.numberFormat.toUtf8().constData());
+    return x;
+}
 
 bool dateFits(const QDate& d)
 {
@@ -171,15 +152,33 @@ QVariant TSheet::Value(int row, int column) const
     return it == m_cells.end() ? QVariant() : it->second.value;
 }
 
-TSheetFormat& TSheet::Format()
+int TSheet::intern(const TSheetFormat& format)
 {
-    return cell(m_row, m_column).format;
+    auto& bucket = m_formatIndex[formatHash(format)];
+    for (const int i : bucket)
+        if (m_formats[size_t(i)] == format)
+            return i;
+    m_formats.push_back(format);
+    bucket.push_back(int(m_formats.size()) - 1);
+    return bucket.back();
+}
+
+void TSheet::change(Cell& c, const std::function<void(TSheetFormat&)>& change)
+{
+    TSheetFormat f = m_formats[size_t(c.format)];
+    change(f);
+    c.format = f == TSheetFormat() ? 0 : intern(f);
+}
+
+void TSheet::SetFormat(const std::function<void(TSheetFormat&)>& change)
+{
+    this->change(cell(m_row, m_column), change);
 }
 
 TSheetFormat TSheet::CellFormat(int row, int column) const
 {
     const auto it = m_cells.find({row, column});
-    return it == m_cells.end() ? TSheetFormat() : it->second.format;
+    return it == m_cells.end() ? TSheetFormat() : m_formats[size_t(it->second.format)];
 }
 
 void TSheet::SetColumnWidth(double width)
@@ -221,7 +220,7 @@ void TSheet::SetSelectionFormat(const std::function<void(TSheetFormat&)>& change
         return;
     for (int r = m_selection.top; r <= m_selection.bottom; ++r)
         for (int c = m_selection.left; c <= m_selection.right; ++c)
-            change(cell(r, c).format);
+            this->change(cell(r, c), change);
 }
 
 void TSheet::SetSelectionBorders()
@@ -284,7 +283,17 @@ bool TSheet::Save(const QString& fileName, QString* error, const QString& sheetN
         workbook_close(book);
         return fail(u"cannot add the worksheet"_s);
     }
-    TFormatTable formats(book);
+    // The workbook formats of the formats cells use, made once each.
+    std::vector<lxw_format*> formats(m_formats.size(), nullptr);
+    auto formatOf = [&](int index) {
+        if (index == 0)
+            return static_cast<lxw_format*>(nullptr);
+        if (!formats[size_t(index)]) {
+            formats[size_t(index)] = workbookFormat(book, m_formats[size_t(index)]);
+            ++m_formatCount;
+        }
+        return formats[size_t(index)];
+    };
 
     for (const auto& [column, width] : m_widths)
         worksheet_set_column(sheet, lxw_col_t(column - 1), lxw_col_t(column - 1), width, nullptr);
@@ -294,7 +303,7 @@ bool TSheet::Save(const QString& fileName, QString* error, const QString& sheetN
     auto writeCell = [&](int row, int column, const Cell& c) -> lxw_error {
         const lxw_row_t r = lxw_row_t(row - 1);
         const lxw_col_t col = lxw_col_t(column - 1);
-        lxw_format* fmt = formats.get(c.format);
+        lxw_format* fmt = formatOf(c.format);
         const QVariant& v = c.value;
         auto text = [&](QString s) {
             if (s.size() > MaxTextLength) {
@@ -378,11 +387,10 @@ bool TSheet::Save(const QString& fileName, QString* error, const QString& sheetN
                 }
         // The merge blanks its cells; the value is written again over the first.
         err = worksheet_merge_range(sheet, lxw_row_t(m.top - 1), lxw_col_t(m.left - 1), lxw_row_t(m.bottom - 1),
-                                    lxw_col_t(m.right - 1), "", formats.get(first.format));
+                                    lxw_col_t(m.right - 1), "", formatOf(first.format));
         if (err == LXW_NO_ERROR)
             err = writeCell(m.top, m.left, first);
     }
-    m_formatCount = formats.count();
     const lxw_error closed = workbook_close(book);
     if (err == LXW_NO_ERROR)
         err = closed;

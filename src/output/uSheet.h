@@ -59,8 +59,8 @@ public:
     // The active cell's value: null and empty QVariant leave it blank.
     void SetValue(const QVariant& value);
     QVariant Value(int row, int column) const;
-    // The active cell's format, to change in place.
-    TSheetFormat& Format();
+    // Changes the active cell's format.
+    void SetFormat(const std::function<void(TSheetFormat&)>& change);
     TSheetFormat CellFormat(int row, int column) const;
     // Width of the active cell's column in characters; height of its row in points.
     void SetColumnWidth(double width);
@@ -81,7 +81,7 @@ public:
     int ColumnCount() const;   // likewise for columns
     // Cells cut to MaxTextLength by the last Save.
     int CutCells() const { return m_cutCells; }
-    // Distinct formats the last Save made.
+    // Distinct formats the last Save made (the default one not counted).
     int FormatCount() const { return m_formatCount; }
 
     // Writes the workbook (one sheet, `sheetName` when given) to a temporary file beside
@@ -92,15 +92,20 @@ public:
 private:
     struct Cell {
         QVariant value;
-        TSheetFormat format;
+        int format = 0;   // in m_formats
     };
     struct Range {
         int top = 0, left = 0, bottom = 0, right = 0;
         bool valid() const { return top > 0; }
     };
     Cell& cell(int row, int column);
+    // The index of a format in m_formats, added when new: cells share their formats.
+    int intern(const TSheetFormat& format);
+    void change(Cell& cell, const std::function<void(TSheetFormat&)>& change);
 
     std::map<std::pair<int, int>, Cell> m_cells;   // (row, column), from 1
+    std::vector<TSheetFormat> m_formats{TSheetFormat()};
+    std::map<size_t, std::vector<int>> m_formatIndex;   // by hash
     std::map<int, double> m_widths;
     std::map<int, double> m_heights;
     std::vector<Range> m_merges;

@@ -89,7 +89,7 @@ TEST(Sheet, ValuesKeepTheirTypeWhenReadBack)
     int row = 0;
     for (const auto& c : cases) {
         sheet.Goto(++row, 2);
-        sheet.Format().numberFormat = c.numberFormat;
+        sheet.SetFormat([&](TSheetFormat& f) { f.numberFormat = c.numberFormat; });
         sheet.SetValue(c.value);
     }
     const TWorkbookData book = saveAndRead(sheet, dir.filePath(u"types.xlsx"_s));
@@ -111,8 +111,10 @@ TEST(Sheet, FormatsAreSharedAndMergesKeepTheirText)
     for (int r = 1; r <= 50; ++r)
         for (int c = 1; c <= 4; ++c) {
             sheet.Goto(r, c);
-            sheet.Format().bold = r % 2 == 0;
-            sheet.Format().fillColour = scPeach;
+            sheet.SetFormat([r](TSheetFormat& f) {
+                f.bold = r % 2 == 0;
+                f.fillColour = scPeach;
+            });
             sheet.SetValue(r * c);
         }
     sheet.Goto(1, 1);
@@ -125,8 +127,8 @@ TEST(Sheet, FormatsAreSharedAndMergesKeepTheirText)
     sheet.SetSelectionBorders();
 
     const TWorkbookData book = saveAndRead(sheet, dir.filePath(u"shared.xlsx"_s));
-    // Bold or not, each with the peach fill and borders; the merged row's own.
-    EXPECT_LE(sheet.FormatCount(), 3);
+    // Bold or not, each with the peach fill and borders; and the merged row's borders alone.
+    EXPECT_EQ(sheet.FormatCount(), 3);
     const TSheetData& s = book.sheets[0];
     EXPECT_EQ(s.merges, QList<TSheetRange>({TSheetRange{51, 1, 51, 4}}));
     // The merged row shows the text written beside its first cell.

@@ -7,6 +7,7 @@
 // size and compression ratio before they are inflated.
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
