@@ -1,6 +1,7 @@
 #include "uBaseD.h"
 #include "uDMData.h"
 #include "uHelp.h"
+#include "uMDIBaseData.h"
 #include "uMain.h"
 #include "uPublic.h"
 #include "uStartup.h"
@@ -14,6 +15,7 @@ int main(int argc, char* argv[])
     TApplication app(argc, argv);
     InstallWidgetMsgSeam();
     InstallHelpWindow();
+    InstallListExcelExport();
     AppTitle = kAppTitle;
     QApplication::setApplicationName(AppTitle);
     QApplication::setWindowIcon(AppIcon());

@@ -2,6 +2,7 @@
 
 #include "uDMData.h"
 #include "uDataSetModel.h"
+#include "uExcelExport.h"
 #include "uGridLayout.h"
 #include "uGridPrinter.h"
 #include "uPublic.h"
@@ -62,7 +63,6 @@ TMDIBaseQuery::TMDIBaseQuery(QWidget* parent)
     N1 = menuAction(PopupMenu1, "N1", QStringLiteral("打印报表"));
     N4 = menuAction(PopupMenu1, "N4", QStringLiteral("打印预览"));
     N7 = menuAction(PopupMenu1, "N7", QStringLiteral("导出Excel"));
-    N7->setEnabled(false);   // the Excel export is not available yet
     BtPrint->setMenu(PopupMenu1);
     BtPrint->setPopupMode(QToolButton::InstantPopup);
 
@@ -265,6 +265,7 @@ void TMDIBaseQuery::N4Click()
 
 void TMDIBaseQuery::N7Click()
 {
+    TVXExcelExportEh::ExportGrid(QString(), QString(), {ADOQueryBill, ShownColumns(*m_layout, *DBGridEh1Model)});
 }
 
 void TMDIBaseQuery::NSaveLayoutClick()

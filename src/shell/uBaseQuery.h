@@ -76,7 +76,8 @@ public:
     void N1Click();
     // "打印预览": the preview window of the same printout.
     void N4Click();
-    // "导出Excel": the grid to an Excel file. Not available yet: the entry stays disabled.
+    // "导出Excel": the grid's shown columns and every row to an .xlsx file the operator names,
+    // then opened.
     virtual void N7Click();
     // "界面保存": the grid's widths and order into the layout.
     void NSaveLayoutClick();

@@ -1,6 +1,7 @@
 #include "uMDIBaseData.h"
 
 #include "uDMData.h"
+#include "uExcelExport.h"
 #include "uGridLayout.h"
 #include "uListGrid.h"
 #include "uPublic.h"
@@ -40,6 +41,13 @@ TListOutputs& ListOutputs()
 {
     static TListOutputs outputs;
     return outputs;
+}
+
+void InstallListExcelExport()
+{
+    ListOutputs().ExportExcel = [](TMDIBaseData& list) {
+        TVXExcelExport::ExportGrid({list.ADOqData, list.DBGrid1->VisibleColumns()});
+    };
 }
 
 TMDIBaseData::TMDIBaseData(QWidget* parent)

@@ -49,6 +49,8 @@ struct TListOutputs {
     std::function<void(TMDIBaseData& list)> ExportExcel;
 };
 TListOutputs& ListOutputs();
+// Puts the Excel export of the list's shown columns and rows into ListOutputs (at start-up).
+void InstallListExcelExport();
 
 class TMDIBaseData : public TFrmBaseD {
     Q_OBJECT

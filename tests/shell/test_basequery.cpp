@@ -10,6 +10,7 @@
 #include "uGridLayout.h"
 #include "uGridPrinter.h"
 #include "uSetInterface.h"
+#include "uSheetReader.h"
 #include "uSqlDataSet.h"
 #include "uSysParams.h"
 #include "uTableFooter.h"
@@ -199,7 +200,7 @@ TEST_P(QueryWindowTest, ShowsItsToolBarPanelsAndTheColumnsOfItsLayout)
     EXPECT_EQ(printEntries, (QStringList{QStringLiteral("打印报表"), QStringLiteral("打印预览"), QStringLiteral("导出Excel")}));
     EXPECT_EQ(layoutEntries, (QStringList{QStringLiteral("界面保存"), QStringLiteral("界面控制")}));
     EXPECT_TRUE(w.N1->isEnabled());
-    EXPECT_FALSE(w.N7->isEnabled());
+    EXPECT_TRUE(w.N7->isEnabled());
 
     for (const QWidget* p : {static_cast<QWidget*>(w.Panel1), static_cast<QWidget*>(w.Panel2)})
         EXPECT_EQ(p->palette().color(QPalette::Window), QColor(255, 242, 222));
@@ -487,6 +488,75 @@ TEST_P(QueryWindowTest, ThePrintoutOfAPagedResultHoldsEveryRow)
     EXPECT_EQ(printed, codes);
     EXPECT_TRUE(texts.contains(QStringLiteral("59.70")));
     EXPECT_EQ(texts.last(), QStringLiteral("188.70"));   // the footer: 129 x 1.00 + 59.70
+}
+
+TEST_P(QueryWindowTest, ExportToExcelWritesTheShownColumnsAndEveryRowWithTheirTypes)
+{
+    loan(u"=1+1"_s, u"000123"_s, QVariant());
+    loan(u"B002"_s, u"R02"_s, TMoney::fromUnits(15000).toSqlValue());
+    loan(u"B003"_s, u"R03"_s, TMoney::fromUnits(20000).toSqlValue());
+    TQryLoans w;
+    w.pageSize = 2;   // the export reads the rows not read yet as well
+    ShowActive(w);
+    w.GridLayout().SetColumnWidth(0, 100);
+    ASSERT_TRUE(w.ADOQueryBill->Locate(u"Code"_s, u"B002"_s));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"借书.xlsx"_s);
+
+    // Cancelled: nothing written, nothing said.
+    w.N7->trigger();
+    EXPECT_TRUE(seam.shown.isEmpty());
+    EXPECT_TRUE(seam.opened.isEmpty());
+
+    seam.fileNames.push_back(path);
+    w.N7->trigger();
+    EXPECT_TRUE(seam.shown.isEmpty()) << seam.lastText().toStdString();
+    EXPECT_EQ(seam.opened, QList<QUrl>({QUrl::fromLocalFile(path)}));
+    EXPECT_EQ(w.ADOQueryBill->RecNo(), 1);
+    EXPECT_TRUE(w.DBGridEh1->isEnabled());
+
+    TWorkbookData book;
+    QString error;
+    ASSERT_TRUE(ReadWorkbook(path, &book, &error)) << error.toStdString();
+    const TSheetData& sheet = book.sheets[0];
+    EXPECT_EQ(sheet.rows, 4);
+    EXPECT_EQ(sheet.columns, 4);
+    EXPECT_EQ(int(sheet.columnWidths.value(1)), 16);   // 100 pixels
+    EXPECT_EQ(int(sheet.columnWidths.value(2)), 13);   // 80 pixels
+    const struct {
+        int row, column;
+        TSheetCellKind kind;
+        QString text;
+        QString numberFormat;
+    } cells[] = {
+        {1, 1, TSheetCellKind::Text, u"图书编号"_s, {}},
+        {1, 4, TSheetCellKind::Text, u"罚款金额"_s, {}},
+        {2, 1, TSheetCellKind::Text, u"=1+1"_s, u"@"_s},
+        {2, 2, TSheetCellKind::Text, u"000123"_s, u"@"_s},
+        {2, 3, TSheetCellKind::Date, u"2026-06-01"_s, u"yyyy-mm-dd"_s},
+        {2, 4, TSheetCellKind::Empty, QString(), {}},
+        {3, 4, TSheetCellKind::Number, u"1.5"_s, {}},
+        {4, 1, TSheetCellKind::Text, u"B003"_s, u"@"_s},
+        {4, 4, TSheetCellKind::Number, u"2"_s, {}},
+    };
+    for (const auto& c : cells) {
+        const TSheetCell& cell = sheet.Cell(c.row, c.column);
+        EXPECT_EQ(int(cell.kind), int(c.kind)) << c.row << "," << c.column;
+        EXPECT_EQ(cell.text, c.text) << c.row << "," << c.column;
+        EXPECT_EQ(cell.numberFormat, c.numberFormat) << c.row << "," << c.column;
+    }
+    EXPECT_TRUE(sheet.merges.isEmpty());
+
+    // A file that cannot be written: the message, no file, the rows back on the first.
+    ASSERT_TRUE(w.ADOQueryBill->Locate(u"Code"_s, u"B003"_s));
+    const QString unwritable = dir.filePath(u"无此文件夹/借书.xlsx"_s);
+    seam.fileNames.push_back(unwritable);
+    seam.opened.clear();
+    w.N7->trigger();
+    EXPECT_EQ(seam.texts(), QStringList({u"生成文件:"_s + unwritable + u"出错！"_s}));
+    EXPECT_TRUE(seam.opened.isEmpty());
+    EXPECT_EQ(w.ADOQueryBill->RecNo(), 1);
+    EXPECT_FALSE(QFile::exists(unwritable));
 }
 
 TEST_P(QueryWindowTest, F1OpensTheHelpTopicAndEscInTheGridCloses)

@@ -6,6 +6,7 @@
 #include "uDataSetModel.h"
 #include "uListGrid.h"
 #include "uMDIBaseData.h"
+#include "uSheetReader.h"
 #include "uSqlDataSet.h"
 
 #include <QAction>
@@ -208,6 +209,39 @@ TEST_P(ListBaseTest, TheReportAndExportEntriesRunWhatIsRegisteredForThem)
         a->trigger();
     EXPECT_EQ(ran, (QStringList{u"FrmTestList BookPubData.rmf 0"_s, u"FrmTestList BookPubData.rmf 1"_s, u"FrmTestList BookPubData.rmf 2"_s,
                                 u"Code|出版社"_s, u"Isbn|ISBN"_s, u"PY|拼音码"_s}));
+}
+
+TEST_P(ListBaseTest, TheInstalledExcelExportWritesTheShownColumnsAndEveryRow)
+{
+    InstallListExcelExport();
+    publishers({u"科学"_s, u"=1+1"_s, u"000123"_s});
+    TTestList w;
+    ShowActive(w);
+    ASSERT_TRUE(w.NExcel->isEnabled());
+    ASSERT_TRUE(w.ADOqData->Locate(u"Code"_s, u"000123"_s));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"出版社.xlsx"_s);
+    seam.fileNames.push_back(path);
+    w.NExcel->trigger();
+    EXPECT_TRUE(seam.shown.isEmpty()) << seam.lastText().toStdString();
+    EXPECT_EQ(seam.opened, QList<QUrl>({QUrl::fromLocalFile(path)}));
+    EXPECT_EQ(w.ADOqData->RecNo(), 1);
+
+    TWorkbookData book;
+    QString error;
+    ASSERT_TRUE(ReadWorkbook(path, &book, &error)) << error.toStdString();
+    const TSheetData& sheet = book.sheets[0];
+    QStringList rows;
+    for (int r = 1; r <= sheet.rows; ++r) {
+        QStringList cells;
+        for (int c = 1; c <= sheet.columns; ++c)
+            cells << sheet.Text(r, c);
+        rows << cells.join(u'|');
+    }
+    // No title, no footer: the captions, then the rows in the list's order, texts kept as text.
+    EXPECT_EQ(rows, (QStringList{u"出版社|ISBN|拼音码"_s, u"科学|7-1|"_s, u"=1+1|7-2|"_s, u"000123|7-3|"_s}));
+    EXPECT_EQ(int(sheet.Cell(3, 1).kind), int(TSheetCellKind::Text));
+    EXPECT_TRUE(sheet.merges.isEmpty());
 }
 
 TEST_P(ListBaseTest, AWindowWithoutALayoutRowShowsAnEmptyGridAndNoMessage)

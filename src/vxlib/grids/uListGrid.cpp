@@ -98,17 +98,22 @@ void TTableListGrid::SetColumnTitleText(int index, const QString& caption)
 
 QList<TListColumn> TTableListGrid::VisibleColumns() const
 {
+    return ShownColumns(*m_layout, *m_model);
+}
+
+QList<TListColumn> ShownColumns(const TKeptColumnsLayout& layout, const TDataSetModel& model)
+{
     QList<TListColumn> out;
-    for (int i = 0; i < ColumnCount(); ++i) {
-        const int c = m_model->columnOfField(ColumnField(i));
+    for (int i = 0; i < layout.ColumnCount(); ++i) {
+        const int c = model.columnOfField(layout.ColumnField(i));
         if (c < 0)
             continue;
         TListColumn col;
-        col.field = ColumnField(i);
-        col.caption = ColumnTitle(i);
-        col.width = ColumnWidth(i);
-        col.alignment = Qt::Alignment(m_model->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).toInt());
-        if (const TField* f = m_model->fieldAt(c))
+        col.field = layout.ColumnField(i);
+        col.caption = layout.ColumnTitle(i);
+        col.width = layout.ColumnWidth(i);
+        col.alignment = Qt::Alignment(model.headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).toInt());
+        if (const TField* f = model.fieldAt(c))
             col.alignment = f->Alignment();
         out.append(col);
     }

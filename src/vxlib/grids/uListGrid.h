@@ -31,6 +31,11 @@ struct TListColumn {
     Qt::Alignment alignment;   // of the values
 };
 
+class TKeptColumnsLayout;
+
+// The columns a table view shows through its kept layout, left to right, as an export sees them.
+QList<TListColumn> ShownColumns(const TKeptColumnsLayout& layout, const TDataSetModel& model);
+
 class TListGrid : public TLayoutGrid {
 public:
     // The widget to lay out in the window (the grid with its footer).

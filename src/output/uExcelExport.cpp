@@ -1,0 +1,190 @@
+#include "uExcelExport.h"
+
+#include "uDataSet.h"
+#include "uMsgSeam.h"
+#include "uSheet.h"
+
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// The field KorvaneID, when a dataset has it, marks the emphasis of its row.
+const QString MarkerField = u"KorvaneID"_s;
+constexpr int MarkedBold = 3;
+
+QString numberFormatOf(TFieldType type)
+{
+    if (type == ftFloat)
+        return u"#,##0.00_ "_s;
+    if (IsStringType(type))
+        return u"@"_s;
+    if (type == ftDate || type == ftDateTime || type == ftTimeStamp)
+        return u"yyyy-mm-dd"_s;
+    return {};
+}
+
+QVariant cellValue(const TField* field)
+{
+    if (!field || field->IsNull())
+        return {};
+    const TFieldType type = field->DataType();
+    if (IsBlobType(type) && type != ftMemo && type != ftFmtMemo && type != ftOraClob)
+        return {};
+    return field->Value();
+}
+
+void message(const QString& text)
+{
+    MsgBox(text, QString(), TMsgIcon::Warning, mbOk, mbOk, mbOk);
+}
+} // namespace
+
+QString ExcelColumnName(int n)
+{
+    return TSheet::ColumnLetters(n);
+}
+
+void ExcelFrameRange(TSheet& excel, const QString& firstCell, const QString& lastCell, int fontSize)
+{
+    if (!excel.Select(firstCell + u':' + lastCell))
+        return;
+    excel.SetSelectionBorders();
+    excel.SetFormat([fontSize](TSheetFormat& f) { f.fontSize = fontSize; });
+}
+
+void FillGridSheet(TSheet& sheet, const QString& title, const QString& footer, const TExcelColumnSource& source,
+                   TExcelFinish finish, int* records)
+{
+    TDataSet* ds = source.dataSet;
+    const bool titled = finish != TExcelFinish::Plain && !title.isEmpty();
+    int row = 1;
+    if (titled) {
+        sheet.Goto(1, 2);
+        sheet.SetValue(title);
+        sheet.SetFormat([](TSheetFormat& f) { f.horizontal = saCenter; });
+        row = 2;
+    }
+
+    struct Column {
+        TField* field;
+        QString numberFormat;
+    };
+    std::vector<Column> columns;
+    int n = 0;
+    for (const TListColumn& c : source.columns) {
+        sheet.Goto(row, ++n);
+        sheet.SetValue(c.caption);
+        sheet.SetColumnWidth(c.width / 6);
+        sheet.SetFormat([](TSheetFormat& f) {
+            f.fillColour = scSilver;
+            f.horizontal = saCenter;
+            f.bold = true;
+        });
+        TField* field = ds->FindField(c.field);
+        columns.push_back({field, field ? numberFormatOf(field->DataType()) : QString()});
+    }
+    ++row;
+
+    const TField* marker = ds->FindField(MarkerField);
+    int count = 0;
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        const int mark = marker && !marker->IsNull() ? marker->Value().toInt() : 0;
+        n = 0;
+        for (const Column& c : columns) {
+            sheet.Goto(row, ++n);
+            sheet.SetFormat([&](TSheetFormat& f) {
+                f.numberFormat = c.numberFormat;
+                if (mark >= MarkedBold)
+                    f.bold = true;
+                if (mark == MarkedBold) {
+                    f.fillColour = scPeach;
+                    f.fontColour = scBlue;
+                }
+            });
+            sheet.SetValue(cellValue(c.field));
+        }
+        ++row;
+        ++count;
+    }
+    if (records)
+        *records = count;
+
+    const QString lastLetters = ExcelColumnName(n);
+    if (finish == TExcelFinish::Framed)
+        ExcelFrameRange(sheet, titled ? u"A2"_s : u"A1"_s, lastLetters + QString::number(count + (titled ? 2 : 1)), 12);
+    if (finish == TExcelFinish::Plain)
+        return;
+    if (titled && sheet.Select(u"A1:"_s + lastLetters + u'1')) {
+        sheet.SetSelectionFormat([](TSheetFormat& f) {
+            f.vertical = saBottom;
+            f.horizontal = saCenter;
+            f.bold = true;
+            f.fontSize = 18;
+        });
+        sheet.MergeSelection();
+    }
+    if (footer.isEmpty())
+        return;
+    sheet.Goto(row, 2);
+    sheet.SetValue(footer);
+    const QString r = QString::number(row);
+    if (sheet.Select(u"A"_s + r + u':' + lastLetters + r))
+        sheet.MergeSelection();
+    sheet.Goto(row, 2);
+    sheet.SetRowHeight(14.0 * (footer.count(u'\n') + 1));
+}
+
+bool ExportColumnsToExcel(const QString& title, const QString& footer, const TExcelColumnSource& source,
+                          TExcelFinish finish)
+{
+    TDataSet* ds = source.dataSet;
+    if (!ds) {
+        message(u"网格参数不存在"_s);
+        return false;
+    }
+    if (!ds->Active()) {
+        message(u"Dataset is not active"_s);
+        return false;
+    }
+    // A title, the captions and a footer around the records.
+    if (qint64(ds->TotalCount()) + 3 > TSheet::MaxRows) {
+        message(u"记录数超过 Excel 工作表的上限 %1 行，不能导出。"_s.arg(TSheet::MaxRows));
+        return false;
+    }
+    TFileRequest request;
+    request.caption = u"导出Excel"_s;
+    request.filter = u"Excel 文件 (*.xlsx);;所有文件 (*)"_s;
+    request.defaultSuffix = u"xlsx"_s;
+    const QString fileName = MsgSeam().saveFileName(request);
+    if (fileName.isEmpty())
+        return false;
+
+    TSheet sheet;
+    ds->DisableControls();
+    auto restore = [ds] {
+        ds->First();
+        ds->EnableControls();
+    };
+    try {
+        FillGridSheet(sheet, title, footer, source, finish);
+    } catch (...) {
+        try {
+            restore();
+        } catch (...) {
+            ds->EnableControls();
+        }
+        throw;
+    }
+    restore();
+
+    QString error;
+    if (!sheet.Save(fileName, &error)) {
+        message(u"生成文件:"_s + fileName + u"出错！"_s);
+        return false;
+    }
+    if (sheet.CutCells() > 0)
+        message(u"有 %1 个单元格的文字超过 %2 个字符，已截断。"_s.arg(sheet.CutCells()).arg(TSheet::MaxTextLength));
+    MsgSeam().openUrl(QUrl::fromLocalFile(fileName));
+    return true;
+}

@@ -1,0 +1,573 @@
+#include "uSheetReader.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QHash>
+#include <QXmlStreamReader>
+
+#include <freexl.h>
+#include <minizip/unzip.h>
+
+#include <cmath>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// An .xlsx part larger than this, or inflating more than this many times its packed size, is
+// not read: a package built to exhaust memory is refused before it is inflated.
+constexpr quint64 MaxPartSize = 512ull * 1024 * 1024;
+constexpr quint64 MaxRatio = 200;
+// Rows and columns of a worksheet.
+constexpr int MaxRows = 1048576;
+constexpr int MaxColumns = 16384;
+
+QString numberText(double v)
+{
+    if (v == std::floor(v) && std::fabs(v) < 1e15)
+        return QString::number(qlonglong(v));
+    return QString::number(v, 'g', 15);
+}
+
+// A serial day number of the 1900 date system; days before 1 March 1900 count the workbook's
+// phantom 29 February.
+QDateTime fromSerial(double serial)
+{
+    const qint64 days = qint64(std::floor(serial));
+    const QDate base = serial < 61 ? QDate(1899, 12, 31) : QDate(1899, 12, 30);
+    const qint64 ms = qint64(std::llround((serial - double(days)) * 86400000.0));
+    return QDateTime(base.addDays(days), QTime(0, 0)).addMSecs(ms);
+}
+
+void setDate(TSheetCell& c, const QDateTime& t)
+{
+    if (t.time() == QTime(0, 0)) {
+        c.kind = TSheetCellKind::Date;
+        c.value = t.date();
+        c.text = t.date().toString(u"yyyy-MM-dd"_s);
+    } else {
+        c.kind = TSheetCellKind::DateTime;
+        c.value = t;
+        c.text = t.toString(u"yyyy-MM-dd hh:mm:ss"_s);
+    }
+}
+
+// Whether a number format code shows a date or a time: a d, m, y, h or s outside quoted text,
+// escapes and bracketed parts (colours, conditions).
+bool isDateFormat(const QString& code)
+{
+    bool quoted = false;
+    int bracket = 0;
+    for (int i = 0; i < code.size(); ++i) {
+        const QChar ch = code.at(i);
+        if (ch == u'"') {
+            quoted = !quoted;
+        } else if (quoted) {
+            continue;
+        } else if (ch == u'\\' || ch == u'_' || ch == u'*') {
+            ++i;
+        } else if (ch == u'[') {
+            ++bracket;
+        } else if (ch == u']') {
+            bracket = std::max(0, bracket - 1);
+        } else if (bracket == 0 && QStringView(u"dmyhsDMYHS").contains(ch)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isBuiltinDate(int id)
+{
+    return (id >= 14 && id <= 22) || (id >= 45 && id <= 47);
+}
+
+bool parseCellRef(QStringView ref, int* row, int* column)
+{
+    int c = 0, i = 0;
+    while (i < ref.size() && ref[i].isLetter()) {
+        c = c * 26 + (ref[i].toUpper().unicode() - u'A' + 1);
+        if (c > MaxColumns)
+            return false;
+        ++i;
+    }
+    bool ok = false;
+    const int r = ref.mid(i).toInt(&ok);
+    if (i == 0 || !ok || r < 1 || r > MaxRows)
+        return false;
+    *row = r;
+    *column = c;
+    return true;
+}
+
+// ---------------------------------------------------------------------------- .xls
+
+bool readXls(const QString& fileName, TWorkbookData* book, QString* error)
+{
+    const void* handle = nullptr;
+    if (freexl_open(QFile::encodeName(fileName).constData(), &handle) != FREEXL_OK) {
+        if (handle)
+            freexl_close(handle);
+        *error = u"不是有效的 Excel 文件"_s;
+        return false;
+    }
+    std::unique_ptr<const void, int (*)(const void*)> guard(handle, &freexl_close);
+    unsigned int count = 0;
+    if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK) {
+        *error = u"不是有效的 Excel 文件"_s;
+        return false;
+    }
+    for (unsigned short s = 0; s < count; ++s) {
+        TSheetData sheet;
+        const char* name = nullptr;
+        if (freexl_get_worksheet_name(handle, s, &name) == FREEXL_OK && name)
+            sheet.name = QString::fromUtf8(name);
+        unsigned int rows = 0;
+        unsigned short columns = 0;
+        if (freexl_select_active_worksheet(handle, s) != FREEXL_OK
+            || freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK) {
+            *error = u"不是有效的 Excel 文件"_s;
+            return false;
+        }
+        for (unsigned int r = 0; r < rows; ++r) {
+            for (unsigned short c = 0; c < columns; ++c) {
+                FreeXL_CellValue v;
+                if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK)
+                    continue;
+                TSheetCell cell;
+                switch (v.type) {
+                case FREEXL_CELL_INT:
+                    cell.kind = TSheetCellKind::Number;
+                    cell.value = double(v.value.int_value);
+                    cell.text = QString::number(v.value.int_value);
+                    break;
+                case FREEXL_CELL_DOUBLE:
+                    cell.kind = TSheetCellKind::Number;
+                    cell.value = v.value.double_value;
+                    cell.text = numberText(v.value.double_value);
+                    break;
+                case FREEXL_CELL_TEXT:
+                case FREEXL_CELL_SST_TEXT:
+                    cell.kind = TSheetCellKind::Text;
+                    cell.text = QString::fromUtf8(v.value.text_value);
+                    cell.value = cell.text;
+                    break;
+                case FREEXL_CELL_DATE:
+                    setDate(cell, QDateTime(QDate::fromString(QString::fromLatin1(v.value.text_value), u"yyyy-MM-dd"_s),
+                                            QTime(0, 0)));
+                    break;
+                case FREEXL_CELL_DATETIME:
+                    setDate(cell, QDateTime::fromString(QString::fromLatin1(v.value.text_value), u"yyyy-MM-dd hh:mm:ss"_s));
+                    break;
+                case FREEXL_CELL_TIME:
+                    cell.kind = TSheetCellKind::Text;
+                    cell.text = QString::fromLatin1(v.value.text_value);
+                    cell.value = cell.text;
+                    break;
+                default:
+                    continue;
+                }
+                sheet.rows = std::max(sheet.rows, int(r) + 1);
+                sheet.columns = std::max(sheet.columns, int(c) + 1);
+                sheet.cells[{int(r) + 1, int(c) + 1}] = cell;
+            }
+        }
+        book->sheets.append(sheet);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------- .xlsx
+
+class TZip {
+public:
+    explicit TZip(const QString& fileName) : m_zip(unzOpen64(QFile::encodeName(fileName).constData())) {}
+    ~TZip()
+    {
+        if (m_zip)
+            unzClose(m_zip);
+    }
+    TZip(const TZip&) = delete;
+    TZip& operator=(const TZip&) = delete;
+    bool isOpen() const { return m_zip != nullptr; }
+    bool has(const QString& name) const { return m_zip && unzLocateFile(m_zip, name.toUtf8().constData(), 0) == UNZ_OK; }
+
+    // The inflated part; false when it is missing, too large, damaged or packed too tightly.
+    bool read(const QString& name, QByteArray* out, QString* error)
+    {
+        const QString damaged = u"文件已损坏: "_s + name;
+        if (!has(name)) {
+            *error = damaged;
+            return false;
+        }
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+            *error = damaged;
+            return false;
+        }
+        if (info.uncompressed_size > MaxPartSize
+            || info.uncompressed_size > std::max<quint64>(info.compressed_size, 1024) * MaxRatio) {
+            *error = u"文件过大或压缩比异常: "_s + name;
+            return false;
+        }
+        if (unzOpenCurrentFile(m_zip) != UNZ_OK) {
+            *error = damaged;
+            return false;
+        }
+        out->resize(qsizetype(info.uncompressed_size));
+        qsizetype got = 0;
+        bool ok = true;
+        while (got < out->size()) {
+            const int n = unzReadCurrentFile(m_zip, out->data() + got, unsigned(std::min<qsizetype>(out->size() - got, 1 << 20)));
+            if (n <= 0) {
+                ok = n == 0 && got == out->size();
+                break;
+            }
+            got += n;
+        }
+        // More data than the directory declared, or a bad checksum, is damage.
+        char extra;
+        if (ok && unzReadCurrentFile(m_zip, &extra, 1) != 0)
+            ok = false;
+        if (unzCloseCurrentFile(m_zip) != UNZ_OK)
+            ok = false;
+        if (!ok) {
+            *error = damaged;
+            return false;
+        }
+        return true;
+    }
+
+private:
+    unzFile m_zip;
+};
+
+QString xmlError(const QString& part, const QXmlStreamReader& x)
+{
+    return u"文件已损坏: %1 (%2)"_s.arg(part, x.errorString());
+}
+
+// The text of an <si> or <is> element: every <t> inside it, phonetic runs left out.
+QString richText(QXmlStreamReader& x)
+{
+    QString out;
+    const QString endName = x.name().toString();
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isEndElement() && x.name() == endName)
+            break;
+        if (x.isStartElement()) {
+            if (x.name() == u"rPh") {
+                x.skipCurrentElement();
+            } else if (x.name() == u"t") {
+                out += x.readElementText();
+            }
+        }
+    }
+    return out;
+}
+
+bool readSharedStrings(TZip& zip, QStringList* strings, QString* error)
+{
+    const QString part = u"xl/sharedStrings.xml"_s;
+    if (!zip.has(part))
+        return true;
+    QByteArray data;
+    if (!zip.read(part, &data, error))
+        return false;
+    QXmlStreamReader x(data);
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement() && x.name() == u"si")
+            strings->append(richText(x));
+    }
+    if (x.hasError()) {
+        *error = xmlError(part, x);
+        return false;
+    }
+    return true;
+}
+
+// The number format code of every cell style (by its index in cellXfs), and whether it is a date.
+struct TStyles {
+    QStringList codes;
+    QList<bool> dates;
+};
+
+QString builtinCode(int id)
+{
+    switch (id) {
+    case 1: return u"0"_s;
+    case 2: return u"0.00"_s;
+    case 3: return u"#,##0"_s;
+    case 4: return u"#,##0.00"_s;
+    case 9: return u"0%"_s;
+    case 10: return u"0.00%"_s;
+    case 14: return u"mm-dd-yy"_s;
+    case 22: return u"m/d/yy h:mm"_s;
+    case 49: return u"@"_s;
+    default: return {};
+    }
+}
+
+bool readStyles(TZip& zip, TStyles* styles, QString* error)
+{
+    const QString part = u"xl/styles.xml"_s;
+    if (!zip.has(part))
+        return true;
+    QByteArray data;
+    if (!zip.read(part, &data, error))
+        return false;
+    QHash<int, QString> custom;
+    QXmlStreamReader x(data);
+    bool inCellXfs = false;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement()) {
+            if (x.name() == u"numFmt") {
+                custom.insert(x.attributes().value("numFmtId"_L1).toInt(), x.attributes().value("formatCode"_L1).toString());
+            } else if (x.name() == u"cellXfs") {
+                inCellXfs = true;
+            } else if (inCellXfs && x.name() == u"xf") {
+                const int id = x.attributes().value("numFmtId"_L1).toInt();
+                const QString code = custom.contains(id) ? custom.value(id) : builtinCode(id);
+                styles->codes.append(code);
+                styles->dates.append(custom.contains(id) ? isDateFormat(code) : isBuiltinDate(id));
+            }
+        } else if (x.isEndElement() && x.name() == u"cellXfs") {
+            inCellXfs = false;
+        }
+    }
+    if (x.hasError()) {
+        *error = xmlError(part, x);
+        return false;
+    }
+    return true;
+}
+
+struct TSheetPart {
+    QString name;
+    QString path;
+};
+
+// The sheets in workbook order with the parts that hold them.
+bool readSheetList(TZip& zip, QList<TSheetPart>* sheets, QString* error)
+{
+    QByteArray data;
+    if (!zip.read(u"xl/workbook.xml"_s, &data, error))
+        return false;
+    QHash<QString, QString> targets;
+    QByteArray rels;
+    if (zip.has(u"xl/_rels/workbook.xml.rels"_s)) {
+        if (!zip.read(u"xl/_rels/workbook.xml.rels"_s, &rels, error))
+            return false;
+        QXmlStreamReader r(rels);
+        while (!r.atEnd()) {
+            r.readNext();
+            if (r.isStartElement() && r.name() == u"Relationship")
+                targets.insert(r.attributes().value("Id"_L1).toString(), r.attributes().value("Target"_L1).toString());
+        }
+    }
+    QXmlStreamReader x(data);
+    int n = 0;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement() && x.name() == u"sheet") {
+            ++n;
+            TSheetPart s;
+            s.name = x.attributes().value("name"_L1).toString();
+            QString target;
+            for (const auto& a : x.attributes())
+                if (a.name() == u"id")
+                    target = targets.value(a.value().toString());
+            if (target.isEmpty())
+                target = u"worksheets/sheet%1.xml"_s.arg(n);
+            s.path = target.startsWith(u'/') ? target.mid(1) : u"xl/"_s + target;
+            sheets->append(s);
+        }
+    }
+    if (x.hasError()) {
+        *error = xmlError(u"xl/workbook.xml"_s, x);
+        return false;
+    }
+    return true;
+}
+
+bool readWorksheet(TZip& zip, const TSheetPart& part, const QStringList& strings, const TStyles& styles,
+                   TSheetData* sheet, QString* error)
+{
+    QByteArray data;
+    if (!zip.read(part.path, &data, error))
+        return false;
+    sheet->name = part.name;
+    QXmlStreamReader x(data);
+    int nextRow = 1;
+    int row = 0, nextColumn = 1;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (!x.isStartElement())
+            continue;
+        if (x.name() == u"row") {
+            const QStringView r = x.attributes().value("r"_L1);
+            row = r.isEmpty() ? nextRow : r.toInt();
+            if (row < 1 || row > MaxRows) {
+                *error = u"文件已损坏: "_s + part.path;
+                return false;
+            }
+            nextRow = row + 1;
+            nextColumn = 1;
+        } else if (x.name() == u"col") {
+            const int min = x.attributes().value("min"_L1).toInt();
+            const int max = std::min(x.attributes().value("max"_L1).toInt(), MaxColumns);
+            const double width = x.attributes().value("width"_L1).toDouble();
+            for (int c = std::max(min, 1); c <= max && c - min < 64; ++c)
+                sheet->columnWidths.insert(c, width);
+        } else if (x.name() == u"mergeCell") {
+            const QStringList ends = x.attributes().value("ref"_L1).toString().split(u':');
+            TSheetRange m;
+            if (ends.size() == 2 && parseCellRef(ends[0], &m.top, &m.left) && parseCellRef(ends[1], &m.bottom, &m.right))
+                sheet->merges.append(m);
+        } else if (x.name() == u"c") {
+            if (row == 0) {
+                *error = u"文件已损坏: "_s + part.path;
+                return false;
+            }
+            const auto attrs = x.attributes();
+            int r = row, c = nextColumn;
+            if (const QStringView ref = attrs.value("r"_L1); !ref.isEmpty() && !parseCellRef(ref, &r, &c)) {
+                *error = u"文件已损坏: "_s + part.path;
+                return false;
+            }
+            nextColumn = c + 1;
+            const QString type = attrs.value("t"_L1).toString();
+            const int style = attrs.value("s"_L1).toInt();
+            TSheetCell cell;
+            if (style >= 0 && style < styles.codes.size())
+                cell.numberFormat = styles.codes.at(style);
+            const bool isDate = style >= 0 && style < styles.dates.size() && styles.dates.at(style);
+            QString raw;
+            bool hasValue = false;
+            QString inlineText;
+            while (!x.atEnd()) {
+                x.readNext();
+                if (x.isEndElement() && x.name() == u"c")
+                    break;
+                if (!x.isStartElement())
+                    continue;
+                if (x.name() == u"v") {
+                    raw = x.readElementText();
+                    hasValue = true;
+                } else if (x.name() == u"is") {
+                    inlineText = richText(x);
+                    hasValue = true;
+                } else {
+                    x.skipCurrentElement();
+                }
+            }
+            if (!hasValue)
+                continue;
+            if (type == u"s") {
+                bool ok = false;
+                const int i = raw.toInt(&ok);
+                if (!ok || i < 0 || i >= strings.size()) {
+                    *error = u"文件已损坏: "_s + part.path;
+                    return false;
+                }
+                cell.kind = TSheetCellKind::Text;
+                cell.text = strings.at(i);
+            } else if (type == u"inlineStr") {
+                cell.kind = TSheetCellKind::Text;
+                cell.text = inlineText;
+            } else if (type == u"str") {
+                cell.kind = TSheetCellKind::Text;
+                cell.text = raw;
+            } else if (type == u"b") {
+                cell.kind = TSheetCellKind::Boolean;
+                cell.value = raw.trimmed() == u"1";
+                cell.text = cell.value.toBool() ? u"TRUE"_s : u"FALSE"_s;
+            } else if (type == u"e") {
+                cell.kind = TSheetCellKind::Error;
+                cell.text = raw;
+                cell.value = raw;
+            } else {
+                bool ok = false;
+                const double v = raw.toDouble(&ok);
+                if (!ok)
+                    continue;
+                if (isDate && v >= 0 && v < 2958466) {
+                    setDate(cell, fromSerial(v));
+                } else {
+                    cell.kind = TSheetCellKind::Number;
+                    cell.value = v;
+                    cell.text = numberText(v);
+                }
+            }
+            if (cell.kind == TSheetCellKind::Text)
+                cell.value = cell.text;
+            sheet->rows = std::max(sheet->rows, r);
+            sheet->columns = std::max(sheet->columns, c);
+            sheet->cells[{r, c}] = cell;
+        }
+    }
+    if (x.hasError()) {
+        *error = xmlError(part.path, x);
+        return false;
+    }
+    return true;
+}
+
+bool readXlsx(const QString& fileName, TWorkbookData* book, QString* error)
+{
+    TZip zip(fileName);
+    if (!zip.isOpen()) {
+        *error = u"不是有效的 Excel 文件"_s;
+        return false;
+    }
+    QStringList strings;
+    TStyles styles;
+    QList<TSheetPart> parts;
+    if (!readSheetList(zip, &parts, error) || !readSharedStrings(zip, &strings, error) || !readStyles(zip, &styles, error))
+        return false;
+    for (const TSheetPart& p : parts) {
+        TSheetData sheet;
+        if (!readWorksheet(zip, p, strings, styles, &sheet, error))
+            return false;
+        book->sheets.append(std::move(sheet));
+    }
+    return true;
+}
+
+} // namespace
+
+const TSheetCell& TSheetData::Cell(int row, int column) const
+{
+    static const TSheetCell empty;
+    const auto it = cells.find({row, column});
+    return it == cells.end() ? empty : it->second;
+}
+
+bool ReadWorkbook(const QString& fileName, TWorkbookData* book, QString* error)
+{
+    QString dummy;
+    if (!error)
+        error = &dummy;
+    *book = TWorkbookData();
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = u"无法打开文件: "_s + fileName;
+        return false;
+    }
+    const QByteArray magic = f.read(8);
+    f.close();
+    bool ok = false;
+    if (magic.startsWith("PK\x03\x04"))
+        ok = readXlsx(fileName, book, error);
+    else if (magic.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
+        ok = readXls(fileName, book, error);
+    else
+        *error = u"不是有效的 Excel 文件"_s;
+    if (!ok)
+        *book = TWorkbookData();
+    return ok;
+}

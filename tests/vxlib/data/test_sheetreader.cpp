@@ -1,0 +1,327 @@
+// Workbooks read from packages built part by part: shared and inline strings, numbers,
+// Booleans and dates told by their number format; and damaged files, which give an error
+// text and never a crash.
+
+#include "uSheetReader.h"
+
+#include <QDate>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <minizip/zip.h>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+using TParts = QList<QPair<QString, QByteArray>>;
+
+bool writeZip(const QString& path, const TParts& parts)
+{
+    zipFile z = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+    if (!z)
+        return false;
+    for (const auto& [name, data] : parts) {
+        zip_fileinfo info{};
+        if (zipOpenNewFileInZip64(z, name.toUtf8().constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9, 1)
+            != ZIP_OK)
+            return false;
+        zipWriteInFileInZip(z, data.constData(), unsigned(data.size()));
+        zipCloseFileInZip(z);
+    }
+    return zipClose(z, nullptr) == ZIP_OK;
+}
+
+const QByteArray Workbook = R"(<?xml version="1.0"?>
+<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+ xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">
+<sheets><sheet name="第一页" sheetId="1" r:id="rId1"/></sheets></workbook>)";
+const QByteArray Rels = R"(<?xml version="1.0"?>
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">
+<Relationship Id="rId1" Type="worksheet" Target="worksheets/data.xml"/></Relationships>)";
+const QByteArray Styles = R"(<?xml version="1.0"?>
+<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">
+<numFmts count="2"><numFmt numFmtId="164" formatCode="yyyy&quot;年&quot;m&quot;月&quot;d&quot;日&quot;"/>
+<numFmt numFmtId="165" formatCode="[Red]0.00;&quot;day&quot;"/></numFmts>
+<cellXfs count="5"><xf numFmtId="0"/><xf numFmtId="14"/><xf numFmtId="164"/><xf numFmtId="165"/><xf numFmtId="22"/></cellXfs>
+</styleSheet>)";
+const QByteArray Strings = R"(<?xml version="1.0"?>
+<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">
+<si><t>图书</t></si>
+<si><r><t>粗</t></r><r><t xml:space="preserve"> 细</t></r><rPh><t>CU</t></rPh></si>
+</sst>)";
+
+QByteArray sheetXml(const QByteArray& rows)
+{
+    return R"(<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">
+<cols><col min="2" max="3" width="20.5"/></cols><sheetData>)"
+           + rows + R"(</sheetData><mergeCells><mergeCell ref="A5:C5"/></mergeCells></worksheet>)";
+}
+
+const QByteArray GoodRows = R"(
+<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c><c r="C1" t="inlineStr"><is><t>行内</t></is></c></row>
+<row r="2"><c r="A2"><v>3.25</v></c><c r="B2"><v>1E+20</v></c><c r="C2" t="b"><v>1</v></c><c r="D2" t="b"><v>0</v></c></row>
+<row r="3"><c r="A3" s="1"><v>45351</v></c><c r="B3" s="2"><v>45351</v></c><c r="C3" s="3"><v>45351</v></c><c r="D3" s="4"><v>45351.5</v></c></row>
+<row><c><v>7</v></c><c t="str"><f>A4*2</f><v>14</v></c><c t="e"><v>#DIV/0!</v></c></row>
+)";
+} // namespace
+
+TEST(SheetReader, ReadsTheKindsOfCells)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"book.bin"_s);
+    ASSERT_TRUE(writeZip(path, {{u"xl/workbook.xml"_s, Workbook},
+                                {u"xl/_rels/workbook.xml.rels"_s, Rels},
+                                {u"xl/styles.xml"_s, Styles},
+                                {u"xl/sharedStrings.xml"_s, Strings},
+                                {u"xl/worksheets/data.xml"_s, sheetXml(GoodRows)}}));
+    TWorkbookData book;
+    QString error;
+    ASSERT_TRUE(ReadWorkbook(path, &book, &error)) << error.toStdString();
+    ASSERT_EQ(book.sheets.size(), 1);
+    const TSheetData& s = book.sheets[0];
+    EXPECT_EQ(s.name, u"第一页"_s);
+    EXPECT_EQ(s.rows, 4);
+    EXPECT_EQ(s.columns, 4);
+    const struct {
+        int row, column;
+        TSheetCellKind kind;
+        QString text;
+    } cases[] = {
+        {1, 1, TSheetCellKind::Text, u"图书"_s},
+        {1, 2, TSheetCellKind::Text, u"粗 细"_s},
+        {1, 3, TSheetCellKind::Text, u"行内"_s},
+        {2, 1, TSheetCellKind::Number, u"3.25"_s},
+        {2, 2, TSheetCellKind::Number, u"1e+20"_s},
+        {2, 3, TSheetCellKind::Boolean, u"TRUE"_s},
+        {2, 4, TSheetCellKind::Boolean, u"FALSE"_s},
+        {3, 1, TSheetCellKind::Date, u"2024-02-29"_s},
+        {3, 2, TSheetCellKind::Date, u"2024-02-29"_s},
+        {3, 3, TSheetCellKind::Number, u"45351"_s},   // colour and quoted text make no date
+        {3, 4, TSheetCellKind::DateTime, u"2024-02-29 12:00:00"_s},
+        {4, 1, TSheetCellKind::Number, u"7"_s},
+        {4, 2, TSheetCellKind::Text, u"14"_s},
+        {4, 3, TSheetCellKind::Error, u"#DIV/0!"_s},
+        {4, 4, TSheetCellKind::Empty, QString()},
+    };
+    for (const auto& c : cases) {
+        const TSheetCell& cell = s.Cell(c.row, c.column);
+        EXPECT_EQ(int(cell.kind), int(c.kind)) << c.row << "," << c.column;
+        EXPECT_EQ(cell.text, c.text) << c.row << "," << c.column;
+    }
+    EXPECT_EQ(s.Cell(3, 1).value.toDate(), QDate(2024, 2, 29));
+    EXPECT_EQ(s.Cell(3, 2).numberFormat, u"yyyy\"年\"m\"月\"d\"日\""_s);
+    EXPECT_EQ(s.Cell(2, 3).value, QVariant(true));
+    EXPECT_EQ(s.merges, QList<TSheetRange>({TSheetRange{5, 1, 5, 3}}));
+    EXPECT_DOUBLE_EQ(s.columnWidths.value(3), 20.5);
+}
+
+TEST(SheetReader, DamagedFilesGiveAnError)
+{
+    QTemporaryDir dir;
+    const TParts good = {{u"xl/workbook.xml"_s, Workbook},
+                         {u"xl/_rels/workbook.xml.rels"_s, Rels},
+                         {u"xl/sharedStrings.xml"_s, Strings},
+                         {u"xl/worksheets/data.xml"_s, sheetXml(GoodRows)}};
+    auto with = [&](const QString& name, const QByteArray& data) {
+        TParts parts = good;
+        bool replaced = false;
+        for (auto& p : parts)
+            if (p.first == name) {
+                p.second = data;
+                replaced = true;
+            }
+        if (!replaced)
+            parts.append({name, data});
+        return parts;
+    };
+    auto without = [&](const QString& name) {
+        TParts parts = good;
+        parts.removeIf([&](const auto& p) { return p.first == name; });
+        return parts;
+    };
+    const struct {
+        const char* what;
+        TParts parts;
+    } packages[] = {
+        {"no workbook part", without(u"xl/workbook.xml"_s)},
+        {"no sheet part", without(u"xl/worksheets/data.xml"_s)},
+        {"broken XML", with(u"xl/worksheets/data.xml"_s, sheetXml("<row r=\"1\"><c r=\"A1\"><v>1</v></row>"))},
+        {"shared string out of range", with(u"xl/worksheets/data.xml"_s, sheetXml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>9</v></c></row>"))},
+        {"row beyond the sheet", with(u"xl/worksheets/data.xml"_s, sheetXml("<row r=\"1048577\"><c><v>1</v></c></row>"))},
+        {"bad cell reference", with(u"xl/worksheets/data.xml"_s, sheetXml("<row r=\"1\"><c r=\"ZZZZ1\"><v>1</v></c></row>"))},
+        {"packed too tightly", with(u"xl/sharedStrings.xml"_s, QByteArray(64 * 1024 * 1024, ' '))},
+    };
+    for (const auto& p : packages) {
+        const QString path = dir.filePath(QString::fromLatin1(p.what) + u".xlsx"_s);
+        ASSERT_TRUE(writeZip(path, p.parts)) << p.what;
+        TWorkbookData book;
+        QString error;
+        EXPECT_FALSE(ReadWorkbook(path, &book, &error)) << p.what;
+        EXPECT_FALSE(error.isEmpty()) << p.what;
+        EXPECT_TRUE(book.sheets.isEmpty()) << p.what;
+    }
+
+    // Files that are no package at all, or a cut one.
+    const QString whole = dir.filePath(u"whole.xlsx"_s);
+    ASSERT_TRUE(writeZip(whole, good));
+    QFile f(whole);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } files[] = {
+        {"empty", {}},
+        {"text", "编号,书名\n1,书\n"},
+        {"cut package", bytes.left(bytes.size() / 2)},
+        {"compound file header only", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0')},
+    };
+    for (const auto& c : files) {
+        const QString path = dir.filePath(QString::fromLatin1(c.what) + u".xls"_s);
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(c.bytes);
+        out.close();
+        TWorkbookData book;
+        QString error;
+        EXPECT_FALSE(ReadWorkbook(path, &book, &error)) << c.what;
+        EXPECT_FALSE(error.isEmpty()) << c.what;
+    }
+    // A bit flipped anywhere: read or refused with a reason, never a crash.
+    const QString flipped = dir.filePath(u"flipped.xlsx"_s);
+    for (qsizetype i = 0; i < bytes.size(); i += 5) {
+        QByteArray b = bytes;
+        b[i] = char(b[i] ^ 0x10);
+        QFile out(flipped);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(b);
+        out.close();
+        TWorkbookData book;
+        QString error;
+        if (!ReadWorkbook(flipped, &book, &error)) {
+            EXPECT_FALSE(error.isEmpty()) << i;
+        }
+    }
+    TWorkbookData book;
+    QString error;
+    EXPECT_FALSE(ReadWorkbook(dir.filePath(u"absent.xlsx"_s), &book, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+namespace {
+// A BIFF8 workbook in a compound file, as small as freexl accepts: one sheet with a shared
+// string, an integer, a number and a date.
+class TXlsBuilder {
+public:
+    QByteArray build()
+    {
+        QByteArray globals;
+        bof(globals, 0x0005);
+        record(globals, 0x0042, u16(1200));                              // code page: UTF-16
+        record(globals, 0x00E0, xf(0));                                  // General
+        record(globals, 0x00E0, xf(14));                                 // a built-in date format
+        const qsizetype sheetOffsetAt = globals.size() + 4;
+        record(globals, 0x0085, u32(0) + QByteArray(1, 0) + QByteArray(1, 0) + shortString(u"书目"_s));
+        QByteArray sst = u32(2) + u32(2) + longString(u"红楼梦"_s) + longString(u"=1+1"_s);
+        record(globals, 0x00FC, sst);
+        record(globals, 0x000A, {});
+        // The sheet follows the globals; its offset goes into the sheet record.
+        const QByteArray offset = u32(quint32(globals.size()));
+        globals.replace(sheetOffsetAt, 4, offset);
+
+        QByteArray sheet;
+        bof(sheet, 0x0010);
+        record(sheet, 0x0200, u32(0) + u32(2) + u16(0) + u16(3) + u16(0));
+        record(sheet, 0x00FD, u16(0) + u16(0) + u16(0) + u32(0));      // A1 红楼梦
+        record(sheet, 0x00FD, u16(0) + u16(1) + u16(0) + u32(1));      // B1 =1+1
+        record(sheet, 0x027E, u16(1) + u16(0) + u16(0) + u32((42u << 2) | 2u));   // A2 42
+        double v = 3.25;
+        record(sheet, 0x0203, u16(1) + u16(1) + u16(0) + QByteArray(reinterpret_cast<const char*>(&v), 8));   // B2
+        double d = 46174;   // 2026-06-01
+        record(sheet, 0x0203, u16(1) + u16(2) + u16(1) + QByteArray(reinterpret_cast<const char*>(&d), 8));   // C2
+        record(sheet, 0x000A, {});
+
+        QByteArray stream = globals + sheet;
+        // Streams under 4096 bytes would go to the mini stream; this one stays in big sectors.
+        stream.append(QByteArray(std::max<qsizetype>(0, 4096 - stream.size()), '\0'));
+        return compoundFile(stream);
+    }
+
+private:
+    static QByteArray u16(quint16 v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); }
+    static QByteArray u32(quint32 v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); }
+    static QByteArray utf16(const QString& s) { return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2); }
+    static QByteArray shortString(const QString& s) { return QByteArray(1, char(s.size())) + QByteArray(1, 1) + utf16(s); }
+    static QByteArray longString(const QString& s) { return u16(quint16(s.size())) + QByteArray(1, 1) + utf16(s); }
+    static QByteArray xf(quint16 format) { return u16(0) + u16(format) + u16(0x0001) + QByteArray(14, '\0'); }
+    static void record(QByteArray& out, quint16 type, const QByteArray& data)
+    {
+        out += u16(type) + u16(quint16(data.size())) + data;
+    }
+    static void bof(QByteArray& out, quint16 kind)
+    {
+        record(out, 0x0809, u16(0x0600) + u16(kind) + u16(0x0DBB) + u16(0x07CC) + u32(0) + u32(6));
+    }
+    static QByteArray compoundFile(const QByteArray& stream)
+    {
+        constexpr quint32 Free = 0xFFFFFFFF, End = 0xFFFFFFFE, FatSector = 0xFFFFFFFD;
+        const quint32 sectors = quint32((stream.size() + 511) / 512);
+        QByteArray header = QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(16, '\0') + u16(0x003E) + u16(3)
+                            + u16(0xFFFE) + u16(9) + u16(6) + QByteArray(6, '\0') + u32(0) + u32(1) + u32(1) + u32(0)
+                            + u32(4096) + u32(End) + u32(0) + u32(End) + u32(0) + u32(0);
+        for (int i = 1; i < 109; ++i)
+            header += u32(Free);
+        QByteArray fat = u32(FatSector) + u32(End);
+        for (quint32 i = 0; i < sectors; ++i)
+            fat += u32(i + 1 < sectors ? 3 + i : End);
+        while (fat.size() < 512)
+            fat += u32(Free);
+        auto entry = [](const QString& name, quint8 type, quint32 child, quint32 start, quint32 size) {
+            QByteArray e = utf16(name) + QByteArray(2, '\0');
+            const quint16 nameBytes = quint16(e.size());
+            e.append(QByteArray(64 - e.size(), '\0'));
+            e += u16(nameBytes) + QByteArray(1, char(type)) + QByteArray(1, 1) + u32(0xFFFFFFFF) + u32(0xFFFFFFFF) + u32(child)
+                 + QByteArray(16 + 4 + 16, '\0') + u32(start) + u32(size) + u32(0);
+            return e;
+        };
+        QByteArray directory = entry(u"Root Entry"_s, 5, 1, End, 0) + entry(u"Workbook"_s, 2, 0xFFFFFFFF, 2, quint32(stream.size()));
+        directory.append(QByteArray(512 - directory.size(), '\0'));
+        QByteArray body = stream;
+        body.append(QByteArray(qsizetype(sectors) * 512 - body.size(), '\0'));
+        return header + fat + directory + body;
+    }
+};
+} // namespace
+
+TEST(SheetReader, ReadsAnXlsWorkbook)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"old.xls"_s);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(TXlsBuilder().build());
+    f.close();
+    TWorkbookData book;
+    QString error;
+    ASSERT_TRUE(ReadWorkbook(path, &book, &error)) << error.toStdString();
+    ASSERT_EQ(book.sheets.size(), 1);
+    const TSheetData& s = book.sheets[0];
+    EXPECT_EQ(s.name, u"书目"_s);
+    const struct {
+        int row, column;
+        TSheetCellKind kind;
+        QString text;
+    } cases[] = {
+        {1, 1, TSheetCellKind::Text, u"红楼梦"_s},
+        {1, 2, TSheetCellKind::Text, u"=1+1"_s},
+        {2, 1, TSheetCellKind::Number, u"42"_s},
+        {2, 2, TSheetCellKind::Number, u"3.25"_s},
+        {2, 3, TSheetCellKind::Date, u"2026-06-01"_s},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(int(s.Cell(c.row, c.column).kind), int(c.kind)) << c.row << "," << c.column;
+        EXPECT_EQ(s.Text(c.row, c.column), c.text) << c.row << "," << c.column;
+    }
+}
