@@ -60,8 +60,10 @@ TSqlCondition TReaderRules::NoOpenLoans(const QString& code)
 
 void TReaderRules::DeleteLoans(TDbConnection& db, const QString& code)
 {
+    // An open loan stays: the delete's guard then finds it and refuses.
     for (const char* table : {"Borrowinfo", "Borrowinfo1"})
-        db.exec(QStringLiteral("DELETE FROM %1 WHERE Rcode = ?").arg(QLatin1StringView(table)), {code});
+        db.exec(QStringLiteral("DELETE FROM %1 WHERE Rcode = ? AND (State IS NULL OR State <> ?)").arg(QLatin1StringView(table)),
+                {code, kOpen});
 }
 
 void TReaderRules::MoveLoans(TDbConnection& db, const QString& oldCode, const QString& newCode)

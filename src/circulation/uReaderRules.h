@@ -41,8 +41,8 @@ public:
     static QString DeleteRefusal(TDbConnection& db, const QString& code);
     // The condition a delete of the reader's row keeps to: still no open loan of either kind.
     static TSqlCondition NoOpenLoans(const QString& code);
-    // The reader's loan rows of both kinds (history and reservations); inside the delete's
-    // transaction.
+    // The reader's loan rows of both kinds but the open ones (history and reservations); inside
+    // the delete's transaction.
     static void DeleteLoans(TDbConnection& db, const QString& code);
 
     // Moves the reader's loans of both kinds and the write-offs he paid for from `oldCode` to
