@@ -223,7 +223,9 @@ void TFrmReaderDataEdit::loadControls()
     EditSort->setText(text("SortCode"));
     CmbDept->setCurrentText(text("Department"));
     const QDate reg = field("RegDate")->AsDate();
-    DBDateTimeEditEh1->setDate(reg.isValid() ? reg : QDate::currentDate());
+    // A reader without a registration date keeps none unless one is chosen.
+    m_noRegDate = !reg.isValid();
+    DBDateTimeEditEh1->setDate(reg.isValid() ? reg : BusinessDate);
     DBEdit8->setText(text("CardId"));
     DBEdit9->setText(text("BornDate"));
     EditTelday->setText(text("TelDay"));
@@ -267,7 +269,8 @@ void TFrmReaderDataEdit::writeControls()
     put("Sax", EditSax->currentText());
     put("SortCode", EditSort->text());
     put("Department", CmbDept->currentText());
-    field("RegDate")->SetAsDate(DBDateTimeEditEh1->date());
+    if (!m_noRegDate || DBDateTimeEditEh1->date() != BusinessDate)
+        field("RegDate")->SetAsDate(DBDateTimeEditEh1->date());
     put("CardId", DBEdit8->text());
     put("BornDate", DBEdit9->text());
     put("TelDay", EditTelday->text());

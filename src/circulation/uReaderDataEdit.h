@@ -79,5 +79,6 @@ private:
     void showPicture(const QByteArray& bytes);
     QString m_readCode;   // the code of the edited row as read from the database
     TPhoto m_photo = TPhoto::Keep;
+    bool m_noRegDate = false;   // the row had no registration date
     QByteArray m_photoBytes;
 };
