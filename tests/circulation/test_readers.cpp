@@ -4,6 +4,7 @@
 // dialog.
 
 #include "AppDbTest.h"
+#include "uFindCode.h"
 #include "uListGrid.h"
 #include "uPubRoutines.h"
 #include "uReaderCond.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -448,6 +450,73 @@ TEST_P(ReaderTest, ThePictureIsKeptUntilCleared)
     edit([&](TFrmReaderDataEdit& dlg) { dlg.SpeedButton2->click(); });
     EXPECT_EQ(stored(), std::pair(QString(), QByteArray()));
     EXPECT_TRUE(seam.texts().isEmpty());
+}
+
+TEST_P(ReaderTest, TheListFindsTheReaderItAddedOrEditedAgain)
+{
+    TFrmReaderData w;
+    ShowActive(w);
+    ASSERT_TRUE(w.ADOqData->Locate(u"Code"_s, u"R003"_s));
+    // The editor runs modally: the script fills it once it is up.
+    auto fill = [&](const std::function<void(TFrmReaderDataEdit&)>& act) {
+        QTimer::singleShot(0, [&w, act] {
+            auto* dlg = w.findChild<TFrmReaderDataEdit*>();
+            ASSERT_NE(dlg, nullptr);
+            act(*dlg);
+            dlg->BtSaveExit->click();
+            if (dlg->isVisible())
+                dlg->reject();
+        });
+    };
+    fill([](TFrmReaderDataEdit& dlg) {
+        dlg.EditCode->setText(u"R000"_s);
+        dlg.EditName->setText(u"赵六"_s);
+        dlg.EditSort->setText(u"教师"_s);
+    });
+    w.BtAdd->click();
+    EXPECT_EQ(w.CurrentCode(), u"R000"_s);
+    EXPECT_EQ(w.EditQty->text(), u"6"_s);
+
+    ASSERT_TRUE(w.ADOqData->Locate(u"Code"_s, u"R004"_s));
+    fill([](TFrmReaderDataEdit& dlg) {
+        EXPECT_EQ(dlg.EditCode->text(), u"R004"_s);
+        dlg.EditCode->setText(u"R999"_s);
+    });
+    w.BtEdit->click();
+    EXPECT_EQ(w.CurrentCode(), u"R999"_s);
+    EXPECT_TRUE(seam.texts().isEmpty()) << seam.texts().join(u'|').toStdString();
+}
+
+TEST_P(ReaderTest, F5OnTheTypeChoosesItAndOverlongTextKeepsTheInput)
+{
+    TFrmReaderDataEdit dlg;
+    dlg.AddMode = 1;
+    ShowActive(dlg);
+    QTimer::singleShot(0, [&dlg] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* picker = qobject_cast<TFrmFindCode*>(top); picker && picker->isVisible()) {
+                picker->ResultCode = u"教师"_s;
+                picker->accept();
+                return;
+            }
+        dlg.reject();
+    });
+    dlg.EditSort->setFocus();
+    QTest::keyClick(dlg.EditSort, Qt::Key_F5);
+    EXPECT_EQ(dlg.EditSort->text(), u"教师"_s);
+    EXPECT_TRUE(dlg.isVisible());
+
+    // Longer than the column: the engine that enforces it refuses the save, the input stays.
+    if (engine() != TDbEngine::PostgreSQL)
+        return;
+    const QString longName(40, u'长');
+    dlg.EditCode->setText(u"R050"_s);
+    dlg.EditName->setText(longName);
+    dlg.BtSaveExit->click();
+    EXPECT_EQ(seam.texts(), QStringList{u"存盘失败！"_s});
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.EditName->text(), longName);
+    EXPECT_TRUE(codes(u"SELECT Code FROM Readerinfo WHERE Code = 'R050'"_s).isEmpty());
 }
 
 ZERDO_INSTANTIATE_ENGINES(ReaderTest);
