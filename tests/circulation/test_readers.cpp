@@ -519,4 +519,50 @@ TEST_P(ReaderTest, F5OnTheTypeChoosesItAndOverlongTextKeepsTheInput)
     EXPECT_TRUE(codes(u"SELECT Code FROM Readerinfo WHERE Code = 'R050'"_s).isEmpty());
 }
 
+namespace {
+// Another workstation takes the code between the dialog's check and its save.
+class TRacingEdit : public TFrmReaderDataEdit {
+public:
+    std::function<void()> meanwhile;
+    bool CheckInput() override
+    {
+        const bool ok = TFrmReaderDataEdit::CheckInput();
+        if (ok && meanwhile)
+            std::exchange(meanwhile, {})();
+        return ok;
+    }
+};
+} // namespace
+
+TEST_P(ReaderTest, ACodeTakenMeanwhileIsRefusedInsideTheSave)
+{
+    const struct {
+        const char* name;
+        int addMode;
+        QString code;
+    } cases[] = {{"add", 1, u"R060"_s}, {"edit", 2, u"R061"_s}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        seam.clear();
+        loan("Borrowinfo", u"R001"_s, u"已还"_s);
+        TRacingEdit dlg;
+        dlg.AddMode = c.addMode;
+        dlg.KeyField = u"Code"_s;
+        dlg.KeyValue = u"R001"_s;
+        ShowActive(dlg);
+        dlg.EditCode->setText(c.code);
+        dlg.EditName->setText(u"钱七"_s);
+        dlg.EditSort->setText(u"学生"_s);
+        dlg.meanwhile = [&] {
+            db().exec(u"INSERT INTO Readerinfo (Code, Name, SortCode) VALUES (?, '他人', '学生')"_s, {c.code.toLower()});
+        };
+        dlg.BtSaveExit->click();
+        EXPECT_EQ(seam.texts(), QStringList{TReaderRules::CodeTakenMessage});
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(codes(u"SELECT Name FROM Readerinfo WHERE lower(Code) = lower(?)"_s, {c.code}), QStringList{u"他人"_s});
+        EXPECT_TRUE(codes(u"SELECT RCode FROM Borrowinfo WHERE RCode <> 'R001'"_s).isEmpty());
+        dlg.reject();
+    }
+}
+
 ZERDO_INSTANTIATE_ENGINES(ReaderTest);
