@@ -90,7 +90,7 @@ void TFrmReaderData::InitForm()
 {
     TMDIBaseData::InitForm();
     ReportFile = QStringLiteral("ReaderData.rmf");
-    HelpTopic = QStringLiteral("tszl.htm");
+    HelpTopic = QStringLiteral("tszl");
     enableOutputs();
     openList({}, FirstRows);
     Editcode->setFocus();
