@@ -122,7 +122,12 @@ void TFrmReaderData::SbtFindClick()
 {
     const QString t = Editcode->text().trimmed();
     // The whole list once the box is empty; a search lists every reader it finds.
-    openList(TReaderRules::QuickSearch(Db(), t), 0);
+    ShowCondition(TReaderRules::QuickSearch(Db(), t));
+}
+
+void TFrmReaderData::ShowCondition(const TSqlCondition& condition)
+{
+    openList(condition, 0);
 }
 
 void TFrmReaderData::BtFindClick()
@@ -131,7 +136,7 @@ void TFrmReaderData::BtFindClick()
     TFrmReaderCond dlg(this);
     if (dlg.exec() != QDialog::Accepted)
         return;
-    openList(dlg.Condition, 0);
+    ShowCondition(dlg.Condition);
 }
 
 bool TFrmReaderData::FormEventFilter(QObject* watched, QEvent* event)

@@ -40,6 +40,8 @@ public:
     void BtAddClick() override;
     void BtEditClick() override;
     void BtFindClick() override;
+    // Lists the readers meeting `condition` (empty: every reader), all of them.
+    void ShowCondition(const TSqlCondition& condition);
     // The quick search (also Enter in the search box).
     void SbtFindClick();
     void BtExcelClick();
