@@ -149,6 +149,15 @@ int main(int argc, char* argv[])
     quick("quick search: two pinyin initials zs", QStringLiteral("zs"));
     quick("quick search: empty (every reader)", QString());
     std::printf("  resident memory after the empty search: %.1f MB\n", residentMb());
+    // The list's own statements without the window: its paged read and its total.
+    const double dataOnly = timed([&] {
+        TSqlDataSet q(&db);
+        q.SetSelect(TFrmReaderData::ListSelect, {}, QStringLiteral("Code"));
+        q.SetPaging(QStringLiteral("Id"), kept->PageSize);
+        q.Open();
+        (void)q.TotalCount();
+    });
+    row("  of which the dataset: first page and count", dataOnly, direct({}, 0));
 
     TReaderTerms terms;
     terms.name = QStringLiteral("王");
