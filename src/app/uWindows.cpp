@@ -13,6 +13,7 @@
 #include "uParameter.h"
 #include "uReaderfine1.h"
 #include "uReaderFirstData.h"
+#include "uReaderData.h"
 #include "uReaderTypeData.h"
 #include "uRightSet.h"
 #include "uSortSet.h"
@@ -28,6 +29,9 @@ void RegisterWindows(TFrmMain& main)
     main.RegisterMdiChild<TFrmMagzExceedList>(QStringLiteral("MagzExceedList"));
     main.RegisterMdiChild<TFrmBookPubData>(QStringLiteral("N21"));
     main.RegisterMdiChild<TFrmFirstData>(QStringLiteral("NBookWordSet"));
+    main.RegisterMdiChild<TFrmReaderData>(QStringLiteral("NReaderSet"));
+    // The reader list's card printing and Excel import: ReaderListOutputs() is filled here
+    // once the card report and the import wizard exist; their buttons stay disabled until then.
     main.RegisterMdiChild<TFrmReaderTypeData>(QStringLiteral("NReaderSortSet"));
     main.RegisterMdiChild<TFrmReaderFirstData>(QStringLiteral("NReaderWordSet"));
     main.RegisterOpener(QStringLiteral("NDest"), [&main] { ShowReservations(false, {}, &main); });

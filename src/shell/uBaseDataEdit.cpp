@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <optional>
+#include <utility>
 
 namespace {
 // "SELECT <*|columns> FROM <table>" with nothing more: the statement the base may narrow.
@@ -206,6 +207,12 @@ void TFrmBaseDataEdit::BeforeSave()
 {
 }
 
+void TFrmBaseDataEdit::RefuseSave(const QString& message)
+{
+    m_saveRefusal = message;
+    Abort();
+}
+
 bool TFrmBaseDataEdit::takeInput()
 {
     // A value its field cannot take is refused like input CheckInput refuses.
@@ -225,6 +232,7 @@ void TFrmBaseDataEdit::SaveData()
         Abort();
 
     bool saved = false;
+    m_saveRefusal.clear();
     std::optional<EDbError> failure;   // what made the save fail, for the message and the log
     if (RowOpen()) {
         TDbConnection* conn = AdoqEdit->Connection();
@@ -261,7 +269,10 @@ void TFrmBaseDataEdit::SaveData()
         }
     }
     if (!saved) {
-        ShowSaveFailed(failure.value_or(EDbError(QStringLiteral("no row to save"))));
+        if (!m_saveRefusal.isEmpty())
+            ShowInfo(std::exchange(m_saveRefusal, QString()));
+        else
+            ShowSaveFailed(failure.value_or(EDbError(QStringLiteral("no row to save"))));
         Abort();
     }
 }

@@ -88,6 +88,9 @@ public:
     // Runs inside the save transaction just before the row is posted: the descendant's further
     // statements. An exception here fails the whole save. The base does nothing.
     virtual void BeforeSave();
+    // Called by BeforeSave when the row may not be saved after all (another workstation got
+    // there first): the save rolls back and the operator reads `message` instead of "存盘失败！".
+    [[noreturn]] void RefuseSave(const QString& message);
 
     void BtSaveAddClick();
     void BtSaveExitClick();
@@ -121,4 +124,5 @@ private:
     QString m_givenSql;
     QVariantList m_givenParams;
     bool m_sqlReplaced = false;
+    QString m_saveRefusal;   // the refusal BeforeSave gave, while a save runs
 };

@@ -280,6 +280,11 @@ QString TMDIBaseData::DeleteRefusal() const
     return QStringLiteral("删除出错！");
 }
 
+QString TMDIBaseData::DeleteQuestion() const
+{
+    return QStringLiteral("是否删除此记录？");
+}
+
 void TMDIBaseData::BtAddClick()
 {
     RequeryAndLocate({});
@@ -298,7 +303,7 @@ void TMDIBaseData::BtDeleteClick()
 {
     if (!CanDelete())
         return;
-    if (!QueryOkCancel(QStringLiteral("是否删除此记录？"), QStringLiteral("询问")))
+    if (!QueryOkCancel(DeleteQuestion(), QStringLiteral("询问")))
         return;
     if (!IsSqlIdentifier(DataTable))
         DatabaseError(QStringLiteral("“%1”不是有效的表名").arg(DataTable), ADOqData);

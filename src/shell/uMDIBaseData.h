@@ -178,6 +178,8 @@ protected:
     virtual TSqlCondition DeleteGuard(const QString& code) const;
     // The refusal shown when DeleteGuard no longer holds.
     virtual QString DeleteRefusal() const;
+    // The question asked before a delete.
+    virtual QString DeleteQuestion() const;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

@@ -95,6 +95,32 @@ CeQty1|借刊册数|64|1|0
 LimitDay1|借刊天数|64|1|0
 IsLimit1|限制借刊|64|1|0
 
+# The reader list (the picture is never listed).
+[module FrmReaderData=Readerinfo]
+[layout Readerinfo]
+Code|读者编号|80|1|1
+Name|读者姓名|80|1|0
+Sax|性别|40|1|0
+SortCode|读者类别|70|1|0
+Department|部门|90|1|0
+RegDate|登记日期|80|1|0
+TelDay|电话(日)|90|1|0
+TelNight|电话(夜)|90|0|0
+HandTel|手机|100|1|0
+CardId|身份证号|140|0|0
+BornDate|出生年月|70|0|0
+Addr|地址|160|1|0
+E_mail|E_mail|120|0|0
+DepoSum|押金|60|1|0
+Isstop|停用否|50|1|0
+BookQty|未还本数(图书)|90|1|0
+Times|借书次数(图书)|90|0|0
+Overdue|超期次数(图书)|90|0|0
+BookQty1|未还本数(期刊)|90|1|0
+Times1|借书次数(期刊)|90|0|0
+Overdue1|超期次数(期刊)|90|0|0
+Remarks|备注|160|0|0
+
 # The lookup tables: each table's name is its layout code.
 [layout Booksupplier]
 Code|代理商|260|1|1

@@ -16,6 +16,7 @@
 #include "uFirstData.h"
 #include "uMain.h"
 #include "uReaderFirstData.h"
+#include "uReaderData.h"
 #include "uReaderTypeData.h"
 #include "uSortSet.h"
 #include "uWindows.h"
@@ -172,6 +173,7 @@ TEST_P(MainWindowsTest, TheMaintenanceEntriesOpenTheirWindowsOnce)
         {"NBookWordSet", "图书词库", [](QWidget* w) { return qobject_cast<TFrmFirstData*>(w) != nullptr; }},
         {"NReaderSortSet", "读者类别", [](QWidget* w) { return qobject_cast<TFrmReaderTypeData*>(w) != nullptr; }},
         {"NReaderWordSet", "读者词库", [](QWidget* w) { return qobject_cast<TFrmReaderFirstData*>(w) != nullptr; }},
+        {"NReaderSet", "读者管理", [](QWidget* w) { return qobject_cast<TFrmReaderData*>(w) != nullptr; }},
     };
     for (const Entry& e : entries) {
         SCOPED_TRACE(e.entry);
@@ -189,6 +191,12 @@ TEST_P(MainWindowsTest, TheMaintenanceEntriesOpenTheirWindowsOnce)
         EXPECT_TRUE(frames().isEmpty());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // The reader list also from its key.
+    QTest::keyClick(main.get(), Qt::Key_F4, Qt::ControlModifier);
+    ASSERT_EQ(frames().size(), 1);
+    EXPECT_NE(qobject_cast<TFrmReaderData*>(frames().first()->widget()), nullptr);
+    frames().first()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (auto* list = open<TFrmBookPubData>(QStringLiteral("N21")))
         EXPECT_EQ(list->CurrentCode(), QStringLiteral("科学出版社"));
     else

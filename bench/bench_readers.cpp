@@ -1,0 +1,176 @@
+// The reader list on a large library: the window opened to its first screen and total, the
+// quick search (a common surname, two pinyin initials, the empty box) and a condition search,
+// each beside the same statements run through a plain QSqlQuery (the first screen's SELECT and
+// its count(*)); medians and ratios; the resident memory after the empty search.
+//
+//   bench_readers (--sqlite FILE | --host H ...) [--rounds N] [--photos N] [--photo-kb N]
+// The database should hold a library made by zerdo-gen. --photos gives that many readers a
+// picture of --photo-kb kilobytes first (the list never reads it).
+
+#include "uBench.h"
+#include "uDMData.h"
+#include "uPublic.h"
+#include "uReaderData.h"
+#include "uReaderRules.h"
+#include "uSchema.h"
+#include "uSqlDataSet.h"
+#include "uToolArgs.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+double residentMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (message.contains(QLatin1String("propagateSizeHints")))
+        return;
+    std::fprintf(stderr, "%s%s\n", type == QtWarningMsg ? "warning: " : "", qPrintable(message));
+}
+
+void row(const char* what, double ms, double baseline)
+{
+    std::printf("  %-44s %10.2f %10.2f %8.2fx\n", what, ms, baseline, baseline > 0 ? ms / baseline : 0.0);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    qInstallMessageHandler(quietMessages);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCommandLineParser cli;
+    cli.addHelpOption();
+    const TToolDbArgs dbArgs(cli);
+    const QCommandLineOption rounds(QStringLiteral("rounds"), QStringLiteral("Rounds of each step."), QStringLiteral("n"),
+                                    QStringLiteral("9"));
+    const QCommandLineOption photos(QStringLiteral("photos"), QStringLiteral("Readers given a picture first."),
+                                    QStringLiteral("n"), QStringLiteral("10000"));
+    const QCommandLineOption photoKb(QStringLiteral("photo-kb"), QStringLiteral("Size of a picture."), QStringLiteral("kb"),
+                                     QStringLiteral("50"));
+    cli.addOptions({rounds, photos, photoKb});
+    cli.process(app);
+
+    TDbParams p;
+    QString error;
+    TDMData dm;
+    if (!dbArgs.params(cli, &p, &error) || !dm.ADOConnection1.open(p, &error)) {
+        std::fprintf(stderr, "bench_readers: %s\n", qPrintable(error));
+        return 1;
+    }
+    TDbConnection& db = dm.ADOConnection1;
+    db.setColumnKinds(&TSchema::ColumnKind);
+    DMData = &dm;
+    TSilentSeam seam;
+    SetMsgSeam(&seam);
+    BusinessDate = QDate::currentDate();
+    const int n = std::max(1, cli.value(rounds).toInt());
+
+    // The pictures, once: readers that have one already keep it.
+    const int wantPhotos = std::max(0, cli.value(photos).toInt());
+    const int havePhotos = db.scalar(QStringLiteral("SELECT count(*) FROM Readerinfo WHERE PhotoBmp IS NOT NULL")).toInt();
+    if (havePhotos < wantPhotos) {
+        const QByteArray picture(std::max(1, cli.value(photoKb).toInt()) * 1024, 'p');
+        TTransaction t(db);
+        db.exec(QStringLiteral("UPDATE Readerinfo SET PhotoBmp = ? WHERE Id IN (SELECT Id FROM Readerinfo WHERE PhotoBmp IS NULL "
+                               "ORDER BY Id LIMIT ?)"),
+                {picture, wantPhotos - havePhotos});
+        t.commit();
+    }
+    std::printf("library: %d readers (%d with a picture), %d book loans, engine %s; median of %d rounds\n",
+                db.scalar(QStringLiteral("SELECT count(*) FROM Readerinfo")).toInt(),
+                db.scalar(QStringLiteral("SELECT count(*) FROM Readerinfo WHERE PhotoBmp IS NOT NULL")).toInt(),
+                db.scalar(QStringLiteral("SELECT count(*) FROM Borrowinfo")).toInt(), qPrintable(DbEngineName(db.engine())), n);
+
+    const auto timed = [&](const std::function<void()>& f) {
+        std::vector<double> v;
+        TTimer t;
+        for (int i = 0; i < n; ++i) {
+            t.start();
+            f();
+            v.push_back(t.ms());
+        }
+        return median(v);
+    };
+    // The baseline: the list's first screen and its count through QSqlQuery.
+    const int screen = 200;
+    const auto direct = [&](const TSqlCondition& c, int maxRows) {
+        return timed([&] {
+            QString sql = TFrmReaderData::ListSelect + c.whereClause() + QStringLiteral(" ORDER BY Code, Id");
+            auto q = db.exec(db.dialect().limit(sql, std::min(screen, maxRows > 0 ? maxRows : screen)), c.values());
+            const int columns = q.record().count();
+            while (q.next())
+                for (int i = 0; i < columns; ++i)
+                    (void)q.value(i);
+            (void)db.scalar(QStringLiteral("SELECT count(*) FROM Readerinfo") + c.whereClause(), c.values()).toInt();
+        });
+    };
+
+    std::printf("  %-44s %10s %10s %9s\n", "", "ms", "QSqlQuery", "ratio");
+    TFrmReaderData* kept = nullptr;
+    const double open = timed([&] {
+        delete kept;
+        kept = new TFrmReaderData;
+        kept->resize(900, 600);
+        kept->show();
+        QCoreApplication::processEvents();
+        (void)kept->EditQty->text();
+    });
+    row("open 读者管理: first screen and total", open, direct({}, TFrmReaderData::FirstRows));
+
+    const auto quick = [&](const char* what, const QString& text) {
+        const double ms = timed([&] {
+            kept->Editcode->setText(text);
+            kept->SbtFindClick();
+            QCoreApplication::processEvents();
+        });
+        row(what, ms, direct(TReaderRules::QuickSearch(db, text), 0));
+    };
+    quick("quick search: common surname 张", QStringLiteral("张"));
+    quick("quick search: two pinyin initials zs", QStringLiteral("zs"));
+    quick("quick search: empty (every reader)", QString());
+    std::printf("  resident memory after the empty search: %.1f MB\n", residentMb());
+    // The list's own statements without the window: its paged read and its total.
+    const double dataOnly = timed([&] {
+        TSqlDataSet q(&db);
+        q.SetSelect(TFrmReaderData::ListSelect, {}, QStringLiteral("Code"));
+        q.SetPaging(QStringLiteral("Id"), kept->PageSize);
+        q.Open();
+        (void)q.TotalCount();
+    });
+    row("  of which the dataset: first page and count", dataOnly, direct({}, 0));
+
+    TReaderTerms terms;
+    terms.name = QStringLiteral("王");
+    terms.address = QStringLiteral("路");
+    const TSqlCondition cond = TReaderRules::TermsCondition(db, terms);
+    const double condMs = timed([&] {
+        kept->ShowCondition(TReaderRules::TermsCondition(db, terms));
+        QCoreApplication::processEvents();
+    });
+    row("condition search: name 王 and address 路", condMs, direct(cond, 0));
+
+    delete kept;
+    SetMsgSeam(nullptr);
+    DMData = nullptr;
+    return 0;
+}

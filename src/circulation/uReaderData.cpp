@@ -1,0 +1,233 @@
+#include "uReaderData.h"
+
+#include "uDMData.h"
+#include "uListGrid.h"
+#include "uPublic.h"
+#include "uReaderCond.h"
+#include "uReaderDataEdit.h"
+#include "uReaderRules.h"
+#include "uSqlDataSet.h"
+#include "uVXForms.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolBar>
+#include <QToolButton>
+
+TReaderListOutputs& ReaderListOutputs()
+{
+    static TReaderListOutputs outputs;
+    return outputs;
+}
+
+const QString TFrmReaderData::ListSelect = QStringLiteral(
+    "SELECT Id, Code, Name, Sax, SortCode, RegDate, CardId, BornDate, Department, Addr, TelDay, TelNight, HandTel, "
+    "E_mail, Remarks, Isstop, DepoSum, Times, BookQty, Overdue, Times1, BookQty1, Overdue1, BorrowDate, Photo, Py, Wb, "
+    "Wbh FROM Readerinfo");
+
+TFrmReaderData::TFrmReaderData(QWidget* parent) : TMDIBaseData(parent)
+{
+    setObjectName(QStringLiteral("FrmReaderData"));
+    setWindowTitle(QStringLiteral("读者管理"));
+    DataTable = QStringLiteral("Readerinfo");
+
+    Label1 = new QLabel(QStringLiteral("编号/姓名:"), Panel1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Editcode = new QLineEdit(Panel1);
+    Editcode->setObjectName(QStringLiteral("Editcode"));
+    Editcode->setToolTip(QStringLiteral("支持简拼/五笔码查询,输入后回车"));
+    Editcode->setMinimumWidth(180);
+    SbtFind = NewToolButton(Panel1, "SbtFind", QStringLiteral("查询"), QStringLiteral("支持简拼/五笔码查询,输入后回车"));
+    LabelQty = new QLabel(QStringLiteral("共计:"), Panel1);
+    EditQty = new QLineEdit(Panel1);
+    EditQty->setObjectName(QStringLiteral("EditQty"));
+    EditQty->setReadOnly(true);
+    EditQty->setFixedWidth(80);
+    EditQty->setAlignment(Qt::AlignRight);
+    auto* unit = new QLabel(QStringLiteral("人"), Panel1);
+    auto* row = new QHBoxLayout(Panel1);
+    row->setContentsMargins(6, 4, 6, 4);
+    row->addWidget(Label1);
+    row->addWidget(Editcode);
+    row->addWidget(SbtFind);
+    row->addStretch();
+    row->addWidget(LabelQty);
+    row->addWidget(EditQty);
+    row->addWidget(unit);
+    Panel1->show();
+
+    // The import and the card printing sit on the tool bar before the layout entries.
+    BtExcel = NewToolButton(ToolBar1, "BtExcel", QStringLiteral("从Excel导入"));
+    SBtCard = NewToolButton(ToolBar1, "SBtCard", QStringLiteral("打印借书证"));
+    QAction* before = nullptr;
+    for (QAction* a : ToolBar1->actions())
+        if (ToolBar1->widgetForAction(a) == BtInterface)
+            before = a;
+    ToolBar1->insertWidget(before, BtExcel);
+    ToolBar1->insertWidget(before, SBtCard);
+    enableOutputs();
+
+    AttachKeyHandler(Editcode);
+    Editcode->installEventFilter(this);
+    ConnectGuarded(SbtFind, &QToolButton::clicked, &TFrmReaderData::SbtFindClick);
+    ConnectGuarded(BtExcel, &QToolButton::clicked, &TFrmReaderData::BtExcelClick);
+    ConnectGuarded(SBtCard, &QToolButton::clicked, &TFrmReaderData::SBtCardClick);
+    // After the base's delete (connected first): the total follows.
+    ConnectGuarded(BtDelete, &QToolButton::clicked, &TFrmReaderData::showTotal);
+}
+
+void TFrmReaderData::enableOutputs()
+{
+    const TReaderListOutputs& out = ReaderListOutputs();
+    BtExcel->setEnabled(bool(out.ImportExcel));
+    SBtCard->setEnabled(bool(out.PrintCards));
+}
+
+void TFrmReaderData::InitForm()
+{
+    TMDIBaseData::InitForm();
+    ReportFile = QStringLiteral("ReaderData.rmf");
+    HelpTopic = QStringLiteral("tszl");
+    enableOutputs();
+    openList({}, FirstRows);
+    Editcode->setFocus();
+}
+
+void TFrmReaderData::openList(const TSqlCondition& condition, int maxRows)
+{
+    ListCondition = condition;
+    ADOqData->Close();
+    ADOqData->SetSelect(ListSelect, condition, QStringLiteral("Code"));
+    ADOqData->SetMaxRows(maxRows);
+    OpenData();
+    if (TField* f = ADOqData->FindField(QStringLiteral("Isstop")))
+        f->OnGetText = [](TField* field, QString& text, bool) {
+            text = field->AsBoolean() ? QStringLiteral("是") : QStringLiteral("否");
+        };
+    showTotal();
+}
+
+void TFrmReaderData::showTotal()
+{
+    int n = ADOqData->Active() ? ADOqData->TotalCount() : 0;
+    if (ADOqData->MaxRows() > 0)
+        n = std::min(n, ADOqData->MaxRows());
+    EditQty->setText(QString::number(n));
+}
+
+void TFrmReaderData::SbtFindClick()
+{
+    const QString t = Editcode->text().trimmed();
+    // The whole list once the box is empty; a search lists every reader it finds.
+    ShowCondition(TReaderRules::QuickSearch(Db(), t));
+}
+
+void TFrmReaderData::ShowCondition(const TSqlCondition& condition)
+{
+    openList(condition, 0);
+}
+
+void TFrmReaderData::BtFindClick()
+{
+    TMDIBaseData::BtFindClick();
+    TFrmReaderCond dlg(this);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    ShowCondition(dlg.Condition);
+}
+
+bool TFrmReaderData::FormEventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Editcode && event->type() == QEvent::KeyPress && IsPlainEnter(static_cast<QKeyEvent*>(event))) {
+        RunGuarded([this] { SbtFindClick(); });
+        return true;
+    }
+    return TMDIBaseData::FormEventFilter(watched, event);
+}
+
+bool TFrmReaderData::CanDelete()
+{
+    const QString code = CurrentCode();
+    if (code.isEmpty())
+        return true;
+    const QString refusal = TReaderRules::DeleteRefusal(Db(), code);
+    if (refusal.isEmpty())
+        return true;
+    ShowInfo(refusal);
+    return false;
+}
+
+void TFrmReaderData::BeforeDelete()
+{
+    m_deleting = CurrentCode();
+    TReaderRules::DeleteLoans(Db(), m_deleting);
+}
+
+TSqlCondition TFrmReaderData::DeleteGuard(const QString& code) const
+{
+    return TReaderRules::NoOpenLoans(code);
+}
+
+QString TFrmReaderData::DeleteRefusal() const
+{
+    // Asked after the delete was rolled back: the loan that came in between is there again.
+    const QString refusal = TReaderRules::DeleteRefusal(Db(), m_deleting);
+    return refusal.isEmpty() ? TReaderRules::OpenBookLoansMessage : refusal;
+}
+
+QString TFrmReaderData::DeleteQuestion() const
+{
+    return TReaderRules::DeleteQuestion;
+}
+
+void TFrmReaderData::BtAddClick()
+{
+    LastCode = CurrentCode();
+    {
+        TFrmReaderDataEdit dlg(this);
+        dlg.AddMode = 1;
+        dlg.exec();
+        if (!dlg.LastSavedCode.isEmpty())
+            LastCode = dlg.LastSavedCode;
+    }
+    TMDIBaseData::BtAddClick();
+    showTotal();
+    ADOqData->Locate(QStringLiteral("Code"), LastCode, loCaseInsensitive);
+}
+
+void TFrmReaderData::BtEditClick()
+{
+    if (!ADOqData->Active() || ADOqData->IsEmpty())
+        return;
+    LastCode = CurrentCode();
+    {
+        TFrmReaderDataEdit dlg(this);
+        dlg.AddMode = 2;
+        dlg.KeyField = KeyField.isEmpty() ? QStringLiteral("Code") : KeyField;
+        dlg.KeyValue = LastCode;
+        dlg.exec();
+        if (!dlg.LastSavedCode.isEmpty())
+            LastCode = dlg.LastSavedCode;
+    }
+    TMDIBaseData::BtEditClick();
+    showTotal();
+    ADOqData->Locate(QStringLiteral("Code"), LastCode, loCaseInsensitive);
+}
+
+void TFrmReaderData::BtExcelClick()
+{
+    if (const auto& import = ReaderListOutputs().ImportExcel) {
+        import(*this);
+        RequeryAndLocate(CurrentCode());
+        showTotal();
+    }
+}
+
+void TFrmReaderData::SBtCardClick()
+{
+    if (const auto& print = ReaderListOutputs().PrintCards)
+        print(*this, ListSelect, ListCondition, QStringLiteral("Code"));
+}

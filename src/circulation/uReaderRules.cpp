@@ -1,0 +1,104 @@
+#include "uReaderRules.h"
+
+#include "uContainsIndex.h"
+
+namespace {
+const QString kOpen = QStringLiteral("未还");
+
+TSqlCondition contains(const TDbDialect& d, const QString& expr, const QString& text)
+{
+    return TSqlCondition(d.like(expr), {LikePattern(text, TLikeMode::Contains)});
+}
+
+// The readers whose name contains the text or one of whose search codes begins with it.
+TSqlCondition nameTerm(TDbConnection& db, const QString& text)
+{
+    return TContainsIndex::NameSearch(db, QStringLiteral("Readerinfo"), QString(), text, TNameSearch::NameOrCodes);
+}
+} // namespace
+
+bool TReaderRules::CodeTaken(TDbConnection& db, const QString& code, const QString& ownCode)
+{
+    const QString c = code.trimmed();
+    if (c.isEmpty())
+        return false;
+    if (ownCode.isEmpty())
+        return db.scalar(QStringLiteral("SELECT 1 FROM Readerinfo WHERE lower(Code) = lower(?)"), {c}).isValid();
+    return db.scalar(QStringLiteral("SELECT 1 FROM Readerinfo WHERE lower(Code) = lower(?) AND Code <> ?"), {c, ownCode}).isValid();
+}
+
+bool TReaderRules::TypeExists(TDbConnection& db, const QString& type)
+{
+    return db.scalar(QStringLiteral("SELECT 1 FROM ReaderType WHERE Code = ?"), {type.trimmed()}).isValid();
+}
+
+bool TReaderRules::HasOpenBookLoans(TDbConnection& db, const QString& code)
+{
+    return db.scalar(QStringLiteral("SELECT 1 FROM Borrowinfo WHERE Rcode = ? AND State = ?"), {code, kOpen}).isValid();
+}
+
+bool TReaderRules::HasOpenMagzLoans(TDbConnection& db, const QString& code)
+{
+    return db.scalar(QStringLiteral("SELECT 1 FROM Borrowinfo1 WHERE Rcode = ? AND State = ?"), {code, kOpen}).isValid();
+}
+
+QString TReaderRules::DeleteRefusal(TDbConnection& db, const QString& code)
+{
+    if (HasOpenBookLoans(db, code))
+        return OpenBookLoansMessage;
+    if (HasOpenMagzLoans(db, code))
+        return OpenMagzLoansMessage;
+    return {};
+}
+
+TSqlCondition TReaderRules::NoOpenLoans(const QString& code)
+{
+    return TSqlCondition(QStringLiteral("NOT EXISTS (SELECT 1 FROM Borrowinfo WHERE Rcode = ? AND State = ?) AND "
+                                        "NOT EXISTS (SELECT 1 FROM Borrowinfo1 WHERE Rcode = ? AND State = ?)"),
+                         {code, kOpen, code, kOpen});
+}
+
+void TReaderRules::DeleteLoans(TDbConnection& db, const QString& code)
+{
+    // An open loan stays: the delete's guard then finds it and refuses.
+    for (const char* table : {"Borrowinfo", "Borrowinfo1"})
+        db.exec(QStringLiteral("DELETE FROM %1 WHERE Rcode = ? AND (State IS NULL OR State <> ?)").arg(QLatin1StringView(table)),
+                {code, kOpen});
+}
+
+void TReaderRules::MoveLoans(TDbConnection& db, const QString& oldCode, const QString& newCode)
+{
+    if (oldCode.isEmpty() || oldCode == newCode)
+        return;
+    for (const char* table : {"Borrowinfo", "Borrowinfo1", "BookReject", "MagzReject"})
+        db.exec(QStringLiteral("UPDATE %1 SET RCode = ? WHERE RCode = ?").arg(QLatin1StringView(table)), {newCode, oldCode});
+}
+
+TSqlCondition TReaderRules::QuickSearch(TDbConnection& db, const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return {};
+    return contains(db.dialect(), QStringLiteral("Code"), t) || nameTerm(db, t);
+}
+
+TSqlCondition TReaderRules::TermsCondition(TDbConnection& db, const TReaderTerms& terms)
+{
+    const TDbDialect& d = db.dialect();
+    TSqlCondition out;
+    auto add = [&out](const TSqlCondition& c) { out = out && c; };
+    if (const QString t = terms.code.trimmed(); !t.isEmpty())
+        add(contains(d, QStringLiteral("Code"), t));
+    if (const QString t = terms.name.trimmed(); !t.isEmpty())
+        add(nameTerm(db, t));
+    if (const QString t = terms.type.trimmed(); !t.isEmpty())
+        add(TSqlCondition(QStringLiteral("SortCode = ?"), {t}));
+    if (const QString t = terms.department.trimmed(); !t.isEmpty())
+        add(TSqlCondition(QStringLiteral("Department = ?"), {t}));
+    if (const QString t = terms.phone.trimmed(); !t.isEmpty())
+        add(contains(d, QStringLiteral("TelDay"), t) || contains(d, QStringLiteral("TelNight"), t) ||
+            contains(d, QStringLiteral("HandTel"), t));
+    if (const QString t = terms.address.trimmed(); !t.isEmpty())
+        add(contains(d, QStringLiteral("Addr"), t));
+    return out;
+}

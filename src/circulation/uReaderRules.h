@@ -1,0 +1,58 @@
+#pragma once
+
+// The rules of the readers: codes are unique in any letter case, a reader with an open loan
+// stays, a changed code takes the reader's loans and write-offs along, and the searches of the
+// reader list (the quick search and the condition dialog's terms).
+
+#include "uDbEngine.h"
+
+#include <QString>
+#include <QStringList>
+
+// The terms of the reader condition dialog; an empty term is not used.
+struct TReaderTerms {
+    QString code;        // contained in the code
+    QString name;        // contained in the name, or a search code beginning with it
+    QString type;        // the reader type, exactly
+    QString department;  // the department, exactly
+    QString phone;       // contained in one of the three phone numbers
+    QString address;     // contained in the address
+};
+
+class TReaderRules {
+public:
+    static inline const QString CodeTakenMessage = QStringLiteral("该读者已有重码！请重新录入");
+    static inline const QString RequiredMessage = QStringLiteral("读者编号、姓名和类别必须填写！");
+    static inline const QString NoTypeMessage = QStringLiteral("无此类别!");
+    static inline const QString OpenBookLoansMessage = QStringLiteral("该读者还有未还图书,不能删除!");
+    static inline const QString OpenMagzLoansMessage = QStringLiteral("该读者还有未还期刊,不能删除!");
+    static inline const QString DeleteQuestion = QStringLiteral("是否删除此记录,连同读者借书数据一起删除？");
+
+    // Another reader than the one whose code is `ownCode` (empty: any reader) has the code `code`
+    // in any letter case.
+    static bool CodeTaken(TDbConnection& db, const QString& code, const QString& ownCode = {});
+    // The reader type exists.
+    static bool TypeExists(TDbConnection& db, const QString& type);
+
+    // The reader has a book (periodical) that is not back.
+    static bool HasOpenBookLoans(TDbConnection& db, const QString& code);
+    static bool HasOpenMagzLoans(TDbConnection& db, const QString& code);
+    // The refusal of a delete, empty when the reader may go.
+    static QString DeleteRefusal(TDbConnection& db, const QString& code);
+    // The condition a delete of the reader's row keeps to: still no open loan of either kind.
+    static TSqlCondition NoOpenLoans(const QString& code);
+    // The reader's loan rows of both kinds but the open ones (history and reservations); inside
+    // the delete's transaction.
+    static void DeleteLoans(TDbConnection& db, const QString& code);
+
+    // Moves the reader's loans of both kinds and the write-offs he paid for from `oldCode` to
+    // `newCode`; nothing when the codes are equal or the old one is empty. Inside the save's
+    // transaction.
+    static void MoveLoans(TDbConnection& db, const QString& oldCode, const QString& newCode);
+
+    // The quick search of the list: the code containing the text, or the name containing it,
+    // or a search code beginning with it. Empty text: every reader.
+    static TSqlCondition QuickSearch(TDbConnection& db, const QString& text);
+    // The condition dialog's terms joined with AND in their order.
+    static TSqlCondition TermsCondition(TDbConnection& db, const TReaderTerms& terms);
+};
