@@ -185,36 +185,16 @@ QString TFrmReaderData::DeleteQuestion() const
 
 void TFrmReaderData::BtAddClick()
 {
-    LastCode = CurrentCode();
-    {
-        TFrmReaderDataEdit dlg(this);
-        dlg.AddMode = 1;
-        dlg.exec();
-        if (!dlg.LastSavedCode.isEmpty())
-            LastCode = dlg.LastSavedCode;
-    }
-    TMDIBaseData::BtAddClick();
+    EditInDialog<TFrmReaderDataEdit>(true);
     showTotal();
-    ADOqData->Locate(QStringLiteral("Code"), LastCode, loCaseInsensitive);
 }
 
 void TFrmReaderData::BtEditClick()
 {
-    if (!ADOqData->Active() || ADOqData->IsEmpty())
+    if (!HasRows())
         return;
-    LastCode = CurrentCode();
-    {
-        TFrmReaderDataEdit dlg(this);
-        dlg.AddMode = 2;
-        dlg.KeyField = KeyField.isEmpty() ? QStringLiteral("Code") : KeyField;
-        dlg.KeyValue = LastCode;
-        dlg.exec();
-        if (!dlg.LastSavedCode.isEmpty())
-            LastCode = dlg.LastSavedCode;
-    }
-    TMDIBaseData::BtEditClick();
+    EditInDialog<TFrmReaderDataEdit>(false);
     showTotal();
-    ADOqData->Locate(QStringLiteral("Code"), LastCode, loCaseInsensitive);
 }
 
 void TFrmReaderData::BtExcelClick()
