@@ -8,6 +8,7 @@
 // searches) and the reservations by date (the reservation list).
 
 #include "uBench.h"
+#include "uBenchWindows.h"
 #include "uBookDest.h"
 #include "uContainsIndex.h"
 #include "uDMData.h"
@@ -53,20 +54,11 @@ int pickerSearch(TFrmFindQuery& picker, const QString& text)
     return picker.Rows() ? picker.Rows()->rowCount() : 0;
 }
 
-void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (message.contains(QLatin1String("propagateSizeHints")))
-        return;
-    std::fprintf(stderr, "%s%s\n", type == QtWarningMsg ? "warning: " : "", qPrintable(message));
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    qInstallMessageHandler(quietMessages);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseOffscreenWindows();
     QApplication app(argc, argv);
     QCommandLineParser cli;
     cli.addHelpOption();
@@ -78,16 +70,10 @@ int main(int argc, char* argv[])
     cli.addOptions({rounds, orderIndexes});
     cli.process(app);
 
-    TDbParams p;
-    QString error;
     TDMData dm;
-    if (!dbArgs.params(cli, &p, &error) || !dm.ADOConnection1.open(p, &error)) {
-        std::fprintf(stderr, "bench_contains: %s\n", qPrintable(error));
+    if (!OpenBenchLibrary("bench_contains", dbArgs, cli, dm))
         return 1;
-    }
     TDbConnection& db = dm.ADOConnection1;
-    db.setColumnKinds(&TSchema::ColumnKind);
-    DMData = &dm;
     TSilentSeam seam;
     SetMsgSeam(&seam);
     const int n = std::max(1, cli.value(rounds).toInt());

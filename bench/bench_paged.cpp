@@ -9,6 +9,7 @@
 
 #include "uBaseQuery.h"
 #include "uBench.h"
+#include "uBenchWindows.h"
 #include "uBookExccedlist.h"
 #include "uDMData.h"
 #include "uPublic.h"
@@ -106,21 +107,11 @@ void row(const char* what, double ms, double rss = -1, double delta = -1)
     std::printf("\n");
 }
 
-// The offscreen platform's notes about window sizes are no figures.
-void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (message.contains(QLatin1String("propagateSizeHints")))
-        return;
-    std::fprintf(stderr, "%s%s\n", type == QtWarningMsg ? "warning: " : "", qPrintable(message));
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    qInstallMessageHandler(quietMessages);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseOffscreenWindows();
     QApplication app(argc, argv);
     QCommandLineParser cli;
     cli.addHelpOption();
@@ -138,16 +129,10 @@ int main(int argc, char* argv[])
     cli.addOptions({date, rounds, wholeRounds, screen, page});
     cli.process(app);
 
-    TDbParams p;
-    QString error;
     TDMData dm;
-    if (!dbArgs.params(cli, &p, &error) || !dm.ADOConnection1.open(p, &error)) {
-        std::fprintf(stderr, "bench_paged: %s\n", qPrintable(error));
+    if (!OpenBenchLibrary("bench_paged", dbArgs, cli, dm))
         return 1;
-    }
     TDbConnection& db = dm.ADOConnection1;
-    db.setColumnKinds(&TSchema::ColumnKind);
-    DMData = &dm;
     TSilentSeam seam;
     SetMsgSeam(&seam);
     BusinessDate = QDate::fromString(cli.value(date), Qt::ISODate);

@@ -8,6 +8,7 @@
 // picture of --photo-kb kilobytes first (the list never reads it).
 
 #include "uBench.h"
+#include "uBenchWindows.h"
 #include "uDMData.h"
 #include "uPublic.h"
 #include "uReaderData.h"
@@ -38,13 +39,6 @@ double residentMb()
     return 0;
 }
 
-void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (message.contains(QLatin1String("propagateSizeHints")))
-        return;
-    std::fprintf(stderr, "%s%s\n", type == QtWarningMsg ? "warning: " : "", qPrintable(message));
-}
-
 void row(const char* what, double ms, double baseline)
 {
     std::printf("  %-44s %10.2f %10.2f %8.2fx\n", what, ms, baseline, baseline > 0 ? ms / baseline : 0.0);
@@ -54,9 +48,7 @@ void row(const char* what, double ms, double baseline)
 
 int main(int argc, char* argv[])
 {
-    qInstallMessageHandler(quietMessages);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseOffscreenWindows();
     QApplication app(argc, argv);
     QCommandLineParser cli;
     cli.addHelpOption();
@@ -70,16 +62,10 @@ int main(int argc, char* argv[])
     cli.addOptions({rounds, photos, photoKb});
     cli.process(app);
 
-    TDbParams p;
-    QString error;
     TDMData dm;
-    if (!dbArgs.params(cli, &p, &error) || !dm.ADOConnection1.open(p, &error)) {
-        std::fprintf(stderr, "bench_readers: %s\n", qPrintable(error));
+    if (!OpenBenchLibrary("bench_readers", dbArgs, cli, dm))
         return 1;
-    }
     TDbConnection& db = dm.ADOConnection1;
-    db.setColumnKinds(&TSchema::ColumnKind);
-    DMData = &dm;
     TSilentSeam seam;
     SetMsgSeam(&seam);
     BusinessDate = QDate::currentDate();

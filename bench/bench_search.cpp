@@ -9,6 +9,7 @@
 // written to it.
 
 #include "uBench.h"
+#include "uBenchWindows.h"
 #include "uBookDest.h"
 #include "uBookExccedlist.h"
 #include "uCirculation.h"
@@ -154,14 +155,6 @@ double rawTimed(TRawRunner& raw, const QList<TStatementRun>& statements)
     });
 }
 
-// The offscreen platform's notes about window sizes are no figures.
-void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (message.contains(QLatin1String("propagateSizeHints")))
-        return;
-    std::fprintf(stderr, "%s%s\n", type == QtWarningMsg ? "warning: " : "", qPrintable(message));
-}
-
 // A picker shown once; each timed search types its text and lets the first screen paint.
 double pickerSearch(TFrmFindQuery& p, int mode, const QString& text)
 {
@@ -181,9 +174,7 @@ double pickerSearch(TFrmFindQuery& p, int mode, const QString& text)
 
 int main(int argc, char* argv[])
 {
-    qInstallMessageHandler(quietMessages);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseOffscreenWindows();
     QApplication app(argc, argv);
     QCommandLineParser cli;
     cli.addHelpOption();

@@ -6,8 +6,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QShowEvent>
 
 namespace {
@@ -146,6 +148,20 @@ QLineEdit* TFrmBaseD::NewReadOnlyBox(const char* name)
     e->setReadOnly(true);
     AttachKeyHandler(e);
     return e;
+}
+
+QHBoxLayout* TFrmBaseD::NewOkCancelRow(QPushButton** ok, QPushButton** cancel)
+{
+    *ok = new QPushButton(QStringLiteral("确定"), this);
+    (*ok)->setObjectName(QStringLiteral("BtOk"));
+    *cancel = new QPushButton(QStringLiteral("取消"), this);
+    (*cancel)->setObjectName(QStringLiteral("BtCancel"));
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(*ok);
+    row->addWidget(*cancel);
+    setCancelButton(*cancel);
+    return row;
 }
 
 void TFrmBaseD::setCancelButton(QAbstractButton* button)

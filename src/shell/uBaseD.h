@@ -18,6 +18,9 @@
 #include <QFont>
 #include <QPointer>
 
+class QHBoxLayout;
+class QPushButton;
+
 #include <functional>
 #include <type_traits>
 
@@ -62,6 +65,9 @@ public:
 
     // A read-only box of this window that passes its keys to FormKeyDown.
     QLineEdit* NewReadOnlyBox(const char* name);
+    // The 确定 and 取消 buttons of a small dialog (objects BtOk and BtCancel), right-aligned in
+    // the row returned; 取消 is the button Esc presses.
+    QHBoxLayout* NewOkCancelRow(QPushButton** ok, QPushButton** cancel);
 
     // Connects `signal` of `sender` to a handler of this window that runs inside the guard.
     // The handler is a member function of the window or any callable; signal arguments it does

@@ -34,19 +34,11 @@ TFrmChangePassword::TFrmChangePassword(QWidget* parent) : TFrmBaseD(parent)
         grid->addWidget(e, i, 1);
         *boxes[i] = e;
     }
-    BtOk = new QPushButton(QStringLiteral("确定"), this);
-    BtOk->setObjectName(QStringLiteral("BtOk"));
-    BtCancel = new QPushButton(QStringLiteral("取消"), this);
-    BtCancel->setObjectName(QStringLiteral("BtCancel"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BtOk);
-    buttons->addWidget(BtCancel);
+    QHBoxLayout* buttons = NewOkCancelRow(&BtOk, &BtCancel);
     auto* main = new QVBoxLayout(this);
     main->addWidget(Panel1);
     main->addLayout(buttons);
     main->setSizeConstraint(QLayout::SetFixedSize);
-    setCancelButton(BtCancel);
     ConnectGuarded(BtOk, &QPushButton::clicked, &TFrmChangePassword::BtOkClick);
     ConnectGuarded(BtCancel, &QPushButton::clicked, [this] { close(); });
 }

@@ -62,19 +62,11 @@ TFrmClearData::TFrmClearData(QWidget* parent) : TFrmBaseD(parent)
     inner->addWidget(RbPeriod);
     inner->addLayout(dates);
     inner->addWidget(ProgressBar1);
-    BtOk = new QPushButton(QStringLiteral("确定"), this);
-    BtOk->setObjectName(QStringLiteral("BtOk"));
-    BtCancel = new QPushButton(QStringLiteral("取消"), this);
-    BtCancel->setObjectName(QStringLiteral("BtCancel"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BtOk);
-    buttons->addWidget(BtCancel);
+    QHBoxLayout* buttons = NewOkCancelRow(&BtOk, &BtCancel);
     auto* main = new QVBoxLayout(this);
     main->addWidget(Panel1);
     main->addLayout(buttons);
     main->setSizeConstraint(QLayout::SetFixedSize);
-    setCancelButton(BtCancel);
     ConnectGuarded(BtOk, &QPushButton::clicked, &TFrmClearData::BtOkClick);
     ConnectGuarded(BtCancel, &QPushButton::clicked, [this] { close(); });
 }

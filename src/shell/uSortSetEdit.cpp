@@ -30,14 +30,7 @@ TFrmSortSetEdit::TFrmSortSetEdit(QWidget* parent)
     form->addRow(QStringLiteral("类目分类号："), EditCode);
     form->addRow(QStringLiteral("类目名称："), EditName);
 
-    BtOk = new QPushButton(QStringLiteral("确定"), this);
-    BtOk->setObjectName(QStringLiteral("BtOk"));
-    BtCancel = new QPushButton(QStringLiteral("取消"), this);
-    BtCancel->setObjectName(QStringLiteral("BtCancel"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BtOk);
-    buttons->addWidget(BtCancel);
+    QHBoxLayout* buttons = NewOkCancelRow(&BtOk, &BtCancel);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Panel1);
@@ -46,7 +39,6 @@ TFrmSortSetEdit::TFrmSortSetEdit(QWidget* parent)
     setTabOrder(EditCode, EditName);
     setTabOrder(EditName, BtOk);
     setTabOrder(BtOk, BtCancel);
-    setCancelButton(BtCancel);
     AttachKeyHandler(EditCode);
     AttachKeyHandler(EditName);
     ConnectGuarded(BtOk, &QPushButton::clicked, &TFrmSortSetEdit::BtOkClick);

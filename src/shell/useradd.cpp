@@ -53,19 +53,11 @@ TFrmUseradd::TFrmUseradd(QWidget* parent) : TFrmBaseD(parent)
         boxes[i]->setMinimumWidth(180);
         boxes[i]->installEventFilter(this);
     }
-    BtOk = new QPushButton(QStringLiteral("确定"), this);
-    BtOk->setObjectName(QStringLiteral("BtOk"));
-    BtCancel = new QPushButton(QStringLiteral("取消"), this);
-    BtCancel->setObjectName(QStringLiteral("BtCancel"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BtOk);
-    buttons->addWidget(BtCancel);
+    QHBoxLayout* buttons = NewOkCancelRow(&BtOk, &BtCancel);
     auto* main = new QVBoxLayout(this);
     main->addLayout(grid);
     main->addLayout(buttons);
     main->setSizeConstraint(QLayout::SetFixedSize);
-    setCancelButton(BtCancel);
 
     ConnectGuarded(BtOk, &QPushButton::clicked, &TFrmUseradd::BtOkClick);
     ConnectGuarded(BtCancel, &QPushButton::clicked, [this] {
