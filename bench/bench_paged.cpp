@@ -32,18 +32,6 @@
 
 namespace {
 
-// Resident memory of the process, in megabytes.
-double residentMb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
 // Memory freed by a closed result goes back to the system before the next measurement.
 void releaseMemory()
 {

@@ -28,17 +28,6 @@
 
 namespace {
 
-double residentMb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
 void row(const char* what, double ms, double baseline)
 {
     std::printf("  %-44s %10.2f %10.2f %8.2fx\n", what, ms, baseline, baseline > 0 ? ms / baseline : 0.0);

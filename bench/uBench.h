@@ -1,10 +1,12 @@
 #pragma once
 
-// What the benchmark programs share: a message seam that shows nothing, medians and a timer.
+// What the benchmark programs share: a message seam that shows nothing, medians, a timer and
+// the resident memory.
 
 #include "uMsgSeam.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <algorithm>
 #include <vector>
@@ -36,3 +38,15 @@ public:
 private:
     QElapsedTimer m_t;
 };
+
+// Resident memory of the process, in megabytes.
+inline double residentMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}

@@ -88,6 +88,10 @@ void TFrmBaseD::FormShow()
 
 bool TFrmBaseD::FormKeyDown(QKeyEvent* event)
 {
+    if (m_helpButton && IsPlainKey(event, Qt::Key_F1)) {
+        m_helpButton->click();
+        return true;
+    }
     if (!IsPlainKey(event, Qt::Key_Escape))
         return false;
     close();
@@ -179,6 +183,10 @@ void TFrmBaseD::showEvent(QShowEvent* event)
 
 void TFrmBaseD::keyPressEvent(QKeyEvent* event)
 {
+    if (m_helpButton && IsPlainKey(event, Qt::Key_F1)) {
+        FormKeyDown(event);
+        return;
+    }
     if (!IsPlainKey(event, Qt::Key_Escape)) {
         QDialog::keyPressEvent(event);
         return;

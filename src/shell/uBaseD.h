@@ -62,6 +62,8 @@ public:
     // The button Esc presses, wherever the focus is; null for none.
     void setCancelButton(QAbstractButton* button);
     QAbstractButton* cancelButton() const { return m_cancelButton; }
+    // The button F1 presses (shown or not), wherever the focus is; null for none.
+    void setHelpButton(QAbstractButton* button) { m_helpButton = button; }
 
     // A read-only box of this window that passes its keys to FormKeyDown.
     QLineEdit* NewReadOnlyBox(const char* name);
@@ -123,5 +125,6 @@ private:
     class TKeyFilter;
     TKeyFilter* m_keyFilter = nullptr;
     QPointer<QAbstractButton> m_cancelButton;
+    QPointer<QAbstractButton> m_helpButton;
     bool m_closeQueried = false;
 };

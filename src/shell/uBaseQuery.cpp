@@ -57,6 +57,8 @@ TMDIBaseQuery::TMDIBaseQuery(QWidget* parent)
     BtInterface = NewToolButton(ToolBar1, "BtInterface", QStringLiteral(" 界面(&I) "), QStringLiteral("界面显示控制及保存,,快捷键[Alt+I]"));
     BtExit = NewToolButton(ToolBar1, "BtExit", QStringLiteral(" 关闭(&E) "), QStringLiteral("关闭本窗口,快捷键[Alt+E]"));
     BtHelp = NewToolButton(ToolBar1, "BtHelp", QStringLiteral(" 帮助(&H) "), QStringLiteral("显示当前帮助,快捷键[Alt+H]"));
+    // F1 presses it wherever the focus is (search boxes pass their keys to the window).
+    setHelpButton(BtHelp);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -171,25 +173,6 @@ void TMDIBaseQuery::InitForm()
     }
     TableCode = code.toString();
     SetupGrid();
-}
-
-bool TMDIBaseQuery::FormKeyDown(QKeyEvent* event)
-{
-    if (TFrmBaseD::FormKeyDown(event))
-        return true;
-    if (!IsPlainKey(event, Qt::Key_F1))
-        return false;
-    BtHelp->click();
-    return true;
-}
-
-void TMDIBaseQuery::keyPressEvent(QKeyEvent* event)
-{
-    if (IsPlainKey(event, Qt::Key_F1)) {
-        FormKeyDown(event);
-        return;
-    }
-    TFrmBaseD::keyPressEvent(event);
 }
 
 bool TMDIBaseQuery::event(QEvent* event)

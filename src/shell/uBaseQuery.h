@@ -57,8 +57,6 @@ public:
     // Colours, the condition caption and the columns of the window's layout. A window without
     // a ModuleTable row gets no columns.
     void InitForm() override;
-    // Esc closes (from the grid too); F1 presses the help button.
-    bool FormKeyDown(QKeyEvent* event) override;
 
     // Keeps a new condition caption and shows it.
     void SetConditionCaption(const QString& caption);
@@ -124,7 +122,6 @@ public:
 
 protected:
     bool event(QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     std::unique_ptr<TSqlDataSet> m_query;

@@ -90,6 +90,8 @@ TMDIBaseData::TMDIBaseData(QWidget* parent)
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
     BtHelp = NewToolButton(ToolBar1, "BtHelp", QStringLiteral(" 帮助(F1)"));
+    // F1 presses it wherever the focus is (search boxes pass their keys to the window).
+    setHelpButton(BtHelp);
     BtAdd = NewToolButton(ToolBar1, "BtAdd", QStringLiteral(" 新增(&A)"), QStringLiteral("新增记录,快捷键[Alt+A]"));
     BtEdit = NewToolButton(ToolBar1, "BtEdit", QStringLiteral(" 修改(&M)"), QStringLiteral("修改当前记录,快捷键[Alt+M]"));
     BtDelete = NewToolButton(ToolBar1, "BtDelete", QStringLiteral(" 删除(&D)"), QStringLiteral("删除当前记录,快捷键[Alt+D]"));
@@ -240,25 +242,6 @@ void TMDIBaseData::SetToolButtonVisible(QToolButton* button, bool visible)
 QString TMDIBaseData::ReportPath() const
 {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("report/") + ReportFile);
-}
-
-bool TMDIBaseData::FormKeyDown(QKeyEvent* event)
-{
-    if (TFrmBaseD::FormKeyDown(event))
-        return true;
-    if (!IsPlainKey(event, Qt::Key_F1))
-        return false;
-    BtHelp->click();
-    return true;
-}
-
-void TMDIBaseData::keyPressEvent(QKeyEvent* event)
-{
-    if (IsPlainKey(event, Qt::Key_F1)) {
-        FormKeyDown(event);
-        return;
-    }
-    TFrmBaseD::keyPressEvent(event);
 }
 
 bool TMDIBaseData::CanDelete()

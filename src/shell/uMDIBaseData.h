@@ -71,8 +71,6 @@ public:
     // Colours, then the layout's columns. A window without a ModuleTable row keeps an empty
     // grid (a silent abort ends the show handling).
     void InitForm() override;
-    // Esc closes; F1 presses the help button. Descendants attach their search boxes to it.
-    bool FormKeyDown(QKeyEvent* event) override;
 
     // May the current row be deleted? A descendant that refuses says why. The base allows.
     virtual bool CanDelete();
@@ -180,7 +178,6 @@ protected:
     virtual QString DeleteRefusal() const;
     // The question asked before a delete.
     virtual QString DeleteQuestion() const;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void runReport(TReportAction action);
