@@ -21,23 +21,9 @@ TFrmBookPubData::TFrmBookPubData(QWidget* parent) : TMDIBaseData(parent)
     setWindowTitle(QStringLiteral("出版社设置"));
     DataTable = QStringLiteral("BookPub");
 
-    Label1 = new QLabel(QStringLiteral("出版社:"), Panel1);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Editcode = new QLineEdit(Panel1);
-    Editcode->setObjectName(QStringLiteral("Editcode"));
-    Editcode->setToolTip(QStringLiteral("支持拼音五笔码查询,输入后回车"));
-    Editcode->setMinimumWidth(200);
-    SbtFind = NewToolButton(Panel1, "SbtFind", QStringLiteral("查找"), QStringLiteral("支持拼音五笔码查询,输入后回车"));
-    auto* row = new QHBoxLayout(Panel1);
-    row->setContentsMargins(6, 4, 6, 4);
-    row->addWidget(Label1);
-    row->addWidget(Editcode);
-    row->addWidget(SbtFind);
-    row->addStretch();
-    Panel1->show();
+    AddQuickSearch(QStringLiteral("出版社:"), QStringLiteral("查找"), QStringLiteral("支持拼音五笔码查询,输入后回车"), 200, &Label1,
+                   &Editcode, &SbtFind);
     SetToolButtonVisible(BtFind, false);   // the quick search takes its place
-
-    AttachKeyHandler(Editcode);
     Editcode->installEventFilter(this);
     ConnectGuarded(SbtFind, &QToolButton::clicked, &TFrmBookPubData::SbtFindClick);
 }

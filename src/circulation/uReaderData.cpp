@@ -34,13 +34,8 @@ TFrmReaderData::TFrmReaderData(QWidget* parent) : TMDIBaseData(parent)
     setWindowTitle(QStringLiteral("读者管理"));
     DataTable = QStringLiteral("Readerinfo");
 
-    Label1 = new QLabel(QStringLiteral("编号/姓名:"), Panel1);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Editcode = new QLineEdit(Panel1);
-    Editcode->setObjectName(QStringLiteral("Editcode"));
-    Editcode->setToolTip(QStringLiteral("支持简拼/五笔码查询,输入后回车"));
-    Editcode->setMinimumWidth(180);
-    SbtFind = NewToolButton(Panel1, "SbtFind", QStringLiteral("查询"), QStringLiteral("支持简拼/五笔码查询,输入后回车"));
+    QHBoxLayout* row = AddQuickSearch(QStringLiteral("编号/姓名:"), QStringLiteral("查询"), QStringLiteral("支持简拼/五笔码查询,输入后回车"),
+                                      180, &Label1, &Editcode, &SbtFind);
     LabelQty = new QLabel(QStringLiteral("共计:"), Panel1);
     EditQty = new QLineEdit(Panel1);
     EditQty->setObjectName(QStringLiteral("EditQty"));
@@ -48,16 +43,9 @@ TFrmReaderData::TFrmReaderData(QWidget* parent) : TMDIBaseData(parent)
     EditQty->setFixedWidth(80);
     EditQty->setAlignment(Qt::AlignRight);
     auto* unit = new QLabel(QStringLiteral("人"), Panel1);
-    auto* row = new QHBoxLayout(Panel1);
-    row->setContentsMargins(6, 4, 6, 4);
-    row->addWidget(Label1);
-    row->addWidget(Editcode);
-    row->addWidget(SbtFind);
-    row->addStretch();
     row->addWidget(LabelQty);
     row->addWidget(EditQty);
     row->addWidget(unit);
-    Panel1->show();
 
     // The import and the card printing sit on the tool bar before the layout entries.
     BtExcel = NewToolButton(ToolBar1, "BtExcel", QStringLiteral("从Excel导入"));
@@ -70,7 +58,6 @@ TFrmReaderData::TFrmReaderData(QWidget* parent) : TMDIBaseData(parent)
     ToolBar1->insertWidget(before, SBtCard);
     enableOutputs();
 
-    AttachKeyHandler(Editcode);
     Editcode->installEventFilter(this);
     ConnectGuarded(SbtFind, &QToolButton::clicked, &TFrmReaderData::SbtFindClick);
     ConnectGuarded(BtExcel, &QToolButton::clicked, &TFrmReaderData::BtExcelClick);

@@ -92,6 +92,10 @@ bool TFrmBaseD::FormKeyDown(QKeyEvent* event)
         m_helpButton->click();
         return true;
     }
+    if (m_enterMovesOn && IsPlainEnter(event)) {
+        focusNextChild();
+        return true;
+    }
     if (!IsPlainKey(event, Qt::Key_Escape))
         return false;
     close();
@@ -185,6 +189,10 @@ void TFrmBaseD::keyPressEvent(QKeyEvent* event)
 {
     if (m_helpButton && IsPlainKey(event, Qt::Key_F1)) {
         FormKeyDown(event);
+        return;
+    }
+    if (m_enterMovesOn && IsPlainEnter(event)) {
+        focusNextChild();
         return;
     }
     if (!IsPlainKey(event, Qt::Key_Escape)) {

@@ -64,6 +64,9 @@ public:
     QAbstractButton* cancelButton() const { return m_cancelButton; }
     // The button F1 presses (shown or not), wherever the focus is; null for none.
     void setHelpButton(QAbstractButton* button) { m_helpButton = button; }
+    // Enter that no control used moves to the next control; it never presses a default button,
+    // so an input dialog cannot save by accident.
+    void setEnterMovesOn(bool on) { m_enterMovesOn = on; }
 
     // A read-only box of this window that passes its keys to FormKeyDown.
     QLineEdit* NewReadOnlyBox(const char* name);
@@ -126,5 +129,6 @@ private:
     TKeyFilter* m_keyFilter = nullptr;
     QPointer<QAbstractButton> m_cancelButton;
     QPointer<QAbstractButton> m_helpButton;
+    bool m_enterMovesOn = false;
     bool m_closeQueried = false;
 };

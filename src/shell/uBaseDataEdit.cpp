@@ -39,6 +39,7 @@ TFrmBaseDataEdit::TFrmBaseDataEdit(QWidget* parent)
     , m_temp(std::make_unique<TSqlDataSet>(&Db()))
 {
     setObjectName(QStringLiteral("FrmBaseDataEdit"));
+    setEnterMovesOn(true);
     AdoqEdit = m_edit.get();
     AdoqEdit->SetName(QStringLiteral("AdoqEdit"));
     // A row another workstation changed since it was read is not overwritten.
@@ -56,7 +57,7 @@ TFrmBaseDataEdit::TFrmBaseDataEdit(QWidget* parent)
         b->setObjectName(name);
         b->setToolTip(hint);
         // Enter on a button with the focus presses it; Enter elsewhere never presses a default
-        // button (see keyPressEvent).
+        // button (setEnterMovesOn).
         b->setAutoDefault(true);
         return b;
     };
@@ -175,27 +176,6 @@ void TFrmBaseDataEdit::refuseRow(const QString& message, bool error)
 bool TFrmBaseDataEdit::RowOpen() const
 {
     return AdoqEdit->Active() && (AdoqEdit->State() == dsInsert || AdoqEdit->State() == dsEdit);
-}
-
-bool TFrmBaseDataEdit::FormKeyDown(QKeyEvent* event)
-{
-    if (TFrmBaseD::FormKeyDown(event))
-        return true;
-    if (!IsPlainEnter(event))
-        return false;
-    focusNextChild();
-    return true;
-}
-
-void TFrmBaseDataEdit::keyPressEvent(QKeyEvent* event)
-{
-    // Enter that no control used (a button with the focus presses itself) moves on; it never
-    // presses a default button, so it cannot save by accident.
-    if (IsPlainEnter(event)) {
-        focusNextChild();
-        return;
-    }
-    TFrmBaseD::keyPressEvent(event);
 }
 
 bool TFrmBaseDataEdit::CheckInput()

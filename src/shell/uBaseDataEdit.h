@@ -76,8 +76,6 @@ public:
     void InitForm() override;
     // Inherited show handling (InitForm), then opens the row.
     void FormShow() override;
-    // Inherited (Esc closes); Enter moves the focus to the next control in tab order.
-    bool FormKeyDown(QKeyEvent* event) override;
 
     // Validates the input before anything is written. A descendant that refuses tells the
     // operator why (ShowInfo), puts the focus into the field and returns false. The base accepts.
@@ -104,9 +102,6 @@ public:
 
 public slots:
     void done(int result) override;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void openRow();

@@ -132,11 +132,11 @@ TMDIBaseQuery::TMDIBaseQuery(QWidget* parent)
     ConnectGuarded(BtFind, &QToolButton::clicked, [this] { BtFindClick(); });
     connect(BtExit, &QToolButton::clicked, this, &QWidget::close);
     ConnectGuarded(BtHelp, &QToolButton::clicked, [this] { BtHelpClick(); });
-    connect(N1, &QAction::triggered, this, &TMDIBaseQuery::N1Click);
-    connect(N4, &QAction::triggered, this, &TMDIBaseQuery::N4Click);
+    ConnectGuarded(N1, &QAction::triggered, &TMDIBaseQuery::N1Click);
+    ConnectGuarded(N4, &QAction::triggered, &TMDIBaseQuery::N4Click);
     ConnectGuarded(N7, &QAction::triggered, [this] { N7Click(); });
-    connect(NSaveLayout, &QAction::triggered, this, &TMDIBaseQuery::NSaveLayoutClick);
-    connect(NEditLayout, &QAction::triggered, this, &TMDIBaseQuery::NEditLayoutClick);
+    ConnectGuarded(NSaveLayout, &QAction::triggered, &TMDIBaseQuery::NSaveLayoutClick);
+    ConnectGuarded(NEditLayout, &QAction::triggered, &TMDIBaseQuery::NEditLayoutClick);
     ConnectGuarded(DBGridEh1->horizontalHeader(), &QHeaderView::sectionClicked, &TMDIBaseQuery::DBGridEh1TitleClick);
 }
 

@@ -13,6 +13,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTableView>
@@ -225,6 +228,27 @@ void TMDIBaseData::RequeryAndLocate(const QString& code)
     ADOqData->Requery();
     if (!code.isEmpty())
         ADOqData->Locate(QStringLiteral("Code"), code, loCaseInsensitive);
+}
+
+QHBoxLayout* TMDIBaseData::AddQuickSearch(const QString& caption, const QString& buttonCaption, const QString& hint,
+                                          int boxWidth, QLabel** label, QLineEdit** box, QToolButton** button)
+{
+    *label = new QLabel(caption, Panel1);
+    (*label)->setObjectName(QStringLiteral("Label1"));
+    *box = new QLineEdit(Panel1);
+    (*box)->setObjectName(QStringLiteral("Editcode"));
+    (*box)->setToolTip(hint);
+    (*box)->setMinimumWidth(boxWidth);
+    *button = NewToolButton(Panel1, "SbtFind", buttonCaption, hint);
+    auto* row = new QHBoxLayout(Panel1);
+    row->setContentsMargins(6, 4, 6, 4);
+    row->addWidget(*label);
+    row->addWidget(*box);
+    row->addWidget(*button);
+    row->addStretch();
+    Panel1->show();
+    AttachKeyHandler(*box);
+    return row;
 }
 
 bool TMDIBaseData::HasRows() const

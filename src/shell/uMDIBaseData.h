@@ -31,6 +31,9 @@
 
 class QAction;
 class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
 class QMenu;
 class QToolBar;
 class QToolButton;
@@ -117,6 +120,11 @@ public:
     void SetToolButtonVisible(QToolButton* button, bool visible);
     // The report template's path: report/ReportFile in the program's folder.
     QString ReportPath() const;
+    // The quick search of a descendant in Panel1 (shown): a label, the search box and its
+    // button, all named as the lists name them; the row, for what the descendant adds after it.
+    // The box passes its keys to the window.
+    QHBoxLayout* AddQuickSearch(const QString& caption, const QString& buttonCaption, const QString& hint, int boxWidth,
+                                QLabel** label, QLineEdit** box, QToolButton** button);
     // A descendant's 增加 (add) and 修改: its edit dialog for a new row or the current one, then
     // the list read again on the row the dialog saved last, else on the row that was current.
     // The dialog has AddMode, KeyField, KeyValue and LastSavedCode.

@@ -14,6 +14,7 @@ TFrmSortSetEdit::TFrmSortSetEdit(QWidget* parent)
     : TFrmBaseD(parent)
 {
     setObjectName(QStringLiteral("FrmSortSetEdit"));
+    setEnterMovesOn(true);
     setWindowTitle(QStringLiteral("图书类目"));
 
     Panel1 = new QFrame(this);
@@ -53,26 +54,6 @@ void TFrmSortSetEdit::FormShow()
     EditCode->setText(SortCodeText);
     EditName->setText(SortNameText);
     EditCode->setFocus();
-}
-
-bool TFrmSortSetEdit::FormKeyDown(QKeyEvent* event)
-{
-    if (TFrmBaseD::FormKeyDown(event))
-        return true;
-    if (!IsPlainEnter(event))
-        return false;
-    focusNextChild();
-    return true;
-}
-
-void TFrmSortSetEdit::keyPressEvent(QKeyEvent* event)
-{
-    // Enter that no control used moves on; it never presses a default button.
-    if (IsPlainEnter(event)) {
-        focusNextChild();
-        return;
-    }
-    TFrmBaseD::keyPressEvent(event);
 }
 
 void TFrmSortSetEdit::BtOkClick()

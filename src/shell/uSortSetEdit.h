@@ -16,8 +16,6 @@ public:
     explicit TFrmSortSetEdit(QWidget* parent = nullptr);
 
     void FormShow() override;
-    // Enter moves on like Tab; Esc closes.
-    bool FormKeyDown(QKeyEvent* event) override;
 
     QString SortCodeText;
     QString SortNameText;
@@ -27,9 +25,6 @@ public:
     QLineEdit* EditName;
     QPushButton* BtOk;       // 确定
     QPushButton* BtCancel;   // 取消
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
     virtual void BtOkClick();
     virtual void BtCancelClick();

@@ -175,7 +175,9 @@ void TVXCalendarDate::SetMonth(int m)
     TvxDate::SetMonth(m);
 }
 
-void TVXCalendarDate::PrevMonth()
+// Before a month step: with the page kept, a date selected in a neighbouring month's cell steps
+// from the month the page shows.
+void TVXCalendarDate::beforeMonthStep()
 {
     if (m_keepPage && m_selectedCell > 0) {
         int y = Year(), m = Month();
@@ -188,22 +190,17 @@ void TVXCalendarDate::PrevMonth()
         StoreParts(y, m, std::min(Day(), DaysInMonth(y, m)));
     }
     m_forceRebuild = true;
+}
+
+void TVXCalendarDate::PrevMonth()
+{
+    beforeMonthStep();
     TvxDate::PrevMonth();
 }
 
 void TVXCalendarDate::NextMonth()
 {
-    if (m_keepPage && m_selectedCell > 0) {
-        int y = Year(), m = Month();
-        if (m_selectedCell < m_firstCell)
-            ++m;
-        else if (m_selectedCell > m_lastCell)
-            --m;
-        if (m == 0) { m = 12; --y; }
-        if (m == 13) { m = 1; ++y; }
-        StoreParts(y, m, std::min(Day(), DaysInMonth(y, m)));
-    }
-    m_forceRebuild = true;
+    beforeMonthStep();
     TvxDate::NextMonth();
 }
 

@@ -127,6 +127,7 @@ protected:
 
 private:
     void BuildGrid();
+    void beforeMonthStep();
     int CellOf(const QDate& date) const;
 
     int m_firstWeekDay = 0;
