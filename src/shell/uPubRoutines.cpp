@@ -108,3 +108,35 @@ QString UnformatIsbn10(const QString& s)
 {
     return UnformatIsbn13(s);
 }
+
+QStringList IsbnSearchForms(const QString& typed)
+{
+    const QString s = typed.trimmed();
+    QStringList forms;
+    const auto add = [&forms](const QString& f) {
+        if (!f.isEmpty() && !forms.contains(f))
+            forms << f;
+    };
+    add(s);
+    const QString digits = UnformatIsbn13(s);
+    const bool hyphenated = digits.size() != s.size();
+    if (digits.size() == 13 && IsAllDigits(digits)) {
+        if (hyphenated && s.size() != 17)
+            return forms;
+        if (digits.startsWith(QStringLiteral("978"))) {
+            const QString a = Isbn13To10(digits);
+            add(a);
+            add(FormatIsbn10(a));
+        }
+        add(hyphenated ? digits : FormatIsbn13(digits));
+    } else if (digits.size() == 10 && IsAllDigits(digits.left(9))
+               && (isDigit(digits[9]) || digits[9] == u'x' || digits[9] == u'X')) {
+        if (hyphenated && s.size() != 13)
+            return forms;
+        const QString a = Isbn10To13(digits);
+        add(a);
+        add(FormatIsbn13(a));
+        add(hyphenated ? digits : FormatIsbn10(digits));
+    }
+    return forms;
+}

@@ -4,6 +4,7 @@
 // codes of a Chinese text and the ISBN conversions and formats of the ISBN searches.
 
 #include <QString>
+#include <QStringList>
 
 // True when every character of s is one of "0".."9"; true for the empty text.
 bool IsAllDigits(const QString& s);
@@ -41,3 +42,10 @@ QString FormatIsbn10(const QString& digits);
 // The text with every "-" removed.
 QString UnformatIsbn13(const QString& s);
 QString UnformatIsbn10(const QString& s);
+
+// The written forms under which a typed ISBN may be stored, the typed text (trimmed) first, no
+// empty or repeated form. A plain or hyphenated ISBN-13 of prefix 978 adds its ISBN-10 and the
+// other ISBN-13 form and the hyphenated ISBN-10; a plain or hyphenated ISBN-10 adds the plain and
+// hyphenated ISBN-13 and its other form. An ISBN-13 of another prefix (979) has no ISBN-10: only
+// its other written form is added. Text that is not digits (an ISBN-10 may end in X) adds nothing.
+QStringList IsbnSearchForms(const QString& typed);

@@ -95,6 +95,37 @@ TEST(PubRoutines, IsbnFormsCutAtFixedPositions)
     EXPECT_EQ(UnformatIsbn10(QStringLiteral("-7-1112-3456-x-")), QStringLiteral("711123456x"));
 }
 
+TEST(PubRoutines, IsbnSearchFormsFindEveryWrittenForm)
+{
+    // Each written form of one book leads to all four; 979 has no ISBN-10; other text adds nothing.
+    const QStringList all = {QStringLiteral("9787111234562"), QStringLiteral("7111234561"),
+                             QStringLiteral("7-1112-3456-1"), QStringLiteral("978-7-1112-3456-2")};
+    for (const QString& typed : all) {
+        QStringList forms = IsbnSearchForms(QStringLiteral(" ") + typed);
+        EXPECT_EQ(forms.first(), typed);
+        forms.sort();
+        QStringList expected = all;
+        expected.sort();
+        EXPECT_EQ(forms, expected) << typed.toStdString();
+    }
+    const struct {
+        const char* typed;
+        QStringList forms;
+    } cases[] = {
+        {"9791012345678", {QStringLiteral("9791012345678"), QStringLiteral("979-1-0123-4567-8")}},
+        {"979-1-0123-4567-8", {QStringLiteral("979-1-0123-4567-8"), QStringLiteral("9791012345678")}},
+        {"711123456X", {QStringLiteral("711123456X"), QStringLiteral("9787111234562"),
+                        QStringLiteral("978-7-1112-3456-2"), QStringLiteral("7-1112-3456-X")}},
+        {"71112345a1", {QStringLiteral("71112345a1")}},
+        {"978711123456a", {QStringLiteral("978711123456a")}},
+        {"97-87111234562", {QStringLiteral("97-87111234562")}},
+        {"7-50", {QStringLiteral("7-50")}},
+        {"", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsbnSearchForms(QString::fromUtf8(c.typed)), c.forms) << c.typed;
+}
+
 TEST(PubRoutines, GetPyWbCodesReadsTheProgramsCodeTable)
 {
     EXPECT_EQ(ImeTablePath(), QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Ime.DCT")));
