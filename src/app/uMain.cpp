@@ -627,10 +627,7 @@ QString TFrmMain::PanelText(int panel) const
 QWidget* TFrmMain::OpenMdiChild(const std::function<bool(const QWidget*)>& isOfClass,
                                 const std::function<QWidget*()>& create)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct TRestoreCursor {
-        ~TRestoreCursor() { QApplication::restoreOverrideCursor(); }
-    } restore;
+    TWaitCursor wait;
 
     for (QMdiSubWindow* sub : MdiClient->subWindowList(QMdiArea::CreationOrder)) {
         QWidget* child = sub->widget();

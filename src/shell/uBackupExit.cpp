@@ -1,5 +1,7 @@
 #include "uBackupExit.h"
 
+#include "uVXForms.h"
+
 #include "uDMData.h"
 #include "uDbMaintenance.h"
 #include "uMsgSeam.h"
@@ -44,10 +46,6 @@ QString chooseBackupName(const QString& programFolder)
     return MsgSeam().saveFileName(request);
 }
 
-struct TWaitCursor {
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 } // namespace
 
 void NBackupClick(const QString& programFolder)

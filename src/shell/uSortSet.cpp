@@ -26,13 +26,6 @@ const QString kRootText = QStringLiteral("中图分类简表");
 constexpr int kCodeRole = Qt::UserRole;
 constexpr int kReadRole = Qt::UserRole + 1;
 
-class TWaitCursor {
-public:
-    TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
 }
 
 TFrmSortSet::TFrmSortSet(QWidget* parent)

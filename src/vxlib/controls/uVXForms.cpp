@@ -1,5 +1,6 @@
 #include "uVXForms.h"
 
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QTableView>
@@ -58,4 +59,14 @@ void SetWindowColour(QWidget* widget, const QColor& colour)
 void SetTitleColour(QWidget* view, const QColor& colour)
 {
     view->setStyleSheet(QStringLiteral("QHeaderView::section { background-color: %1; }").arg(colour.name()));
+}
+
+TWaitCursor::TWaitCursor()
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+TWaitCursor::~TWaitCursor()
+{
+    QGuiApplication::restoreOverrideCursor();
 }

@@ -28,6 +28,15 @@ QToolButton* NewToolButton(QWidget* parent, const char* name, const QString& tex
 // grids of the lists, pickers, desks and query windows.
 QTableView* NewReadOnlyTable(QWidget* parent, const char* name);
 
+// The wait cursor while it lives (a long read or import).
+class TWaitCursor {
+public:
+    TWaitCursor();
+    ~TWaitCursor();
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
 // Fills the background of a window or panel with `colour`.
 void SetWindowColour(QWidget* widget, const QColor& colour);
 // The background of the column titles of a grid or table view.

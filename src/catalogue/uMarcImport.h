@@ -1,0 +1,46 @@
+#pragma once
+
+// Importing a MARC file into the pre-catalogue. Every record that reads whole goes in; a record
+// that does not (see TMarcReader::ParseRecord) or holds a value longer than its column is left
+// out and reported with its place in the file. The good records are written in one transaction
+// with one prepared statement: an engine error rolls the whole file back.
+
+#include "uMarcReader.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class TDbConnection;
+
+struct TMarcSkipped {
+    int line = 0;
+    int indexInLine = 1;   // more than 1 only on a line holding several records
+    QString reason;
+};
+
+struct TMarcImportResult {
+    int imported = 0;
+    QList<TMarcSkipped> skipped;
+    // Set when the file could not be read; nothing was written then.
+    QString readError;
+};
+
+class TMarcImport {
+public:
+    // How many skipped records the summary names.
+    static constexpr int ShownSkipped = 20;
+
+    // Imports the file into BookinfoPre with RegDate `regDate`. `progress` (optional) hears the
+    // count of records read so far, now and then. Throws EDbError after rolling back.
+    static TMarcImportResult ImportFile(TDbConnection& db, const QString& path, const QDate& regDate,
+                                        const std::function<void(int)>& progress = {});
+    // The same over bytes already read.
+    static TMarcImportResult ImportBytes(TDbConnection& db, QByteArrayView bytes, const QDate& regDate,
+                                         const std::function<void(int)>& progress = {});
+
+    // The summary box's text: records imported, then the skipped ones (the first ShownSkipped).
+    static QString Summary(const TMarcImportResult& result);
+};

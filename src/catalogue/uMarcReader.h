@@ -1,0 +1,72 @@
+#pragma once
+
+// Bibliographic records in the ISO 2709 exchange format with CNMARC tags, read into the columns
+// of the pre-catalogue. Our own files hold one record per line; files written by other library
+// systems put every record on one line, each ended by the record terminator 0x1D. Both are read
+// record by record.
+//
+// Lengths and positions in the directory count bytes, so fields and subfields are cut from the
+// bytes first and each value is decoded afterwards (GBK, read as GB18030): decoding the line
+// first would shift every position after a Chinese character.
+
+#include "uMoney.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// One record as found in a file: its bytes (without the line break or record terminator), the
+// line it stands on and its place on that line (1 for the first).
+struct TMarcChunk {
+    QByteArrayView bytes;
+    int line = 0;
+    int indexInLine = 1;
+    bool terminated = false;   // ended by 0x1D
+};
+
+// A mapped subfield: tag, subfield code and the pre-catalogue column it fills.
+struct TMarcMapping {
+    const char* tag;
+    char code;
+    QString column;
+};
+
+// The columns one record fills, in the order of TMarcReader::Columns(); a null QString for a
+// subfield the record does not have.
+struct TMarcBook {
+    QList<QString> values;
+    // The price from 010 $d: its digits and first "."; none when it has no digit.
+    std::optional<TMoney> price;
+};
+
+class TMarcReader {
+public:
+    static constexpr char FieldTerminator = 0x1E;
+    static constexpr char RecordTerminator = 0x1D;
+    static constexpr char SubfieldDelimiter = 0x1F;
+    static constexpr int LeaderLength = 24;
+    static constexpr int EntryLength = 12;
+
+    // The mapped subfields in the order fields are looked up.
+    static const QList<TMarcMapping>& Mapping();
+    // The text columns a record fills, without BookPrice (one per distinct column of Mapping()).
+    static const QStringList& Columns();
+
+    // Cuts a file into records at line breaks (a CR before the LF dropped) and at record
+    // terminators; blank pieces (only bytes up to 0x20) are no record. The chunks point into
+    // `bytes`, which must outlive them.
+    static void SplitRecords(QByteArrayView bytes, const std::function<void(const TMarcChunk&)>& each);
+
+    // Reads one record; false with the reason (the program's text) for a record that cannot be
+    // read whole: a short leader, no field terminator, an incomplete or non-numeric directory
+    // entry, a field past the data area, a value that is not GBK, a price out of range.
+    static bool ParseRecord(const TMarcChunk& chunk, TMarcBook* book, QString* reason);
+
+    // The price rule: digits and the first "." are kept, everything else dropped ("CNY25.80" →
+    // 25.8, "25.8.1" → 25.81); none without a digit; false when the amount is out of range.
+    static bool PriceOf(const QString& text, std::optional<TMoney>* price);
+};

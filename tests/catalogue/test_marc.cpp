@@ -1,0 +1,298 @@
+// MARC records into the pre-catalogue: the reader on records built byte by byte (byte lengths of
+// Chinese values, repeated tags, lost terminators, prices, damaged directories and data, both
+// file layouts), the import on both engines (good records in, bad ones reported by line, one
+// transaction) and the import dialog.
+
+#include "AppDbTest.h"
+#include "uMarcImport.h"
+#include "uMarcIn.h"
+#include "uMarcReader.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray gbk(const QString& s)
+{
+    QStringEncoder e("GB18030");
+    return e.encode(s);
+}
+
+// A subfield: delimiter, code, value (GBK bytes).
+QByteArray sf(char code, const QString& value)
+{
+    return QByteArray(1, 0x1F) + code + gbk(value);
+}
+
+struct TField {
+    const char* tag;
+    QByteArray body;   // indicators and subfields
+};
+
+// One record as another library system writes it: leader, directory, 0x1E, fields each ended by
+// 0x1E (counted in its length), 0x1D.
+QByteArray record(const QList<TField>& fields)
+{
+    QByteArray directory;
+    QByteArray data;
+    for (const TField& f : fields) {
+        const QByteArray field = f.body + char(0x1E);
+        directory += QByteArray(f.tag) + QByteArray::number(field.size()).rightJustified(4, '0')
+                     + QByteArray::number(data.size()).rightJustified(5, '0');
+        data += field;
+    }
+    return QByteArray("00000nam0 2200000   450 ") + directory + char(0x1E) + data + char(0x1D);
+}
+
+QByteArray fullRecord()
+{
+    return record({
+        {"001", "0123456"},
+        {"010", "  " + sf('a', u"978-7-5053-1234-5"_s) + sf('b', u"精装"_s) + sf('d', u"CNY25.80"_s)},
+        {"101", "0 " + sf('a', u"chi"_s)},
+        {"200", "1 " + sf('a', u"数据库系统概论"_s) + sf('e', u"第三版"_s) + sf('f', u"王珊"_s)
+                    + sf('f', u"另一人"_s) + sf('g', u"萨师煊"_s)},
+        {"210", "  " + sf('a', u"北京"_s) + sf('c', u"高等教育出版社"_s) + sf('d', u"2000"_s)},
+        {"215", "  " + sf('a', u"378页"_s) + sf('d', u"26cm"_s) + sf('e', u"光盘1张"_s)},
+        {"330", "  " + sf('a', u"本书系统地介绍了数据库系统的基本原理"_s)},
+        {"690", "  " + sf('a', u"TP311.13"_s) + sf('v', u"4"_s)},
+    });
+}
+
+QString value(const TMarcBook& book, const char* column)
+{
+    return book.values.value(TMarcReader::Columns().indexOf(QString::fromLatin1(column)));
+}
+
+// Reads the first record of `bytes`; the reason when it is refused.
+bool parseFirst(const QByteArray& bytes, TMarcBook* book, QString* reason)
+{
+    bool parsed = false;
+    bool seen = false;
+    TMarcReader::SplitRecords(bytes, [&](const TMarcChunk& chunk) {
+        if (!seen)
+            parsed = TMarcReader::ParseRecord(chunk, book, reason);
+        seen = true;
+    });
+    if (!seen)
+        *reason = u"no record"_s;
+    return parsed;
+}
+
+} // namespace
+
+TEST(MarcReader, MapsEverySubfieldCuttingByBytes)
+{
+    TMarcBook book;
+    QString reason;
+    ASSERT_TRUE(parseFirst(fullRecord() + "\r\n", &book, &reason)) << reason.toStdString();
+    const struct {
+        const char* column;
+        QString value;
+    } expected[] = {
+        {"BookIsbn", u"978-7-5053-1234-5"_s}, {"Grade", u"精装"_s},      {"language", u"chi"_s},
+        {"Name", u"数据库系统概论"_s},        {"YName", u"第三版"_s},    {"Writer", u"王珊"_s},
+        {"Translator", u"萨师煊"_s},          {"Publisher", u"高等教育出版社"_s},
+        {"PubDate", u"2000"_s},               {"BookPage", u"378页"_s},  {"Size", u"26cm"_s},
+        {"Attach", u"光盘1张"_s},             {"Remarks1", u"本书系统地介绍了数据库系统的基本原理"_s},
+        {"SortCode", u"TP311.13"_s},          {"PubNum", u"4"_s},
+    };
+    for (const auto& e : expected)
+        EXPECT_EQ(value(book, e.column), e.value) << e.column;
+    ASSERT_TRUE(book.price.has_value());
+    EXPECT_EQ(book.price->toString(4), u"25.8000"_s);
+}
+
+TEST(MarcReader, FieldRules)
+{
+    TMarcBook book;
+    QString reason;
+
+    // The last of two 690 fields wins; a 200 without $e leaves YName null.
+    ASSERT_TRUE(parseFirst(record({{"200", "1 " + sf('a', u"题名"_s)},
+                                   {"690", "  " + sf('a', u"A1"_s)},
+                                   {"690", "  " + sf('a', u"B2"_s)}}),
+                           &book, &reason));
+    EXPECT_EQ(value(book, "SortCode"), u"B2"_s);
+    EXPECT_TRUE(value(book, "YName").isNull());
+    EXPECT_FALSE(book.price.has_value());
+
+    // The line lost the last field's terminator with its end: the last subfield runs to the
+    // field's end.
+    QByteArray cut = record({{"200", "1 " + sf('a', u"题名"_s) + sf('f', u"作者甲"_s)}});
+    cut.chop(2);
+    ASSERT_TRUE(parseFirst(cut + "   ", &book, &reason)) << reason.toStdString();
+    EXPECT_EQ(value(book, "Writer"), u"作者甲"_s);
+
+    // A directory of 30 bytes holds two entries (2.5 rounds to even); 42 bytes hold four, the
+    // last incomplete.
+    QByteArray thirty = record({{"200", "1 " + sf('a', u"甲"_s)}, {"690", "  " + sf('a', u"B"_s)}});
+    thirty.insert(24 + 24, "123456");
+    ASSERT_TRUE(parseFirst(thirty, &book, &reason)) << reason.toStdString();
+    EXPECT_EQ(value(book, "Name"), u"甲"_s);
+    EXPECT_EQ(value(book, "SortCode"), u"B"_s);
+    QByteArray fortyTwo =
+        record({{"200", "1 " + sf('a', u"甲"_s)}, {"690", "  " + sf('a', u"B"_s)}, {"215", "  " + sf('a', u"1"_s)}});
+    fortyTwo.insert(24 + 36, "123456");
+    EXPECT_FALSE(parseFirst(fortyTwo, &book, &reason));
+    EXPECT_EQ(reason, u"目录不完整"_s);
+}
+
+TEST(MarcReader, Prices)
+{
+    const struct {
+        const char* text;
+        const char* price;   // nullptr: none
+    } cases[] = {
+        {"CNY25.80", "25.8000"}, {"25.8.1", "25.8100"}, {".", nullptr}, {"CNY", nullptr},
+        {"￥12", "12.0000"},     {".5元", "0.5000"},     {"1.23456", "1.2346"},
+    };
+    for (const auto& c : cases) {
+        std::optional<TMoney> price;
+        ASSERT_TRUE(TMarcReader::PriceOf(QString::fromUtf8(c.text), &price)) << c.text;
+        EXPECT_EQ(price ? price->toString(4) : QString(), c.price ? QString::fromLatin1(c.price) : QString()) << c.text;
+    }
+    std::optional<TMoney> price;
+    EXPECT_FALSE(TMarcReader::PriceOf(QString(30, u'9'), &price));
+}
+
+TEST(MarcReader, RefusesDamagedRecords)
+{
+    const QByteArray good = record({{"200", "1 " + sf('a', u"题名"_s)}, {"690", "  " + sf('a', u"TP3"_s)}});
+    QByteArray noDigits = good;
+    noDigits[24 + 3] = 'x';
+    QByteArray truncated = good.left(good.size() - 8);
+    QByteArray badGbk = record({{"200", "1 " + sf('a', u"题"_s) + QByteArray("\x80\x41")}});
+    QByteArray noTerminator = QByteArray("00000nam0 2200000   450 2000005000000");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString reason;
+    } cases[] = {
+        {"short leader", "00000nam0 22", u"记录头不足24个字节"_s},
+        {"no field terminator", noTerminator, u"没有字段结束符"_s},
+        {"length not a number", noDigits, u"目录的字段长度或起始位置不是数字"_s},
+        {"truncated", truncated, u"字段超出数据区,记录不完整"_s},
+        {"not GBK", badGbk, u"Name 不是有效的GBK编码"_s},
+    };
+    for (const auto& c : cases) {
+        TMarcBook book;
+        QString reason;
+        EXPECT_FALSE(parseFirst(c.bytes, &book, &reason)) << c.name;
+        EXPECT_EQ(reason, c.reason) << c.name;
+    }
+}
+
+TEST(MarcReader, SplitsLinesAndTerminatedRecords)
+{
+    const QByteArray r = record({{"200", "1 " + sf('a', u"题名"_s)}});
+    // One per line (CRLF, a blank line between) and three on one line, ended by 0x1D.
+    const QByteArray file = r + "\r\n\r\n" + r + "\n" + r + r + r + "\n  \n";
+    QList<std::pair<int, int>> places;
+    TMarcReader::SplitRecords(file, [&](const TMarcChunk& chunk) {
+        places << std::pair{chunk.line, chunk.indexInLine};
+        TMarcBook book;
+        QString reason;
+        EXPECT_TRUE(TMarcReader::ParseRecord(chunk, &book, &reason)) << reason.toStdString();
+    });
+    const QList<std::pair<int, int>> expected = {{1, 1}, {3, 1}, {4, 1}, {4, 2}, {4, 3}};
+    EXPECT_EQ(places, expected);
+}
+
+namespace {
+class MarcImportTest : public AppDbTest {
+protected:
+    QStringList rows(const char* column = "Name")
+    {
+        QStringList out;
+        auto q = db().exec(u"SELECT %1 FROM BookinfoPre ORDER BY Id"_s.arg(QString::fromLatin1(column)));
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    }
+    static QByteArray titled(const QString& title, const QString& price = {})
+    {
+        return record({{"010", "  " + sf('a', u"7-5053-1234-5"_s) + (price.isEmpty() ? QByteArray() : sf('d', price))},
+                       {"200", "1 " + sf('a', title)}});
+    }
+    QString write(const QByteArray& bytes)
+    {
+        const QString path = m_dir.filePath(u"books.iso"_s);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        return path;
+    }
+    QTemporaryDir m_dir;
+};
+} // namespace
+
+TEST_P(MarcImportTest, GoodRecordsGoInBadOnesAreReportedByLine)
+{
+    const QByteArray bad = titled(u"坏记录"_s).left(40);
+    const QByteArray file = titled(u"第一本"_s, u"CNY25.80"_s) + "\r\n" + bad + "\r\n\r\n" + titled(u"第二本"_s, u"."_s)
+                            + "\r\n" + titled(QString(101, u'长')) + "\r\n" + titled(u"第三本"_s) + titled(u"第四本"_s);
+    const TMarcImportResult result = TMarcImport::ImportBytes(db(), file, QDate(2026, 12, 1));
+    EXPECT_EQ(result.imported, 4);
+    ASSERT_EQ(result.skipped.size(), 2);
+    EXPECT_EQ(result.skipped[0].line, 2);
+    EXPECT_EQ(result.skipped[1].line, 5);
+    EXPECT_EQ(result.skipped[1].reason, u"Name 超过100个字符"_s);
+    EXPECT_EQ(rows(), (QStringList{u"第一本"_s, u"第二本"_s, u"第三本"_s, u"第四本"_s}));
+    EXPECT_EQ(TMoney::fromVariant(db().scalar(u"SELECT BookPrice FROM BookinfoPre WHERE Name = ?"_s, {u"第一本"_s})),
+              TMoney::fromUnits(258000));
+    EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM BookinfoPre WHERE BookPrice IS NULL"_s).toInt(), 3);
+    EXPECT_EQ(TDbConnection::toDate(db().scalar(u"SELECT MIN(RegDate) FROM BookinfoPre"_s)), QDate(2026, 12, 1));
+    EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM BookinfoPre WHERE YName IS NULL AND Py IS NULL"_s).toInt(), 4);
+    const QString summary = TMarcImport::Summary(result);
+    EXPECT_TRUE(summary.startsWith(u"Marc数据导入完成,共导入 4 条记录。"_s)) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(u"第 2 行: "_s)) << summary.toStdString();
+}
+
+TEST_P(MarcImportTest, AnEngineErrorWritesNothing)
+{
+    db().exec(u"INSERT INTO BookinfoPre (Name) VALUES ('原有')"_s);
+    db().execDirect(u"CREATE UNIQUE INDEX ux_marc_test ON BookinfoPre (Name)"_s);
+    const QByteArray file = titled(u"甲"_s) + "\n" + titled(u"乙"_s) + "\n" + titled(u"甲"_s) + "\n";
+    EXPECT_THROW(TMarcImport::ImportBytes(db(), file, QDate(2026, 12, 1)), EDbError);
+    EXPECT_EQ(rows(), QStringList{u"原有"_s});
+}
+
+TEST_P(MarcImportTest, DialogImportsTheChosenFileAndCloses)
+{
+    const QString path = write(titled(u"第一本"_s) + "\n" + titled(u"第二本"_s) + "\n");
+    SetComputerDate(QDate(2026, 12, 2));
+    TFrmMarcIn dlg;
+    dlg.show();
+    seam.fileNames.push_back(u"/nowhere/else.iso"_s);
+    dlg.SbtFile->click();
+    EXPECT_EQ(dlg.EditFile->text(), u"/nowhere/else.iso"_s);
+    dlg.BtConfirm->click();
+    EXPECT_EQ(seam.lastText(), u"找不到文件:/nowhere/else.iso"_s);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_TRUE(rows().isEmpty());
+
+    dlg.EditFile->setText(path);
+    dlg.BtConfirm->click();
+    EXPECT_EQ(seam.lastText(), u"Marc数据导入完成,共导入 2 条记录。"_s);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(rows(), (QStringList{u"第一本"_s, u"第二本"_s}));
+    EXPECT_EQ(TDbConnection::toDate(db().scalar(u"SELECT MAX(RegDate) FROM BookinfoPre"_s)), QDate(2026, 12, 2));
+    SetComputerDate({});
+
+    TFrmMarcIn other;
+    other.show();
+    QTest::keyClick(other.EditFile, Qt::Key_Escape);
+    EXPECT_FALSE(other.isVisible());
+}
+
+ZERDO_INSTANTIATE_ENGINES(MarcImportTest);
