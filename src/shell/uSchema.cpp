@@ -201,6 +201,8 @@ QList<TSchemaIndexDef> buildIndexes()
     ix << X("BookinfoPre", {"BookIsbn"}) << X("Readerinfo", {"SortCode"}) << X("Readerinfo", {"Name", "Code"})
        << X("Type", {"SortCode"}) << X("Type", {"ParentKey"}) << X("BookReject", {"Code"})
        << X("MagzReject", {"Code"}) << X("TableStructure", {"TableCode"}) << X("ModuleTable", {"ModuleCode"});
+    // The day lists of write-offs.
+    ix << X("BookReject", {"RejectDate"}) << X("MagzReject", {"RejectDate"});
     return ix;
 }
 
@@ -283,6 +285,12 @@ void addSearchIndexes(TDbConnection& conn)
                                         "ix_borrowinfo1_code_prefix"}));
 }
 
+// Version 4: the write-offs of a day, for the day lists.
+void addDayListIndexes(TDbConnection& conn)
+{
+    TSchema::CreateIndexes(conn, names({"ix_bookreject_rejectdate", "ix_magzreject_rejectdate"}));
+}
+
 // The planner statistics of SQLite, when the database has them (ANALYZE ran on it).
 bool hasSqliteStatistics(TDbConnection& conn)
 {
@@ -300,6 +308,7 @@ const QList<TSchemaStep>& TSchema::UpgradeSteps()
         // Version 3: the contains index of titles and names, its triggers and the search codes'
         // prefix indexes, filled from the rows there are.
         {3, &RebuildContainsIndex},
+        {4, &addDayListIndexes},
     };
     return steps;
 }
