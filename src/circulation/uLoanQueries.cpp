@@ -29,6 +29,14 @@ TSqlCondition equals(const QString& column, const QString& text)
     return TSqlCondition(column + QStringLiteral(" = ?"), {text.trimmed()});
 }
 
+// A minimum of one loan or more is met only by rows with loans in the period: the statement then
+// starts from those loans instead of reading every reader or item. The loans minimum is the
+// first value of the minimums (see ReaderMinimums, ItemMinimum).
+QString rankJoin(const TSqlCondition& minimums)
+{
+    return minimums.values().value(0).toInt() > 0 ? QStringLiteral("JOIN") : QStringLiteral("LEFT JOIN");
+}
+
 // The rank of each row, ties going by code: the first row is 1.
 QString rankColumn(const QString& count)
 {
@@ -92,8 +100,11 @@ TPagedStatement TLoanQueries::LoanStatement(bool periodical, TLoanQueryKind kind
 {
     TSqlCondition where;
     QString order = QStringLiteral("BorrowDate");
+    // Tested per loan of the period (read along its date), not by listing every loan of every
+    // reserved item first.
     if (kind == TLoanQueryKind::Loans && ticked)
-        where = TSqlCondition(QStringLiteral("Code IN (SELECT Code FROM %1 WHERE State = ?)").arg(loanTable(periodical)),
+        where = TSqlCondition(QStringLiteral("EXISTS (SELECT 1 FROM %1 d WHERE d.Code = %2.Code AND d.State = ?)")
+                                  .arg(loanTable(periodical), loanView(periodical)),
                               {LoanState::Reserved});
     if (kind == TLoanQueryKind::Returns) {
         // An unpaid fine: IsPay never set counts as unpaid, as at the fine desk.
@@ -157,10 +168,10 @@ TPagedStatement TLoanQueries::ReaderRanking(bool periodical, const TSqlCondition
     QVariantList values = period.values();
     values += minimums.values();
     return {QStringLiteral("SELECT %1, a.Code, a.Name, a.SortCode, a.BorrowDate, COALESCE(b.BorrowQty, 0) AS BorrowQty, a.%2, a.%3 "
-                           "FROM Readerinfo a LEFT JOIN (SELECT Rcode, count(*) AS BorrowQty FROM %4%5 GROUP BY Rcode) b "
+                           "FROM Readerinfo a %7 (SELECT Rcode, count(*) AS BorrowQty FROM %4%5 GROUP BY Rcode) b "
                            "ON a.Code = b.Rcode%6")
                 .arg(rankColumn(QStringLiteral("a.") + held), held, overdue, loanTable(periodical), period.whereClause(),
-                     minimums.whereClause()),
+                     minimums.whereClause(), rankJoin(minimums)),
             values, QString(), QStringLiteral("OrderId")};
 }
 
@@ -173,10 +184,10 @@ TPagedStatement TLoanQueries::ItemRanking(bool periodical, const TSqlCondition& 
     QVariantList values = period.values();
     values += minimum.values();
     return {QStringLiteral("SELECT %1, %2, COALESCE(b.BorrowQty, 0) AS BorrowQty "
-                           "FROM %3 a LEFT JOIN (SELECT Code, count(*) AS BorrowQty FROM %4%5 GROUP BY Code) b "
+                           "FROM %3 a %7 (SELECT Code, count(*) AS BorrowQty FROM %4%5 GROUP BY Code) b "
                            "ON a.Code = b.Code%6")
                 .arg(rankColumn(QStringLiteral("b.BorrowQty")), columns,
                      periodical ? QStringLiteral("Magzinfo") : QStringLiteral("Bookinfo"), loanTable(periodical),
-                     period.whereClause(), minimum.whereClause()),
+                     period.whereClause(), minimum.whereClause(), rankJoin(minimum)),
             values, QString(), QStringLiteral("OrderId")};
 }

@@ -56,8 +56,8 @@ public:
     // One day's list.
     static TPagedStatement DayStatement(const TDbDialect& d, bool periodical, TDayList list, const QDate& date);
 
-    // The ranking minimums, bound (a reader's periodical ranking tests the periodical overdue
-    // counter).
+    // The ranking minimums, bound, the loans minimum first (a reader's periodical ranking tests
+    // the periodical overdue counter).
     static TSqlCondition ReaderMinimums(bool periodical, int minLoans, int minOverdue);
     static TSqlCondition ItemMinimum(int minLoans);
     // The rankings: every reader (item) meeting the minimums with its loans of the period,
