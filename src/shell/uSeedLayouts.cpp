@@ -158,7 +158,7 @@ State|状态|40|1|0
 BorrowDate|借书日期|80|1|0
 ReturnDate|应还日期|80|1|0
 RenewTimes|续借次数|56|0|0
-BookIsbn|ISBN号|110|1|0
+BookIsbn|ISBN号|130|1|0
 CodeSet|索书号|90|0|0
 Department|部门|80|1|0
 TelDay|电话|90|1|0
@@ -223,7 +223,7 @@ Code|图书编号|90|1|1
 Name|图书名称|170|1|0
 Writer|作者|80|1|0
 Publisher|出版社|120|1|0
-BookIsbn|ISBN号|110|1|0
+BookIsbn|ISBN号|130|1|0
 SortCode|分类号|70|1|0
 CodeSet|索书号|90|1|0
 BookPrice|价格|56|1|0
@@ -248,7 +248,7 @@ Code|图书编号|90|1|1
 BName|图书名称|170|1|0
 Writer|作者|80|1|0
 Publisher|出版社|120|1|0
-BookIsbn|ISBN号|110|1|0
+BookIsbn|ISBN号|130|1|0
 RejectDate|报损日期|80|1|0
 Finesum|赔偿金额|64|1|0
 RCode|读者编号|70|1|0
@@ -297,7 +297,7 @@ Code|图书编号|90|1|1
 Name|图书名称|170|1|0
 BorrowQty|借阅次数|60|1|0
 CodeSet|索书号|90|1|0
-BookIsbn|ISBN号|110|1|0
+BookIsbn|ISBN号|130|1|0
 YName|原书名|100|0|0
 SortCode|分类号|70|1|0
 Times|累计借阅|60|1|0
