@@ -6,6 +6,7 @@
 #include "uBorrowCond.h"
 #include "uBorrowOrderCond.h"
 #include "uDataSetModel.h"
+#include "uFindCode.h"
 #include "uItemKind.h"
 #include "uLoanQueries.h"
 #include "uPubRoutines.h"
@@ -201,6 +202,44 @@ TEST_P(QueriesTest, ReturnAndOperatorTermsFollowTheirDialogs)
     TFrmLentCond lent;
     ShowActive(lent);
     EXPECT_GE(lent.CmbDepartment->findText(QStringLiteral("数学系")), 0);
+}
+
+TEST_P(QueriesTest, PickersStartFromTheBoxAndFillIt)
+{
+    db().exec(QStringLiteral("INSERT INTO Magzinfo (Code, Name) VALUES ('M1', '计算机学报')"));
+    struct Case {
+        bool periodical;
+        const char* picker;
+        bool readerBox;
+        QString typed;
+        QString chosen;
+    };
+    const QList<Case> cases{
+        {false, "TFrmFindReader", true, QStringLiteral("R2"), QStringLiteral("R2")},
+        {false, "TFrmFindBook", false, QStringLiteral("B3"), QStringLiteral("B3")},
+        // A periodical query picks periodicals: a book code is no choice there.
+        {true, "TFrmFindMagz", false, QStringLiteral("M1"), QStringLiteral("M1")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picker);
+        TFrmBorrowCond dlg(c.periodical);
+        ShowActive(dlg);
+        QLineEdit* box = c.readerBox ? dlg.EditRcode : dlg.EditCode;
+        box->setText(c.typed);
+        QString preset;
+        TModalScript script;
+        script.then(c.picker, [&preset](QWidget* w) {
+            auto* p = static_cast<TFrmFindCode*>(w);
+            preset = p->Edit1->text();
+            p->DBGrid1->setFocus();
+            QTest::keyClick(p->DBGrid1, Qt::Key_Return);
+        });
+        QTest::mouseClick(c.readerBox ? dlg.SpeedButton1 : dlg.SpeedButton2, Qt::LeftButton);
+        EXPECT_TRUE(script.finished());
+        EXPECT_EQ(preset, c.typed);
+        EXPECT_EQ(box->text(), c.chosen);
+        EXPECT_EQ(dlg.focusWidget(), box);
+    }
 }
 
 TEST_P(QueriesTest, IsbnTermCoversEveryWrittenForm)
