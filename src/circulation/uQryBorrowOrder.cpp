@@ -39,27 +39,23 @@ void TFrmQryRanking::RunQuery()
 
 bool TFrmQryRanking::AskCondition()
 {
-    const QString prefix = TLoanQueries::CaptionPrefix(TLoanQueryKind::Loans);
     // The launcher asks before the window shows: the dialog then belongs to the window's owner.
     QWidget* owner = isVisible() ? this : parentWidget();
-    if (m_readers) {
-        TFrmBorrowOrderCond dlg(m_periodical, owner);
+    const auto take = [this](auto& dlg) {
         if (dlg.exec() != QDialog::Accepted)
             return false;
         Period = dlg.Period;
         Condition = dlg.Condition;
-        SetConditionCaption(dlg.PeriodCaption(prefix));
+        SetConditionCaption(dlg.PeriodCaption(TLoanQueries::CaptionPrefix(TLoanQueryKind::Loans)));
         LbCaption1->setText(dlg.QtyCaption());
         return true;
+    };
+    if (m_readers) {
+        TFrmBorrowOrderCond dlg(m_periodical, owner);
+        return take(dlg);
     }
     TFrmBorrowOrderCond1 dlg(owner);
-    if (dlg.exec() != QDialog::Accepted)
-        return false;
-    Period = dlg.Period;
-    Condition = dlg.Condition;
-    SetConditionCaption(dlg.PeriodCaption(prefix));
-    LbCaption1->setText(dlg.QtyCaption());
-    return true;
+    return take(dlg);
 }
 
 void TFrmQryRanking::BtFindClick()
