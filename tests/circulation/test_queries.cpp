@@ -130,6 +130,8 @@ TEST_P(QueriesTest, EachLoanTermNarrowsTheLoansOfThePeriod)
         {"ISBN-10 finds the hyphenated ISBN-13", [](TFrmBorrowCond& d) { d.EditIsbn->setText(Isbn13To10(kIsbn13)); },
          {QStringLiteral("B1:R1"), QStringLiteral("B1:R2")}},
         {"plain ISBN-13", [](TFrmBorrowCond& d) { d.EditIsbn->setText(kIsbn13); }, {QStringLiteral("B1:R1"), QStringLiteral("B1:R2")}},
+        {"hyphenated ISBN-13", [](TFrmBorrowCond& d) { d.EditIsbn->setText(FormatIsbn13(kIsbn13)); },
+         {QStringLiteral("B1:R1"), QStringLiteral("B1:R2")}},
         {"hyphenated ISBN-10", [](TFrmBorrowCond& d) { d.EditIsbn->setText(FormatIsbn10(Isbn13To10(kIsbn13))); },
          {QStringLiteral("B1:R1"), QStringLiteral("B1:R2")}},
         {"979 as itself, never its ISBN-10 decoy", [](TFrmBorrowCond& d) { d.EditIsbn->setText(kIsbn979); }, {QStringLiteral("B3:R2")}},
