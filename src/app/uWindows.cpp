@@ -11,6 +11,10 @@
 #include "uMagzExccedlist.h"
 #include "uMain.h"
 #include "uParameter.h"
+#include "uQryBorrow.h"
+#include "uQryBorrowList.h"
+#include "uQryBorrowOrder.h"
+#include "uQryDay.h"
 #include "uReaderfine1.h"
 #include "uReaderFirstData.h"
 #include "uReaderData.h"
@@ -76,4 +80,38 @@ void RegisterWindows(TFrmMain& main)
         TFrmClearData dlg(&main);
         dlg.exec();
     });
+
+    // The circulation queries of both report menus: a launcher asks its condition first; the
+    // overdue lists and the day lists open on the business date.
+    for (const bool periodical : {false, true}) {
+        const QString m = periodical ? QStringLiteral("1") : QString();
+        main.RegisterOpener(periodical ? QStringLiteral("NQryBorrow1") : QStringLiteral("NQryBorrow"),
+                            [&main, periodical] { RunLoanQuery(TLoanQueryKind::Loans, periodical, &main); });
+        main.RegisterOpener(periodical ? QStringLiteral("NQryLent1") : QStringLiteral("NQtyLent"),
+                            [&main, periodical] { RunLoanQuery(TLoanQueryKind::Returns, periodical, &main); });
+        main.RegisterOpener(QStringLiteral("NQryOperator") + m,
+                            [&main, periodical] { RunLoanQuery(TLoanQueryKind::Operator, periodical, &main); });
+        main.RegisterOpener(periodical ? QStringLiteral("NBorrowListq") : QStringLiteral("NBorrowList"),
+                            [&main, periodical] { RunRanking(true, periodical, &main); });
+        main.RegisterOpener(periodical ? QStringLiteral("NBorrowListq1") : QStringLiteral("NBorrowList1"),
+                            [&main, periodical] { RunRanking(false, periodical, &main); });
+    }
+    main.RegisterOpener(QStringLiteral("NQryExcced"), [&main] {
+        TFrmQryBorrowList window(&main);
+        window.exec();
+    });
+    main.RegisterOpener(QStringLiteral("NQryExceed1"), [&main] {
+        TFrmQryBorrowList1 window(&main);
+        window.exec();
+    });
+    struct DayEntry {
+        const char* entry;
+        TDayList list;
+        bool periodical;
+    };
+    for (const DayEntry& d : {DayEntry{"NDayIn", TDayList::In, false}, DayEntry{"NDayBorrow", TDayList::Borrow, false},
+                              DayEntry{"NDayLent", TDayList::Lent, false}, DayEntry{"NDayReject", TDayList::Reject, false},
+                              DayEntry{"N37", TDayList::In, true}, DayEntry{"N38", TDayList::Borrow, true},
+                              DayEntry{"N40", TDayList::Lent, true}, DayEntry{"N39", TDayList::Reject, true}})
+        main.RegisterOpener(QString::fromLatin1(d.entry), [&main, d] { ShowDayList(d.list, d.periodical, &main); });
 }

@@ -2,6 +2,7 @@
 
 #include "uDMData.h"
 #include "uItemKind.h"
+#include "uLoanQueries.h"
 #include "uPublic.h"
 
 #include <QHBoxLayout>
@@ -55,10 +56,7 @@ void TFrmBookExceedList::InitForm()
 
 TPagedStatement TFrmBookExceedList::OverdueStatement(bool periodical, const TDbDialect& d, const QDate& date)
 {
-    // The loans due before the date; one due that day is not overdue yet.
-    const QString view = periodical ? QStringLiteral("QryBorrow1") : QStringLiteral("QryBorrow");
-    return {QStringLiteral("SELECT * FROM %1 WHERE State = ? AND ReturnDate < %2").arg(view, d.dateParam()),
-            {LoanState::Open, date}, QStringLiteral("ReturnDate"), QStringLiteral("Id")};
+    return TLoanQueries::DueStatement(d, periodical, date, false);
 }
 
 void TFrmBookExceedList::BtLookClick()

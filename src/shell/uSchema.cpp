@@ -201,6 +201,10 @@ QList<TSchemaIndexDef> buildIndexes()
     ix << X("BookinfoPre", {"BookIsbn"}) << X("Readerinfo", {"SortCode"}) << X("Readerinfo", {"Name", "Code"})
        << X("Type", {"SortCode"}) << X("Type", {"ParentKey"}) << X("BookReject", {"Code"})
        << X("MagzReject", {"Code"}) << X("TableStructure", {"TableCode"}) << X("ModuleTable", {"ModuleCode"});
+    // The day lists of write-offs.
+    ix << X("BookReject", {"RejectDate"}) << X("MagzReject", {"RejectDate"});
+    // The loans of a period counted by item (rankings, statistics) without reading the loan rows.
+    ix << X("Borrowinfo", {"BorrowDate", "State", "Code"}) << X("Borrowinfo1", {"BorrowDate", "State", "Code"});
     return ix;
 }
 
@@ -283,6 +287,26 @@ void addSearchIndexes(TDbConnection& conn)
                                         "ix_borrowinfo1_code_prefix"}));
 }
 
+// Version 4: the write-offs of a day, for the day lists; the loans of a period by state and item;
+// and the layouts of the circulation query windows, which a database made before them lacks: the
+// seed's window and layout rows the database has none of (a layout the operator saved stays).
+void addQueryWindows(TDbConnection& conn)
+{
+    TSchema::CreateIndexes(conn, names({"ix_bookreject_rejectdate", "ix_magzreject_rejectdate", "ix_borrowinfo_borrowdate_state_code",
+                                        "ix_borrowinfo1_borrowdate_state_code"}));
+    for (const TSeedData::TModuleRow& m : TSeedData::ModuleRows())
+        if (!conn.scalar(QStringLiteral("SELECT 1 FROM ModuleTable WHERE ModuleCode = ?"), {m.moduleCode}).isValid())
+            conn.exec(QStringLiteral("INSERT INTO ModuleTable (ModuleCode, TableCode) VALUES (?, ?)"), {m.moduleCode, m.tableCode});
+    QStringList present;
+    for (auto q = conn.exec(QStringLiteral("SELECT DISTINCT TableCode FROM TableStructure")); q.next();)
+        present << q.value(0).toString().toLower();
+    for (const TSeedData::TLayoutRow& r : TSeedData::LayoutRows())
+        if (!present.contains(r.tableCode.toLower()))
+            conn.exec(QStringLiteral("INSERT INTO TableStructure (TableCode, ColumnsCode, ColumnsName, TableOrder, ColumnsLength, IsKey, "
+                                     "IsVisible) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                      {r.tableCode, r.columnsCode, r.columnsName, r.tableOrder, r.columnsLength, r.isKey, r.isVisible});
+}
+
 // The planner statistics of SQLite, when the database has them (ANALYZE ran on it).
 bool hasSqliteStatistics(TDbConnection& conn)
 {
@@ -300,6 +324,7 @@ const QList<TSchemaStep>& TSchema::UpgradeSteps()
         // Version 3: the contains index of titles and names, its triggers and the search codes'
         // prefix indexes, filled from the rows there are.
         {3, &RebuildContainsIndex},
+        {4, &addQueryWindows},
     };
     return steps;
 }

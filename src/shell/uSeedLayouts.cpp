@@ -142,5 +142,179 @@ Code|部门|260|1|1
 Code|地址|260|1|1
 [layout BookRemark]
 Code|备注|260|1|1
+
+# The circulation queries, overdue lists, rankings and day lists. Windows of the same rows share
+# a layout code.
+[module FrmQryBorrow=QryBorrow]
+[module FrmQryOperator=QryBorrow]
+[module FrmQryBorrowList=QryBorrow]
+[module FrmQryDayBorrow=QryBorrow]
+[layout QryBorrow]
+Rcode|读者编号|70|1|0
+RName|读者姓名|64|1|0
+Code|图书编号|90|1|1
+BName|图书名称|170|1|0
+State|状态|40|1|0
+BorrowDate|借书日期|80|1|0
+ReturnDate|应还日期|80|1|0
+RenewTimes|续借次数|56|0|0
+BookIsbn|ISBN号|130|1|0
+CodeSet|索书号|90|0|0
+Department|部门|80|1|0
+TelDay|电话|90|1|0
+HandTel|手机|90|0|0
+Operator|操作员|60|1|0
+
+[module FrmQryLent=QryLent]
+[module FrmQryDayLent=QryLent]
+[layout QryLent]
+Rcode|读者编号|70|1|0
+RName|读者姓名|64|1|0
+Code|图书编号|90|1|1
+BName|图书名称|170|1|0
+BorrowDate|借书日期|80|1|0
+ReturnDate|还书日期|80|1|0
+ExceedDay|逾期天数|56|1|0
+ExceedFund|罚款金额|64|1|0
+IsPay|已交罚款|56|1|0
+Department|部门|80|1|0
+Operator|操作员|60|1|0
+
+[module FrmQryBorrow1=QryBorrow1]
+[module FrmQryOperator1=QryBorrow1]
+[module FrmQryBorrowList1=QryBorrow1]
+[module FrmQryDayBorrow1=QryBorrow1]
+[layout QryBorrow1]
+Rcode|读者编号|70|1|0
+RName|读者姓名|64|1|0
+Code|期刊编号|90|1|1
+BName|期刊名称|150|1|0
+Orderyear|年度|44|1|0
+PeriodNo|期号|44|1|0
+State|状态|40|1|0
+BorrowDate|借刊日期|80|1|0
+ReturnDate|应还日期|80|1|0
+BookIsbn|ISSN号|100|0|0
+Department|部门|80|1|0
+TelDay|电话|90|1|0
+HandTel|手机|90|0|0
+Operator|操作员|60|1|0
+
+[module FrmQryLent1=QryLent1]
+[module FrmQryDayLent1=QryLent1]
+[layout QryLent1]
+Rcode|读者编号|70|1|0
+RName|读者姓名|64|1|0
+Code|期刊编号|90|1|1
+BName|期刊名称|150|1|0
+Orderyear|年度|44|1|0
+PeriodNo|期号|44|1|0
+BorrowDate|借刊日期|80|1|0
+ReturnDate|还刊日期|80|1|0
+ExceedDay|逾期天数|56|1|0
+ExceedFund|罚款金额|64|1|0
+IsPay|已交罚款|56|1|0
+Department|部门|80|1|0
+Operator|操作员|60|1|0
+
+[module FrmQryDayIn=QryDayIn]
+[layout QryDayIn]
+Code|图书编号|90|1|1
+Name|图书名称|170|1|0
+Writer|作者|80|1|0
+Publisher|出版社|120|1|0
+BookIsbn|ISBN号|130|1|0
+SortCode|分类号|70|1|0
+CodeSet|索书号|90|1|0
+BookPrice|价格|56|1|0
+BookPosi|馆藏位置|80|1|0
+RegDate|登记日期|80|1|0
+
+[module FrmQryDayIn1=QryDayIn1]
+[layout QryDayIn1]
+Code|期刊编号|90|1|1
+Name|期刊名称|150|1|0
+Orderyear|年度|44|1|0
+PeriodNo|期号|44|1|0
+ZPeriodNo|总期号|56|1|0
+Publisher|出版社|120|1|0
+BookIsbn|ISSN号|100|1|0
+BookPrice|价格|56|1|0
+RegDate|登记日期|80|1|0
+
+[module FrmQryDayReject=QryReject]
+[layout QryReject]
+Code|图书编号|90|1|1
+BName|图书名称|170|1|0
+Writer|作者|80|1|0
+Publisher|出版社|120|1|0
+BookIsbn|ISBN号|130|1|0
+RejectDate|报损日期|80|1|0
+Finesum|赔偿金额|64|1|0
+RCode|读者编号|70|1|0
+RName|读者姓名|64|1|0
+Remarks|备注|120|1|0
+
+[module FrmQryDayReject1=QryReject1]
+[layout QryReject1]
+Code|期刊编号|90|1|1
+BName|期刊名称|150|1|0
+Orderyear|年度|44|1|0
+PeriodNo|期号|44|1|0
+Publisher|出版社|120|1|0
+RejectDate|报损日期|80|1|0
+Finesum|赔偿金额|64|1|0
+RCode|读者编号|70|1|0
+RName|读者姓名|64|1|0
+Remarks|备注|120|1|0
+
+[module FrmQryBorrowOrder=QryReaderOrder]
+[layout QryReaderOrder]
+OrderId|名次|40|1|0
+Code|读者编号|80|1|1
+Name|读者姓名|70|1|0
+SortCode|读者类别|70|1|0
+BorrowQty|借阅本数|60|1|0
+BookQty|现借本数|60|1|0
+Overdue|逾期本数|60|1|0
+BorrowDate|最近借书|80|1|0
+
+[module FrmQryBorrowOrderq=QryReaderOrderq]
+[layout QryReaderOrderq]
+OrderId|名次|40|1|0
+Code|读者编号|80|1|1
+Name|读者姓名|70|1|0
+SortCode|读者类别|70|1|0
+BorrowQty|借阅本数|60|1|0
+BookQty1|现借本数|60|1|0
+Overdue1|逾期本数|60|1|0
+BorrowDate|最近借书|80|1|0
+
+[module FrmQryBorrowOrder1=QryBookOrder]
+[layout QryBookOrder]
+OrderId|名次|40|1|0
+Code|图书编号|90|1|1
+Name|图书名称|170|1|0
+BorrowQty|借阅次数|60|1|0
+CodeSet|索书号|90|1|0
+BookIsbn|ISBN号|130|1|0
+YName|原书名|100|0|0
+SortCode|分类号|70|1|0
+Times|累计借阅|60|1|0
+BorrowDate|最近借出|80|1|0
+
+[module FrmQryBorrowOrderq1=QryMagzOrder]
+[layout QryMagzOrder]
+OrderId|名次|40|1|0
+Code|期刊编号|90|1|1
+Name|期刊名称|150|1|0
+BorrowQty|借阅次数|60|1|0
+Orderyear|年度|44|1|0
+PeriodNo|期号|44|1|0
+ZPeriodNo|总期号|56|0|0
+PeriodSt|缺期|60|0|0
+BookIsbn|ISSN号|100|1|0
+Times|累计借阅|60|1|0
+BorrowDate|最近借出|80|1|0
 )";
 }

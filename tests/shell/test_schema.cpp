@@ -307,6 +307,27 @@ TEST_P(SchemaUpgradeTest, AnOlderLibraryGetsTheIndexesOfANewOneAndKeepsItsRows)
     EXPECT_TRUE(copy.isEmpty());
 }
 
+TEST_P(SchemaUpgradeTest, AnOlderLibraryGetsTheLayoutsOfNewWindowsAndKeepsSavedOnes)
+{
+    // A library made before the query windows: no rows of the loan query; a layout of the
+    // returns query the operator saved narrower.
+    db().exec(QStringLiteral("DELETE FROM ModuleTable WHERE ModuleCode = 'FrmQryBorrow'"));
+    db().exec(QStringLiteral("DELETE FROM TableStructure WHERE TableCode = 'QryBorrow'"));
+    db().exec(QStringLiteral("DELETE FROM TableStructure WHERE TableCode = 'QryLent' AND ColumnsCode <> 'Code'"));
+    db().exec(QStringLiteral("UPDATE TableStructure SET ColumnsLength = 33 WHERE TableCode = 'QryLent'"));
+    TSchema::Upgrade(db());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT TableCode FROM ModuleTable WHERE ModuleCode = 'FrmQryBorrow'")).toString(),
+              QStringLiteral("QryBorrow"));
+    int seeded = 0;
+    for (const TSeedData::TLayoutRow& r : TSeedData::LayoutRows())
+        seeded += r.tableCode == u"QryBorrow";
+    EXPECT_GT(seeded, 0);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM TableStructure WHERE TableCode = 'QryBorrow'")).toInt(), seeded);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM TableStructure WHERE TableCode = 'QryLent'")).toInt(), 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT ColumnsLength FROM TableStructure WHERE TableCode = 'QryLent'")).toInt(), 33);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM ModuleTable WHERE ModuleCode = 'FrmQryLent'")).toInt(), 1);
+}
+
 TEST_P(SchemaUpgradeTest, EveryStepMayMeetWhatItAddsAlreadyThere)
 {
     // A database of this version labelled as an older one (a step applied before its version
