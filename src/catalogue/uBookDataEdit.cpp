@@ -212,6 +212,8 @@ TFrmBookDataEdit::TFrmBookDataEdit(QWidget* parent) : TFrmBaseDataEdit(parent)
     options->addWidget(ChkCopy);
     options->addStretch();
     grid->addLayout(options, r, 0, 1, 6);
+    // Spare height goes below the controls, not between their rows.
+    grid->setRowStretch(r + 1, 1);
 
     QWidget* order[] = {EditCode, EditSet, EditISBN, EditSort, DBEdit8, EditSCode, EditName, EditYName, EditPublisher,
                         DBEdit1, DBEdit2, CmbPosi, CmbLang, CmbPrint, CmbSize, CmbGrade, CmbAttach, DBEdit9,
