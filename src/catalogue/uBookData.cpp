@@ -103,11 +103,12 @@ void TFrmBookData::InitForm()
     ReportFile = QStringLiteral("BookData.rmf");
     HelpTopic = QStringLiteral("tszl.htm");
     BtExcel->setEnabled(bool(BookListOutputs().ImportExcel));
-    openList({}, FirstRows);
+    OpenList({}, FirstRows);
+    ShowTotals();
     Editcode->setFocus();
 }
 
-void TFrmBookData::openList(const TSqlCondition& condition, int maxRows)
+void TFrmBookData::OpenList(const TSqlCondition& condition, int maxRows)
 {
     const TSqlCondition before = ListCondition;
     const int beforeRows = ADOqData->MaxRows();
@@ -128,7 +129,6 @@ void TFrmBookData::openList(const TSqlCondition& condition, int maxRows)
         }
         throw;
     }
-    ShowTotals();
 }
 
 void TFrmBookData::ShowTotals()
@@ -158,7 +158,8 @@ void TFrmBookData::SbtFindClick()
 
 void TFrmBookData::ShowCondition(const TSqlCondition& condition)
 {
-    openList(condition, 0);
+    OpenList(condition, 0);
+    ShowTotals();
 }
 
 void TFrmBookData::SbtSortClick()

@@ -33,8 +33,11 @@ public:
     void BtAddClick() override;
     void BtEditClick() override;
     void BtFindClick() override;
-    // Lists the copies meeting `condition` (empty: every copy), all of them.
+    // Lists the copies meeting `condition` (empty: every copy), all of them, with the footer.
     void ShowCondition(const TSqlCondition& condition);
+    // Opens the list on the copies meeting `condition`, at most `maxRows` (0: all), without the
+    // footer. A failed statement leaves the list as it was.
+    void OpenList(const TSqlCondition& condition, int maxRows);
     // The quick search (also Enter in any of its boxes).
     void SbtFindClick();
     void SbtSortClick();
@@ -63,7 +66,6 @@ protected:
     bool FormEventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void openList(const TSqlCondition& condition, int maxRows);
     void editInDialog(bool add);
     void locateId(const QString& id);
 };
