@@ -101,7 +101,7 @@ void TFrmBookData::InitForm()
 {
     TMDIBaseData::InitForm();
     ReportFile = QStringLiteral("BookData.rmf");
-    HelpTopic = QStringLiteral("tszl.htm");
+    HelpTopic = QStringLiteral("tszl");
     BtExcel->setEnabled(bool(BookListOutputs().ImportExcel));
     OpenList({}, FirstRows);
     ShowTotals();

@@ -9,7 +9,12 @@
 #include "uBookDataEdit.h"
 #include "uCatalogueRules.h"
 #include "uFindBook.h"
+#include "uBookMemo.h"
+#include "uBookMemo1.h"
 #include "uFindBookSet.h"
+#include "uFindPublish.h"
+#include "uFindSupplier.h"
+#include "uSortSet.h"
 #include "uPubRoutines.h"
 #include "uSqlDataSet.h"
 
@@ -588,6 +593,78 @@ TEST_P(BookDataTest, ThePickersAddCataloguesABookThatCanThenBePicked)
     TFrmFindBook::AddBook() = {};
     TFrmFindBook without;
     EXPECT_TRUE(without.BtAdd->isHidden());
+}
+
+TEST_P(BookDataTest, F5AndTheButtonsFillTheBoxesFromThePickersAndTheMemosFromTheirPopups)
+{
+    TFrmBookDataEdit dlg;
+    dlg.AddMode = 1;
+    ShowActive(dlg);
+    TModalScript script;
+    script.then<TFrmSortSet>([](TFrmSortSet* tree) {
+              tree->SelSortCode = u"ZA"_s;
+              tree->accept();
+          })
+        .then<TFrmFindPublish>([](TFrmFindPublish* picker) {
+            picker->ResultCode = u"社甲"_s;
+            picker->accept();
+        })
+        .then<TFrmFindSupplier>([](TFrmFindSupplier* picker) {
+            picker->ResultCode = u"代理甲"_s;
+            picker->accept();
+        })
+        .then<TFrmFindPublish>([](TFrmFindPublish* picker) { picker->reject(); })
+        .then<TFrmBookMemo>([](TFrmBookMemo* popup) {
+            EXPECT_EQ(popup->windowTitle(), u"图书简介"_s);
+            EXPECT_EQ(popup->Memo1->toPlainText(), u"旧"_s);
+            popup->Memo1->setPlainText(u"新的简介"_s);
+            popup->BtOK->click();
+        })
+        .then<TFrmBookMemo1>([](TFrmBookMemo1* popup) {
+            EXPECT_EQ(popup->windowTitle(), u"图书摘要"_s);
+            popup->Memo1->setPlainText(u"不要"_s);
+            popup->BtCancel->click();
+        });
+    dlg.EditSort->setFocus();
+    QTest::keyClick(dlg.EditSort, Qt::Key_F5);
+    EXPECT_EQ(dlg.EditSort->text(), u"ZA"_s);
+    EXPECT_EQ(dlg.focusWidget(), dlg.EditSort);
+    dlg.EditPublisher->setFocus();
+    QTest::keyClick(dlg.EditPublisher, Qt::Key_F5);
+    EXPECT_EQ(dlg.EditPublisher->text(), u"社甲"_s);
+    dlg.SpeedButton2->click();
+    EXPECT_EQ(dlg.EditSupplier->text(), u"代理甲"_s);
+    EXPECT_EQ(dlg.focusWidget(), dlg.EditSupplier);
+    dlg.SpeedButton3->click();   // cancelled: the box keeps its text
+    EXPECT_EQ(dlg.EditPublisher->text(), u"社甲"_s);
+    dlg.EditRemarks->setPlainText(u"旧"_s);
+    QTest::mouseDClick(dlg.EditRemarks->viewport(), Qt::LeftButton);
+    EXPECT_EQ(dlg.EditRemarks->toPlainText(), u"新的简介"_s);
+    dlg.EditRemarks1->setPlainText(u"摘"_s);
+    QTest::mouseDClick(dlg.EditRemarks1->viewport(), Qt::LeftButton);
+    EXPECT_EQ(dlg.EditRemarks1->toPlainText(), u"摘"_s);
+    EXPECT_TRUE(script.finished());
+    EXPECT_FALSE(script.forcedClose());
+    // Enter in a memo goes to 保存增加.
+    dlg.EditRemarks1->setFocus();
+    QTest::keyClick(dlg.EditRemarks1, Qt::Key_Return);
+    EXPECT_EQ(dlg.focusWidget(), dlg.BtSaveAdd);
+}
+
+TEST_P(BookDataTest, AFailedSearchLeavesTheListAsItWas)
+{
+    TFrmBookData w;
+    ShowActive(w);
+    ASSERT_EQ(listed(w).size(), 3);
+    // The title index gone: the title search fails with the engine's error.
+    db().execDirect(u"ALTER TABLE BookinfoGram RENAME TO BookinfoGramAway"_s);
+    w.Editcode->setText(u"据库"_s);
+    QTest::keyClick(w.Editcode, Qt::Key_Return);
+    db().execDirect(u"ALTER TABLE BookinfoGramAway RENAME TO BookinfoGram"_s);
+    EXPECT_EQ(seam.texts().size(), 1);
+    EXPECT_TRUE(w.ADOqData->Active());
+    EXPECT_EQ(listed(w).size(), 3);
+    EXPECT_EQ(w.EditQty->text(), u"3"_s);
 }
 
 ZERDO_INSTANTIATE_ENGINES(BookDataTest);
