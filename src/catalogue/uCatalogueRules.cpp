@@ -55,10 +55,10 @@ bool TCatalogueRules::CodeTaken(TDbConnection& db, const TCatalogueDesc& desc, c
     const QString c = code.trimmed();
     if (c.isEmpty())
         return false;
+    // Codes compare ignoring case in the schema itself, so the code's unique index answers.
     if (ownCode.isEmpty())
-        return db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE lower(Code) = lower(?)").arg(desc.itemTable), {c}).isValid();
-    return db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE lower(Code) = lower(?) AND Code <> ?").arg(desc.itemTable), {c, ownCode})
-        .isValid();
+        return db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE Code = ?").arg(desc.itemTable), {c}).isValid();
+    return db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE Code = ? AND Code <> ?").arg(desc.itemTable), {c, ownCode}).isValid();
 }
 
 bool TCatalogueRules::ClassExists(TDbConnection& db, const QString& sortCode)
