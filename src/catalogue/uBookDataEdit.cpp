@@ -240,7 +240,7 @@ TFrmBookDataEdit::TFrmBookDataEdit(QWidget* parent) : TFrmBaseDataEdit(parent)
             rowChanged();
     };
     DSEdit->OnUpdateData = [this](TDataSource*) { writeControls(); };
-    resize(780, 560);
+    resize(780, 500);
 }
 
 const TCatalogueDesc& TFrmBookDataEdit::desc() const

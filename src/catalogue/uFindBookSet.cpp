@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -29,6 +30,7 @@ TFrmFindBookSet::TFrmFindBookSet(QWidget* parent) : TFrmBaseCond(parent)
     setWindowTitle(QStringLiteral("图书套录"));
     BtConfirm->setText(QStringLiteral("确定(&C)"));
     BtCancel->setText(QStringLiteral("取消(&E)"));
+    Label1->setText(QStringLiteral("请选择要套录的图书:"));
     m_model = new QStandardItemModel(this);
     QStringList titles;
     for (const TChooserColumn& c : kColumns)

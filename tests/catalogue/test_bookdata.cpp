@@ -206,6 +206,7 @@ TEST_P(BookDataTest, CopyCataloguingTakesTheDescriptionFromTheChosenSource)
                 chooserShown = true;
                 EXPECT_EQ(chooser->windowTitle(), u"图书套录"_s);
                 EXPECT_EQ(chooser->DBGrid1->model()->rowCount(), 2);
+                chooser->grab().save(u"/tmp/bookdata_chooser.png"_s);
                 if (c.chooser == 0) {
                     chooser->BtCancel->click();
                     return;
