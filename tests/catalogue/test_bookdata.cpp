@@ -395,7 +395,7 @@ TEST_P(BookDataTest, RequiredFieldsAndACodeTakenMeanwhileWriteNothing)
     }
 }
 
-TEST_P(BookDataTest, NotANumberInThePriceKeepsTheInput)
+TEST_P(BookDataTest, BadInputIsRefusedAndKept)
 {
     TFrmBookDataEdit dlg;
     dlg.AddMode = 1;
@@ -407,6 +407,18 @@ TEST_P(BookDataTest, NotANumberInThePriceKeepsTheInput)
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_EQ(dlg.EditPrice->text(), u"十二元"_s);
     EXPECT_TRUE(values(u"SELECT Code FROM Bookinfo WHERE Code = 'B080'"_s).isEmpty());
+    // Longer than the column: the engine that enforces it refuses the save, the input stays.
+    if (engine() == TDbEngine::PostgreSQL) {
+        seam.clear();
+        const QString longName(101, u'长');
+        dlg.EditPrice->setText(u"12"_s);
+        dlg.EditName->setText(longName);
+        dlg.BtSaveExit->click();
+        EXPECT_EQ(seam.texts(), QStringList{u"存盘失败！"_s});
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(dlg.EditName->text(), longName);
+        EXPECT_TRUE(values(u"SELECT Code FROM Bookinfo WHERE Code = 'B080'"_s).isEmpty());
+    }
     dlg.reject();
 }
 
