@@ -1,6 +1,9 @@
 #include "uWindows.h"
 
 #include "uBackupExit.h"
+#include "uBookData.h"
+#include "uBookDataEdit.h"
+#include "uFindBook.h"
 #include "uBookPubData.h"
 #include "uBorrowBill.h"
 #include "uBorrowBill1.h"
@@ -32,6 +35,13 @@ void RegisterWindows(TFrmMain& main)
     main.RegisterMdiChild<TFrmBookExceedList>(QStringLiteral("BookExceedList"));
     main.RegisterMdiChild<TFrmMagzExceedList>(QStringLiteral("MagzExceedList"));
     main.RegisterMdiChild<TFrmBookPubData>(QStringLiteral("N21"));
+    // The book catalogue, and the book picker's 增加 through its editor.
+    main.RegisterMdiChild<TFrmBookData>(QStringLiteral("NBookSet"));
+    TFrmFindBook::AddBook() = [](QWidget* parent) {
+        TFrmBookDataEdit editor(parent);
+        editor.AddMode = 1;
+        editor.exec();
+    };
     main.RegisterMdiChild<TFrmFirstData>(QStringLiteral("NBookWordSet"));
     main.RegisterMdiChild<TFrmReaderData>(QStringLiteral("NReaderSet"));
     // The reader list's card printing and Excel import: ReaderListOutputs() is filled here

@@ -18,7 +18,21 @@ TFrmFindBook::TFrmFindBook(QWidget* parent) : TFrmFindQuery(parent)
     SetModes({{QStringLiteral("按编码查找"), QStringLiteral("a.Code")},
               {QStringLiteral("按中文名称"), QStringLiteral("a.Name, a.Code")},
               {QStringLiteral("按类别查找"), QStringLiteral("a.SortCode, a.Code")}});
-    BtAdd->hide();   // cataloguing a book on the spot comes with the book editor
+    BtAdd->setVisible(bool(AddBook()));
+}
+
+std::function<void(QWidget* parent)>& TFrmFindBook::AddBook()
+{
+    static std::function<void(QWidget*)> add;
+    return add;
+}
+
+void TFrmFindBook::BtAddClick()
+{
+    if (!AddBook())
+        return;
+    AddBook()(this);
+    Search();
 }
 
 void TFrmFindBook::InitForm()

@@ -6,6 +6,7 @@
 #include "GuiScript.h"
 #include "StartDayFixture.h"
 #include "uBackupExit.h"
+#include "uBookData.h"
 #include "uBookExccedlist.h"
 #include "uBookPubData.h"
 #include "uBorrowBill.h"
@@ -174,6 +175,7 @@ TEST_P(MainWindowsTest, TheMaintenanceEntriesOpenTheirWindowsOnce)
         {"NReaderSortSet", "读者类别", [](QWidget* w) { return qobject_cast<TFrmReaderTypeData*>(w) != nullptr; }},
         {"NReaderWordSet", "读者词库", [](QWidget* w) { return qobject_cast<TFrmReaderFirstData*>(w) != nullptr; }},
         {"NReaderSet", "读者管理", [](QWidget* w) { return qobject_cast<TFrmReaderData*>(w) != nullptr; }},
+        {"NBookSet", "图书编目", [](QWidget* w) { return qobject_cast<TFrmBookData*>(w) != nullptr; }},
     };
     for (const Entry& e : entries) {
         SCOPED_TRACE(e.entry);
@@ -195,6 +197,12 @@ TEST_P(MainWindowsTest, TheMaintenanceEntriesOpenTheirWindowsOnce)
     QTest::keyClick(main.get(), Qt::Key_F4, Qt::ControlModifier);
     ASSERT_EQ(frames().size(), 1);
     EXPECT_NE(qobject_cast<TFrmReaderData*>(frames().first()->widget()), nullptr);
+    frames().first()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The book catalogue from its key.
+    QTest::keyClick(main.get(), Qt::Key_F2, Qt::ControlModifier);
+    ASSERT_EQ(frames().size(), 1);
+    EXPECT_NE(qobject_cast<TFrmBookData*>(frames().first()->widget()), nullptr);
     frames().first()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (auto* list = open<TFrmBookPubData>(QStringLiteral("N21")))

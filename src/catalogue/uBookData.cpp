@@ -1,0 +1,271 @@
+#include "uBookData.h"
+
+#include "uBookCond.h"
+#include "uBookDataEdit.h"
+#include "uCatalogueRules.h"
+#include "uDMData.h"
+#include "uListGrid.h"
+#include "uMoney.h"
+#include "uPublic.h"
+#include "uSortSet.h"
+#include "uSqlDataSet.h"
+#include "uVXForms.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+TBookListOutputs& BookListOutputs()
+{
+    static TBookListOutputs outputs;
+    return outputs;
+}
+
+namespace {
+const QString kSelect = QStringLiteral("SELECT * FROM Bookinfo");
+}
+
+TFrmBookData::TFrmBookData(QWidget* parent) : TMDIBaseData(parent)
+{
+    setObjectName(QStringLiteral("FrmBookData"));
+    setWindowTitle(QStringLiteral("图书编目"));
+    DataTable = QStringLiteral("Bookinfo");
+
+    const QString hint = QStringLiteral("支持简拼/五笔码查询,输入后回车");
+    QHBoxLayout* row = AddQuickSearch(QStringLiteral("条形码/名称/索书号:"), QStringLiteral("查询"), hint, 150, &Label1,
+                                      &Editcode, &SbtFind);
+    // The class and ISBN boxes go between the code box and the search button.
+    row->removeWidget(SbtFind);
+    row->takeAt(row->count() - 1);   // the stretch, added again after the button
+    EditSort = new QLineEdit(Panel1);
+    EditSort->setObjectName(QStringLiteral("EditSort"));
+    EditSort->setFixedWidth(90);
+    AttachKeyHandler(EditSort);
+    SbtSort = NewToolButton(Panel1, "SbtSort", QStringLiteral("..."), QStringLiteral("选择类别"));
+    EditIsbn = new QLineEdit(Panel1);
+    EditIsbn->setObjectName(QStringLiteral("EditIsbn"));
+    EditIsbn->setToolTip(hint);
+    EditIsbn->setFixedWidth(130);
+    AttachKeyHandler(EditIsbn);
+    row->addWidget(new QLabel(QStringLiteral("分类号:"), Panel1));
+    row->addWidget(EditSort);
+    row->addWidget(SbtSort);
+    row->addWidget(new QLabel(QStringLiteral("ISBN号："), Panel1));
+    row->addWidget(EditIsbn);
+    row->addWidget(SbtFind);
+    row->addStretch();
+
+    // The footer.
+    auto* foot = new QHBoxLayout(Panel3);
+    foot->setContentsMargins(6, 2, 6, 2);
+    auto readOnly = [this](const char* name, int width) {
+        auto* e = new QLineEdit(Panel3);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setReadOnly(true);
+        e->setFocusPolicy(Qt::NoFocus);
+        e->setAlignment(Qt::AlignRight);
+        e->setFixedWidth(width);
+        return e;
+    };
+    EditPrice = readOnly("EditPrice", 120);
+    EditQty = readOnly("EditQty", 80);
+    BtExcel = NewToolButton(Panel3, "BtExcel", QStringLiteral("Excel导入"));
+    foot->addWidget(new QLabel(QStringLiteral("价格合计:"), Panel3));
+    foot->addWidget(EditPrice);
+    foot->addWidget(new QLabel(QStringLiteral("元"), Panel3));
+    foot->addSpacing(16);
+    foot->addWidget(new QLabel(QStringLiteral("共计:"), Panel3));
+    foot->addWidget(EditQty);
+    foot->addWidget(new QLabel(QStringLiteral("本"), Panel3));
+    foot->addStretch();
+    foot->addWidget(BtExcel);
+    Panel3->show();
+    BtExcel->setEnabled(bool(BookListOutputs().ImportExcel));
+
+    for (QLineEdit* box : {Editcode, EditSort, EditIsbn})
+        box->installEventFilter(this);
+    // One criterion at a time: typing into the code box or the ISBN box empties the other.
+    connect(Editcode, &QLineEdit::textEdited, EditIsbn, &QLineEdit::clear);
+    connect(EditIsbn, &QLineEdit::textEdited, Editcode, &QLineEdit::clear);
+    ConnectGuarded(SbtFind, &QToolButton::clicked, &TFrmBookData::SbtFindClick);
+    ConnectGuarded(SbtSort, &QToolButton::clicked, &TFrmBookData::SbtSortClick);
+    ConnectGuarded(BtExcel, &QToolButton::clicked, &TFrmBookData::BtExcelClick);
+    // After the base's delete (connected first): the footer follows.
+    ConnectGuarded(BtDelete, &QToolButton::clicked, &TFrmBookData::ShowTotals);
+}
+
+void TFrmBookData::InitForm()
+{
+    TMDIBaseData::InitForm();
+    ReportFile = QStringLiteral("BookData.rmf");
+    HelpTopic = QStringLiteral("tszl");
+    BtExcel->setEnabled(bool(BookListOutputs().ImportExcel));
+    OpenList({}, FirstRows);
+    ShowTotals();
+    Editcode->setFocus();
+}
+
+void TFrmBookData::OpenList(const TSqlCondition& condition, int maxRows)
+{
+    const TSqlCondition before = ListCondition;
+    const int beforeRows = ADOqData->MaxRows();
+    const bool wasOpen = ADOqData->Active();
+    try {
+        ADOqData->Close();
+        ADOqData->SetSelect(kSelect, condition, QStringLiteral("Id"));
+        ADOqData->SetMaxRows(maxRows);
+        OpenData();
+        ListCondition = condition;
+    } catch (...) {
+        // A failed search leaves the list as it was.
+        if (wasOpen) {
+            ADOqData->Close();
+            ADOqData->SetSelect(kSelect, before, QStringLiteral("Id"));
+            ADOqData->SetMaxRows(beforeRows);
+            OpenData();
+        }
+        throw;
+    }
+}
+
+void TFrmBookData::ShowTotals()
+{
+    if (!ADOqData->Active()) {
+        EditQty->setText(QStringLiteral("0"));
+        EditPrice->setText(TMoney().toString(4));
+        return;
+    }
+    EditQty->setText(QString::number(ADOqData->TotalCount()));
+    const QVariant sum = ADOqData->TotalSum(ADOqData->FieldByName(QStringLiteral("BookPrice")));
+    EditPrice->setText(TMoney::fromVariant(sum).toString(4));
+}
+
+QString TFrmBookData::CurrentId() const
+{
+    if (!HasRows())
+        return {};
+    return ADOqData->FieldByName(QStringLiteral("Id"))->AsString();
+}
+
+void TFrmBookData::SbtFindClick()
+{
+    ShowCondition(TCatalogueRules::QuickSearch(Db(), TCatalogueDesc::Books(), Editcode->text(), EditIsbn->text(),
+                                               EditSort->text()));
+}
+
+void TFrmBookData::ShowCondition(const TSqlCondition& condition)
+{
+    OpenList(condition, 0);
+    ShowTotals();
+}
+
+void TFrmBookData::SbtSortClick()
+{
+    QString chosen;
+    {
+        TFrmSortSet tree(this);
+        tree.exec();
+        chosen = tree.SelSortCode;
+    }
+    if (!chosen.isEmpty()) {
+        EditSort->setText(chosen);
+        SbtFindClick();
+    }
+    EditSort->setFocus();
+}
+
+void TFrmBookData::BtFindClick()
+{
+    TMDIBaseData::BtFindClick();
+    TFrmBookCond dlg(this);
+    if (dlg.exec() != QDialog::Accepted) {
+        ShowTotals();
+        return;
+    }
+    ShowCondition(dlg.Condition);
+}
+
+bool TFrmBookData::FormEventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Editcode || watched == EditSort || watched == EditIsbn) {
+        if (event->type() == QEvent::KeyPress && IsPlainEnter(static_cast<QKeyEvent*>(event))) {
+            SbtFindClick();
+            return true;
+        }
+        if (event->type() == QEvent::FocusIn) {
+            if (watched == EditSort)
+                Editcode->clear();
+            else
+                EditSort->clear();
+        }
+    }
+    return TMDIBaseData::FormEventFilter(watched, event);
+}
+
+bool TFrmBookData::CanDelete()
+{
+    const QString code = CurrentCode();
+    if (code.isEmpty() || !TCatalogueRules::OnLoan(Db(), TCatalogueDesc::Books(), code))
+        return true;
+    ShowInfo(TCatalogueRules::OnLoanMessage);
+    return false;
+}
+
+TSqlCondition TFrmBookData::DeleteGuard(const QString&) const
+{
+    return TCatalogueRules::NotOnLoan();
+}
+
+QString TFrmBookData::DeleteRefusal() const
+{
+    return TCatalogueRules::OnLoanMessage;
+}
+
+void TFrmBookData::editInDialog(bool add)
+{
+    if (!add && !HasRows())
+        return;
+    LastCode = CurrentId();
+    {
+        TFrmBookDataEdit dlg(this);
+        dlg.AddMode = add ? 1 : 2;
+        if (!add)
+            dlg.EditId = LastCode.toLongLong();
+        dlg.exec();
+        if (!dlg.LastSavedId.isEmpty())
+            LastCode = dlg.LastSavedId;
+    }
+    locateId(LastCode);
+    ShowTotals();
+}
+
+void TFrmBookData::locateId(const QString& id)
+{
+    if (!ADOqData->Active())
+        return;
+    ADOqData->Requery();
+    if (!id.isEmpty())
+        ADOqData->Locate(QStringLiteral("Id"), id.toLongLong());
+}
+
+void TFrmBookData::BtAddClick()
+{
+    editInDialog(true);
+}
+
+void TFrmBookData::BtEditClick()
+{
+    editInDialog(false);
+}
+
+void TFrmBookData::BtExcelClick()
+{
+    if (const auto& import = BookListOutputs().ImportExcel) {
+        import(*this);
+        locateId(CurrentId());
+        ShowTotals();
+    }
+}

@@ -1,0 +1,231 @@
+#include "uCatalogueRules.h"
+
+#include "uContainsIndex.h"
+#include "uPubRoutines.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+// The description of a book, as cataloguing carries it from one row to another.
+const QStringList kBookCopyColumns{
+    QStringLiteral("Name"),      QStringLiteral("YName"),      QStringLiteral("CodeSet"),   QStringLiteral("Scode"),
+    QStringLiteral("SortCode"),  QStringLiteral("Publisher"),  QStringLiteral("Writer"),    QStringLiteral("PubDate"),
+    QStringLiteral("BookPrice"), QStringLiteral("AvePrice"),   QStringLiteral("BookPage"),  QStringLiteral("BookIsbn"),
+    QStringLiteral("Translator"), QStringLiteral("Attach"),    QStringLiteral("language"),  QStringLiteral("Print"),
+    QStringLiteral("Size"),      QStringLiteral("Grade"),      QStringLiteral("Supplier"),  QStringLiteral("RegDate"),
+    QStringLiteral("Remarks"),   QStringLiteral("BookPosi"),   QStringLiteral("IsLimit"),   QStringLiteral("SortNum"),
+    QStringLiteral("PubNum"),    QStringLiteral("Remarks1")};
+const QStringList kMoneyColumns{QStringLiteral("BookPrice"), QStringLiteral("AvePrice")};
+
+TSqlCondition contains(const TDbDialect& d, const QString& expr, const QString& text)
+{
+    return TSqlCondition(d.like(expr), {LikePattern(text, TLikeMode::Contains)});
+}
+
+// A whole number written in decimal digits (blanks around it allowed); false for anything else.
+bool wholeNumber(const QString& text, qint64* out)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() || !IsAllDigits(t))
+        return false;
+    bool ok = false;
+    *out = t.toLongLong(&ok);
+    return ok;
+}
+} // namespace
+
+const TCatalogueDesc& TCatalogueDesc::Books()
+{
+    static const TCatalogueDesc d{QStringLiteral("Bookinfo"),  QStringLiteral("BookinfoPre"), QStringLiteral("Borrowinfo"),
+                                  QStringLiteral("BookReject"), QStringLiteral("BookShort"),  kBookCopyColumns,
+                                  kMoneyColumns};
+    return d;
+}
+
+const TCatalogueDesc& TCatalogueDesc::BooksPre()
+{
+    static const TCatalogueDesc d{QStringLiteral("BookinfoPre"), QStringLiteral("BookinfoPre"), QString(), QString(), QString(),
+                                  kBookCopyColumns, kMoneyColumns};
+    return d;
+}
+
+bool TCatalogueRules::CodeTaken(TDbConnection& db, const TCatalogueDesc& desc, const QString& code, const QString& ownCode)
+{
+    const QString c = code.trimmed();
+    if (c.isEmpty())
+        return false;
+    // Codes compare ignoring case in the schema itself, so the code's unique index answers.
+    if (ownCode.isEmpty())
+        return db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE Code = ?").arg(desc.itemTable), {c}).isValid();
+    return db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE Code = ? AND Code <> ?").arg(desc.itemTable), {c, ownCode}).isValid();
+}
+
+bool TCatalogueRules::ClassExists(TDbConnection& db, const QString& sortCode)
+{
+    const QString c = sortCode.trimmed();
+    return !c.isEmpty() && db.scalar(QStringLiteral("SELECT 1 FROM Type WHERE SortCode = ?"), {c}).isValid();
+}
+
+int TCatalogueRules::NextClassNumber(TDbConnection& db, const TCatalogueDesc& desc, const QString& sortCode)
+{
+    qint64 most = 0;
+    // Every number of the class is read: SortNum is text, and "12" > "3" only as numbers.
+    auto q = db.exec(QStringLiteral("SELECT SortNum FROM %1 WHERE SortCode = ?").arg(desc.itemTable), {sortCode.trimmed()});
+    while (q.next()) {
+        qint64 n = 0;
+        if (!q.isNull(0) && wholeNumber(q.value(0).toString(), &n))
+            most = std::max(most, n);
+    }
+    return int(std::min<qint64>(most, std::numeric_limits<int>::max() - 1) + 1);
+}
+
+QString TCatalogueRules::CallNumber(const QString& sortCode, int number)
+{
+    return sortCode.trimmed() + u'/' + QString::number(number);
+}
+
+QString TCatalogueRules::PublisherForIsbn(TDbConnection& db, const QString& isbn)
+{
+    const QString typed = isbn.trimmed();
+    for (int n = 4; n <= 10 && n <= typed.size(); ++n) {
+        auto q = db.exec(QStringLiteral("SELECT Code FROM BookPub WHERE Isbn = ?"), {typed.left(n)});
+        if (!q.next())
+            continue;
+        const QString code = q.value(0).toString();
+        if (!q.next())
+            return code;
+    }
+    return {};
+}
+
+QList<QVariantMap> TCatalogueRules::CopySources(TDbConnection& db, const TCatalogueDesc& desc, bool fromPre, const QString& isbn)
+{
+    const QString table = fromPre && !desc.preTable.isEmpty() ? desc.preTable : desc.itemTable;
+    QList<QVariantMap> out;
+    const QString typed = isbn.trimmed();
+    if (typed.isEmpty())
+        return out;
+    auto q = db.exec(QStringLiteral("SELECT Id, %1 FROM %2 WHERE BookIsbn = ? ORDER BY Id").arg(desc.copyColumns.join(u','), table),
+                     {typed});
+    while (q.next()) {
+        QVariantMap row;
+        row.insert(QStringLiteral("Id"), q.value(0));
+        for (int i = 0; i < desc.copyColumns.size(); ++i)
+            row.insert(desc.copyColumns[i], q.value(i + 1));
+        out << row;
+    }
+    return out;
+}
+
+QVariantMap TCatalogueRules::CopyRow(TDbConnection& db, const TCatalogueDesc& desc, const QVariant& id)
+{
+    QVariantMap row;
+    auto q = db.exec(QStringLiteral("SELECT %1 FROM %2 WHERE Id = ?").arg(desc.copyColumns.join(u','), desc.itemTable), {id});
+    if (q.next())
+        for (int i = 0; i < desc.copyColumns.size(); ++i)
+            row.insert(desc.copyColumns[i], q.value(i));
+    return row;
+}
+
+void TCatalogueRules::MoveCode(TDbConnection& db, const TCatalogueDesc& desc, const QString& oldCode, const QString& newCode)
+{
+    if (oldCode.isEmpty() || oldCode == newCode)
+        return;
+    for (const QString& table : {desc.loanTable, desc.rejectTable})
+        if (!table.isEmpty())
+            db.exec(QStringLiteral("UPDATE %1 SET Code = ? WHERE Code = ?").arg(table), {newCode, oldCode});
+}
+
+int TCatalogueRules::CountArrival(TDbConnection& db, const TCatalogueDesc& desc, const QString& name, const QString& isbn)
+{
+    if (desc.orderTable.isEmpty())
+        return 0;
+    TSqlCondition match;
+    if (const QString n = name.trimmed(); !n.isEmpty())
+        match = TSqlCondition(QStringLiteral("Name = ?"), {n});
+    if (const QString i = isbn.trimmed(); !i.isEmpty()) {
+        const TSqlCondition byIsbn(QStringLiteral("BookIsbn = ?"), {i});
+        match = match.isEmpty() ? byIsbn : (match || byIsbn);
+    }
+    if (match.isEmpty())
+        return 0;
+    return db.execAffected(QStringLiteral("UPDATE %1 SET BeBuy = COALESCE(BeBuy, 0) + 1").arg(desc.orderTable) + match.whereClause(),
+                           match.values());
+}
+
+bool TCatalogueRules::OnLoan(TDbConnection& db, const TCatalogueDesc& desc, const QString& code)
+{
+    return db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE Code = ? AND IsOut = ?").arg(desc.itemTable), {code, StateOut}).isValid();
+}
+
+TSqlCondition TCatalogueRules::NotOnLoan()
+{
+    return TSqlCondition(QStringLiteral("IsOut IS NULL OR IsOut <> ?"), {StateOut});
+}
+
+TSqlCondition TCatalogueRules::IsbnCondition(const QString& isbn)
+{
+    const QStringList forms = IsbnSearchForms(isbn);
+    if (forms.isEmpty())
+        return {};
+    QStringList marks;
+    QVariantList values;
+    for (const QString& f : forms) {
+        marks << QStringLiteral("?");
+        values << f;
+    }
+    return TSqlCondition(QStringLiteral("BookIsbn IN (%1)").arg(marks.join(u',')), values);
+}
+
+TSqlCondition TCatalogueRules::QuickSearch(TDbConnection& db, const TCatalogueDesc& desc, const QString& code,
+                                           const QString& isbn, const QString& sortCode)
+{
+    const TDbDialect& d = db.dialect();
+    if (const QString t = code.trimmed(); !t.isEmpty())
+        return contains(d, QStringLiteral("Code"), t) ||
+               TContainsIndex::NameSearch(db, desc.itemTable, QString(), t, TNameSearch::NameOrCodes) ||
+               TSqlCondition(QStringLiteral("Scode = ?"), {t});
+    if (const QString s = isbn.trimmed(); !s.isEmpty())
+        return IsbnCondition(s);
+    if (const QString c = sortCode.trimmed(); !c.isEmpty())
+        return contains(d, QStringLiteral("SortCode"), c);
+    return {};
+}
+
+TSqlCondition TCatalogueRules::TermsCondition(TDbConnection& db, const TCatalogueDesc& desc, const TCatalogueTerms& terms,
+                                              const QDate& businessDate, int newBookDays)
+{
+    const TDbDialect& d = db.dialect();
+    TSqlCondition out;
+    auto add = [&out](const TSqlCondition& c) { out = out && c; };
+    auto like = [&](const QString& column, const QString& text) {
+        if (const QString t = text.trimmed(); !t.isEmpty())
+            add(contains(d, column, t));
+    };
+    like(QStringLiteral("Code"), terms.code);
+    if (const QString t = terms.name.trimmed(); !t.isEmpty())
+        add(TContainsIndex::NameSearch(db, desc.itemTable, QString(), t, TNameSearch::NameOrCodes));
+    like(QStringLiteral("YName"), terms.yname);
+    like(QStringLiteral("Scode"), terms.scode);
+    like(QStringLiteral("Publisher"), terms.publisher);
+    like(QStringLiteral("BookIsbn"), terms.isbn);
+    like(QStringLiteral("SortCode"), terms.sortCode);
+    like(QStringLiteral("Writer"), terms.writer);
+    like(QStringLiteral("Translator"), terms.translator);
+    if (const QString t = terms.posi.trimmed(); !t.isEmpty())
+        add(TSqlCondition(QStringLiteral("BookPosi = ?"), {t}));
+    const QString state = terms.state.trimmed();
+    if (state == StateIn)
+        add(TSqlCondition(QStringLiteral("IsOut IS NULL OR (IsOut <> ? AND IsOut <> ?)"), {StateOut, StateRejected}));
+    else if (state == StateOut || state == StateRejected)
+        add(TSqlCondition(QStringLiteral("IsOut = ?"), {state}));
+    like(QStringLiteral("Remarks"), terms.remarks);
+    like(QStringLiteral("Remarks1"), terms.remarks1);
+    if (terms.newOnly)
+        add(TSqlCondition(d.daysBetween(QStringLiteral("RegDate"), d.dateParam()) + QStringLiteral(" <= ?"),
+                          {DateValue(businessDate), newBookDays}));
+    if (terms.codeRange)
+        add(TSqlCondition(QStringLiteral("Code >= ? AND Code <= ?"), {terms.codeFrom.trimmed(), terms.codeTo.trimmed()}));
+    return out;
+}
