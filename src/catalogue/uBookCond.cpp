@@ -156,7 +156,7 @@ bool TFrmBookCond::BuildCondition()
 
 bool TFrmBookCond::FormEventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && IsPlainKey(static_cast<QKeyEvent*>(event), Qt::Key_F5)) {
+    if (IsPlainKeyPress(event, Qt::Key_F5)) {
         if (watched == EditSort)
             SbtSortClick();
         else

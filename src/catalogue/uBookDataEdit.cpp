@@ -31,20 +31,6 @@
 #include <QToolButton>
 
 namespace {
-// A focus change the operator made (a message box opening over the dialog is none).
-bool operatorLeft(QEvent* event)
-{
-    if (event->type() != QEvent::FocusOut)
-        return false;
-    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
-}
-
-bool isKey(QEvent* event, Qt::Key key)
-{
-    return event->type() == QEvent::KeyPress && IsPlainKey(static_cast<QKeyEvent*>(event), key);
-}
-
 bool isEnter(QEvent* event)
 {
     return event->type() == QEvent::KeyPress && IsPlainEnter(static_cast<QKeyEvent*>(event));
@@ -404,22 +390,22 @@ bool TFrmBookDataEdit::FormEventFilter(QObject* watched, QEvent* event)
     if (watched == EditCode) {
         if (event->type() == QEvent::FocusIn)
             EditCodeEnter();
-        else if (operatorLeft(event))
+        else if (IsOperatorFocusOut(event))
             EditCodeExit();
     } else if (watched == EditISBN) {
         if (isEnter(event) && !EditISBN->text().trimmed().isEmpty())
             EditISBNEnter();
     } else if (watched == EditSort) {
-        if (operatorLeft(event))
+        if (IsOperatorFocusOut(event))
             EditSortExit();
-        else if (isKey(event, Qt::Key_F5)) {
+        else if (IsPlainKeyPress(event, Qt::Key_F5)) {
             SpeedButton1Click();
             return true;
         }
-    } else if (watched == EditPublisher && isKey(event, Qt::Key_F5)) {
+    } else if (watched == EditPublisher && IsPlainKeyPress(event, Qt::Key_F5)) {
         SpeedButton3Click();
         return true;
-    } else if (watched == EditSupplier && isKey(event, Qt::Key_F5)) {
+    } else if (watched == EditSupplier && IsPlainKeyPress(event, Qt::Key_F5)) {
         SpeedButton2Click();
         return true;
     } else if ((watched == EditRemarks || watched == EditRemarks1) && isEnter(event)) {

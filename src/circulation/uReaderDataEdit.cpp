@@ -34,14 +34,6 @@ const QString kEditSelect = QStringLiteral(
     "SELECT Id, Code, Name, Sax, SortCode, RegDate, CardId, BornDate, Department, Addr, TelDay, TelNight, HandTel, "
     "E_mail, Remarks, Isstop, DepoSum, Photo, PhotoBmp, Py, Wb, Wbh FROM Readerinfo");
 
-// A focus change the operator made (the refusal opening over the dialog is none).
-bool operatorLeft(QEvent* event)
-{
-    if (event->type() != QEvent::FocusOut)
-        return false;
-    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
-}
 } // namespace
 
 TFrmReaderDataEdit::TFrmReaderDataEdit(QWidget* parent) : TFrmBaseDataEdit(parent)
@@ -322,10 +314,10 @@ bool TFrmReaderDataEdit::FormEventFilter(QObject* watched, QEvent* event)
     if (watched == EditCode) {
         if (event->type() == QEvent::FocusIn)
             EditCodeEnter();
-        else if (operatorLeft(event))
+        else if (IsOperatorFocusOut(event))
             EditCodeExit();
     } else if (watched == EditSort) {
-        if (operatorLeft(event))
+        if (IsOperatorFocusOut(event))
             EditSortExit();
         else if (event->type() == QEvent::KeyPress && (IsPlainKey(static_cast<QKeyEvent*>(event), Qt::Key_F5) ||
                                                        IsPlainKey(static_cast<QKeyEvent*>(event), Qt::Key_Plus))) {

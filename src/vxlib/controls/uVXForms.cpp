@@ -70,3 +70,16 @@ TWaitCursor::~TWaitCursor()
 {
     QGuiApplication::restoreOverrideCursor();
 }
+
+bool IsPlainKeyPress(const QEvent* event, int key)
+{
+    return event->type() == QEvent::KeyPress && IsPlainKey(static_cast<const QKeyEvent*>(event), key);
+}
+
+bool IsOperatorFocusOut(const QEvent* event)
+{
+    if (event->type() != QEvent::FocusOut)
+        return false;
+    const Qt::FocusReason reason = static_cast<const QFocusEvent*>(event)->reason();
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+}

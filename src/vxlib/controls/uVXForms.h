@@ -16,6 +16,11 @@ class QWidget;
 bool IsPlainKey(const QKeyEvent* event, int key);
 // Enter or Return without modifiers (the keypad's Enter included).
 bool IsPlainEnter(const QKeyEvent* event);
+// A key press of `key` without modifiers (see IsPlainKey).
+bool IsPlainKeyPress(const QEvent* event, int key);
+// A focus change the operator made by key or mouse: a message box or popup opening over the
+// window takes the focus too, and must not run a box's leave check a second time.
+bool IsOperatorFocusOut(const QEvent* event);
 // A key press of Enter or Return, whatever the modifiers: the boxes that move on or act on
 // Enter in their event filters.
 bool IsEnterPress(const QEvent* event);
