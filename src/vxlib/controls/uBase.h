@@ -7,6 +7,8 @@
 // and label colours) is not part of this program; TLibSettings stands in for it. Until a caller
 // installs one, no table converts and the steps that read colours are not taken.
 
+#include "uIniFile.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QString>

@@ -281,7 +281,6 @@ void TVXOutBar::mousePressEvent(QMouseEvent* event)
         m_pressedButton = button;
     }
     update();
-    QWidget::mousePressEvent(event);
 }
 
 void TVXOutBar::repeatStep()
@@ -298,7 +297,7 @@ void TVXOutBar::repeatStep()
     update();
 }
 
-void TVXOutBar::mouseReleaseEvent(QMouseEvent* event)
+void TVXOutBar::mouseReleaseEvent(QMouseEvent*)
 {
     if (m_upPressed || m_downPressed) {
         m_repeat->stop();
@@ -322,7 +321,6 @@ void TVXOutBar::mouseReleaseEvent(QMouseEvent* event)
         }
     }
     update();
-    QWidget::mouseReleaseEvent(event);
 }
 
 void TVXOutBar::mouseMoveEvent(QMouseEvent* event)

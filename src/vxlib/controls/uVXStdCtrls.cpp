@@ -613,6 +613,7 @@ void TVXCustomButton::mousePressEvent(QMouseEvent* event)
         m_hot = true;
         m_mainPart = m_style != sbsButtonMenu && event->position().x() < width() - DropWidth();
         repaint();
+        return;
     }
     QWidget::mousePressEvent(event);
 }

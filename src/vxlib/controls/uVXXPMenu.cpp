@@ -1056,7 +1056,8 @@ void TVXXPMenu::redrawMenuBar()
 TXPDrawColors TVXXPMenu::SetGlobalColor(const QPaintDevice* device) const
 {
     TXPDrawColors c;
-    c.trueColour = !device || device->depth() > 15;
+    // A 16-bit device draws plain: no dimming, no gradient, the plain colours.
+    c.trueColour = !device || device->depth() > 16;
     const bool tc = c.trueColour;
     c.menuBack = Color;
     c.iconBack = IconBackColor;

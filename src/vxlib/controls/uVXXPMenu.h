@@ -39,7 +39,7 @@ void DrawBitmapShadow(const QImage& image, QPainter& painter, int x, int y, cons
 
 // The colours (and font) one drawing uses, worked out for the device it draws on.
 struct TXPDrawColors {
-    bool trueColour = true;     // the device has more than 15 bits per pixel
+    bool trueColour = true;     // the device has more than 16 bits per pixel
     QColor menuBack, iconBack, selectFill, selectBorder, selectFont, menuBar, disabled, checkedFrame,
         separator, checkLight, checkLighter, flatShadow1, flatShadow2;
     QFont font;
@@ -159,7 +159,7 @@ public:
     bool Active() const { return m_active; }
     void SetActive(bool on);
 
-    // The colours of one drawing on `device` (true colour when its depth exceeds 15 bits).
+    // The colours of one drawing on `device` (true colour when its depth exceeds 16 bits).
     TXPDrawColors SetGlobalColor(const QPaintDevice* device) const;
 
     // Hooks (enable) or unhooks the container's menus, tool bars and selected controls.
