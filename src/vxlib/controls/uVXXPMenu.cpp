@@ -922,7 +922,8 @@ unsigned ContainerKind(const QWidget* parent, const QWidget* form)
 {
     if (!parent)
         return 0;
-    if (parent == form)
+    // A plain widget holding a form's controls (a layout's client) belongs to the form.
+    if (parent == form || qstrcmp(parent->metaObject()->className(), "QWidget") == 0)
         return xccForm;
     if (qobject_cast<const QToolBar*>(parent))
         return xccToolbar;

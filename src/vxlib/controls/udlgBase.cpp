@@ -41,6 +41,7 @@ TFrmDlgBase::TFrmDlgBase(QWidget* parent)
     PnlTop->setFixedHeight(39);
     m_layout->addWidget(PnlTop);
     auto* row = new QHBoxLayout(PnlTop);
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
     PnlLeft = new TVXPanel(PnlTop);
