@@ -189,6 +189,14 @@ void LocalizeForm(QWidget* form)
     LocalizeChildren(form);
 }
 
+QWidget* LibMainForm()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("QMainWindow"))
+            return w;
+    return nullptr;
+}
+
 QString ImeModeCaption(int mode)
 {
     switch (mode) {

@@ -24,11 +24,15 @@ int DisplayLanguage();
 void SetDisplayLanguage(int value);
 
 // The library settings the localiser, the mode switch and the input form read.
+class TDbConnection;
+
 struct TLibSettings {
     QByteArray Gb2Big;          // conversion table: 2-byte entries from the character A1A1 on
     int InputCodeMode = 0;      // 0 pinyin, 1 wubi, 2 five-stroke, 3 standard (the name itself)
     QColor LineColor;
     QColor LabelColor;
+    TDbConnection* SysDBConnection = nullptr;      // the input form's parts list
+    TDbConnection* BusinessConnection = nullptr;   // its clients, suppliers and services
 };
 // The installed settings; null when there are none.
 TLibSettings* LibSettings();
@@ -56,6 +60,8 @@ void AddLocalizeStep(TLocalizeStep step);
 // The next input code mode (0 → 1 → 2 → 3 → 0); the main window's "BtnIme" button, when it is
 // a TVxButton, shows the new mode's name. Without settings nothing changes.
 void CycleImeMode(QWidget* mainForm);
+// The application's main window: the first top-level main window; null when there is none.
+QWidget* LibMainForm();
 // "拼音", "五笔", "五笔划" or "标准".
 QString ImeModeCaption(int mode);
 
