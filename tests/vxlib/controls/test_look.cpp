@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QHelpEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -692,4 +693,41 @@ TEST(OutlookBar, OtherEditionsPanelsAndButtonsAreRemovedAfterLoading)
     ASSERT_EQ(panels.size(), 2);
     EXPECT_EQ(panels[1].Text, u"面板3"_s);
     EXPECT_EQ(panels[0].Buttons.size(), 1);
+}
+
+TEST(RestyledControls, ASplitterPanelsEdgeBandResizesItByDragging)
+{
+    QWidget form;
+    form.resize(200, 200);
+    auto* panel = new TVXPanel(&form);
+    panel->setGeometry(0, 0, 200, 50);
+    panel->SetAlign(alTop);
+    panel->SetSplitter(true);
+    ShowActive(form);
+    // The band is 3 pixels wide without a border; the inner layers absent shrink the client.
+    EXPECT_TRUE(panel->OnSplitterEdge(QPoint(100, 49)));
+    EXPECT_TRUE(panel->OnSplitterEdge(QPoint(100, 47)));
+    EXPECT_FALSE(panel->OnSplitterEdge(QPoint(100, 46)));
+    EXPECT_EQ(panel->contentsMargins().bottom(), 1 + 2);
+    QTest::mousePress(panel, Qt::LeftButton, {}, QPoint(100, 48));
+    QMouseEvent move(QEvent::MouseMove, QPointF(100, 68), panel->mapToGlobal(QPointF(100, 68)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(panel, &move);
+    QTest::mouseRelease(panel, Qt::LeftButton, {}, QPoint(100, 68));
+    EXPECT_EQ(panel->height(), 70);
+    panel->SetSplitter(false);
+    EXPECT_FALSE(panel->OnSplitterEdge(QPoint(100, 49)));
+}
+
+TEST(HintWindow, WithoutAComponentOnTheMainFormTheDefaultSettingsApply)
+{
+    QWidget main;
+    const THintSettings s = TVxHint::SettingsOf(&main);
+    EXPECT_EQ(s.MaxHintWidth, 200);
+    EXPECT_EQ(s.ColorArrowBackground, QColor(255, 210, 83));
+    TVxHint hint(&main);
+    hint.SetColor(2, Qt::red);
+    hint.MaxHintWidth = 300;
+    EXPECT_EQ(TVxHint::SettingsOf(&main).ColorArrowBackground, QColor(Qt::red));
+    EXPECT_EQ(TVxHint::SettingsOf(&main).MaxHintWidth, 300);
 }
