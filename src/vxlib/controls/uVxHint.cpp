@@ -245,7 +245,12 @@ bool TVxHint::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::ToolTip:
-        return true;   // the platform's tool tip never shows; the pause timer shows ours
+        // A widget's own hint shows through the pause timer, never as the platform's tool tip.
+        // Widgets that make up their hint as the event comes (an edit's button, a view's
+        // cells) have no hint text of their own and still get the event.
+        if (auto* w = qobject_cast<QWidget*>(watched); w && !HintTextOf(w).isEmpty())
+            return true;
+        break;
     case QEvent::Enter:
     case QEvent::MouseMove:
         if (auto* w = qobject_cast<QWidget*>(watched); w && w != m_window)

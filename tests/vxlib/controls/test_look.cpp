@@ -545,6 +545,20 @@ TEST(HintWindow, TheComponentTakesEveryToolTipWithItsOwnPauses)
     QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), a->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(a, &help);
     EXPECT_FALSE(QToolTip::isVisible());
+    // A widget without a hint of its own makes up its tip as the event comes: it gets it.
+    struct TOwnTip : QWidget {
+        using QWidget::QWidget;
+        int tips = 0;
+        bool event(QEvent* e) override
+        {
+            if (e->type() == QEvent::ToolTip)
+                ++tips;
+            return QWidget::event(e);
+        }
+    };
+    auto* own = new TOwnTip(&main);
+    QApplication::sendEvent(own, &help);
+    EXPECT_EQ(own->tips, 1);
 
     QEvent enter(QEvent::Enter);
     QApplication::sendEvent(a, &enter);
