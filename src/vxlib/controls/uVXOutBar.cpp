@@ -166,6 +166,8 @@ void TVXOutBar::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     layoutBar();
+    if (OnResize)
+        OnResize();
 }
 
 void TVXOutBar::paintEvent(QPaintEvent*)

@@ -62,6 +62,8 @@ public:
     int TabHeight() const { return m_tabHeight; }
     void SetTabHeight(int height);
 
+    std::function<void()> OnResize;
+
     // After loading: removes the panels and buttons of other editions.
     void Loaded();
 

@@ -366,6 +366,9 @@ void TXPStyle::drawControl(ControlElement ce, const QStyleOption* opt, QPainter*
         return;
     }
     case CE_ShapedFrame:
+        // Memos and rich edits are framed as edits; other frames are panels.
+        if (qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QTextEdit*>(w))
+            return drawEditFrame(opt, p, w);
         if (qobject_cast<const QFrame*>(w) && !qobject_cast<const QAbstractScrollArea*>(w))
             return drawPanelFrame(opt, p, w);
         break;
