@@ -166,7 +166,10 @@ TVxHint::TVxHint(QWidget* mainForm)
         if (m_target)
             ShowHintFor(m_target, QCursor::pos());
     });
-    connect(m_hideTimer, &QTimer::timeout, m_window, &QWidget::hide);
+    connect(m_hideTimer, &QTimer::timeout, this, [this] {
+        m_window->hide();
+        m_done = m_target;
+    });
     qApp->installEventFilter(this);
 }
 
@@ -220,6 +223,7 @@ void TVxHint::ShowHintFor(QWidget* widget, const QPoint& globalPos)
 
 void TVxHint::CancelHint()
 {
+    m_done = m_target;
     m_pauseTimer->stop();
     m_hideTimer->stop();
     m_window->hide();
@@ -229,6 +233,10 @@ void TVxHint::CancelHint()
 void TVxHint::pointerOver(QWidget* widget)
 {
     if (widget == m_target && (m_pauseTimer->isActive() || m_window->isVisible()))
+        return;
+    // A hint that ended (its time ran out, a click or a key) comes again only after the pointer
+    // has left the widget.
+    if (widget == m_done)
         return;
     const bool showing = m_window->isVisible();
     if (HintTextOf(widget).isEmpty()) {
@@ -258,6 +266,8 @@ bool TVxHint::eventFilter(QObject* watched, QEvent* event)
                 pointerOver(w);
         break;
     case QEvent::Leave:
+        if (watched == m_done)
+            m_done = nullptr;
         if (watched == m_target) {
             m_pauseTimer->stop();
             // The hint stays a moment, so that the next widget's follows after the short pause.

@@ -117,4 +117,5 @@ private:
     QTimer* m_pauseTimer;
     QTimer* m_hideTimer;
     QPointer<QWidget> m_target;
+    QPointer<QWidget> m_done;   // the widget whose hint ended while the pointer stays
 };

@@ -57,6 +57,8 @@ QRect BoxOf(const QImage& image, F matches)
 // What the timer runs when it expires, without waiting for it.
 void Fire(QTimer* timer)
 {
+    if (timer->isSingleShot())
+        timer->stop();
     QMetaObject::invokeMethod(timer, "timeout");
 }
 
@@ -588,6 +590,20 @@ TEST(HintWindow, TheComponentTakesEveryToolTipWithItsOwnPauses)
     EXPECT_EQ(hint.HintWindow()->Text(), u"第一个!"_s);
     QTest::mouseClick(a, Qt::LeftButton);
     EXPECT_FALSE(hint.HintWindow()->isVisible());
+
+    // A hint whose time ran out comes again only after the pointer has left its widget.
+    hint.OnShowHint = {};
+    QApplication::sendEvent(b, &enter);
+    Fire(hint.PauseTimer());
+    Fire(hint.HideTimer());
+    EXPECT_FALSE(hint.HintWindow()->isVisible());
+    QApplication::sendEvent(b, &enter);
+    EXPECT_FALSE(hint.PauseTimer()->isActive());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(b, &leave);
+    QApplication::sendEvent(b, &enter);
+    EXPECT_TRUE(hint.PauseTimer()->isActive());
+    EXPECT_EQ(hint.PauseTimer()->interval(), 500);
 }
 
 // ---- Outlook bar --------------------------------------------------------------------------------
