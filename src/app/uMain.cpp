@@ -1,6 +1,9 @@
 #include "uMain.h"
 
 #include "uVXGifButton.h"
+#include "uVXColors.h"
+#include "uVXXPMenu.h"
+#include "uVxHint.h"
 
 #include "about.h"
 #include "uBaseD.h"
@@ -267,6 +270,25 @@ TFrmMain::TFrmMain(QWidget* parent)
 
     registerOwnEntries();
     updateEntries();
+
+    // The XP-style menus, with the settings the main window keeps, and the flat hint window.
+    XPMenu = new TVXXPMenu(this);
+    QFont menuFont(QStringLiteral("微软雅黑"));
+    menuFont.setPixelSize(12);
+    XPMenu->SetFont(menuFont, clMenuText);
+    XPMenu->DimLevel = 30;
+    XPMenu->GrayLevel = 10;
+    XPMenu->IconWidth = 24;
+    XPMenu->DrawSelect = true;
+    XPMenu->SetUseSystemColors(true);
+    XPMenu->OverrideOwnerDraw = false;
+    XPMenu->Gradient = false;
+    XPMenu->FlatMenu = false;
+    XPMenu->AutoDetect = false;
+    XPMenu->SetControlUseTrueXPStyle(true);
+    XPMenu->BtnRoundArc = 5;
+    XPMenu->SetActive(true);
+    VxHint = new TVxHint(this);
 }
 
 TFrmMain::~TFrmMain()

@@ -24,6 +24,8 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class TVXXPMenu;
+class TVxHint;
 class QStatusBar;
 class QTimer;
 class QToolBar;
@@ -136,6 +138,8 @@ public:
     QMenu* NDayCheck1;
     QAction* NChkMenu;
     tVXGifButton* GbtDayCheck;
+    TVXXPMenu* XPMenu;      // the XP-style menus
+    TVxHint* VxHint;        // the flat hint window
 
 protected:
     void showEvent(QShowEvent* event) override;

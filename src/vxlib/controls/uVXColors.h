@@ -35,3 +35,10 @@ inline const QColor clDeskNote{204, 102, 51};      // the desks' hints and count
 inline const QColor clListTan{242, 228, 185};      // loan lists
 inline const QColor clListTitle{255, 216, 134};    // column titles of loan lists
 inline const QColor clSkyBlue{166, 202, 240};     // progress boxes
+
+// The menu and caption colours of the classic scheme (the XP-style menus and flat painting).
+inline const QColor clMenu{240, 240, 240};
+inline const QColor clMenuText{0, 0, 0};
+inline const QColor clInactiveCaption{191, 205, 219};
+inline const QColor clSilver{192, 192, 192};
+inline const QColor clGray{128, 128, 128};

@@ -1,6 +1,7 @@
 #include "uVXDBGrid.h"
 #include "uVXDBGrid_p.h"
 
+#include "uBase.h"
 #include "uVXColors.h"
 #include "uVXGraphics.h"
 #include "uVXGuard.h"
@@ -198,6 +199,29 @@ void TGridDataLink::UpdateData()
 
 // ---- Creation -------------------------------------------------------------------------------
 
+namespace {
+// The form localiser's step for the data-aware grids: the input mode left to the columns, the
+// titles converted, and the last column's width touched so the titles are laid out again.
+bool LocalizeDBGrid(QObject* object)
+{
+    auto* grid = dynamic_cast<TVXCustomDBGrid*>(object);
+    if (!grid)
+        return false;
+    grid->SetImeMode(imDontCare);
+    TVXDBGridColumns& columns = grid->Columns();
+    for (int i = 0; i < columns.Count(); ++i)
+        if (TVXColumnTitle* title = columns[i]->Title())
+            title->SetCaption(LocalizeText(title->Caption()));
+    if (columns.Count() > 0) {
+        TVXColumn* last = columns[columns.Count() - 1];
+        const int width = last->Width();
+        last->SetWidth(width + 1);
+        last->SetWidth(width);
+    }
+    return true;
+}
+} // namespace
+
 TVXCustomDBGrid::TVXCustomDBGrid(QWidget* parent)
     : TVXCustomGrid(parent)
     , m_dataLink(std::make_unique<TGridDataLink>(this))
@@ -218,6 +242,8 @@ TVXCustomDBGrid::TVXCustomDBGrid(QWidget* parent)
     LayoutChanged();
     m_ownPad = std::make_unique<TVXGridIMEPad>(this);
     m_imePad = m_ownPad.get();
+    static const bool localizeStepAdded = (AddLocalizeStep(LocalizeDBGrid), true);
+    (void)localizeStepAdded;
 }
 
 TVXCustomDBGrid::~TVXCustomDBGrid()
