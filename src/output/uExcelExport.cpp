@@ -135,8 +135,18 @@ void FillGridSheet(TSheet& sheet, const QString& title, const QString& footer, c
     sheet.SetRowHeight(14.0 * (footer.count(u'\n') + 1));
 }
 
-bool ExportColumnsToExcel(const QString& title, const QString& footer, const TExcelColumnSource& source,
-                          TExcelFinish finish)
+QString AskExcelFileName()
+{
+    TFileRequest request;
+    request.caption = u"导出Excel"_s;
+    request.filter = u"Excel 文件 (*.xlsx);;所有文件 (*)"_s;
+    request.defaultSuffix = u"xlsx"_s;
+    return MsgSeam().saveFileName(request);
+}
+
+namespace {
+// The checks before any file is asked for; false (the reason shown) when the export cannot run.
+bool exportable(const TExcelColumnSource& source)
 {
     TDataSet* ds = source.dataSet;
     if (!ds) {
@@ -152,14 +162,13 @@ bool ExportColumnsToExcel(const QString& title, const QString& footer, const TEx
         message(u"记录数超过 Excel 工作表的上限 %1 行，不能导出。"_s.arg(TSheet::MaxRows));
         return false;
     }
-    TFileRequest request;
-    request.caption = u"导出Excel"_s;
-    request.filter = u"Excel 文件 (*.xlsx);;所有文件 (*)"_s;
-    request.defaultSuffix = u"xlsx"_s;
-    const QString fileName = MsgSeam().saveFileName(request);
-    if (fileName.isEmpty())
-        return false;
+    return true;
+}
 
+bool writeWorkbook(const QString& title, const QString& footer, const TExcelColumnSource& source, TExcelFinish finish,
+                   const QString& fileName)
+{
+    TDataSet* ds = source.dataSet;
     TSheet sheet;
     ds->DisableControls();
     auto restore = [ds] {
@@ -187,4 +196,20 @@ bool ExportColumnsToExcel(const QString& title, const QString& footer, const TEx
         message(u"有 %1 个单元格的文字超过 %2 个字符，已截断。"_s.arg(sheet.CutCells()).arg(TSheet::MaxTextLength));
     MsgSeam().openUrl(QUrl::fromLocalFile(fileName));
     return true;
+}
+} // namespace
+
+bool ExportColumnsToExcel(const QString& title, const QString& footer, const TExcelColumnSource& source,
+                          TExcelFinish finish)
+{
+    if (!exportable(source))
+        return false;
+    const QString fileName = AskExcelFileName();
+    return !fileName.isEmpty() && writeWorkbook(title, footer, source, finish, fileName);
+}
+
+bool ExportColumnsToExcelFile(const QString& title, const QString& footer, const TExcelColumnSource& source,
+                              TExcelFinish finish, const QString& fileName)
+{
+    return !fileName.isEmpty() && exportable(source) && writeWorkbook(title, footer, source, finish, fileName);
 }
