@@ -50,6 +50,10 @@ QByteArray RtfText(const QString& text)
             }
             continue;
         }
+        if (u == 0x20ac) {   // the euro sign has a byte of its own in code page 936
+            appendHex(out, 0x80);
+            continue;
+        }
         const bool pair = c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
         const QString one = pair ? text.mid(i, 2) : QString(c);
         const QByteArray bytes = gb.encode(one);

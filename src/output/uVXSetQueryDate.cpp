@@ -19,6 +19,7 @@ TFrmSetQueryDate::TFrmSetQueryDate(TField* field, QWidget* parent)
     MonthCalendar = new QCalendarWidget(this);
     MonthCalendar->setObjectName(u"MonthCalendar"_s);
     MonthCalendar->setGridVisible(true);
+    MonthCalendar->setLocale(QLocale(QLocale::Chinese, QLocale::China));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(MonthCalendar);
