@@ -66,9 +66,12 @@ void FillGridSheet(TSheet& sheet, const QString& title, const QString& footer, c
         row = 2;
     }
 
+    // A data cell's format by its column and the row's mark (plain, bold, bold and coloured),
+    // looked up once per column rather than once per cell.
+    enum { Plain, Bold, Coloured };
     struct Column {
         TField* field;
-        QString numberFormat;
+        int formats[3];
     };
     std::vector<Column> columns;
     int n = 0;
@@ -82,7 +85,16 @@ void FillGridSheet(TSheet& sheet, const QString& title, const QString& footer, c
             f.bold = true;
         });
         TField* field = ds->FindField(c.field);
-        columns.push_back({field, field ? numberFormatOf(field->DataType()) : QString()});
+        TSheetFormat f;
+        f.numberFormat = field ? numberFormatOf(field->DataType()) : QString();
+        Column column{field, {}};
+        column.formats[Plain] = sheet.FormatIndex(f);
+        f.bold = true;
+        column.formats[Bold] = sheet.FormatIndex(f);
+        f.fillColour = scPeach;
+        f.fontColour = scBlue;
+        column.formats[Coloured] = sheet.FormatIndex(f);
+        columns.push_back(column);
     }
     ++row;
 
@@ -90,18 +102,11 @@ void FillGridSheet(TSheet& sheet, const QString& title, const QString& footer, c
     int count = 0;
     for (ds->First(); !ds->Eof(); ds->Next()) {
         const int mark = marker && !marker->IsNull() ? marker->Value().toInt() : 0;
+        const int kind = mark == MarkedBold ? Coloured : mark > MarkedBold ? Bold : Plain;
         n = 0;
         for (const Column& c : columns) {
             sheet.Goto(row, ++n);
-            sheet.SetFormat([&](TSheetFormat& f) {
-                f.numberFormat = c.numberFormat;
-                if (mark >= MarkedBold)
-                    f.bold = true;
-                if (mark == MarkedBold) {
-                    f.fillColour = scPeach;
-                    f.fontColour = scBlue;
-                }
-            });
+            sheet.SetFormatIndex(c.formats[kind]);
             sheet.SetValue(cellValue(c.field));
         }
         ++row;
