@@ -1,5 +1,7 @@
 #include "uVXTranOut.h"
 
+#include "uDataSetModel.h"
+#include "uGridPrinter.h"
 #include "uMsgSeam.h"
 #include "uVXDBGrid.h"
 #include "uVXEdits.h"
@@ -9,10 +11,13 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTableView>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -147,4 +152,53 @@ void ShowExportDialog(TVXCustomDBGrid* grid)
 bool ExportGridToExcel(const QString& title, const QString& footer, TVXCustomDBGrid* grid)
 {
     return ExportColumnsToExcel(title, footer, GridColumnSource(grid), TExcelFinish::Framed);
+}
+
+namespace {
+// The dataset's columns under the grid's title captions.
+class TCaptionModel : public QIdentityProxyModel {
+public:
+    QStringList captions;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < captions.size())
+            return captions.at(section);
+        return QIdentityProxyModel::headerData(section, orientation, role);
+    }
+};
+} // namespace
+
+bool PrintDBGrid(TVXCustomDBGrid* grid, const QString& title1, const QString& title2, const QString& footLines,
+                 bool preview)
+{
+    if (!grid || !grid->DataSource())
+        return false;
+    const TExcelColumnSource source = GridColumnSource(grid);
+    QStringList fields;
+    TCaptionModel captions;
+    for (const TListColumn& c : source.columns) {
+        fields << c.field;
+        captions.captions << c.caption;
+    }
+    TDataSetModel model(grid->DataSource());
+    model.setFieldNames(fields);
+    captions.setSourceModel(&model);
+    QTableView view;
+    view.setModel(&captions);
+    view.verticalHeader()->hide();
+    for (int i = 0; i < source.columns.size(); ++i)
+        view.setColumnWidth(i, source.columns.at(i).width);
+
+    TGridPrinter printer(&view);
+    printer.Title = title1;
+    printer.CenterLines = {title1, title2};
+    if (!footLines.isEmpty()) {
+        printer.FooterVisible = true;
+        printer.Footer[0] = {footLines, Qt::AlignLeft | Qt::AlignVCenter};
+    }
+    if (preview) {
+        printer.Preview(grid);
+        return true;
+    }
+    return printer.Print(grid);
 }

@@ -51,5 +51,11 @@ public:
 // Opens the dialog for the grid, modal; the dialog is gone when it returns.
 void ShowExportDialog(TVXCustomDBGrid* grid);
 
+// Prints the grid's visible columns and records through the grid printer: title1 and title2
+// centred over each page, footLines in the row after the last record; the preview window when
+// `preview`, else the print dialog. False when the print dialog was cancelled.
+bool PrintDBGrid(TVXCustomDBGrid* grid, const QString& title1, const QString& title2, const QString& footLines,
+                 bool preview);
+
 // The grid's visible columns and records into a workbook (title and footer rows, framed).
 bool ExportGridToExcel(const QString& title, const QString& footer, TVXCustomDBGrid* grid);

@@ -2,6 +2,7 @@
 // RTF, the export dialog's routes, the column settings dialog and the date picker.
 
 #include "GuiScript.h"
+#include "ScriptedPrintSeam.h"
 #include "ScriptedSeam.h"
 #include "uGridTools.h"
 #include "uRtfWriter.h"
@@ -327,6 +328,23 @@ TEST_F(GridTools, ExportDialogRendersWholeChineseText)
     for (QWidget* w : {static_cast<QWidget*>(&d), static_cast<QWidget*>(&c)})
         for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
             EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+}
+
+TEST_F(GridTools, PrintDBGridPrintsTheShownColumnsUnderTheTitles)
+{
+    TScriptedPrintSeam printSeam;
+    EXPECT_TRUE(PrintDBGrid(grid, u"借阅清单"_s, u"二〇二六年"_s, u"合计 3 册"_s, true));
+    printSeam.printAnswer = false;
+    EXPECT_FALSE(PrintDBGrid(grid, u"借阅清单"_s, QString(), QString(), false));
+    EXPECT_EQ(printSeam.calls, QStringList({u"preview"_s, u"print"_s}));
+    // The first document was the one painted (the cancelled dialog painted nothing).
+    printSeam.printAnswer = true;
+    EXPECT_TRUE(PrintDBGrid(grid, u"借阅清单"_s, u"二〇二六年"_s, u"合计 3 册"_s, false));
+    ASSERT_TRUE(printSeam.page);
+    const QStringList texts = printSeam.page->allTexts();
+    for (const QString& t : {u"借阅清单"_s, u"二〇二六年"_s, u"书名"_s, u"已还"_s, u"{甲}"_s, u"丁"_s, u"合计 3 册"_s})
+        EXPECT_TRUE(texts.contains(t)) << t.toStdString() << " in " << texts.join(u'|').toStdString();
+    EXPECT_EQ(table.RecNo(), 1);
 }
 
 // ---- The column settings dialog -------------------------------------------------------------
