@@ -347,6 +347,37 @@ TEST_F(GridTools, PrintDBGridPrintsTheShownColumnsUnderTheTitles)
     EXPECT_EQ(table.RecNo(), 1);
 }
 
+TEST(DatasetToPrinter, EveryPageHasTheHeadTheCaptionsAndTheFootAndEveryRecordPrintsOnce)
+{
+    TVxMemTable t;
+    t.FieldDefs().Add(u"Name"_s, ftString, 20);
+    t.Open();
+    t.FieldByName(u"Name"_s)->SetDisplayLabel(u"书名"_s);
+    for (int i = 1; i <= 150; ++i)
+        t.AppendRecord({u"书%1"_s.arg(i)});
+    TScriptedPrintSeam printSeam;
+    TVXDatasetToPrinter printer;
+    printer.DataSet = &t;
+    printer.Title = u"图书清单"_s;
+    printer.Header = {u"某某图书馆"_s};
+    printer.Footer = {u"页脚"_s};
+    ASSERT_TRUE(printer.Print());
+    ASSERT_GE(printSeam.pages, 2);
+    ASSERT_EQ(printSeam.page->pageCount(), printSeam.pages);
+    QStringList records;
+    for (int p = 0; p < printSeam.pages; ++p) {
+        const QStringList texts = printSeam.page->texts(p);
+        for (const QString& head : {u"某某图书馆"_s, u"图书清单"_s, u"书名"_s, u"页脚"_s})
+            EXPECT_EQ(texts.count(head), 1) << p << " " << head.toStdString();
+        for (const QString& x : texts)
+            if (x.startsWith(u"书"_s) && x != u"书名"_s)
+                records << x;
+    }
+    ASSERT_EQ(records.size(), 150);
+    EXPECT_EQ(records.first(), u"书1"_s);
+    EXPECT_EQ(records.last(), u"书150"_s);
+}
+
 // ---- The column settings dialog -------------------------------------------------------------
 
 QList<bool> checks(const QListWidget* list)
