@@ -1,5 +1,6 @@
 #include "uBaseD.h"
 #include "uDMData.h"
+#include "uGridTools.h"
 #include "uHelp.h"
 #include "uMDIBaseData.h"
 #include "uMain.h"
@@ -16,6 +17,7 @@ int main(int argc, char* argv[])
     InstallWidgetMsgSeam();
     InstallHelpWindow();
     InstallListExcelExport();
+    InstallGridTools();
     AppTitle = kAppTitle;
     QApplication::setApplicationName(AppTitle);
     QApplication::setWindowIcon(AppIcon());

@@ -66,9 +66,12 @@ void FillGridSheet(TSheet& sheet, const QString& title, const QString& footer, c
         row = 2;
     }
 
+    // A data cell's format by its column and the row's mark (plain, bold, bold and coloured),
+    // looked up once per column rather than once per cell.
+    enum { Plain, Bold, Coloured };
     struct Column {
         TField* field;
-        QString numberFormat;
+        int formats[3];
     };
     std::vector<Column> columns;
     int n = 0;
@@ -82,7 +85,16 @@ void FillGridSheet(TSheet& sheet, const QString& title, const QString& footer, c
             f.bold = true;
         });
         TField* field = ds->FindField(c.field);
-        columns.push_back({field, field ? numberFormatOf(field->DataType()) : QString()});
+        TSheetFormat f;
+        f.numberFormat = field ? numberFormatOf(field->DataType()) : QString();
+        Column column{field, {}};
+        column.formats[Plain] = sheet.FormatIndex(f);
+        f.bold = true;
+        column.formats[Bold] = sheet.FormatIndex(f);
+        f.fillColour = scPeach;
+        f.fontColour = scBlue;
+        column.formats[Coloured] = sheet.FormatIndex(f);
+        columns.push_back(column);
     }
     ++row;
 
@@ -90,18 +102,11 @@ void FillGridSheet(TSheet& sheet, const QString& title, const QString& footer, c
     int count = 0;
     for (ds->First(); !ds->Eof(); ds->Next()) {
         const int mark = marker && !marker->IsNull() ? marker->Value().toInt() : 0;
+        const int kind = mark == MarkedBold ? Coloured : mark > MarkedBold ? Bold : Plain;
         n = 0;
         for (const Column& c : columns) {
             sheet.Goto(row, ++n);
-            sheet.SetFormat([&](TSheetFormat& f) {
-                f.numberFormat = c.numberFormat;
-                if (mark >= MarkedBold)
-                    f.bold = true;
-                if (mark == MarkedBold) {
-                    f.fillColour = scPeach;
-                    f.fontColour = scBlue;
-                }
-            });
+            sheet.SetFormatIndex(c.formats[kind]);
             sheet.SetValue(cellValue(c.field));
         }
         ++row;
@@ -135,8 +140,18 @@ void FillGridSheet(TSheet& sheet, const QString& title, const QString& footer, c
     sheet.SetRowHeight(14.0 * (footer.count(u'\n') + 1));
 }
 
-bool ExportColumnsToExcel(const QString& title, const QString& footer, const TExcelColumnSource& source,
-                          TExcelFinish finish)
+QString AskExcelFileName()
+{
+    TFileRequest request;
+    request.caption = u"导出Excel"_s;
+    request.filter = u"Excel 文件 (*.xlsx);;所有文件 (*)"_s;
+    request.defaultSuffix = u"xlsx"_s;
+    return MsgSeam().saveFileName(request);
+}
+
+namespace {
+// The checks before any file is asked for; false (the reason shown) when the export cannot run.
+bool exportable(const TExcelColumnSource& source)
 {
     TDataSet* ds = source.dataSet;
     if (!ds) {
@@ -152,14 +167,13 @@ bool ExportColumnsToExcel(const QString& title, const QString& footer, const TEx
         message(u"记录数超过 Excel 工作表的上限 %1 行，不能导出。"_s.arg(TSheet::MaxRows));
         return false;
     }
-    TFileRequest request;
-    request.caption = u"导出Excel"_s;
-    request.filter = u"Excel 文件 (*.xlsx);;所有文件 (*)"_s;
-    request.defaultSuffix = u"xlsx"_s;
-    const QString fileName = MsgSeam().saveFileName(request);
-    if (fileName.isEmpty())
-        return false;
+    return true;
+}
 
+bool writeWorkbook(const QString& title, const QString& footer, const TExcelColumnSource& source, TExcelFinish finish,
+                   const QString& fileName)
+{
+    TDataSet* ds = source.dataSet;
     TSheet sheet;
     ds->DisableControls();
     auto restore = [ds] {
@@ -187,4 +201,20 @@ bool ExportColumnsToExcel(const QString& title, const QString& footer, const TEx
         message(u"有 %1 个单元格的文字超过 %2 个字符，已截断。"_s.arg(sheet.CutCells()).arg(TSheet::MaxTextLength));
     MsgSeam().openUrl(QUrl::fromLocalFile(fileName));
     return true;
+}
+} // namespace
+
+bool ExportColumnsToExcel(const QString& title, const QString& footer, const TExcelColumnSource& source,
+                          TExcelFinish finish)
+{
+    if (!exportable(source))
+        return false;
+    const QString fileName = AskExcelFileName();
+    return !fileName.isEmpty() && writeWorkbook(title, footer, source, finish, fileName);
+}
+
+bool ExportColumnsToExcelFile(const QString& title, const QString& footer, const TExcelColumnSource& source,
+                              TExcelFinish finish, const QString& fileName)
+{
+    return !fileName.isEmpty() && exportable(source) && writeWorkbook(title, footer, source, finish, fileName);
 }

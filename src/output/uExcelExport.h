@@ -51,6 +51,11 @@ void FillGridSheet(TSheet& sheet, const QString& title, const QString& footer, c
 // cancelled or failed (the reason was shown).
 bool ExportColumnsToExcel(const QString& title, const QString& footer, const TExcelColumnSource& source,
                           TExcelFinish finish);
+// The same into a file already chosen (an empty name is the operator's cancel).
+bool ExportColumnsToExcelFile(const QString& title, const QString& footer, const TExcelColumnSource& source,
+                              TExcelFinish finish, const QString& fileName);
+// The save dialog of the Excel exports; empty when cancelled.
+QString AskExcelFileName();
 
 inline bool ExportGridToExcel(const QString& title, const QString& footer, const TExcelColumnSource& source)
 {

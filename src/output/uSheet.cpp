@@ -138,7 +138,21 @@ bool TSheet::Goto(int row, int column)
 
 TSheet::Cell& TSheet::cell(int row, int column)
 {
-    return m_cells[{row, column}];
+    const std::pair<int, int> key{row, column};
+    if (m_lastCell != m_cells.end() && m_lastCell->first == key)
+        return m_lastCell->second;
+    // Cells mostly come row by row, left to right: a new last cell goes in at the end.
+    if (m_cells.empty() || m_cells.rbegin()->first < key)
+        m_lastCell = m_cells.emplace_hint(m_cells.end(), key, Cell());
+    else
+        m_lastCell = m_cells.try_emplace(key).first;
+    return m_lastCell->second;
+}
+
+void TSheet::SetFormatIndex(int index)
+{
+    if (index >= 0 && index < int(m_formats.size()))
+        cell(m_row, m_column).format = index;
 }
 
 void TSheet::SetValue(const QVariant& value)

@@ -39,6 +39,10 @@ struct TSheetFormat {
 
 class TSheet {
 public:
+    TSheet() = default;
+    TSheet(const TSheet&) = delete;
+    TSheet& operator=(const TSheet&) = delete;
+
     static constexpr int MaxRows = 1048576;
     static constexpr int MaxColumns = 16384;
     static constexpr int MaxTextLength = 32767;
@@ -61,6 +65,11 @@ public:
     QVariant Value(int row, int column) const;
     // Changes the active cell's format.
     void SetFormat(const std::function<void(TSheetFormat&)>& change);
+    // A format's number in the sheet, for SetFormatIndex: a writer that puts the same few
+    // formats on many cells looks each up once.
+    int FormatIndex(const TSheetFormat& format) { return format == TSheetFormat() ? 0 : intern(format); }
+    // Gives the active cell the format FormatIndex numbered.
+    void SetFormatIndex(int index);
     TSheetFormat CellFormat(int row, int column) const;
     // Width of the active cell's column in characters; height of its row in points.
     void SetColumnWidth(double width);
@@ -104,6 +113,8 @@ private:
     void change(Cell& cell, const std::function<void(TSheetFormat&)>& change);
 
     std::map<std::pair<int, int>, Cell> m_cells;   // (row, column), from 1
+    // The cell reached last: a writer sets a cell's value and format one after the other.
+    std::map<std::pair<int, int>, Cell>::iterator m_lastCell = m_cells.end();
     std::vector<TSheetFormat> m_formats{TSheetFormat()};
     std::map<size_t, std::vector<int>> m_formatIndex;   // by hash
     std::map<int, double> m_widths;

@@ -1215,9 +1215,13 @@ int TSqlDataSet::readPages(qint64 want)
         return 0;
     }
     const bool all = want >= std::numeric_limits<int>::max();
-    // Room for a page at once (a far read may find fewer rows than it asks for).
-    if (!all)
-        m_values.reserve(m_values.size() + size_t(std::min<qint64>(want, 1024)) * size_t(m_width));
+    // Room for a page at once (a far read may find fewer rows than it asks for), growing by
+    // doubling: room for just one more page each time would copy every row read on every page.
+    if (!all) {
+        const size_t need = m_values.size() + size_t(std::min<qint64>(want, 1024)) * size_t(m_width);
+        if (need > m_values.capacity())
+            m_values.reserve(std::max(need, m_values.capacity() * 2));
+    }
     int added = 0;
     bool full = false;   // as many rows as asked for: more may follow
     for (bool cut = true; cut && !full;) {

@@ -1,0 +1,513 @@
+#include "uVxdbTrans.h"
+
+#include "uDataSet.h"
+#include "uMoney.h"
+#include "uVXDBGrid.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QLocale>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QSaveFile>
+#include <QStringEncoder>
+
+#include <shapefil.h>
+
+#include <filesystem>
+#include <set>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QString writeFailed(const QString& fileName)
+{
+    return u"生成文件:"_s + fileName + u"出错！"_s;
+}
+
+TDataSet* checkedDataSet(TDataSet* ds, bool haveGrid)
+{
+    if (!haveGrid)
+        throw TVXDBToTextError(u"网格参数不存在"_s);
+    if (!ds || !ds->Active())
+        throw TVXDBToTextError(u"Dataset is not active"_s);
+    return ds;
+}
+
+QByteArray gb18030(const QString& text)
+{
+    QStringEncoder gb("GB18030");
+    return gb.encode(text);
+}
+
+// The text in GB18030 in at most maxBytes bytes, cut only between characters.
+QByteArray gb18030Cut(const QString& text, int maxBytes)
+{
+    QByteArray all = gb18030(text);
+    if (all.size() <= maxBytes)
+        return all;
+    QByteArray out;
+    QStringEncoder gb("GB18030");
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype len = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QByteArray bytes = gb.encode(QStringView(text).mid(i, len));
+        if (out.size() + bytes.size() > maxBytes)
+            break;
+        out += bytes;
+        i += len - 1;
+    }
+    return out;
+}
+
+// The text types whose contents go to the text export's side file.
+bool isSideFileType(TFieldType type)
+{
+    switch (type) {
+    case ftBlob:
+    case ftMemo:
+    case ftGraphic:
+    case ftFmtMemo:
+    case ftParadoxOle:
+    case ftDBaseOle:
+    case ftTypedBinary: return true;
+    default: return false;
+    }
+}
+
+bool isTextBlob(TFieldType type)
+{
+    return type == ftMemo || type == ftFmtMemo || type == ftOraClob;
+}
+
+// A value as plain text: dates yyyy-MM-dd, date-times with their time unless it is midnight.
+QString plainText(const TField* field)
+{
+    if (!field || field->IsNull())
+        return {};
+    const TFieldType type = field->DataType();
+    if (type == ftDateTime || type == ftTimeStamp) {
+        const QDateTime dt = field->AsDateTime();
+        return dt.time() == QTime(0, 0) ? dt.date().toString(u"yyyy-MM-dd"_s)
+                                         : dt.toString(u"yyyy-MM-dd HH:mm:ss"_s);
+    }
+    return field->AsString();
+}
+
+std::vector<TField*> fieldsOf(const TExcelColumnSource& source)
+{
+    std::vector<TField*> fields;
+    for (const TListColumn& c : source.columns)
+        fields.push_back(source.dataSet->FindField(c.field));
+    return fields;
+}
+
+void saveWhole(const QString& fileName, const QByteArray& bytes)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw TVXDBToTextError(writeFailed(fileName));
+}
+
+// Runs an export's pass over the dataset; on failure the dataset goes back to its first record.
+template <class F>
+void runOver(TDataSet* ds, F&& pass)
+{
+    try {
+        pass();
+    } catch (...) {
+        try {
+            ds->First();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+} // namespace
+
+TExcelColumnSource GridColumnSource(TVXCustomDBGrid* grid)
+{
+    TExcelColumnSource source;
+    if (!grid)
+        return source;
+    source.dataSet = grid->HostDataSet();
+    for (int i = 0; i < grid->DataColCount(); ++i) {
+        TVXColumn* c = grid->DataColumn(i);
+        TListColumn column;
+        column.field = c->FieldName();
+        column.caption = c->Title()->Caption();
+        column.width = c->Width();
+        column.alignment = c->Alignment();
+        source.columns.append(column);
+    }
+    return source;
+}
+
+// ---- Text -----------------------------------------------------------------------------------
+
+void TVXDatasetToText::SaveGridToFile(TVXCustomDBGrid* grid, const QString& fileName)
+{
+    TExcelColumnSource source = GridColumnSource(grid);
+    checkedDataSet(source.dataSet, grid != nullptr);
+    SaveToFile(source, fileName);
+}
+
+void TVXDatasetToText::SaveToFile(const TExcelColumnSource& source, const QString& fileName)
+{
+    TDataSet* ds = checkedDataSet(source.dataSet, true);
+    QString name = fileName;
+    if (QFileInfo(name).suffix().isEmpty())
+        name += u".txt"_s;
+    const std::vector<TField*> fields = fieldsOf(source);
+    const QByteArray delimiter = gb18030(QString(Delimiter));
+    QByteArray text;
+    QByteArray side;
+    runOver(ds, [&] {
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            bool first = true;
+            for (const TField* f : fields) {
+                if (!first)
+                    text += delimiter;
+                first = false;
+                QString cell;
+                if (f && isSideFileType(f->DataType())) {
+                    QByteArray bytes;
+                    if (!f->IsNull())
+                        bytes = isTextBlob(f->DataType()) ? gb18030(f->AsString()) : f->AsBytes();
+                    side += bytes;
+                    cell = QString::number(bytes.size());
+                } else {
+                    cell = plainText(f);
+                }
+                cell.replace(u'"', u"\"\""_s);
+                text += '"';
+                text += gb18030(cell);
+                text += '"';
+            }
+            text += "\r\n";
+        }
+        saveWhole(name, text);
+        if (!side.isEmpty())
+            saveWhole(name.left(name.lastIndexOf(u'.')) + u".mem"_s, side);
+    });
+}
+
+// ---- HTML -----------------------------------------------------------------------------------
+
+void TVXDataSetToHTML::SaveGridToFile(TVXCustomDBGrid* grid, const QString& fileName)
+{
+    TExcelColumnSource source = GridColumnSource(grid);
+    checkedDataSet(source.dataSet, grid != nullptr);
+    SaveToFile(source, fileName);
+}
+
+void TVXDataSetToHTML::SaveToFile(const TExcelColumnSource& source, const QString& fileName)
+{
+    TDataSet* ds = checkedDataSet(source.dataSet, true);
+    const std::vector<TField*> fields = fieldsOf(source);
+    QStringList lines;
+    if (Header.isEmpty()) {
+        lines << u"<html>"_s
+              << u"<head> <meta http-equiv=\"Content-Type\" content=\"text/html; charset=GB18030\">"
+                 " <title> DataSet </title> </head>"_s
+              << u"<body>"_s;
+    } else {
+        lines << Header;
+    }
+    runOver(ds, [&] {
+        lines << u"<table border = \"1\" rows = \""_s + QString::number(ds->TotalCount())
+                     + u"\" bordercolor=\"#000000\" cellspacing=\"0\" cellpadding=\"2\">"_s;
+        lines << u"<tr>"_s;
+        int column = 0;
+        for (const TListColumn& c : source.columns) {
+            QString attrs;
+            QString data = c.caption.toHtmlEscaped();
+            if (OnFormatCell)
+                OnFormatCell(this, 1, ++column, c.field, attrs, data);
+            lines << u"<th "_s + attrs + u" >"_s + data + u" </th>"_s;
+        }
+        lines << u"</tr>"_s;
+        int row = 1;
+        const QLocale locale;
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            ++row;
+            lines << u"<tr>"_s;
+            column = 0;
+            for (size_t i = 0; i < fields.size(); ++i) {
+                const TField* f = fields[i];
+                QString data;
+                if (f && !f->IsNull() && f->DataType() == ftCurrency)
+                    data = locale.toCurrencyString(f->AsMoney().toDouble(), QString(), 2);
+                else
+                    data = plainText(f);
+                data = data.isEmpty() ? u"&nbsp"_s : data.toHtmlEscaped();
+                QString attrs;
+                if (OnFormatCell)
+                    OnFormatCell(this, row, ++column, source.columns.at(qsizetype(i)).field, attrs, data);
+                lines << u"<td nowrap "_s + attrs + u" >"_s + data + u" </td>"_s;
+            }
+            lines << u"</tr>"_s;
+        }
+        lines << u"</table>"_s;
+        if (Footer.isEmpty())
+            lines << u"</body>"_s << u"</html>"_s;
+        else
+            lines << Footer;
+        saveWhole(fileName, gb18030(lines.join(u"\r\n"_s) + u"\r\n"_s));
+    });
+}
+
+// ---- dBase ----------------------------------------------------------------------------------
+
+namespace {
+constexpr int MaxCharWidth = 254;
+constexpr int MaxNameBytes = 10;
+
+struct TDbfColumn {
+    TField* field;
+    char letter;      // C, N, D, L
+    int width;
+    int decimals;
+    QByteArray name;
+};
+
+bool isIntegerType(TFieldType t)
+{
+    return t == ftSmallint || t == ftInteger || t == ftWord || t == ftAutoInc;
+}
+
+bool isMoneyType(TFieldType t)
+{
+    return t == ftCurrency || t == ftBCD || t == ftFMTBcd;
+}
+
+bool isBinaryType(TFieldType t)
+{
+    return IsBlobType(t) ? !isTextBlob(t) : (t == ftBytes);
+}
+
+// Field names in at most 10 bytes, a cut name that clashes made unique with a number at its end.
+QByteArray uniqueName(const QString& fieldName, std::set<QByteArray>& taken)
+{
+    const QString base = fieldName.isEmpty() ? u"FIELD"_s : fieldName;
+    QByteArray candidate = gb18030Cut(base, MaxNameBytes);
+    for (int n = 1; taken.count(candidate.toUpper()); ++n) {
+        const QByteArray suffix = QByteArray::number(n);
+        candidate = gb18030Cut(base, MaxNameBytes - int(suffix.size())) + suffix;
+    }
+    taken.insert(candidate.toUpper());
+    return candidate;
+}
+
+QByteArray numberText(const TField* f, const TDbfColumn& c)
+{
+    const TFieldType t = f->DataType();
+    QByteArray text;
+    if (isMoneyType(t))
+        text = f->AsMoney().toString(c.decimals).toLatin1();
+    else if (t == ftFloat)
+        text = QByteArray::number(f->AsFloat(), 'f', c.decimals);
+    else
+        text = QByteArray::number(f->AsLargeInt());
+    return text.rightJustified(c.width, ' ');
+}
+} // namespace
+
+void TVXDataSetToDBF::SaveToFile(const QString& fileName)
+{
+    TDataSet* ds = checkedDataSet(DataSet, true);
+    QString name = fileName;
+    if (QFileInfo(name).suffix().isEmpty())
+        name += u".dbf"_s;
+    // The table is made beside the target and takes its place only when complete.
+    const QString part = name + u".part.dbf"_s;
+    DBFHandle dbf = nullptr;
+    ds->DisableControls();
+    auto finish = [&] {
+        if (dbf)
+            DBFClose(dbf);
+        dbf = nullptr;
+        ds->EnableControls();
+    };
+    try {
+        runOver(ds, [&] {
+            std::vector<TDbfColumn> columns;
+            std::set<QByteArray> taken;
+            for (int i = 0; i < ds->FieldCount(); ++i) {
+                TField* f = ds->Fields(i);
+                const TFieldType t = f->DataType();
+                if (isBinaryType(t))
+                    continue;
+                TDbfColumn c{f, 'C', 1, 0, uniqueName(f->FieldName(), taken)};
+                if (isIntegerType(t))
+                    c = {f, 'N', 11, 0, c.name};
+                else if (t == ftLargeint)
+                    c = {f, 'N', 20, 0, c.name};
+                else if (t == ftFloat)
+                    c = {f, 'N', 20, 6, c.name};
+                else if (isMoneyType(t))
+                    c = {f, 'N', 20, 4, c.name};
+                else if (t == ftDate || t == ftDateTime || t == ftTimeStamp)
+                    c = {f, 'D', 8, 0, c.name};
+                else if (t == ftBoolean)
+                    c = {f, 'L', 1, 0, c.name};
+                else if (isTextBlob(t))
+                    c.width = MaxCharWidth;
+                columns.push_back(c);
+            }
+            // Text columns as wide as their longest value.
+            for (ds->First(); !ds->Eof(); ds->Next())
+                for (TDbfColumn& c : columns)
+                    if (c.letter == 'C' && c.width < MaxCharWidth)
+                        c.width = std::max(c.width, int(gb18030Cut(plainText(c.field), MaxCharWidth).size()));
+
+            QFile::remove(part);
+            dbf = DBFCreateEx(QFile::encodeName(part).constData(), "LDID/77");
+            if (!dbf)
+                throw TVXDBToTextError(writeFailed(name));
+            for (const TDbfColumn& c : columns) {
+                if (DBFAddNativeFieldType(dbf, c.name.constData(), c.letter, c.width, c.decimals) < 0)
+                    throw TVXDBToTextError(writeFailed(name));
+            }
+            int record = 0;
+            for (ds->First(); !ds->Eof(); ds->Next(), ++record) {
+                for (int i = 0; i < int(columns.size()); ++i) {
+                    const TDbfColumn& c = columns[size_t(i)];
+                    const TField* f = c.field;
+                    bool ok = true;
+                    if (f->IsNull()) {
+                        ok = DBFWriteNULLAttribute(dbf, record, i);
+                    } else if (c.letter == 'C') {
+                        ok = DBFWriteStringAttribute(dbf, record, i, gb18030Cut(plainText(f), c.width).constData());
+                    } else if (c.letter == 'N' || c.letter == 'D') {
+                        QByteArray raw = c.letter == 'N' ? numberText(f, c) : f->AsDate().toString(u"yyyyMMdd"_s).toLatin1();
+                        ok = DBFWriteAttributeDirectly(dbf, record, i, raw.data());
+                    } else {
+                        ok = DBFWriteLogicalAttribute(dbf, record, i, f->AsBoolean() ? 'T' : 'F');
+                    }
+                    if (!ok)
+                        throw TVXDBToTextError(writeFailed(name));
+                }
+            }
+            DBFClose(dbf);
+            dbf = nullptr;
+            std::error_code error;
+            std::filesystem::rename(QFile::encodeName(part).toStdString(), QFile::encodeName(name).toStdString(), error);
+            if (error)
+                throw TVXDBToTextError(writeFailed(name));
+            ds->First();
+        });
+    } catch (...) {
+        finish();
+        QFile::remove(part);
+        throw;
+    }
+    finish();
+}
+
+// ---- Printing -------------------------------------------------------------------------------
+
+TVXDatasetToPrinter::TVXDatasetToPrinter()
+    : m_bodyFont(u"Arial"_s)
+    , m_titleFont(u"Arial"_s)
+{
+    m_bodyFont.setPointSize(10);
+    m_titleFont.setPointSize(16);
+    m_titleFont.setBold(true);
+}
+
+int TVXDatasetToPrinter::Render(QPaintDevice* device, const std::function<void()>& newPage) const
+{
+    if (!DataSet || !DataSet->Active())
+        return 0;
+    QPainter p;
+    if (!p.begin(device))
+        return 0;
+    // A margin step is a millimetre of the device.
+    const double unitX = device->logicalDpiX() / 25.4;
+    const double unitY = device->logicalDpiY() / 25.4;
+    const int pageWidth = device->width();
+    const int pageHeight = device->height();
+    QFont body(m_bodyFont, device);
+    QFont title(m_titleFont, device);
+    const int lineHeight = QFontMetrics(body, device).height();
+    const int bottomReserve = lineHeight * (int(Footer.size()) + 1);
+
+    struct Column {
+        const TField* field;
+        int width;
+    };
+    std::vector<Column> columns;
+    {
+        const QFontMetrics fm(body, device);
+        for (int i = 0; i < DataSet->FieldCount(); ++i) {
+            const TField* f = DataSet->Fields(i);
+            if (!f->Visible())
+                continue;
+            const int chars = std::max(int(f->DisplayLabel().size()), std::min(f->DisplayWidth(), 40));
+            columns.push_back({f, fm.horizontalAdvance(u'0') * (chars + 2)});
+        }
+    }
+    const int left = int(LeftMargin * unitX);
+    int y = 0;
+    auto centred = [&](const QString& text, const QFont& font) {
+        p.setFont(font);
+        const int w = QFontMetrics(font, device).horizontalAdvance(text);
+        p.drawText((pageWidth - w) / 2, y + QFontMetrics(font, device).ascent(), text);
+    };
+    auto line = [&](const std::function<QString(const TField*)>& textOf) {
+        int x = left;
+        for (const Column& c : columns) {
+            p.drawText(x, y + QFontMetrics(p.font(), device).ascent(), textOf(c.field));
+            x += c.width;
+        }
+        y += lineHeight;
+    };
+    auto pageHead = [&] {
+        y = int(TopMargin * unitY);
+        for (const QString& h : Header) {
+            centred(h, body);
+            y += lineHeight;
+        }
+        y += 2 * lineHeight;
+        if (!Title.isEmpty()) {
+            centred(Title, title);
+            y += 2 * lineHeight;
+        }
+        QFont bold = body;
+        bold.setBold(true);
+        p.setFont(bold);
+        line([](const TField* f) { return f->DisplayLabel(); });
+        p.setFont(body);
+    };
+    auto pageFoot = [&] {
+        y = pageHeight - bottomReserve - 10;
+        for (const QString& f : Footer) {
+            centred(f, body);
+            y += lineHeight;
+        }
+        p.setFont(body);
+    };
+    int pages = 1;
+    pageHead();
+    for (DataSet->First(); !DataSet->Eof();) {
+        line([](const TField* f) { return plainText(f); });
+        DataSet->Next();
+        if (!DataSet->Eof() && pageHeight - bottomReserve < y + lineHeight) {
+            pageFoot();
+            newPage();
+            ++pages;
+            pageHead();
+        }
+    }
+    pageFoot();
+    p.end();
+    return pages;
+}
+
+bool TVXDatasetToPrinter::Print(QWidget* parent) const
+{
+    return PrintSeam().print(*this, parent);
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+// The dataset exporters behind the grid's export dialog: delimited text, an HTML table and a
+// dBase table, plus a print document of a dataset.
+//
+// Text and HTML write the grid's visible columns left to right under their title captions; the
+// dBase table takes every field of the dataset. Files the program exchanges with the outside
+// world are GB18030, so text, HTML and the dBase table (code page 936, LDID 77) are written in
+// it. A file that cannot be written leaves nothing behind: an existing file keeps its contents
+// and the error says "生成文件:<name>出错！".
+
+#include "uExcelExport.h"
+#include "uPrintSeam.h"
+
+#include <QFont>
+#include <QStringList>
+
+#include <functional>
+#include <stdexcept>
+
+class TDataSet;
+class TVXCustomDBGrid;
+
+// An export that cannot run (no grid, a closed dataset, a file that cannot be written); the
+// text is what the operator is shown.
+class TVXDBToTextError : public std::runtime_error {
+public:
+    explicit TVXDBToTextError(const QString& message)
+        : std::runtime_error(message.toStdString())
+    {
+    }
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+// The grid's dataset and visible columns (field, title caption, width, alignment), left to
+// right; no dataset for no grid.
+TExcelColumnSource GridColumnSource(TVXCustomDBGrid* grid);
+
+class TVXDatasetToText {
+public:
+    TDataSet* Dataset = nullptr;
+    QChar Delimiter = u'\t';
+
+    // One line per record, CR LF ended: each cell in double quotes with quotes doubled, cells
+    // separated by Delimiter; no header line. Blob and memo cells hold the byte count of their
+    // contents, which go back to back into a side file of the same name with ".mem" for its
+    // extension (only when there is any). ".txt" is added to a name without extension. The
+    // dataset ends after its last record. Throws TVXDBToTextError.
+    void SaveGridToFile(TVXCustomDBGrid* grid, const QString& fileName);
+    void SaveToFile(const TExcelColumnSource& source, const QString& fileName);
+};
+
+class TVXDataSetToHTML {
+public:
+    // CustomAttrs go into the cell's tag; CellData is the cell's HTML (already escaped text).
+    using THTMLFormatCellEvent = std::function<void(TVXDataSetToHTML* sender, int cellRow, int cellColumn,
+                                                    const QString& fieldName, QString& customAttrs,
+                                                    QString& cellData)>;
+
+    TDataSet* DataSet = nullptr;
+    QStringList Header;   // empty: the default page head
+    QStringList Footer;   // empty: the default page end
+    THTMLFormatCellEvent OnFormatCell;
+
+    // One table: a caption row (cell row 1) and one row per record (from cell row 2); money in
+    // the locale's currency format with 2 decimals, an empty cell as "&nbsp". The file name is
+    // used as it is. Throws TVXDBToTextError.
+    void SaveGridToFile(TVXCustomDBGrid* grid, const QString& fileName);
+    void SaveToFile(const TExcelColumnSource& source, const QString& fileName);
+};
+
+class TVXDataSetToDBF {
+public:
+    TDataSet* DataSet = nullptr;
+
+    // Every field but the binary ones: text as C sized to the longest value (at most 254
+    // bytes, cut only between characters), memo as C(254), integers N(11,0) or N(20,0), float
+    // N(20,6), money N(20,4), dates D, Booleans L. Names are cut to 10 bytes and kept unique.
+    // ".dbf" is added to a name without extension. The dataset's controls are off while it
+    // runs; it ends on its first record. Throws TVXDBToTextError.
+    void SaveToFile(const QString& fileName);
+};
+
+// A dataset printed as a plain list: the header lines centred, the title, the captions in bold
+// and one line per record, the footer lines at the foot of each page.
+class TVXDatasetToPrinter : public TPrintDocument {
+public:
+    TVXDatasetToPrinter();
+
+    TDataSet* DataSet = nullptr;
+    QString Title;
+    QStringList Header;
+    QStringList Footer;
+    int LeftMargin = 10;   // margin steps (millimetres)
+    int TopMargin = 5;
+
+    QString DocumentName() const override { return Title; }
+    QMarginsF PageMargins() const override { return {}; }
+    int Render(QPaintDevice* device, const std::function<void()>& newPage) const override;
+    // Through the print seam; false when cancelled.
+    virtual bool Print(QWidget* parent = nullptr) const;
+
+private:
+    QFont m_bodyFont;
+    QFont m_titleFont;
+};

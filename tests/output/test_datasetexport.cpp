@@ -1,0 +1,271 @@
+// One small dataset (Chinese, a quote, a TAB, "<b>&", a memo, a blob, nulls, a date) exported
+// as delimited text, as an HTML table and as a dBase table, and read back: the text as GB18030
+// lines, the HTML through QTextDocument, the dBase table through shapelib with its code page.
+
+#include "uMoney.h"
+#include "uVxMemTable.h"
+#include "uVxdbTrans.h"
+
+#include <QDate>
+#include <QFile>
+#include <QLocale>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+
+#include <shapefil.h>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString kNote = u"他说\"好\"\t<b>&"_s;
+const QString kMemo = u"备注一"_s;
+const QString kLongName = u"长书名长书名长书名"_s;
+// 401 bytes in GB18030: a character boundary falls on 253, not on 254.
+const QString kLongText = u"a"_s + QString(200, u'中');
+
+QByteArray gb(const QString& s)
+{
+    return QStringEncoder("GB18030").encode(s);
+}
+
+QString fromGb(const QByteArray& b)
+{
+    return QStringDecoder("GB18030").decode(b);
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TListColumn column(const QString& field, const QString& caption)
+{
+    TListColumn c;
+    c.field = field;
+    c.caption = caption;
+    c.width = 80;
+    return c;
+}
+
+class DatasetExport : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const struct {
+            const char16_t* name;
+            TFieldType type;
+            int size;
+        } defs[] = {
+            {u"Name", ftString, 20}, {u"Note", ftString, 40}, {u"Memo", ftMemo, 0},   {u"Num", ftInteger, 0},
+            {u"Day", ftDate, 0},     {u"Price", ftCurrency, 0}, {u"Flag", ftBoolean, 0}, {u"Pic", ftBlob, 0},
+            {u"LongText", ftString, 300}, {u"VeryLongFieldName1", ftInteger, 0}, {u"VeryLongFieldName2", ftInteger, 0},
+        };
+        for (const auto& d : defs)
+            t.FieldDefs().Add(QString::fromUtf16(d.name), d.type, d.size);
+        t.Open();
+        t.AppendRecord({u"张三"_s, kNote, kMemo, 7, QDate(2026, 6, 1), QVariant::fromValue(TMoney::fromUnits(125000)), true,
+                        QByteArray("\x01\x02\x03"), kLongText, 1, 2});
+        t.AppendRecord({kLongName, QString(), QVariant(), QVariant(), QVariant(), QVariant(), false, QVariant(),
+                        QString(), QVariant(), QVariant()});
+        t.First();
+        shown = {&t,
+                 {column(u"Name"_s, u"名称"_s), column(u"Note"_s, u"说明"_s), column(u"Memo"_s, u"备注"_s),
+                  column(u"Num"_s, u"数量"_s), column(u"Day"_s, u"日期"_s), column(u"Pic"_s, u"图片"_s)}};
+    }
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    TVxMemTable t;
+    TExcelColumnSource shown;
+    QTemporaryDir dir;
+};
+
+TEST_F(DatasetExport, TextQuotesEveryCellAndPutsBlobsIntoTheSideFile)
+{
+    TVXDatasetToText text;
+    text.SaveToFile(shown, path(u"list"_s));
+    const QString lines = fromGb(readAll(path(u"list.txt"_s)));
+    EXPECT_EQ(lines, u"\"张三\"\t\"他说\"\"好\"\"\t<b>&\"\t\"6\"\t\"7\"\t\"2026-06-01\"\t\"3\"\r\n"
+                     "\"长书名长书名长书名\"\t\"\"\t\"0\"\t\"\"\t\"\"\t\"0\"\r\n"_s);
+    EXPECT_EQ(readAll(path(u"list.mem"_s)), gb(kMemo) + QByteArray("\x01\x02\x03"));
+    EXPECT_TRUE(t.Eof());
+
+    // Without blob columns there is no side file; a name with an extension keeps it.
+    TExcelColumnSource plain{&t, {column(u"Name"_s, u"名称"_s)}};
+    text.Delimiter = u',';
+    text.SaveToFile(plain, path(u"names.csv"_s));
+    EXPECT_EQ(fromGb(readAll(path(u"names.csv"_s))), u"\"张三\"\r\n\"长书名长书名长书名\"\r\n"_s);
+    EXPECT_FALSE(QFile::exists(path(u"names.mem"_s)));
+}
+
+TEST_F(DatasetExport, HtmlEscapesBeforeTheCellHandlerWhichMayAddMarkup)
+{
+    TVXDataSetToHTML html;
+    QList<std::tuple<int, int, QString>> calls;
+    html.OnFormatCell = [&](TVXDataSetToHTML*, int row, int col, const QString& field, QString& attrs, QString& data) {
+        calls.append({row, col, field});
+        if (field == u"Name" && row > 1) {
+            attrs = u"bgcolor=\"#FFCC99\""_s;
+            data = u"<b>"_s + data + u"</b>"_s;
+        }
+    };
+    html.SaveToFile(shown, path(u"list.htm"_s));
+    const QString page = fromGb(readAll(path(u"list.htm"_s)));
+    EXPECT_TRUE(page.contains(u"charset=GB18030"_s));
+    EXPECT_TRUE(page.contains(u"<table border = \"1\" rows = \"2\" bordercolor=\"#000000\" cellspacing=\"0\" cellpadding=\"2\">"_s));
+    EXPECT_TRUE(page.contains(u"<td nowrap  >&nbsp </td>"_s));
+    EXPECT_EQ(calls.size(), 6 * 3);
+    EXPECT_EQ(calls.value(0), std::make_tuple(1, 1, u"Name"_s));
+    EXPECT_EQ(calls.value(6 + 5), std::make_tuple(2, 6, u"Pic"_s));
+    EXPECT_EQ(calls.last(), std::make_tuple(3, 6, u"Pic"_s));
+
+    QTextDocument doc;
+    doc.setHtml(page);
+    QTextTable* table = nullptr;
+    for (QTextFrame* f : doc.rootFrame()->childFrames())
+        if ((table = qobject_cast<QTextTable*>(f)))
+            break;
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->rows(), 3);
+    ASSERT_EQ(table->columns(), 6);
+    auto cellText = [&](int r, int c) {
+        QTextTableCell cell = table->cellAt(r, c);
+        QTextCursor cur = cell.firstCursorPosition();
+        cur.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+        return cur.selectedText().simplified();
+    };
+    const QStringList captions{u"名称"_s, u"说明"_s, u"备注"_s, u"数量"_s, u"日期"_s, u"图片"_s};
+    for (int c = 0; c < 6; ++c)
+        EXPECT_EQ(cellText(0, c), captions[c]);
+    EXPECT_EQ(cellText(1, 0), u"张三"_s);
+    EXPECT_EQ(cellText(1, 1), u"他说\"好\" <b>&"_s);   // text, not markup
+    EXPECT_EQ(cellText(1, 2), kMemo);
+    EXPECT_EQ(cellText(1, 4), u"2026-06-01"_s);
+    // The handler's markup is markup.
+    auto bold = [&](int r, int c) {
+        return table->cellAt(r, c).firstCursorPosition().block().begin().fragment().charFormat().fontWeight() >= QFont::Bold;
+    };
+    EXPECT_TRUE(bold(1, 0));
+    EXPECT_FALSE(bold(1, 1));
+}
+
+TEST_F(DatasetExport, HtmlWritesMoneyInTheCurrencyFormatAndAnEmptyDatasetAsTheTitleRow)
+{
+    TVXDataSetToHTML html;
+    html.Header = {u"<html><body>"_s};
+    html.Footer = {u"</body></html>"_s};
+    html.SaveToFile({&t, {column(u"Price"_s, u"定价"_s)}}, path(u"money"_s));
+    const QString page = fromGb(readAll(path(u"money"_s)));
+    EXPECT_TRUE(page.startsWith(u"<html><body>\r\n<table"_s));
+    EXPECT_TRUE(page.endsWith(u"</table>\r\n</body></html>\r\n"_s));
+    EXPECT_TRUE(page.contains(QLocale().toCurrencyString(12.5, QString(), 2).toHtmlEscaped())) << page.toStdString();
+
+    TVxMemTable empty;
+    empty.FieldDefs().Add(u"Name"_s, ftString, 10);
+    empty.Open();
+    TVXDataSetToHTML plain;
+    plain.SaveToFile({&empty, {column(u"Name"_s, u"名称"_s)}}, path(u"empty.htm"_s));
+    const QString emptyPage = fromGb(readAll(path(u"empty.htm"_s)));
+    EXPECT_TRUE(emptyPage.contains(u"rows = \"0\""_s));
+    EXPECT_EQ(emptyPage.count(u"<tr>"_s), 1);
+}
+
+TEST_F(DatasetExport, DbaseTableHasTypedColumnsCodePage936AndNeverCutsACharacter)
+{
+    TVXDataSetToDBF dbf;
+    dbf.DataSet = &t;
+    t.Next();
+    dbf.SaveToFile(path(u"books"_s));
+    EXPECT_EQ(t.RecNo(), 1);
+    EXPECT_FALSE(t.ControlsDisabled());
+    EXPECT_FALSE(QFile::exists(path(u"books.dbf.part.dbf"_s)));
+
+    DBFHandle h = DBFOpen(QFile::encodeName(path(u"books.dbf"_s)).constData(), "rb");
+    ASSERT_TRUE(h);
+    EXPECT_STREQ(DBFGetCodePage(h), "LDID/77");
+    ASSERT_EQ(DBFGetRecordCount(h), 2);
+    const struct {
+        const char* name;
+        char type;
+        int width, decimals;
+    } fields[] = {
+        {"Name", 'C', 18, 0},   {"Note", 'C', int(gb(kNote).size()), 0}, {"Memo", 'C', 254, 0},
+        {"Num", 'N', 11, 0},    {"Day", 'D', 8, 0},    {"Price", 'N', 20, 4},  {"Flag", 'L', 1, 0},
+        {"LongText", 'C', 253, 0}, {"VeryLongFi", 'N', 11, 0}, {"VeryLongF1", 'N', 11, 0},
+    };
+    ASSERT_EQ(DBFGetFieldCount(h), int(std::size(fields)));   // the blob is left out
+    for (int i = 0; i < int(std::size(fields)); ++i) {
+        char name[12] = {};
+        int width = 0, decimals = 0;
+        DBFGetFieldInfo(h, i, name, &width, &decimals);
+        EXPECT_STREQ(name, fields[i].name) << i;
+        EXPECT_EQ(DBFGetNativeFieldType(h, i), fields[i].type) << i;
+        EXPECT_EQ(width, fields[i].width) << fields[i].name;
+        EXPECT_EQ(decimals, fields[i].decimals) << fields[i].name;
+    }
+    auto text = [&](int row, int col) { return fromGb(DBFReadStringAttribute(h, row, col)).trimmed(); };
+    EXPECT_EQ(text(0, 0), u"张三"_s);
+    EXPECT_EQ(text(0, 1), kNote);
+    EXPECT_EQ(text(0, 2), kMemo);
+    EXPECT_EQ(DBFReadIntegerAttribute(h, 0, 3), 7);
+    EXPECT_EQ(text(0, 4), u"20260601"_s);
+    EXPECT_DOUBLE_EQ(DBFReadDoubleAttribute(h, 0, 5), 12.5);
+    EXPECT_EQ(DBFReadLogicalAttribute(h, 0, 6)[0], 'T');
+    EXPECT_EQ(text(0, 7), kLongText.left(127));
+    EXPECT_EQ(text(1, 0), kLongName);
+    EXPECT_TRUE(DBFIsAttributeNULL(h, 1, 3));
+    EXPECT_TRUE(DBFIsAttributeNULL(h, 1, 4));
+    EXPECT_EQ(DBFReadLogicalAttribute(h, 1, 6)[0], 'F');
+    DBFClose(h);
+}
+
+TEST_F(DatasetExport, WhatCannotBeExportedSaysWhyAndLeavesNoFile)
+{
+    auto message = [](const std::function<void()>& run) {
+        try {
+            run();
+        } catch (const TVXDBToTextError& e) {
+            return e.message();
+        }
+        return QString();
+    };
+    TVXDatasetToText text;
+    EXPECT_EQ(message([&] { text.SaveGridToFile(nullptr, path(u"x.txt"_s)); }), u"网格参数不存在"_s);
+    TVxMemTable closed;
+    closed.FieldDefs().Add(u"Name"_s, ftString, 10);
+    EXPECT_EQ(message([&] { text.SaveToFile({&closed, {}}, path(u"x.txt"_s)); }), u"Dataset is not active"_s);
+
+    // A folder that is a file: nothing can be written below it.
+    QFile blocker(path(u"blocker"_s));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString bad = path(u"blocker/out.txt"_s);
+    t.Next();
+    EXPECT_EQ(message([&] { text.SaveToFile(shown, bad); }), u"生成文件:"_s + bad + u"出错！"_s);
+    EXPECT_EQ(t.RecNo(), 1);
+    TVXDataSetToHTML html;
+    EXPECT_EQ(message([&] { html.SaveToFile(shown, bad); }), u"生成文件:"_s + bad + u"出错！"_s);
+    TVXDataSetToDBF dbf;
+    dbf.DataSet = &t;
+    const QString badDbf = path(u"blocker/out.dbf"_s);
+    EXPECT_EQ(message([&] { dbf.SaveToFile(badDbf); }), u"生成文件:"_s + badDbf + u"出错！"_s);
+    EXPECT_FALSE(t.ControlsDisabled());
+    EXPECT_EQ(t.RecNo(), 1);
+
+    // An existing file keeps its contents when the export fails before it is replaced.
+    QFile kept(path(u"kept.txt"_s));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.write("old");
+    kept.close();
+    EXPECT_EQ(message([&] { text.SaveToFile({&closed, {}}, path(u"kept.txt"_s)); }), u"Dataset is not active"_s);
+    EXPECT_EQ(readAll(path(u"kept.txt"_s)), QByteArray("old"));
+}
+} // namespace
