@@ -18,6 +18,25 @@
 #include "uRightSet.h"
 #include "uSortSet.h"
 #include "uUpData.h"
+// Statistics by class and the grid's chart.
+#include "uQryBookDataS.h"
+#include "uQryBorrowS.h"
+#include "uQryBorrowqS.h"
+#include "uQryMagzDataS.h"
+#include "uVXTools.h"
+#include "uVXdbgridChart.h"
+#include "uVXGuard.h"
+
+namespace {
+// A statistics window shows only when its first counts could be read.
+template <class T>
+void showStatistics(QWidget* owner)
+{
+    T w(owner);
+    if (RunGuarded([&w] { w.OpenStatistics(); }))
+        w.exec();
+}
+} // namespace
 
 void RegisterWindows(TFrmMain& main)
 {
@@ -76,4 +95,10 @@ void RegisterWindows(TFrmMain& main)
         TFrmClearData dlg(&main);
         dlg.exec();
     });
+    // Statistics by class, and the DB grid's chart.
+    main.RegisterOpener(QStringLiteral("NQryBookSort"), [&main] { showStatistics<TFrmQryBookDataS>(&main); });
+    main.RegisterOpener(QStringLiteral("NQryMagzSort"), [&main] { showStatistics<TFrmQryMagzDataS>(&main); });
+    main.RegisterOpener(QStringLiteral("NQryBorrows"), [&main] { showStatistics<TFrmQryBorrowS>(&main); });
+    main.RegisterOpener(QStringLiteral("NQryBorrowqs"), [&main] { showStatistics<TFrmQryBorrowqS>(&main); });
+    VXTools().ShowGridChart = &ShowGridChart;
 }
