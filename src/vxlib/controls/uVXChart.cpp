@@ -74,6 +74,9 @@ QString ChartMark(const QString& label, double value, double total)
 
 namespace {
 
+// A series the legend leaves out: the line under a single line series' point markers.
+constexpr char kNoLegend[] = "vxNoLegend";
+
 double total(const TVXChartSeries& s)
 {
     double sum = 0;
@@ -107,7 +110,8 @@ void drawPies(QChart* chart, const QList<TVXChartSeries>& series)
         const double sum = total(s);
         for (qsizetype p = 0; p < s.values.size(); ++p) {
             QPieSlice* slice = pie->append(ChartMark(labelAt(s, p), s.values.at(p), sum), s.values.at(p));
-            slice->setLabelVisible(true);
+            // A slice of nothing has no place for its label; the legend still names it.
+            slice->setLabelVisible(s.values.at(p) != 0);
         }
         // Several pies stand side by side.
         pie->setHorizontalPosition((double(i) + 0.5) / double(n));
@@ -116,8 +120,9 @@ void drawPies(QChart* chart, const QList<TVXChartSeries>& series)
     }
 }
 
-// The category axis under the points and the value axis beside them, shown or not.
-void attachAxes(QChart* chart, const QStringList& categories, double lo, double hi, bool shown)
+// The category axis under the points and the value axis beside them, shown or not. Hidden
+// axes of several series keep the labels under the points: the legend names only the series.
+void attachAxes(QChart* chart, const QStringList& categories, double lo, double hi, bool shown, bool severalSeries)
 {
     auto* x = new QBarCategoryAxis;
     x->append(categories);
@@ -125,14 +130,20 @@ void attachAxes(QChart* chart, const QStringList& categories, double lo, double 
     if (hi <= lo)
         hi = lo + 1;
     y->setRange(lo, hi + (hi - lo) * 0.1);
+    y->applyNiceNumbers();
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     for (QAbstractSeries* s : chart->series()) {
         s->attachAxis(x);
         s->attachAxis(y);
     }
-    x->setVisible(shown);
     y->setVisible(shown);
+    if (shown || !severalSeries) {
+        x->setVisible(shown);
+    } else {
+        x->setLineVisible(false);
+        x->setGridLineVisible(false);
+    }
 }
 
 void valueRange(const QList<TVXChartSeries>& series, double& lo, double& hi)
@@ -183,7 +194,8 @@ void drawBars(QChart* chart, const QList<TVXChartSeries>& series, bool axes)
             *set << s.values.at(p);
             bars->append(set);
         }
-        categories << s.title;
+        // One group of bars, named by the series (an empty name would show the group's number).
+        categories << (s.title.isEmpty() ? QStringLiteral(" ") : s.title);
     } else {
         for (const TVXChartSeries& s : series) {
             auto* set = new QBarSet(s.title);
@@ -197,7 +209,7 @@ void drawBars(QChart* chart, const QList<TVXChartSeries>& series, bool axes)
     chart->addSeries(bars);
     double lo, hi;
     valueRange(series, lo, hi);
-    attachAxes(chart, categories, lo, hi, axes);
+    attachAxes(chart, categories, lo, hi, axes, series.size() > 1);
 }
 
 void drawLines(QChart* chart, const QList<TVXChartSeries>& series, bool axes)
@@ -218,6 +230,7 @@ void drawLines(QChart* chart, const QList<TVXChartSeries>& series, bool axes)
             point->append(double(p), s.values.at(p));
             chart->addSeries(point);
         }
+        line->setProperty(kNoLegend, true);
         for (QLegendMarker* m : chart->legend()->markers(line))
             m->setVisible(false);
     } else {
@@ -232,7 +245,7 @@ void drawLines(QChart* chart, const QList<TVXChartSeries>& series, bool axes)
     }
     double lo, hi;
     valueRange(series, lo, hi);
-    attachAxes(chart, labelsOf(series), lo, hi, axes);
+    attachAxes(chart, labelsOf(series), lo, hi, axes, series.size() > 1);
 }
 
 } // namespace
@@ -254,7 +267,7 @@ QStringList ChartLegendTexts(const QChart* chart)
 {
     QStringList texts;
     for (QLegendMarker* m : chart->legend()->markers())
-        if (m->isVisible())
+        if (!m->series()->property(kNoLegend).toBool())
             texts << m->label();
     return texts;
 }
