@@ -198,6 +198,12 @@ QList<TSchemaIndexDef> buildIndexes()
         prefixIndex(table, QString());
     for (const char* loans : {"Borrowinfo", "Borrowinfo1"})
         prefixIndex(loans, openLoan);
+    // The statistics by class read a period's loans with the state and item of each, and the
+    // class number of each item, from these indexes alone.
+    for (const char* loans : {"Borrowinfo", "Borrowinfo1"})
+        ix << X(loans, {"BorrowDate", "State", "Code"});
+    for (const char* items : {"Bookinfo", "Magzinfo"})
+        ix << X(items, {"Code", "SortCode"});
     ix << X("BookinfoPre", {"BookIsbn"}) << X("Readerinfo", {"SortCode"}) << X("Readerinfo", {"Name", "Code"})
        << X("Type", {"SortCode"}) << X("Type", {"ParentKey"}) << X("BookReject", {"Code"})
        << X("MagzReject", {"Code"}) << X("TableStructure", {"TableCode"}) << X("ModuleTable", {"ModuleCode"});
@@ -290,6 +296,13 @@ bool hasSqliteStatistics(TDbConnection& conn)
            conn.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_stat1'")).toInt() > 0;
 }
 
+// Version 4: the covering indexes of the statistics by class.
+void addStatisticsIndexes(TDbConnection& conn)
+{
+    TSchema::CreateIndexes(conn, names({"ix_borrowinfo_borrowdate_state_code", "ix_borrowinfo1_borrowdate_state_code",
+                                        "ix_bookinfo_code_sortcode", "ix_magzinfo_code_sortcode"}));
+}
+
 } // namespace
 
 const QList<TSchemaStep>& TSchema::UpgradeSteps()
@@ -300,6 +313,7 @@ const QList<TSchemaStep>& TSchema::UpgradeSteps()
         // Version 3: the contains index of titles and names, its triggers and the search codes'
         // prefix indexes, filled from the rows there are.
         {3, &RebuildContainsIndex},
+        {4, &addStatisticsIndexes},
     };
     return steps;
 }

@@ -19,7 +19,7 @@ struct TSchemaStep {
 class TSchema {
 public:
     // The version this program's schema has; stored in SchemaInfo.
-    static constexpr int Version = 3;
+    static constexpr int Version = 4;
 
     static const QList<TTableDef>& Tables();
     static const QList<TSchemaIndexDef>& Indexes();
