@@ -19,6 +19,8 @@ TFrmQryBookDataS::TFrmQryBookDataS(const TItemKind& kind, QWidget* parent) : TQr
     setObjectName(QStringLiteral("FrmQryBookDataS"));
     setWindowTitle(QStringLiteral("馆藏图书分类统计"));
     LabelSort->setText(QStringLiteral("类别:"));
+    // The holdings have no period to show.
+    LbCaption->clear();
     LabelState = new QLabel(QStringLiteral("状态:"), PanelCond);
     LabelState->setObjectName(QStringLiteral("LabelState"));
     CmbState = new QComboBox(PanelCond);
