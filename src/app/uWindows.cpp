@@ -25,6 +25,23 @@
 #include "uRightSet.h"
 #include "uSortSet.h"
 #include "uUpData.h"
+// Statistics by class and the grid's chart.
+#include "uQryBookDataS.h"
+#include "uQryBorrowS.h"
+#include "uQryBorrowqS.h"
+#include "uQryMagzDataS.h"
+#include "uVXGuard.h"
+
+namespace {
+// A statistics window shows only when its first counts could be read.
+template <class T>
+void showStatistics(QWidget* owner)
+{
+    T w(owner);
+    if (RunGuarded([&w] { w.OpenStatistics(); }))
+        w.exec();
+}
+} // namespace
 
 void RegisterWindows(TFrmMain& main)
 {
@@ -124,4 +141,9 @@ void RegisterWindows(TFrmMain& main)
                               DayEntry{"N37", TDayList::In, true}, DayEntry{"N38", TDayList::Borrow, true},
                               DayEntry{"N40", TDayList::Lent, true}, DayEntry{"N39", TDayList::Reject, true}})
         main.RegisterOpener(QString::fromLatin1(d.entry), [&main, d] { ShowDayList(d.list, d.periodical, &main); });
+    // Statistics by class.
+    main.RegisterOpener(QStringLiteral("NQryBookSort"), [&main] { showStatistics<TFrmQryBookDataS>(&main); });
+    main.RegisterOpener(QStringLiteral("NQryMagzSort"), [&main] { showStatistics<TFrmQryMagzDataS>(&main); });
+    main.RegisterOpener(QStringLiteral("NQryBorrows"), [&main] { showStatistics<TFrmQryBorrowS>(&main); });
+    main.RegisterOpener(QStringLiteral("NQryBorrowqs"), [&main] { showStatistics<TFrmQryBorrowqS>(&main); });
 }

@@ -3,6 +3,7 @@
 #include "uRtfWriter.h"
 #include "uVXDBGDlg.h"
 #include "uVXDBGrid.h"
+#include "uVXdbgridChart.h"
 #include "uVXSetQueryDate.h"
 #include "uVXTools.h"
 #include "uVXTranOut.h"
@@ -16,4 +17,5 @@ void InstallGridTools()
         ShowGridColumnsDialog(qobject_cast<TVXCustomDBGrid*>(grid), page);
     };
     tools.ShowDatePicker = [](TField* field, QWidget* control) { ShowDatePicker(field, control); };
+    tools.ShowGridChart = &ShowGridChart;
 }

@@ -198,12 +198,16 @@ QList<TSchemaIndexDef> buildIndexes()
         prefixIndex(table, QString());
     for (const char* loans : {"Borrowinfo", "Borrowinfo1"})
         prefixIndex(loans, openLoan);
+    // The statistics by class read the class number of each lent item from this index alone.
+    for (const char* items : {"Bookinfo", "Magzinfo"})
+        ix << X(items, {"Code", "SortCode"});
     ix << X("BookinfoPre", {"BookIsbn"}) << X("Readerinfo", {"SortCode"}) << X("Readerinfo", {"Name", "Code"})
        << X("Type", {"SortCode"}) << X("Type", {"ParentKey"}) << X("BookReject", {"Code"})
        << X("MagzReject", {"Code"}) << X("TableStructure", {"TableCode"}) << X("ModuleTable", {"ModuleCode"});
     // The day lists of write-offs.
     ix << X("BookReject", {"RejectDate"}) << X("MagzReject", {"RejectDate"});
-    // The loans of a period counted by item (rankings, statistics) without reading the loan rows.
+    // The loans of a period counted by item (rankings, statistics by class) without reading the
+    // loan rows.
     ix << X("Borrowinfo", {"BorrowDate", "State", "Code"}) << X("Borrowinfo1", {"BorrowDate", "State", "Code"});
     return ix;
 }
@@ -287,13 +291,14 @@ void addSearchIndexes(TDbConnection& conn)
                                         "ix_borrowinfo1_code_prefix"}));
 }
 
-// Version 4: the write-offs of a day, for the day lists; the loans of a period by state and item;
-// and the layouts of the circulation query windows, which a database made before them lacks: the
+// Version 4: the write-offs of a day, for the day lists; the loans of a period by state and item,
+// and the class number by item, for rankings and statistics; and the layouts of the circulation query windows, which a database made before them lacks: the
 // seed's window and layout rows the database has none of (a layout the operator saved stays).
 void addQueryWindows(TDbConnection& conn)
 {
     TSchema::CreateIndexes(conn, names({"ix_bookreject_rejectdate", "ix_magzreject_rejectdate", "ix_borrowinfo_borrowdate_state_code",
-                                        "ix_borrowinfo1_borrowdate_state_code"}));
+                                        "ix_borrowinfo1_borrowdate_state_code", "ix_bookinfo_code_sortcode",
+                                        "ix_magzinfo_code_sortcode"}));
     for (const TSeedData::TModuleRow& m : TSeedData::ModuleRows())
         if (!conn.scalar(QStringLiteral("SELECT 1 FROM ModuleTable WHERE ModuleCode = ?"), {m.moduleCode}).isValid())
             conn.exec(QStringLiteral("INSERT INTO ModuleTable (ModuleCode, TableCode) VALUES (?, ?)"), {m.moduleCode, m.tableCode});
@@ -313,6 +318,7 @@ bool hasSqliteStatistics(TDbConnection& conn)
     return conn.engine() == TDbEngine::SQLite &&
            conn.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_stat1'")).toInt() > 0;
 }
+
 
 } // namespace
 

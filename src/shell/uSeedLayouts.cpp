@@ -352,5 +352,32 @@ PeriodSt|缺期|60|0|0
 BookIsbn|ISSN号|100|1|0
 Times|累计借阅|60|1|0
 BorrowDate|最近借出|80|1|0
+# The statistics by class: holdings and the loans of a period.
+[module FrmQryBookDataS=QryBookDataS]
+[module FrmQryMagzDataS=QryMagzDataS]
+[layout QryBookDataS]
+Sortcode|分类编号|97|1|1
+SortName|分类名称|168|1|0
+BookSum|金额|100|1|0
+BookQty|册数|90|1|0
+[layout QryMagzDataS]
+Sortcode|分类编号|97|1|1
+SortName|分类名称|168|1|0
+BookSum|金额|100|1|0
+BookQty|册数|90|1|0
+[module FrmQryBorrowS=QryBorrowS]
+[module FrmQryBorrowqS=QryBorrowqS]
+[layout QryBorrowS]
+Sortcode|分类编号|97|1|1
+SortName|分类名称|168|1|0
+BookQty|借书数|111|1|0
+BeQty|已还数|103|1|0
+NotQty|未还数|103|1|0
+[layout QryBorrowqS]
+Sortcode|分类编号|97|1|1
+SortName|分类名称|168|1|0
+BookQty|借书数|111|1|0
+BeQty|已还数|103|1|0
+NotQty|未还数|103|1|0
 )";
 }

@@ -194,6 +194,13 @@ protected:
     QTemporaryDir dir;
 };
 
+TEST_F(GridTools, EveryGridToolIsInstalled)
+{
+    const TVXTools& tools = VXTools();
+    EXPECT_TRUE(tools.WriteWordDocument && tools.ShowExportDialog && tools.ShowGridColumnsDialog && tools.ShowDatePicker
+                && tools.ShowGridChart);
+}
+
 TEST_F(GridTools, TheWordExportWritesAFourByTwoTableAndRewritesTheSameFileNextTime)
 {
     seam.fileNames = {path(u"grid.rtf"_s)};

@@ -1,0 +1,124 @@
+// The statistics by class from the main window: menu entries and picture buttons open their
+// windows modally on their first counts; an engine error shows its box and no window; the DB
+// grid's chart is registered at start-up.
+
+#include "GuiScript.h"
+#include "StartDayFixture.h"
+#include "uHelp.h"
+#include "uMain.h"
+#include "uQryBookDataS.h"
+#include "uQryBorrowS.h"
+#include "uQryBorrowqS.h"
+#include "uQryMagzDataS.h"
+#include "uSqlDataSet.h"
+#include "uVXGifButton.h"
+#include "uVXTools.h"
+#include "uWindows.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QToolButton>
+
+namespace {
+
+class StatisticsEntriesTest : public StartDayTest {
+protected:
+    void SetUp() override
+    {
+        StartDayTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        OperatorCode = QStringLiteral("Admin");
+        OperatorName = QStringLiteral("系统管理员");
+        BusinessDate = QDate(2026, 6, 15);
+        main = std::make_unique<TFrmMain>();
+        main->StartDayOnFirstShow = false;
+        RegisterWindows(*main);
+        main->ApplyUserRights();
+        main->resize(1000, 700);
+        ShowActive(*main);
+    }
+    void TearDown() override
+    {
+        main.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        StartDayTest::TearDown();
+    }
+    std::unique_ptr<TFrmMain> main;
+};
+
+TEST_P(StatisticsEntriesTest, EachEntryAndButtonOpensItsWindowModallyOnTheTopLevel)
+{
+    const int topClasses = db().scalar(QStringLiteral("SELECT count(*) FROM Type WHERE ParentKey = '00'")).toInt();
+    ASSERT_GT(topClasses, 0);
+    struct Way {
+        const char* entry;
+        const char* button;   // null: none
+        const char* className;
+        const char* title;
+    };
+    const Way ways[] = {
+        {"NQryBookSort", "GbtQryBookSort", "TFrmQryBookDataS", "馆藏图书分类统计"},
+        {"NQryMagzSort", "GbtQryMagzSort", "TFrmQryMagzDataS", "馆藏期刊分类统计"},
+        {"NQryBorrows", nullptr, "TFrmQryBorrowS", "图书借还分类统计"},
+        {"NQryBorrowqs", nullptr, "TFrmQryBorrowqS", "期刊借还分类统计"},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.entry);
+        const QString entry = QString::fromLatin1(way.entry);
+        ASSERT_TRUE(main->HasOpener(entry));
+        EXPECT_TRUE(main->Entry(entry)->isEnabled());
+        std::vector<std::function<void()>> opens{[&] { main->Entry(entry)->trigger(); }};
+        if (way.button)
+            opens.push_back([&] {
+                auto* b = main->findChild<tVXGifButton*>(QString::fromLatin1(way.button));
+                ASSERT_NE(b, nullptr);
+                QTest::mouseClick(b, Qt::LeftButton);
+            });
+        for (const auto& open : opens) {
+            int shown = 0;
+            TModalScript script;
+            script.then(way.className, [&](QWidget* w) {
+                ++shown;
+                auto* q = static_cast<TMDIBaseQuery*>(w);
+                EXPECT_EQ(q->windowTitle(), QString::fromUtf8(way.title));
+                EXPECT_EQ(q->parentWidget(), main.get());
+                EXPECT_EQ(q->ADOQueryBill->RecordCount(), topClasses);
+                EXPECT_EQ(q->LbQty->text(), QString::number(topClasses));
+                QTest::mouseClick(q->BtExit, Qt::LeftButton);
+            });
+            open();
+            EXPECT_EQ(shown, 1);
+            EXPECT_FALSE(script.forcedClose());
+        }
+    }
+    EXPECT_TRUE(seam.shown.isEmpty()) << seam.texts().join(u'|').toStdString();
+}
+
+TEST_P(StatisticsEntriesTest, AnEngineErrorShowsItsBoxAndNoWindow)
+{
+    db().execDirect(QStringLiteral("DROP VIEW QryBorrowSort"));
+    TModalScript script;
+    bool windowShown = false;
+    script.then<TFrmQryBorrowS>([&windowShown](TFrmQryBorrowS* w) {
+        windowShown = true;
+        w->reject();
+    });
+    main->RunOpener(QStringLiteral("NQryBorrows"));
+    EXPECT_FALSE(windowShown);
+    EXPECT_EQ(seam.shown.size(), 1);
+}
+
+TEST_P(StatisticsEntriesTest, TheWindowsHaveTheirHelpPage)
+{
+    TFrmQryBookDataS w(main.get());
+    w.OpenStatistics();
+    w.InitForm();
+    EXPECT_TRUE(QFileInfo(QDir(QStringLiteral(ZERDO_HELP_DIR)).filePath(w.HelpTopic + QStringLiteral(".html"))).isFile());
+}
+
+} // namespace
+
+ZERDO_INSTANTIATE_ENGINES(StatisticsEntriesTest);
