@@ -158,6 +158,11 @@ void TRptDataSet::Next()
     m_ds->Next();
 }
 
+void TRptDataSet::Prior()
+{
+    m_ds->Prior();
+}
+
 bool TRptDataSet::Eof() const
 {
     return !m_ds->Active() || m_ds->Eof();
@@ -451,6 +456,10 @@ bool TReportRun::NextPage(TReportPage* out)
         m_footerIndex = int(now.size()) - changed;   // footers to close, innermost first
         m_pendingHeaders = int(now.size()) - changed;
         m_recordPending = true;
+        if (m_footerIndex > 0) {
+            m_data->Prior();
+            m_stepAfterFooters = true;
+        }
     };
 
     if (m_def.labels.enabled) {
@@ -516,6 +525,10 @@ bool TReportRun::NextPage(TReportPage* out)
                     break;
                 }
                 --m_footerIndex;
+                if (m_footerIndex == 0 && m_stepAfterFooters) {
+                    m_data->Next();
+                    m_stepAfterFooters = false;
+                }
                 continue;
             }
             if (m_phase == Footers) {

@@ -79,6 +79,8 @@ public:
     virtual QString Name() const = 0;
     virtual void First() = 0;
     virtual void Next() = 0;
+    virtual void Prior() = 0;
+    // Past the last record; the fields still read the last one.
     virtual bool Eof() const = 0;
     virtual bool FieldValue(const QString& field, QVariant* value) const = 0;
 };
@@ -90,6 +92,7 @@ public:
     QString Name() const override { return m_name; }
     void First() override;
     void Next() override;
+    void Prior() override;
     bool Eof() const override;
     bool FieldValue(const QString& field, QVariant* value) const override;
 
@@ -144,6 +147,7 @@ private:
     QList<QString> m_groupValues;
     int m_footerIndex = 0;               // group footers still to close (from the innermost)
     int m_closeFrom = 0;                 // the outermost group level they close
+    bool m_stepAfterFooters = false;     // the footers read the group's last record; then on
     int m_pendingHeaders = 0;            // group headers still to print (outermost first)
 };
 

@@ -391,6 +391,11 @@ private:
                 }
                 return n;
             }
+            if (second.isEmpty() && name.compare(QLatin1String("COUNT"), Qt::CaseInsensitive) == 0) {
+                n->kind = Node::Aggregate;
+                n->name = QStringLiteral("COUNT");
+                return n;
+            }
             if (second.isEmpty() && FindReportFunction(name)) {
                 n->kind = Node::Call;
                 n->name = name.toUpper();
