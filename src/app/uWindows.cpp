@@ -11,6 +11,9 @@
 #include "uMagzExccedlist.h"
 #include "uMain.h"
 #include "uParameter.h"
+#include "uPrintBar.h"
+#include "uPrintReaderCard.h"
+#include "uReportExpr.h"
 #include "uReaderfine1.h"
 #include "uReaderFirstData.h"
 #include "uReaderData.h"
@@ -30,8 +33,8 @@ void RegisterWindows(TFrmMain& main)
     main.RegisterMdiChild<TFrmBookPubData>(QStringLiteral("N21"));
     main.RegisterMdiChild<TFrmFirstData>(QStringLiteral("NBookWordSet"));
     main.RegisterMdiChild<TFrmReaderData>(QStringLiteral("NReaderSet"));
-    // The reader list's card printing and Excel import: ReaderListOutputs() is filled here
-    // once the card report and the import wizard exist; their buttons stay disabled until then.
+    // The reader list's Excel import: ReaderListOutputs() is filled here once the import wizard
+    // exists; its button stays disabled until then.
     main.RegisterMdiChild<TFrmReaderTypeData>(QStringLiteral("NReaderSortSet"));
     main.RegisterMdiChild<TFrmReaderFirstData>(QStringLiteral("NReaderWordSet"));
     main.RegisterOpener(QStringLiteral("NDest"), [&main] { ShowReservations(false, {}, &main); });
@@ -76,4 +79,17 @@ void RegisterWindows(TFrmMain& main)
         TFrmClearData dlg(&main);
         dlg.exec();
     });
+
+    // Reports and labels: the report functions are there before any report is built; the label
+    // window; the reader list's cards.
+    ReportFunctions();
+    main.RegisterOpener(QStringLiteral("NBarcode"), [&main] {
+        TFrmPrintBar dlg(&main);
+        dlg.exec();
+    });
+    ReaderListOutputs().PrintCards = [](TFrmReaderData& list, const QString& select, const TSqlCondition& condition,
+                                        const QString& orderBy) {
+        TFrmPrintReaderCard dlg(select, condition, orderBy, &list);
+        dlg.exec();
+    };
 }
