@@ -156,7 +156,8 @@ TFrmPrintBar::TFrmPrintBar(QWidget* parent) : TFrmBaseD(parent)
     resize(560, 400);
 
     for (QWidget* w : std::initializer_list<QWidget*>{EditFront, EditFrom, EditTo, EditQty, EditFrontb, EditCode, Btmake,
-                                                     Btprint, Btpreview, Btdesign, BtExit, DBGrid1})
+                                                     Btprint, Btpreview, Btdesign, BtExit, DBGrid1,
+                                                     Rb1, Rb2, Rbb1, Rbb2, Cbxtype, Cbxtypeb, PageControl1})
         AttachKeyHandler(w);
     for (QLineEdit* e : {EditFrom, EditTo})
         ConnectGuarded(e, &QLineEdit::editingFinished, [e] { e->setText(e->text().trimmed()); });

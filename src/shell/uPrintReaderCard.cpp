@@ -4,6 +4,7 @@
 #include "uPublic.h"
 #include "uReportActions.h"
 #include "uSqlDataSet.h"
+#include "uSysParams.h"
 #include "uVXColors.h"
 #include "uVXForms.h"
 
@@ -59,6 +60,8 @@ TFrmPrintReaderCard::TFrmPrintReaderCard(QString select, TSqlCondition condition
     main->addWidget(Memo1);
     main->addLayout(buttons);
     resize(460, 320);
+    for (QWidget* w : std::initializer_list<QWidget*>{Rb1, Rb2, Memo1, SbtPrint, SbtPreview, SbtDesign, BtExit})
+        AttachKeyHandler(w);
 
     ConnectGuarded(Rb1, &QRadioButton::toggled, [this](bool on) { if (on) CurrentTemplate = frontTemplate; });
     ConnectGuarded(Rb2, &QRadioButton::toggled, [this](bool on) { if (on) CurrentTemplate = backTemplate; });
@@ -105,7 +108,12 @@ void TFrmPrintReaderCard::SbtDesignClick()
 void TFrmPrintReaderCard::BtExitClick()
 {
     try {
-        Db().exec(QStringLiteral("UPDATE AcctInfo SET Rcardmemo = ?"), {Memo1->toPlainText()});
+        const QString update = QStringLiteral("UPDATE AcctInfo SET Rcardmemo = ?");
+        // A library without its parameters row gets it first.
+        if (Db().execAffected(update, {Memo1->toPlainText()}) == 0) {
+            CreateSystemParameters(Db());
+            Db().exec(update, {Memo1->toPlainText()});
+        }
     } catch (const std::exception& e) {
         ShowSaveFailed(e);
         return;
