@@ -285,7 +285,7 @@ void TReportRun::emitItem(const TRptPrintable& p, TRptExpr* expr, TReportPage* p
     case TRptPrintable::DBText: {
         it.kind = TRptItem::Text;
         it.font = p.font;
-        it.alignment = p.alignment & Qt::AlignHorizontal_Mask;
+        it.alignment = int(p.alignment & Qt::AlignHorizontal_Mask);
         it.padLeft = padLeftOf(p);
         it.padRight = padRightOf(p);
         const QString text = printableText(p, expr);
@@ -315,7 +315,7 @@ void TReportRun::emitItem(const TRptPrintable& p, TRptExpr* expr, TReportPage* p
         const double textHeight = it.lines.size() * it.lineHeight;
         if (p.autoStretch && textHeight > box.height())
             box.setHeight(textHeight);
-        it.textTop = qMax(0.0, (box.height() - textHeight) / 2);
+        it.textTop = (p.alignment & Qt::AlignTop) ? 0.0 : qMax(0.0, (box.height() - textHeight) / 2);
         it.box = box;
         page->items.append(std::move(it));
         if (expr && p.resetAfterPrint)

@@ -24,7 +24,7 @@ struct TRptPrintable {
     QString text;                        // Label: caption; Expr and Barcode: expression; DBText: field
     QString mask;                        // number format of an expression
     TRptFont font;
-    int alignment = Qt::AlignLeft;
+    int alignment = Qt::AlignLeft;       // with Qt::AlignTop the lines start at the top, else centred
     bool alignToBand = false;            // aligned within the band's width instead of the box
     bool autoSize = false;               // one line per text line, as wide as it needs
     bool wordWrap = true;

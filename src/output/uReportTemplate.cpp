@@ -48,6 +48,8 @@ QJsonObject itemJson(const TRptPrintable& p)
                                             {QStringLiteral("size"), p.font.pointSize},
                                             {QStringLiteral("bold"), p.font.bold}};
     o[QStringLiteral("align")] = alignName(p.alignment);
+    if (p.alignment & Qt::AlignTop)
+        o[QStringLiteral("valign")] = QStringLiteral("top");
     if (p.frame != rfNone)
         o[QStringLiteral("frame")] = frameName(p.frame);
     if (!p.mask.isEmpty())
@@ -108,6 +110,8 @@ bool readItem(const QJsonObject& o, TRptPrintable* p, QString* error)
     }
     const QString align = o.value(QStringLiteral("align")).toString();
     p->alignment = align == QLatin1String("right") ? Qt::AlignRight : align == QLatin1String("center") ? Qt::AlignHCenter : Qt::AlignLeft;
+    if (o.value(QStringLiteral("valign")).toString() == QLatin1String("top"))
+        p->alignment |= Qt::AlignTop;
     const QString frame = o.value(QStringLiteral("frame")).toString();
     p->frame = rfNone;
     if (frame == QLatin1String("all"))

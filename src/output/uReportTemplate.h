@@ -12,6 +12,7 @@
 //
 // An item: {"kind": "label|expr|field|barcode|rect|ellipse|line", "box": [x, y, w, h],
 //   "text": "...", "font": {"family": "宋体", "size": 9, "bold": false}, "align": "left|center|right",
+//   "valign": "top" (lines from the top; else centred),
 //   "frame": "ltrb" (any of the four sides, or "all"), "mask": "#,##0.00", "symbology": "Code128",
 //   "showText": true, "wordWrap": true, "autoStretch": false, "autoSize": false,
 //   "alignToBand": false, "resetAfterPrint": false}

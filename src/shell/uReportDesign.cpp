@@ -254,7 +254,8 @@ void TFrmReportDesign::readItem(int row)
     const double size = number(7, p->font.pointSize);
     p->font.pointSize = size > 0 && size <= 200 ? size : p->font.pointSize;
     const QString align = GridItems->item(row, 8)->text().trimmed();
-    p->alignment = align == QLatin1String("右") ? Qt::AlignRight : align == QLatin1String("中") ? Qt::AlignHCenter : Qt::AlignLeft;
+    p->alignment = (p->alignment & Qt::AlignTop)
+                   | (align == QLatin1String("右") ? Qt::AlignRight : align == QLatin1String("中") ? Qt::AlignHCenter : Qt::AlignLeft);
     m_modified = true;
     refreshPreview();
 }

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <zint.h>
@@ -206,6 +207,12 @@ TEST(ReportLabels, ThirtyLabelsFillASheetAcrossThenDown)
         EXPECT_EQ(onPage, page == 0 ? 24 : 6);
     }
     EXPECT_TRUE(pages[1].texts().contains(QStringLiteral("A030")));
+    QImage sheet(840, 1188, QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    PaintReportPage(painter, pages[0], 4);
+    painter.end();
+    sheet.save(QStringLiteral("/tmp/labels.png"));
     EXPECT_TRUE(pages[0].texts().contains(QStringLiteral("图书馆")));
 }
 
