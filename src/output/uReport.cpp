@@ -633,6 +633,12 @@ void TPreparedReport::ProduceAll()
     }
 }
 
+void TPreparedReport::PaintPage(int page, QPainter& painter, double scale) const
+{
+    if (page >= 0 && page < m_pages.size())
+        PaintReportPage(painter, m_pages[page], scale);
+}
+
 int TPreparedReport::Render(QPaintDevice* device, const std::function<void()>& newPage) const
 {
     const_cast<TPreparedReport*>(this)->ProduceAll();

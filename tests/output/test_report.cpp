@@ -159,9 +159,13 @@ TEST(ReportRun, PagesComeOneAtATime)
     TReportDef def;
     def.bands = {band(TRptBand::Detail, 10, {text(TRptPrintable::DBText, QStringLiteral("Code"), {0, 0, 30, 6})})};
     TPreparedReport report(def, &data);
-    ASSERT_TRUE(report.ProduceNext());
-    EXPECT_EQ(report.PagesReady(), 1);
-    EXPECT_FALSE(report.Finished());
+    // A preview reaches the pages through the print seam's document.
+    TPageSource* source = PageSourceOf(static_cast<const TPrintDocument&>(report));
+    ASSERT_EQ(source, &report);
+    ASSERT_TRUE(source->ProduceNext());
+    EXPECT_EQ(source->PagesReady(), 1);
+    EXPECT_FALSE(source->Finished());
+    EXPECT_EQ(source->PageSizeMm(0), QSizeF(210, 297));
     report.ProduceAll();
     EXPECT_TRUE(report.Finished());
     EXPECT_EQ(report.PagesReady(), 8);   // 25 rows of 10 mm on 257 mm

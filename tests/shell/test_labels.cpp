@@ -181,6 +181,15 @@ TEST_P(LabelTest, TheWindowMakesPrintsAndReprints)
     EXPECT_EQ(column(w.TblBookmark, QStringLiteral("BarCode")), QStringList{QStringLiteral("TS004")});
     EXPECT_TRUE(w.EditCode->text().isEmpty());
     EXPECT_EQ(w.DBGrid1->model()->rowCount(), 1);
+    // Deleting a row of the grid asks first.
+    w.DBGrid1->setFocus();
+    w.DBGrid1->setCurrentIndex(w.DBGrid1->model()->index(0, 0));
+    seam.answers = {mbNo, mbYes};
+    QTest::keyClick(w.DBGrid1, Qt::Key_Delete);
+    EXPECT_EQ(seam.lastText(), QStringLiteral("是否删除此记录？"));
+    EXPECT_EQ(w.TblBookmark.RecordCount(), 1);
+    QTest::keyClick(w.DBGrid1, Qt::Key_Delete);
+    EXPECT_TRUE(w.TblBookmark.IsEmpty());
     w.PageControl1->setCurrentIndex(0);
     EXPECT_EQ(w.CurrentTemplate, QStringLiteral("PrintLab.rmf"));   // Rb2 is still checked there
     EXPECT_TRUE(w.Btmake->isEnabled());
