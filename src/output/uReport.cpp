@@ -184,8 +184,8 @@ struct TReportRun::TBandRun {
     TRptExpr group;
 };
 
-TReportRun::TReportRun(const TReportDef& def, TRptData* data, QHash<QString, QVariant> variables)
-    : m_def(def), m_data(data)
+TReportRun::TReportRun(const TReportDef& def, TRptData* data, QHash<QString, QVariant> variables, QList<TRptData*> details)
+    : m_def(def), m_data(data), m_details(std::move(details))
 {
     for (auto it = variables.cbegin(); it != variables.cend(); ++it)
         m_vars.insert(it.key().toUpper(), it.value());
@@ -212,6 +212,12 @@ TReportRun::~TReportRun() = default;
 
 bool TReportRun::FieldValue(const QString& dataSet, const QString& field, QVariant* value) const
 {
+    if (m_activeDetail && (dataSet.isEmpty() || dataSet.compare(m_activeDetail->Name(), Qt::CaseInsensitive) == 0)
+        && m_activeDetail->FieldValue(field, value))
+        return true;
+    if (!dataSet.isEmpty())
+        if (TRptData* d = detailData(dataSet); d && d != m_data)
+            return d->FieldValue(field, value);
     if (m_data && (dataSet.isEmpty() || dataSet.compare(m_data->Name(), Qt::CaseInsensitive) == 0)
         && m_data->FieldValue(field, value))
         return true;
@@ -398,9 +404,34 @@ bool TReportRun::placeBand(TBandRun& run, TReportPage* page, double* y, double l
 void TReportRun::recordPrinted()
 {
     for (auto& b : m_bands)
-        for (auto& e : b->exprs)
+        if (b->band->kind != TRptBand::SubFooter)
+            for (auto& e : b->exprs)
+                if (e && e->HasAggregates())
+                    e->UpdateAggregates(*this);
+}
+
+void TReportRun::subRecordPrinted(const QString& dataName)
+{
+    if (TBandRun* footer = subBand(TRptBand::SubFooter, dataName))
+        for (auto& e : footer->exprs)
             if (e && e->HasAggregates())
                 e->UpdateAggregates(*this);
+}
+
+TRptData* TReportRun::detailData(const QString& name) const
+{
+    for (TRptData* d : m_details)
+        if (d && d->Name().compare(name, Qt::CaseInsensitive) == 0)
+            return d;
+    return nullptr;
+}
+
+TReportRun::TBandRun* TReportRun::subBand(TRptBand::Kind kind, const QString& dataName) const
+{
+    for (const auto& b : m_bands)
+        if (b->band->kind == kind && b->band->dataName.compare(dataName, Qt::CaseInsensitive) == 0)
+            return b.get();
+    return nullptr;
 }
 
 bool TReportRun::NextPage(TReportPage* out)
@@ -511,9 +542,13 @@ bool TReportRun::NextPage(TReportPage* out)
     auto place = [&](TBandRun& b) { return placeBand(b, &pg, &y, limit, y == bodyTop); };
 
     TBandRun* detail = nullptr;
-    for (auto& b : m_bands)
+    QList<TBandRun*> subDetails;
+    for (auto& b : m_bands) {
         if (b->band->kind == TRptBand::Detail)
             detail = b.get();
+        else if (b->band->kind == TRptBand::SubDetail)
+            subDetails << b.get();
+    }
     bool full = false;
     while (!full && m_phase != Done) {
         if (m_phase == Body || m_phase == Footers) {
@@ -551,6 +586,67 @@ bool TReportRun::NextPage(TReportPage* out)
                 }
                 recordPrinted();
                 m_recordPending = false;
+                m_subIndex = subDetails.isEmpty() ? -1 : 0;
+                m_subState = SubStart;
+                continue;
+            }
+            if (m_subIndex >= 0) {
+                TBandRun* rows = subDetails[m_subIndex];
+                const QString name = rows->band->dataName;
+                TRptData* d = detailData(name);
+                auto nextSub = [&] {
+                    m_subIndex = m_subIndex + 1 < subDetails.size() ? m_subIndex + 1 : -1;
+                    m_subState = SubStart;
+                };
+                if (!d) {
+                    nextSub();
+                    continue;
+                }
+                m_activeDetail = d;
+                bool placed = true;
+                switch (m_subState) {
+                case SubStart:
+                    d->First();
+                    if (d->Eof()) {
+                        nextSub();
+                        break;
+                    }
+                    if (TBandRun* footer = subBand(TRptBand::SubFooter, name))
+                        for (auto& e : footer->exprs)
+                            if (e)
+                                e->ResetAggregates();
+                    m_subState = SubHeading;
+                    break;
+                case SubHeading:
+                    if (TBandRun* header = subBand(TRptBand::SubHeader, name))
+                        placed = place(*header);
+                    if (placed)
+                        m_subState = SubRows;
+                    break;
+                case SubRows:
+                    if (d->Eof()) {
+                        m_subState = SubClosing;
+                        break;
+                    }
+                    placed = place(*rows);
+                    if (placed) {
+                        subRecordPrinted(name);
+                        d->Next();
+                    }
+                    break;
+                case SubClosing:
+                    // Past the end the fields still read the last row.
+                    if (TBandRun* footer = subBand(TRptBand::SubFooter, name))
+                        placed = place(*footer);
+                    if (placed)
+                        nextSub();
+                    break;
+                }
+                m_activeDetail = nullptr;
+                if (!placed) {
+                    full = true;
+                    break;
+                }
                 continue;
             }
             advance();
@@ -577,8 +673,9 @@ bool TReportRun::NextPage(TReportPage* out)
 }
 
 // --- the prepared report
-TPreparedReport::TPreparedReport(TReportDef def, TRptData* data, QHash<QString, QVariant> variables)
-    : m_name(def.name), m_margins(def.margins), m_def(std::move(def)), m_data(data), m_vars(std::move(variables))
+TPreparedReport::TPreparedReport(TReportDef def, TRptData* data, QHash<QString, QVariant> variables, QList<TRptData*> details)
+    : m_name(def.name), m_margins(def.margins), m_def(std::move(def)), m_data(data), m_vars(std::move(variables)),
+      m_details(std::move(details))
 {
     startRun();
 }
@@ -592,7 +689,7 @@ TPreparedReport::~TPreparedReport() = default;
 
 void TPreparedReport::startRun()
 {
-    m_run = std::make_unique<TReportRun>(m_def, m_data, m_vars);
+    m_run = std::make_unique<TReportRun>(m_def, m_data, m_vars, m_details);
     m_run->pageCount = m_pageCount;
 }
 

@@ -41,10 +41,14 @@ struct TRptPrintable {
 };
 
 struct TRptBand {
-    enum Kind { Title, PageHeader, ColumnHeader, GroupHeader, Detail, GroupFooter, Summary, PageFooter };
+    // After each record of the detail (the master), every sub-detail prints its header, one row
+    // per record of its own data and its footer, whose aggregates run over those rows.
+    enum Kind { Title, PageHeader, ColumnHeader, GroupHeader, Detail, GroupFooter, Summary, PageFooter,
+                SubHeader, SubDetail, SubFooter };
     Kind kind = Detail;
     double height = 10;
     QString groupExpr;                   // GroupHeader/GroupFooter: a new group when its value changes
+    QString dataName;                    // Sub*: the name of the detail data the band belongs to
     QList<TRptPrintable> items;
 };
 
@@ -114,7 +118,10 @@ QStringList WrapText(const QString& text, const TRptFont& font, double width, bo
 class TReportRun : public TRptContext {
 public:
     // `data` may be null (bands print once); it is not owned. `variables` are read as fields.
-    TReportRun(const TReportDef& def, TRptData* data, QHash<QString, QVariant> variables = {});
+    // `details` are the data of the sub-detail bands, by name (kept in step with the master by
+    // their owner, as a detail dataset follows its master).
+    TReportRun(const TReportDef& def, TRptData* data, QHash<QString, QVariant> variables = {},
+               QList<TRptData*> details = {});
     ~TReportRun() override;
 
     // Makes the next page; false when the report has no more.
@@ -134,6 +141,9 @@ private:
     double bandHeight(const TBandRun& band) const;
     void emitItem(const TRptPrintable& p, TRptExpr* expr, TReportPage* page, QPointF origin, double bandWidth);
     void recordPrinted();
+    void subRecordPrinted(const QString& dataName);
+    TRptData* detailData(const QString& name) const;
+    TBandRun* subBand(TRptBand::Kind kind, const QString& dataName) const;
     QString printableText(const TRptPrintable& p, TRptExpr* expr) const;
 
     const TReportDef& m_def;
@@ -149,6 +159,11 @@ private:
     int m_footerIndex = 0;               // group footers still to close (from the innermost)
     int m_closeFrom = 0;                 // the outermost group level they close
     bool m_stepAfterFooters = false;     // the footers read the group's last record; then on
+    QList<TRptData*> m_details;
+    TRptData* m_activeDetail = nullptr;  // read first while a sub-detail band prints
+    enum SubState { SubStart, SubHeading, SubRows, SubClosing };
+    int m_subIndex = -1;                 // the sub-detail in hand after a master record; -1: none
+    SubState m_subState = SubStart;
     int m_pendingHeaders = 0;            // group headers still to print (outermost first)
 };
 
@@ -156,7 +171,8 @@ private:
 // for a preview that shows pages as they come.
 class TPreparedReport : public TPrintDocument, public TPageSource {
 public:
-    TPreparedReport(TReportDef def, TRptData* data, QHash<QString, QVariant> variables = {});
+    TPreparedReport(TReportDef def, TRptData* data, QHash<QString, QVariant> variables = {},
+                    QList<TRptData*> details = {});
     // Pages already made (a loaded .QRP file).
     TPreparedReport(QString name, QList<TReportPage> pages, QMarginsF margins = {});
     ~TPreparedReport() override;
@@ -184,6 +200,7 @@ private:
     TReportDef m_def;
     TRptData* m_data = nullptr;
     QHash<QString, QVariant> m_vars;
+    QList<TRptData*> m_details;
     std::unique_ptr<TReportRun> m_run;
     int m_pageCount = 1;
     bool m_counted = false;

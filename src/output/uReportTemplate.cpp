@@ -7,8 +7,8 @@
 #include <QSaveFile>
 
 namespace {
-const char* const bandNames[] = {"title", "pageHeader", "columnHeader", "groupHeader",
-                                 "detail", "groupFooter", "summary", "pageFooter"};
+const char* const bandNames[] = {"title",   "pageHeader", "columnHeader", "groupHeader", "detail",   "groupFooter",
+                                 "summary", "pageFooter", "subHeader",    "subDetail",   "subFooter"};
 const char* const itemNames[] = {"label", "expr", "field", "rect", "ellipse", "line", "image", "barcode"};
 
 QJsonArray rectJson(const QRectF& r)
@@ -168,6 +168,8 @@ QJsonObject ReportToJson(const TReportDef& def)
         QJsonObject bo{{QStringLiteral("kind"), QLatin1String(bandNames[b.kind])}, {QStringLiteral("height"), b.height}};
         if (!b.groupExpr.isEmpty())
             bo[QStringLiteral("group")] = b.groupExpr;
+        if (!b.dataName.isEmpty())
+            bo[QStringLiteral("data")] = b.dataName;
         QJsonArray items;
         for (const auto& p : b.items)
             items.append(itemJson(p));
@@ -242,6 +244,7 @@ bool ReportFromJson(const QJsonObject& o, TReportDef* out, QString* error)
         if (b.height < 0 || b.height > 2000)
             return fail(QStringLiteral("栏的高度有误"));
         b.groupExpr = bo.value(QStringLiteral("group")).toString();
+        b.dataName = bo.value(QStringLiteral("data")).toString();
         if (!readItems(bo.value(QStringLiteral("items")), &b.items, &why))
             return fail(why);
         def.bands.append(b);

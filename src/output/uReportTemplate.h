@@ -7,8 +7,9 @@
 //    "page": {"width": 210, "height": 297, "landscape": false, "margins": [l, t, r, b]},
 //    "labels": {"width": 64, "height": 33.9, "columns": 3, "rows": 8, "columnGap": 2.5, "rowGap": 0},
 //    "items": [ ...the label's items... ],
-//    "bands": [{"kind": "pageHeader|title|columnHeader|groupHeader|detail|groupFooter|summary|pageFooter",
-//               "height": 10, "group": "expression", "items": [...]}]}
+//    "bands": [{"kind": "pageHeader|title|columnHeader|groupHeader|detail|groupFooter|summary|pageFooter|
+//                        subHeader|subDetail|subFooter",
+//               "height": 10, "group": "expression", "data": "detail data name", "items": [...]}]}
 //
 // An item: {"kind": "label|expr|field|barcode|rect|ellipse|line", "box": [x, y, w, h],
 //   "text": "...", "font": {"family": "宋体", "size": 9, "bold": false}, "align": "left|center|right",

@@ -353,3 +353,48 @@ TEST(ReportQrp, PagesSurviveTheFileAndDamageIsRefused)
     EXPECT_FALSE(LoadQrpFile(dir.filePath(QStringLiteral("none.QRP")), &back, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("none.QRP")));
 }
+
+TEST(ReportRun, SubDetailsPrintTheirRowsAfterEachMasterRecord)
+{
+    // Two readers; the loans follow the reader under the master's cursor, as a detail dataset
+    // follows its master.
+    TRows master({{{QStringLiteral("Name"), QStringLiteral("张三")}}, {{QStringLiteral("Name"), QStringLiteral("李四")}}});
+    struct TLoans : TRptData {
+        TRows* master = nullptr;
+        std::unique_ptr<TRows> rows;
+        QString Name() const override { return QStringLiteral("Loans"); }
+        void First() override
+        {
+            QVariant name;
+            master->FieldValue(QStringLiteral("Name"), &name);
+            QList<QVariantHash> loans;
+            if (name.toString() == QStringLiteral("张三"))
+                loans = {{{QStringLiteral("Book"), QStringLiteral("书一")}, {QStringLiteral("Price"), 10}},
+                         {{QStringLiteral("Book"), QStringLiteral("书二")}, {QStringLiteral("Price"), 5}}};
+            rows = std::make_unique<TRows>(loans);
+            rows->First();
+        }
+        void Next() override { rows->Next(); }
+        void Prior() override { rows->Prior(); }
+        bool Eof() const override { return !rows || rows->Eof(); }
+        bool FieldValue(const QString& f, QVariant* v) const override { return rows && rows->FieldValue(f, v); }
+    } loans;
+    loans.master = &master;
+
+    TReportDef def;
+    TRptBand subHeader = band(TRptBand::SubHeader, 6, {text(TRptPrintable::Label, QStringLiteral("借阅"), {0, 0, 30, 6})});
+    TRptBand subRows = band(TRptBand::SubDetail, 6, {text(TRptPrintable::Expr, QStringLiteral("Name + ':' + Book"), {0, 0, 60, 6})});
+    TRptBand subFooter = band(TRptBand::SubFooter, 6, {text(TRptPrintable::Expr, QStringLiteral("'合计 ' + SUM(Price)"), {0, 0, 60, 6})});
+    for (TRptBand* b : {&subHeader, &subRows, &subFooter})
+        b->dataName = QStringLiteral("Loans");
+    def.bands = {band(TRptBand::Detail, 8, {text(TRptPrintable::DBText, QStringLiteral("Name"), {0, 0, 30, 6})}), subHeader,
+                 subRows, subFooter,
+                 band(TRptBand::Summary, 6, {text(TRptPrintable::Expr, QStringLiteral("'读者 ' + COUNT"), {0, 0, 30, 6})})};
+    TPreparedReport report(def, &master, {}, {&loans});
+    const QList<TReportPage> pages = allPages(report);
+    ASSERT_EQ(pages.size(), 1);
+    // A reader without loans prints no sub-detail header or footer; the count is of readers.
+    EXPECT_EQ(pages[0].texts(), (QStringList{QStringLiteral("张三"), QStringLiteral("借阅"), QStringLiteral("张三:书一"),
+                                             QStringLiteral("张三:书二"), QStringLiteral("合计 15"), QStringLiteral("李四"),
+                                             QStringLiteral("读者 2")}));
+}
