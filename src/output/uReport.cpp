@@ -132,6 +132,34 @@ QStringList WrapText(const QString& text, const TRptFont& font, double width, bo
     return out;
 }
 
+// --- printables
+namespace {
+TRptPrintable textPrintable(TRptPrintable::Kind kind, const QString& text, const QRectF& box, int alignment)
+{
+    TRptPrintable p;
+    p.kind = kind;
+    p.text = text;
+    p.box = box;
+    p.alignment = alignment;
+    return p;
+}
+} // namespace
+
+TRptPrintable TsQRLabel(const QString& caption, const QRectF& box, int alignment)
+{
+    return textPrintable(TRptPrintable::Label, caption, box, alignment);
+}
+
+TRptPrintable TsQRExpr(const QString& expression, const QRectF& box, int alignment)
+{
+    return textPrintable(TRptPrintable::Expr, expression, box, alignment);
+}
+
+TRptPrintable TsQRDBText(const QString& field, const QRectF& box, int alignment)
+{
+    return textPrintable(TRptPrintable::DBText, field, box, alignment);
+}
+
 // --- the label sheet
 QPointF TReportDef::labelPosition(int n) const
 {

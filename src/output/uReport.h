@@ -40,6 +40,13 @@ struct TRptPrintable {
     QImage image;
 };
 
+// The three text printables: a fixed caption, an expression, a data field ("Field" or
+// "DataSet.Field"); TsQRCustomLabel is what they share.
+using TsQRCustomLabel = TRptPrintable;
+TRptPrintable TsQRLabel(const QString& caption, const QRectF& box, int alignment = Qt::AlignLeft);
+TRptPrintable TsQRExpr(const QString& expression, const QRectF& box, int alignment = Qt::AlignLeft);
+TRptPrintable TsQRDBText(const QString& field, const QRectF& box, int alignment = Qt::AlignLeft);
+
 struct TRptBand {
     // After each record of the detail (the master), every sub-detail prints its header, one row
     // per record of its own data and its footer, whose aggregates run over those rows.

@@ -54,16 +54,6 @@ private:
     bool m_eof = false;
 };
 
-TRptPrintable text(TRptPrintable::Kind kind, const QString& t, QRectF box, int align = Qt::AlignLeft)
-{
-    TRptPrintable p;
-    p.kind = kind;
-    p.text = t;
-    p.box = box;
-    p.alignment = align;
-    return p;
-}
-
 TRptBand band(TRptBand::Kind kind, double height, QList<TRptPrintable> items, QString group = {})
 {
     TRptBand b;
@@ -120,17 +110,17 @@ TEST(ReportRun, BandsGroupsSumsAndPageNumbers)
     TRows data(rows);
     TReportDef def;
     def.name = QStringLiteral("test");
-    TRptPrintable groupSum = text(TRptPrintable::Expr, QStringLiteral("Kind + ' ' + SUM(Qty)"), {0, 0, 100, 6});
+    TRptPrintable groupSum = TsQRExpr(QStringLiteral("Kind + ' ' + SUM(Qty)"), {0, 0, 100, 6});
     groupSum.resetAfterPrint = true;
     def.bands = {
-        band(TRptBand::PageHeader, 10, {text(TRptPrintable::Label, QStringLiteral("表头"), {0, 0, 100, 8})}),
-        band(TRptBand::GroupHeader, 8, {text(TRptPrintable::Expr, QStringLiteral("'组 ' + Kind"), {0, 0, 100, 6})},
+        band(TRptBand::PageHeader, 10, {TsQRLabel(QStringLiteral("表头"), {0, 0, 100, 8})}),
+        band(TRptBand::GroupHeader, 8, {TsQRExpr(QStringLiteral("'组 ' + Kind"), {0, 0, 100, 6})},
              QStringLiteral("Kind")),
-        band(TRptBand::Detail, 10, {text(TRptPrintable::Expr, QStringLiteral("Qty"), {0, 0, 30, 6})}),
+        band(TRptBand::Detail, 10, {TsQRExpr(QStringLiteral("Qty"), {0, 0, 30, 6})}),
         band(TRptBand::GroupFooter, 8, {groupSum}),
-        band(TRptBand::Summary, 8, {text(TRptPrintable::Expr, QStringLiteral("'共 ' + COUNT + ' 条'"), {0, 0, 100, 6})}),
+        band(TRptBand::Summary, 8, {TsQRExpr(QStringLiteral("'共 ' + COUNT + ' 条'"), {0, 0, 100, 6})}),
         band(TRptBand::PageFooter, 8,
-             {text(TRptPrintable::Expr, QStringLiteral("'第 ' + PAGENUM + '/' + PAGECOUNT + ' 页'"), {0, 0, 100, 6})}),
+             {TsQRExpr(QStringLiteral("'第 ' + PAGENUM + '/' + PAGECOUNT + ' 页'"), {0, 0, 100, 6})}),
     };
     TPreparedReport report(def, &data);
     const QList<TReportPage> pages = allPages(report);
@@ -157,7 +147,7 @@ TEST(ReportRun, PagesComeOneAtATime)
     QList<QVariantHash> rows(200, QVariantHash{{QStringLiteral("Code"), QStringLiteral("B1")}});
     TRows data(rows);
     TReportDef def;
-    def.bands = {band(TRptBand::Detail, 10, {text(TRptPrintable::DBText, QStringLiteral("Code"), {0, 0, 30, 6})})};
+    def.bands = {band(TRptBand::Detail, 10, {TsQRDBText(QStringLiteral("Code"), {0, 0, 30, 6})})};
     TPreparedReport report(def, &data);
     // A preview reaches the pages through the print seam's document.
     TPageSource* source = PageSourceOf(static_cast<const TPrintDocument&>(report));
@@ -255,7 +245,8 @@ TEST(ReportBarcode, BarsAreZintsScaledIntoTheBox)
 TEST(ReportBarcode, AnEncodingErrorPrintsTheCodeAndTheReason)
 {
     TReportDef def;
-    TRptPrintable code = text(TRptPrintable::Barcode, QStringLiteral("Code"), {0, 0, 60, 20});
+    TRptPrintable code = TsQRExpr(QStringLiteral("Code"), {0, 0, 60, 20});
+    code.kind = TRptPrintable::Barcode;
     code.symbology = QStringLiteral("EAN13");
     def.bands = {band(TRptBand::Detail, 20, {code})};
     TRows data({QVariantHash{{QStringLiteral("Code"), QStringLiteral("ABC")}}});
@@ -382,14 +373,14 @@ TEST(ReportRun, SubDetailsPrintTheirRowsAfterEachMasterRecord)
     loans.master = &master;
 
     TReportDef def;
-    TRptBand subHeader = band(TRptBand::SubHeader, 6, {text(TRptPrintable::Label, QStringLiteral("借阅"), {0, 0, 30, 6})});
-    TRptBand subRows = band(TRptBand::SubDetail, 6, {text(TRptPrintable::Expr, QStringLiteral("Name + ':' + Book"), {0, 0, 60, 6})});
-    TRptBand subFooter = band(TRptBand::SubFooter, 6, {text(TRptPrintable::Expr, QStringLiteral("'合计 ' + SUM(Price)"), {0, 0, 60, 6})});
+    TRptBand subHeader = band(TRptBand::SubHeader, 6, {TsQRLabel(QStringLiteral("借阅"), {0, 0, 30, 6})});
+    TRptBand subRows = band(TRptBand::SubDetail, 6, {TsQRExpr(QStringLiteral("Name + ':' + Book"), {0, 0, 60, 6})});
+    TRptBand subFooter = band(TRptBand::SubFooter, 6, {TsQRExpr(QStringLiteral("'合计 ' + SUM(Price)"), {0, 0, 60, 6})});
     for (TRptBand* b : {&subHeader, &subRows, &subFooter})
         b->dataName = QStringLiteral("Loans");
-    def.bands = {band(TRptBand::Detail, 8, {text(TRptPrintable::DBText, QStringLiteral("Name"), {0, 0, 30, 6})}), subHeader,
+    def.bands = {band(TRptBand::Detail, 8, {TsQRDBText(QStringLiteral("Name"), {0, 0, 30, 6})}), subHeader,
                  subRows, subFooter,
-                 band(TRptBand::Summary, 6, {text(TRptPrintable::Expr, QStringLiteral("'读者 ' + COUNT"), {0, 0, 30, 6})})};
+                 band(TRptBand::Summary, 6, {TsQRExpr(QStringLiteral("'读者 ' + COUNT"), {0, 0, 30, 6})})};
     TPreparedReport report(def, &master, {}, {&loans});
     const QList<TReportPage> pages = allPages(report);
     ASSERT_EQ(pages.size(), 1);
