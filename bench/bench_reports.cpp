@@ -1,9 +1,10 @@
 // Reports and labels: 10,000 bar-code labels made from the shipped template, painted page by
-// page on a QPicture each and written as a PDF; and the first page of a 40,000-row list report
+// page on a QPicture each and written as a PDF; a run of 100,000 codes into the work table; and the first page of a 40,000-row list report
 // as a preview gets it, with and without the counting run that PAGECOUNT needs. Medians of
 // five runs, in milliseconds.
 
 #include "uBench.h"
+#include "uPrintBarRules.h"
 #include "uReport.h"
 #include "uReportTemplate.h"
 #include "uVxMemTable.h"
@@ -83,6 +84,15 @@ int main(int argc, char** argv)
     report("labels: all pages painted on QPictures", paint);
     report("labels: painting per page", perPage);
     report("labels: PDF written (one run)", pdf);
+
+    std::vector<double> run;
+    for (int r = 0; r < runs; ++r) {
+        TTimer t;
+        t.start();
+        FillBarcodes(labels, BarcodeRun(QStringLiteral("A"), QStringLiteral("000001"), QStringLiteral("100000"), 1));
+        run.push_back(t.ms());
+    }
+    report("labels: a run of 100,000 codes into the work table", run);
 
     // The first page of a 40,000-row list report.
     TVxMemTable books;

@@ -198,9 +198,7 @@ void TFrmPrintBar::selectLabels(bool spine, bool showInGrid)
     Cbxtype->setVisible(spine);
     Cbxtypeb->setVisible(spine);
     if (showInGrid) {
-        table->First();
-        while (!table->IsEmpty())
-            table->Delete();
+        table->EmptyTable();
         m_source->SetDataSet(table);
     }
 }
@@ -270,10 +268,19 @@ void TFrmPrintBar::deleteGridRow()
 void TFrmPrintBar::runTemplate(int action)
 {
     CurrentTable->CheckBrowseMode();
+    // The grid does not follow the report through the labels.
+    struct TControlsOff {
+        TDataSet* table;
+        explicit TControlsOff(TDataSet* t) : table(t) { table->DisableControls(); }
+        ~TControlsOff()
+        {
+            table->First();
+            table->EnableControls();
+        }
+    } off(CurrentTable);
     TRptDataSet data(CurrentTable);
     RunReportTemplate(this, CurrentTemplate, &data, TReportAction(action), {},
                       QStringLiteral("没有可以打印的标签，请先生成！"));
-    CurrentTable->First();
 }
 
 void TFrmPrintBar::BtprintClick()

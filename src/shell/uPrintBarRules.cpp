@@ -2,6 +2,7 @@
 
 #include "uDataSet.h"
 #include "uDbEngine.h"
+#include "uVxMemTable.h"
 
 namespace {
 bool digitsOnly(const QString& s)
@@ -33,10 +34,25 @@ void empty(TDataSet& table)
 {
     if (!table.Active())
         table.Open();
+    if (auto* mem = dynamic_cast<TVXCustomMemTable*>(&table)) {
+        mem->EmptyTable();
+        return;
+    }
     table.First();
     while (!table.IsEmpty())
         table.Delete();
 }
+
+// Controls showing the table wait until it is filled.
+struct TControlsOff {
+    TDataSet& table;
+    explicit TControlsOff(TDataSet& t) : table(t) { table.DisableControls(); }
+    ~TControlsOff()
+    {
+        table.First();
+        table.EnableControls();
+    }
+};
 } // namespace
 
 void DefineBarcodeTable(TDataSet& table)
@@ -86,6 +102,7 @@ QStringList BarcodeRun(const QString& prefix, const QString& from, const QString
 
 void FillBarcodes(TDataSet& table, const QStringList& codes)
 {
+    const TControlsOff off(table);
     empty(table);
     TField* f = table.FieldByName(QStringLiteral("Barcode"));
     for (const QString& code : codes) {
@@ -93,19 +110,18 @@ void FillBarcodes(TDataSet& table, const QStringList& codes)
         f->SetAsString(code);
         table.Post();
     }
-    table.First();
 }
 
 void FillSpineLabels(TDataSet& table, TDbConnection& db, bool periodicals, const QString& prefix,
                      const QString& from, const QString& to)
 {
+    const TControlsOff off(table);
     empty(table);
     const QString p = prefix.trimmed();
     auto q = db.exec(itemSelect.arg(itemTable(periodicals)) + QStringLiteral("where Code >= ? and Code <= ? order by Code"),
                      {p + from.trimmed(), p + to.trimmed()});
     while (q.next())
         appendSpine(table, q);
-    table.First();
 }
 
 QString AppendReprint(TDataSet& table, TDbConnection& db, bool spine, bool periodicals, const QString& prefix,
