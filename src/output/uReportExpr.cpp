@@ -148,6 +148,14 @@ private:
     const QString& s;
     qsizetype pos = 0;
     QString err;
+    int depth = 0;
+    // Brackets and calls nest at most this deep, so no text can exhaust the stack.
+    static constexpr int maxDepth = 200;
+    struct TNest {
+        Parser& p;
+        explicit TNest(Parser& parser) : p(parser) { ++p.depth; }
+        ~TNest() { --p.depth; }
+    };
 
     void skip()
     {
@@ -181,8 +189,15 @@ private:
         pos += k.size();
         return true;
     }
-    static std::unique_ptr<Node> binary(const QString& op, std::unique_ptr<Node> a, std::unique_ptr<Node> b)
+    // Operators chain at most this long, for the same reason.
+    int operators = 0;
+    static constexpr int maxOperators = 2000;
+    std::unique_ptr<Node> binary(const QString& op, std::unique_ptr<Node> a, std::unique_ptr<Node> b)
     {
+        if (++operators > maxOperators) {
+            fail(QStringLiteral("表达式太长"));
+            return nullptr;
+        }
         auto n = std::make_unique<Node>();
         n->kind = Node::Binary;
         n->name = op;
@@ -206,6 +221,11 @@ private:
     }
     std::unique_ptr<Node> parseNot()
     {
+        const TNest nest(*this);
+        if (depth > maxDepth) {
+            fail(QStringLiteral("表达式嵌套太深"));
+            return nullptr;
+        }
         if (keyword("NOT")) {
             auto n = std::make_unique<Node>();
             n->kind = Node::Unary;
@@ -271,6 +291,11 @@ private:
     }
     std::unique_ptr<Node> parseUnary()
     {
+        const TNest nest(*this);
+        if (depth > maxDepth) {
+            fail(QStringLiteral("表达式嵌套太深"));
+            return nullptr;
+        }
         if (symbol("-")) {
             auto a = parseUnary();
             if (!a)
@@ -287,6 +312,11 @@ private:
     }
     std::unique_ptr<Node> parsePrimary()
     {
+        const TNest nest(*this);
+        if (depth > maxDepth) {
+            fail(QStringLiteral("表达式嵌套太深"));
+            return nullptr;
+        }
         skip();
         if (pos >= s.size()) {
             fail(QStringLiteral("表达式不完整"));

@@ -224,6 +224,21 @@ TEST(ReportExpr, FunctionsAreRegisteredOnceWithTheirVendorAndArguments)
     EXPECT_EQ(FindReportFunction(QStringLiteral("TRIM"))->vendor, QStringLiteral("QryRpt"));
 }
 
+TEST(ReportExpr, DeepNestingIsRefusedNotCrashed)
+{
+    TFields ctx;
+    for (const QString& deep : {QString(100000, QLatin1Char('(')) + QLatin1Char('1'), QString(100000, QLatin1Char('-')) + QLatin1Char('1'),
+                                QStringLiteral("NOT ").repeated(100000) + QStringLiteral("TRUE")}) {
+        const TRptValue v = EvaluateReportExpr(deep, ctx);
+        EXPECT_EQ(v.kind, TRptValue::Error);
+        EXPECT_EQ(v.s, QStringLiteral("表达式嵌套太深"));
+    }
+    EXPECT_EQ(EvaluateReportExpr(QString(50, QLatin1Char('(')) + QLatin1Char('1') + QString(50, QLatin1Char(')')), ctx).toText(),
+              QStringLiteral("1"));
+    EXPECT_EQ(EvaluateReportExpr(QStringLiteral("1") + QStringLiteral("+1").repeated(100000), ctx).s, QStringLiteral("表达式太长"));
+    EXPECT_EQ(EvaluateReportExpr(QStringLiteral("1") + QStringLiteral("+1").repeated(999), ctx).toText(), QStringLiteral("1000"));
+}
+
 TEST(ReportExpr, TextsAreNotCutAt255)
 {
     TFields ctx;
