@@ -340,6 +340,21 @@ TEST(ReportQrp, PagesSurviveTheFileAndDamageIsRefused)
         EXPECT_TRUE(error.startsWith(QString::fromUtf8(message))) << error.toStdString();
         EXPECT_EQ(kept.size(), back.size());
     }
+    // Any single damaged byte is read as damage or as a page, never as a crash.
+    TReportDef small;
+    small.bands = {band(TRptBand::Detail, 10, {TsQRLabel(QStringLiteral("第一页"), {0, 0, 30, 6})})};
+    TPreparedReport one(small, nullptr);
+    const QByteArray oneBytes = SaveQrp(allPages(one));
+    for (int i = 0; i < oneBytes.size(); ++i) {
+        QByteArray b = oneBytes;
+        b[i] = char(b[i] ^ 0xA5);
+        QList<TReportPage> read;
+        QString why;
+        if (!LoadQrp(b, &read, &why)) {
+            EXPECT_FALSE(why.isEmpty()) << i;
+        }
+    }
+
     QTemporaryDir dir;
     EXPECT_FALSE(LoadQrpFile(dir.filePath(QStringLiteral("none.QRP")), &back, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("none.QRP")));
