@@ -210,6 +210,9 @@ struct TReportRun::TBandRun {
     const TRptBand* band = nullptr;
     std::vector<std::unique_ptr<TRptExpr>> exprs;   // per printable; null for fixed ones
     TRptExpr group;
+    TRptExpr printIf;
+    bool conditional = false;
+    std::vector<TBandRun*> children;
 };
 
 TReportRun::TReportRun(const TReportDef& def, TRptData* data, QHash<QString, QVariant> variables, QList<TRptData*> details)
@@ -231,6 +234,18 @@ TReportRun::TReportRun(const TReportDef& def, TRptData* data, QHash<QString, QVa
         }
         if (b.kind == TRptBand::GroupHeader)
             run->group.Parse(b.groupExpr);
+        if (!b.printIf.trimmed().isEmpty()) {
+            run->conditional = true;
+            run->printIf.Parse(b.printIf);
+            m_needsCount = m_needsCount || run->printIf.UsesPageCount();
+        }
+        if (b.kind == TRptBand::Child) {
+            for (auto it = m_bands.rbegin(); it != m_bands.rend(); ++it)
+                if ((*it)->band->kind != TRptBand::Child) {
+                    (*it)->children.push_back(run.get());
+                    break;
+                }
+        }
         m_bands.push_back(std::move(run));
     }
     page = 0;
@@ -419,13 +434,40 @@ void TReportRun::printBand(TBandRun& run, TReportPage* page, QPointF origin, dou
         emitItem(run.band->items[i], run.exprs[size_t(i)].get(), page, origin, bandWidth);
 }
 
+bool TReportRun::printsNow(const TBandRun& run) const
+{
+    if (!run.conditional)
+        return true;
+    const TRptValue v = run.printIf.Evaluate(*this);
+    return v.kind == TRptValue::Boolean && v.b;
+}
+
+double TReportRun::unitHeight(const TBandRun& run) const
+{
+    double h = bandHeight(run);
+    for (const TBandRun* child : run.children)
+        if (printsNow(*child))
+            h += bandHeight(*child);
+    return h;
+}
+
+// A band that does not print now counts as placed.
 bool TReportRun::placeBand(TBandRun& run, TReportPage* page, double* y, double limit, bool force)
 {
-    const double h = bandHeight(run);
-    if (*y + h > limit + 1e-9 && !force)
+    if (!printsNow(run))
+        return true;
+    if (*y + unitHeight(run) > limit + 1e-9 && !force)
         return false;
+    const double h = bandHeight(run);
     printBand(run, page, QPointF(m_def.margins.left(), *y), h);
     *y += h;
+    for (TBandRun* child : run.children) {
+        if (!printsNow(*child))
+            continue;
+        const double ch = bandHeight(*child);
+        printBand(*child, page, QPointF(m_def.margins.left(), *y), ch);
+        *y += ch;
+    }
     return true;
 }
 
@@ -530,11 +572,13 @@ bool TReportRun::NextPage(TReportPage* out)
         int placed = 0;
         while (m_phase == Body && placed < perPage) {
             if (m_recordPending) {
-                if (detail)
-                    printBand(*detail, &pg, m_def.labelPosition(m_labelIndex), m_def.labels.height);
-                recordPrinted();
-                ++m_labelIndex;
-                ++placed;
+                if (!detail || printsNow(*detail)) {
+                    if (detail)
+                        printBand(*detail, &pg, m_def.labelPosition(m_labelIndex), m_def.labels.height);
+                    recordPrinted();
+                    ++m_labelIndex;
+                    ++placed;
+                }
                 m_recordPending = false;
             }
             advance();
@@ -550,8 +594,8 @@ bool TReportRun::NextPage(TReportPage* out)
     const double top = m_def.margins.top();
     double footerHeight = 0;
     for (auto& b : m_bands)
-        if (b->band->kind == TRptBand::PageFooter)
-            footerHeight += bandHeight(*b);
+        if (b->band->kind == TRptBand::PageFooter && printsNow(*b))
+            footerHeight += unitHeight(*b);
     const double limit = m_def.pageSize().height() - m_def.margins.bottom() - footerHeight;
     double y = top;
     for (auto& b : m_bands)
@@ -608,11 +652,13 @@ bool TReportRun::NextPage(TReportPage* out)
                 continue;
             }
             if (m_recordPending) {
-                if (detail && !place(*detail)) {
+                const bool prints = !detail || printsNow(*detail);
+                if (detail && prints && !place(*detail)) {
                     full = true;
                     break;
                 }
-                recordPrinted();
+                if (prints)
+                    recordPrinted();
                 m_recordPending = false;
                 m_subIndex = subDetails.isEmpty() ? -1 : 0;
                 m_subState = SubStart;
@@ -695,7 +741,7 @@ bool TReportRun::NextPage(TReportPage* out)
     double fy = m_def.pageSize().height() - m_def.margins.bottom() - footerHeight;
     for (auto& b : m_bands)
         if (b->band->kind == TRptBand::PageFooter)
-            placeBand(*b, &pg, &fy, fy + bandHeight(*b), true);
+            placeBand(*b, &pg, &fy, fy, true);
     *out = std::move(pg);
     return true;
 }

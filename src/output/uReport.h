@@ -50,12 +50,14 @@ TRptPrintable TsQRDBText(const QString& field, const QRectF& box, int alignment 
 struct TRptBand {
     // After each record of the detail (the master), every sub-detail prints its header, one row
     // per record of its own data and its footer, whose aggregates run over those rows.
+    // A Child band prints right after the band before it, whenever that one prints.
     enum Kind { Title, PageHeader, ColumnHeader, GroupHeader, Detail, GroupFooter, Summary, PageFooter,
-                SubHeader, SubDetail, SubFooter };
+                SubHeader, SubDetail, SubFooter, Child };
     Kind kind = Detail;
     double height = 10;
     QString groupExpr;                   // GroupHeader/GroupFooter: a new group when its value changes
     QString dataName;                    // Sub*: the name of the detail data the band belongs to
+    QString printIf;                     // an expression: the band prints only when it is True
     QList<TRptPrintable> items;
 };
 
@@ -146,6 +148,9 @@ private:
     bool placeBand(TBandRun& band, TReportPage* page, double* y, double limit, bool force);
     void printBand(TBandRun& band, TReportPage* page, QPointF origin, double height);
     double bandHeight(const TBandRun& band) const;
+    // The band with the children that print with it now.
+    double unitHeight(const TBandRun& band) const;
+    bool printsNow(const TBandRun& band) const;
     void emitItem(const TRptPrintable& p, TRptExpr* expr, TReportPage* page, QPointF origin, double bandWidth);
     void recordPrinted();
     void subRecordPrinted(const QString& dataName);

@@ -8,7 +8,7 @@
 
 namespace {
 const char* const bandNames[] = {"title",   "pageHeader", "columnHeader", "groupHeader", "detail",   "groupFooter",
-                                 "summary", "pageFooter", "subHeader",    "subDetail",   "subFooter"};
+                                 "summary", "pageFooter", "subHeader",    "subDetail",   "subFooter",   "child"};
 const char* const itemNames[] = {"label", "expr", "field", "rect", "ellipse", "line", "image", "barcode"};
 
 QJsonArray rectJson(const QRectF& r)
@@ -170,6 +170,8 @@ QJsonObject ReportToJson(const TReportDef& def)
             bo[QStringLiteral("group")] = b.groupExpr;
         if (!b.dataName.isEmpty())
             bo[QStringLiteral("data")] = b.dataName;
+        if (!b.printIf.isEmpty())
+            bo[QStringLiteral("printIf")] = b.printIf;
         QJsonArray items;
         for (const auto& p : b.items)
             items.append(itemJson(p));
@@ -245,6 +247,7 @@ bool ReportFromJson(const QJsonObject& o, TReportDef* out, QString* error)
             return fail(QStringLiteral("栏的高度有误"));
         b.groupExpr = bo.value(QStringLiteral("group")).toString();
         b.dataName = bo.value(QStringLiteral("data")).toString();
+        b.printIf = bo.value(QStringLiteral("printIf")).toString();
         if (!readItems(bo.value(QStringLiteral("items")), &b.items, &why))
             return fail(why);
         def.bands.append(b);

@@ -8,8 +8,9 @@
 //    "labels": {"width": 64, "height": 33.9, "columns": 3, "rows": 8, "columnGap": 2.5, "rowGap": 0},
 //    "items": [ ...the label's items... ],
 //    "bands": [{"kind": "pageHeader|title|columnHeader|groupHeader|detail|groupFooter|summary|pageFooter|
-//                        subHeader|subDetail|subFooter",
-//               "height": 10, "group": "expression", "data": "detail data name", "items": [...]}]}
+//                        subHeader|subDetail|subFooter|child",
+//               "height": 10, "group": "expression", "data": "detail data name",
+//               "printIf": "expression", "items": [...]}]}
 //
 // An item: {"kind": "label|expr|field|barcode|rect|ellipse|line", "box": [x, y, w, h],
 //   "text": "...", "font": {"family": "宋体", "size": 9, "bold": false}, "align": "left|center|right",

@@ -22,7 +22,7 @@
 
 namespace {
 const char* const kindNames[] = {"文字", "表达式", "字段", "矩形", "椭圆", "线", "图片", "条码"};
-const char* const bandNames[] = {"标题", "页眉", "列头", "分组头", "明细", "分组尾", "合计", "页脚", "子表头", "子表", "子表尾"};
+const char* const bandNames[] = {"标题", "页眉", "列头", "分组头", "明细", "分组尾", "合计", "页脚", "子表头", "子表", "子表尾", "子栏"};
 
 QDoubleSpinBox* mmBox(QWidget* parent, const char* name, double max = 500)
 {

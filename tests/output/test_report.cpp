@@ -404,3 +404,31 @@ TEST(ReportRun, SubDetailsPrintTheirRowsAfterEachMasterRecord)
                                              QStringLiteral("张三:书二"), QStringLiteral("合计 15"), QStringLiteral("李四"),
                                              QStringLiteral("读者 2")}));
 }
+
+TEST(ReportRun, ConditionalBandsAndTheirChildren)
+{
+    QList<QVariantHash> rows;
+    for (int i = 1; i <= 60; ++i)
+        rows << QVariantHash{{QStringLiteral("No"), i}, {QStringLiteral("Even"), i % 2 == 0}};
+    TRows data(rows);
+    TReportDef def;
+    TRptBand continued = band(TRptBand::Child, 6, {TsQRLabel(QStringLiteral("(续)"), {0, 0, 30, 6})});
+    continued.printIf = QStringLiteral("PAGENUM > 1");
+    TRptBand even = band(TRptBand::Detail, 10, {TsQRExpr(QStringLiteral("No"), {0, 0, 30, 6})});
+    even.printIf = QStringLiteral("Even");
+    TRptBand note = band(TRptBand::Child, 5, {TsQRExpr(QStringLiteral("'注 ' + No"), {0, 0, 30, 5})});
+    note.printIf = QStringLiteral("No = 10");
+    def.bands = {band(TRptBand::PageHeader, 8, {TsQRLabel(QStringLiteral("表头"), {0, 0, 30, 6})}), continued, even, note,
+                 band(TRptBand::Summary, 6, {TsQRExpr(QStringLiteral("'共 ' + COUNT"), {0, 0, 30, 6})})};
+    TPreparedReport report(def, &data);
+    const QList<TReportPage> pages = allPages(report);
+    // 257 mm a page less 8 of header: 24 even rows and the 5 mm note; then "(续)" and the other 6.
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_FALSE(pages[0].texts().contains(QStringLiteral("(续)")));
+    EXPECT_EQ(pages[1].texts().value(1), QStringLiteral("(续)"));
+    QStringList all = pages[0].texts() + pages[1].texts();
+    EXPECT_FALSE(all.contains(QStringLiteral("1")));
+    EXPECT_TRUE(all.contains(QStringLiteral("60")));
+    EXPECT_EQ(all.indexOf(QStringLiteral("注 10")), all.indexOf(QStringLiteral("10")) + 1);
+    EXPECT_EQ(all.last(), QStringLiteral("共 30"));   // only the rows printed count
+}
