@@ -14,6 +14,8 @@
 #include "uMagzExccedlist.h"
 #include "uMain.h"
 #include "uParameter.h"
+#include "uPrintBar.h"
+#include "uPrintReaderCard.h"
 #include "uQryBookDataS.h"
 #include "uQryBorrow.h"
 #include "uQryBorrowList.h"
@@ -26,6 +28,7 @@
 #include "uReaderfine1.h"
 #include "uReaderFirstData.h"
 #include "uReaderTypeData.h"
+#include "uReportExpr.h"
 #include "uRightSet.h"
 #include "uSortSet.h"
 #include "uUpData.h"
@@ -60,8 +63,8 @@ void RegisterWindows(TFrmMain& main)
     };
     main.RegisterMdiChild<TFrmFirstData>(QStringLiteral("NBookWordSet"));
     main.RegisterMdiChild<TFrmReaderData>(QStringLiteral("NReaderSet"));
-    // The reader list's card printing and Excel import: ReaderListOutputs() is filled here
-    // once the card report and the import wizard exist; their buttons stay disabled until then.
+    // The reader list's Excel import: ReaderListOutputs() is filled here once the import wizard
+    // exists; its button stays disabled until then.
     main.RegisterMdiChild<TFrmReaderTypeData>(QStringLiteral("NReaderSortSet"));
     main.RegisterMdiChild<TFrmReaderFirstData>(QStringLiteral("NReaderWordSet"));
     main.RegisterOpener(QStringLiteral("NDest"), [&main] { ShowReservations(false, {}, &main); });
@@ -145,4 +148,16 @@ void RegisterWindows(TFrmMain& main)
     main.RegisterOpener(QStringLiteral("NQryMagzSort"), [&main] { showStatistics<TFrmQryMagzDataS>(&main); });
     main.RegisterOpener(QStringLiteral("NQryBorrows"), [&main] { showStatistics<TFrmQryBorrowS>(&main); });
     main.RegisterOpener(QStringLiteral("NQryBorrowqs"), [&main] { showStatistics<TFrmQryBorrowqS>(&main); });
+    // Reports and labels: the report functions are there before any report is built; the label
+    // window; the reader list's cards.
+    ReportFunctions();
+    main.RegisterOpener(QStringLiteral("NBarcode"), [&main] {
+        TFrmPrintBar dlg(&main);
+        dlg.exec();
+    });
+    ReaderListOutputs().PrintCards = [](TFrmReaderData& list, const QString& select, const TSqlCondition& condition,
+                                        const QString& orderBy) {
+        TFrmPrintReaderCard dlg(select, condition, orderBy, &list);
+        dlg.exec();
+    };
 }

@@ -1,0 +1,220 @@
+#pragma once
+
+// The report engine: a report is a page, an optional label sheet and bands of printables
+// (fixed texts, expressions, data fields, shapes, lines, images and bar codes). A run walks the
+// data and makes the pages one at a time, so a preview can show the first page while the rest
+// are still to come, and stop early. Every length is in millimetres.
+
+#include "uPageSource.h"
+#include "uPrintSeam.h"
+#include "uReportExpr.h"
+#include "uReportPage.h"
+
+#include <QHash>
+#include <QMarginsF>
+
+#include <memory>
+#include <vector>
+
+class TDataSet;
+
+struct TRptPrintable {
+    enum Kind { Label, Expr, DBText, Shape, Ellipse, Line, Image, Barcode };
+    Kind kind = Label;
+    QRectF box;                          // within the band (or the label)
+    QString text;                        // Label: caption; Expr and Barcode: expression; DBText: field
+    QString mask;                        // number format of an expression
+    TRptFont font;
+    int alignment = Qt::AlignLeft;       // with Qt::AlignTop the lines start at the top, else centred
+    bool alignToBand = false;            // aligned within the band's width instead of the box
+    bool autoSize = false;               // one line per text line, as wide as it needs
+    bool wordWrap = true;
+    bool autoStretch = false;            // the band grows to show every line
+    bool resetAfterPrint = false;        // aggregates start afresh after each print
+    int frame = rfNone;
+    double frameWidth = 0.2;
+    QColor color = Qt::black;
+    QColor background;
+    QString symbology = QStringLiteral("Code128");
+    bool showText = true;                // a bar code's text under its bars
+    QImage image;
+};
+
+// The three text printables: a fixed caption, an expression, a data field ("Field" or
+// "DataSet.Field"); TsQRCustomLabel is what they share.
+using TsQRCustomLabel = TRptPrintable;
+TRptPrintable TsQRLabel(const QString& caption, const QRectF& box, int alignment = Qt::AlignLeft);
+TRptPrintable TsQRExpr(const QString& expression, const QRectF& box, int alignment = Qt::AlignLeft);
+TRptPrintable TsQRDBText(const QString& field, const QRectF& box, int alignment = Qt::AlignLeft);
+
+struct TRptBand {
+    // After each record of the detail (the master), every sub-detail prints its header, one row
+    // per record of its own data and its footer, whose aggregates run over those rows.
+    // A Child band prints right after the band before it, whenever that one prints.
+    enum Kind { Title, PageHeader, ColumnHeader, GroupHeader, Detail, GroupFooter, Summary, PageFooter,
+                SubHeader, SubDetail, SubFooter, Child };
+    Kind kind = Detail;
+    double height = 10;
+    QString groupExpr;                   // GroupHeader/GroupFooter: a new group when its value changes
+    QString dataName;                    // Sub*: the name of the detail data the band belongs to
+    QString printIf;                     // an expression: the band prints only when it is True
+    QList<TRptPrintable> items;
+};
+
+// Labels on a sheet: the detail band is one label, placed across, then down.
+struct TRptLabelSheet {
+    bool enabled = false;
+    double width = 60;
+    double height = 30;
+    int columns = 3;
+    int rows = 8;
+    double columnGap = 0;
+    double rowGap = 0;
+};
+
+struct TReportDef {
+    QString name;
+    QSizeF paper{210, 297};              // portrait size
+    bool landscape = false;
+    QMarginsF margins{15, 20, 15, 20};
+    TRptLabelSheet labels;
+    QList<TRptBand> bands;
+
+    QSizeF pageSize() const { return landscape ? paper.transposed() : paper; }
+    // The label sheet's position of label n (from 0), relative to the page.
+    QPointF labelPosition(int n) const;
+    int labelsPerPage() const { return qMax(1, labels.columns) * qMax(1, labels.rows); }
+};
+
+// The records a report walks.
+class TRptData {
+public:
+    virtual ~TRptData() = default;
+    virtual QString Name() const = 0;
+    virtual void First() = 0;
+    virtual void Next() = 0;
+    virtual void Prior() = 0;
+    // Past the last record; the fields still read the last one.
+    virtual bool Eof() const = 0;
+    virtual bool FieldValue(const QString& field, QVariant* value) const = 0;
+};
+
+// A dataset as report data.
+class TRptDataSet : public TRptData {
+public:
+    explicit TRptDataSet(TDataSet* dataSet, QString name = {});
+    QString Name() const override { return m_name; }
+    void First() override;
+    void Next() override;
+    void Prior() override;
+    bool Eof() const override;
+    bool FieldValue(const QString& field, QVariant* value) const override;
+
+private:
+    TDataSet* m_ds;
+    QString m_name;
+};
+
+// Measures texts the way every device will show them.
+double TextWidthMm(const TRptFont& font, const QString& text);
+double LineHeightMm(const TRptFont& font);
+// The lines of a text in a printable `width` mm wide: CR starts a line; words end with a space
+// or hyphen; a word wider than the width breaks between characters (Chinese has no spaces);
+// without word wrap the text after the first full line is dropped; autoSize keeps each line whole.
+QStringList WrapText(const QString& text, const TRptFont& font, double width, bool wordWrap, bool autoSize = false);
+
+// A run of a report over its data: the page producer.
+class TReportRun : public TRptContext {
+public:
+    // `data` may be null (bands print once); it is not owned. `variables` are read as fields.
+    // `details` are the data of the sub-detail bands, by name (kept in step with the master by
+    // their owner, as a detail dataset follows its master).
+    TReportRun(const TReportDef& def, TRptData* data, QHash<QString, QVariant> variables = {},
+               QList<TRptData*> details = {});
+    ~TReportRun() override;
+
+    // Makes the next page; false when the report has no more.
+    bool NextPage(TReportPage* page);
+    bool AtEnd() const { return m_phase == Done; }
+    // An expression of the report uses PAGECOUNT.
+    bool NeedsPageCount() const { return m_needsCount; }
+
+    bool FieldValue(const QString& dataSet, const QString& field, QVariant* value) const override;
+
+private:
+    struct TBandRun;
+    enum Phase { Start, Body, Footers, Summary, Done };
+
+    bool placeBand(TBandRun& band, TReportPage* page, double* y, double limit, bool force);
+    void printBand(TBandRun& band, TReportPage* page, QPointF origin, double height);
+    double bandHeight(const TBandRun& band) const;
+    // The band with the children that print with it now.
+    double unitHeight(const TBandRun& band) const;
+    bool printsNow(const TBandRun& band) const;
+    void emitItem(const TRptPrintable& p, TRptExpr* expr, TReportPage* page, QPointF origin, double bandWidth);
+    void recordPrinted();
+    void subRecordPrinted(const QString& dataName);
+    TRptData* detailData(const QString& name) const;
+    TBandRun* subBand(TRptBand::Kind kind, const QString& dataName) const;
+    QString printableText(const TRptPrintable& p, TRptExpr* expr) const;
+
+    const TReportDef& m_def;
+    TRptData* m_data;
+    QHash<QString, QVariant> m_vars;
+    std::vector<std::unique_ptr<TBandRun>> m_bands;
+    Phase m_phase = Start;
+    bool m_needsCount = false;
+    bool m_titleDone = false;
+    bool m_recordPending = false;        // the current record's detail band is still to print
+    int m_labelIndex = 0;
+    QList<QString> m_groupValues;
+    int m_footerIndex = 0;               // group footers still to close (from the innermost)
+    int m_closeFrom = 0;                 // the outermost group level they close
+    bool m_stepAfterFooters = false;     // the footers read the group's last record; then on
+    QList<TRptData*> m_details;
+    TRptData* m_activeDetail = nullptr;  // read first while a sub-detail band prints
+    enum SubState { SubStart, SubHeading, SubRows, SubClosing };
+    int m_subIndex = -1;                 // the sub-detail in hand after a master record; -1: none
+    SubState m_subState = SubStart;
+    int m_pendingHeaders = 0;            // group headers still to print (outermost first)
+};
+
+// A report made into pages: the printable document of the print seam, also its own page source
+// for a preview that shows pages as they come.
+class TPreparedReport : public TPrintDocument, public TPageSource {
+public:
+    TPreparedReport(TReportDef def, TRptData* data, QHash<QString, QVariant> variables = {},
+                    QList<TRptData*> details = {});
+    // Pages already made (a loaded .QRP file).
+    TPreparedReport(QString name, QList<TReportPage> pages, QMarginsF margins = {});
+    ~TPreparedReport() override;
+
+    // Makes the next page; false when every page is made. With PAGECOUNT in the report the
+    // first call counts the pages first.
+    bool ProduceNext() override;
+    bool Finished() const override;
+    // Makes every page (the printer's and PDF's case).
+    void ProduceAll();
+    int PagesReady() const override { return int(m_pages.size()); }
+    const QList<TReportPage>& Pages() const { return m_pages; }
+    QSizeF PageSizeMm(int page) const override { return m_pages.value(page).size; }
+    void PaintPage(int page, QPainter& painter, double scale) const override;
+
+    QString DocumentName() const override { return m_name; }
+    QMarginsF PageMargins() const override { return m_margins; }
+    int Render(QPaintDevice* device, const std::function<void()>& newPage) const override;
+
+private:
+    void startRun();
+
+    QString m_name;
+    QMarginsF m_margins;
+    TReportDef m_def;
+    TRptData* m_data = nullptr;
+    QHash<QString, QVariant> m_vars;
+    QList<TRptData*> m_details;
+    std::unique_ptr<TReportRun> m_run;
+    int m_pageCount = 1;
+    bool m_counted = false;
+    QList<TReportPage> m_pages;
+};

@@ -1,0 +1,434 @@
+// The report engine: word wrap, bands over records with groups, sums and page numbers, label
+// sheets, bar codes against zint's own, the shipped templates and .QRP files.
+
+#include "RecordingDevice.h"
+#include "uBarcode.h"
+#include "uReport.h"
+#include "uReportTemplate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <zint.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+// Records as field maps.
+class TRows : public TRptData {
+public:
+    explicit TRows(QList<QVariantHash> rows) : m_rows(std::move(rows)) {}
+    QString Name() const override { return QStringLiteral("Rows"); }
+    void First() override
+    {
+        m_at = 0;
+        m_eof = false;
+    }
+    void Next() override
+    {
+        if (m_at + 1 < m_rows.size())
+            ++m_at;
+        else
+            m_eof = true;
+    }
+    void Prior() override
+    {
+        m_eof = false;
+        if (m_at > 0)
+            --m_at;
+    }
+    bool Eof() const override { return m_eof || m_rows.isEmpty(); }
+    bool FieldValue(const QString& field, QVariant* value) const override
+    {
+        if (m_rows.isEmpty() || !m_rows[m_at].contains(field))
+            return false;
+        *value = m_rows[m_at].value(field);
+        return true;
+    }
+
+private:
+    QList<QVariantHash> m_rows;
+    qsizetype m_at = 0;
+    bool m_eof = false;
+};
+
+TRptBand band(TRptBand::Kind kind, double height, QList<TRptPrintable> items, QString group = {})
+{
+    TRptBand b;
+    b.kind = kind;
+    b.height = height;
+    b.items = std::move(items);
+    b.groupExpr = std::move(group);
+    return b;
+}
+
+QString shipped(const char* name)
+{
+    return QStringLiteral(ZERDO_SOURCE_DIR "/report/") + QLatin1String(name);
+}
+
+QList<TReportPage> allPages(TPreparedReport& r)
+{
+    r.ProduceAll();
+    return r.Pages();
+}
+} // namespace
+
+TEST(ReportWrap, BreaksWordsAndCharacters)
+{
+    const TRptFont f;
+    const double hello = TextWidthMm(f, QStringLiteral("hello "));
+    const double three = TextWidthMm(f, QStringLiteral("图书馆"));
+    struct TCase {
+        QString text;
+        double width;
+        bool wordWrap;
+        bool autoSize;
+        QStringList lines;
+    };
+    const TCase cases[] = {
+        {QStringLiteral("hello world"), hello + 0.1, true, false, {QStringLiteral("hello "), QStringLiteral("world")}},
+        {QStringLiteral("hello world"), 1000, true, false, {QStringLiteral("hello world")}},
+        {QStringLiteral("hello world again"), hello + 0.1, false, false, {QStringLiteral("hello ")}},
+        {QStringLiteral("图书馆管理系统"), three + 0.01, true, false, {QStringLiteral("图书馆"), QStringLiteral("管理系"), QStringLiteral("统")}},
+        {QStringLiteral("图书馆管理系统"), three + 0.01, false, false, {QStringLiteral("图书馆")}},
+        {QStringLiteral("a\r\nb"), 1000, true, false, {QStringLiteral("a"), QStringLiteral("b")}},
+        {QStringLiteral("hello world"), 1, true, true, {QStringLiteral("hello world")}},
+        {QString(), 10, true, false, {QString()}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WrapText(c.text, f, c.width, c.wordWrap, c.autoSize), c.lines) << c.text.toStdString();
+}
+
+TEST(ReportRun, BandsGroupsSumsAndPageNumbers)
+{
+    QList<QVariantHash> rows;
+    for (int i = 0; i < 50; ++i)
+        rows << QVariantHash{{QStringLiteral("Kind"), i < 30 ? QStringLiteral("甲") : QStringLiteral("乙")}, {QStringLiteral("Qty"), 2}};
+    TRows data(rows);
+    TReportDef def;
+    def.name = QStringLiteral("test");
+    TRptPrintable groupSum = TsQRExpr(QStringLiteral("Kind + ' ' + SUM(Qty)"), {0, 0, 100, 6});
+    groupSum.resetAfterPrint = true;
+    def.bands = {
+        band(TRptBand::PageHeader, 10, {TsQRLabel(QStringLiteral("表头"), {0, 0, 100, 8})}),
+        band(TRptBand::GroupHeader, 8, {TsQRExpr(QStringLiteral("'组 ' + Kind"), {0, 0, 100, 6})},
+             QStringLiteral("Kind")),
+        band(TRptBand::Detail, 10, {TsQRExpr(QStringLiteral("Qty"), {0, 0, 30, 6})}),
+        band(TRptBand::GroupFooter, 8, {groupSum}),
+        band(TRptBand::Summary, 8, {TsQRExpr(QStringLiteral("'共 ' + COUNT + ' 条'"), {0, 0, 100, 6})}),
+        band(TRptBand::PageFooter, 8,
+             {TsQRExpr(QStringLiteral("'第 ' + PAGENUM + '/' + PAGECOUNT + ' 页'"), {0, 0, 100, 6})}),
+    };
+    TPreparedReport report(def, &data);
+    const QList<TReportPage> pages = allPages(report);
+    // 297 - 40 margins - 8 footer - 10 header = 239 mm: 23 rows a page with the group bands.
+    ASSERT_EQ(pages.size(), 3);
+    QStringList all;
+    for (int i = 0; i < pages.size(); ++i) {
+        const QStringList t = pages[i].texts();
+        EXPECT_EQ(t.first(), QStringLiteral("表头"));
+        EXPECT_EQ(t.last(), QStringLiteral("第 %1/3 页").arg(i + 1));
+        all << t;
+    }
+    EXPECT_EQ(all.count(QStringLiteral("2")), 50);
+    // A group footer reads the last record of its group; its sum restarts after it.
+    EXPECT_TRUE(all.contains(QStringLiteral("甲 60"))) << all.join(u'|').toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("乙 40")));
+    EXPECT_EQ(all.indexOf(QStringLiteral("组 甲")) < all.indexOf(QStringLiteral("组 乙")), true);
+    EXPECT_EQ(all.last(), QStringLiteral("第 3/3 页"));
+    EXPECT_TRUE(all.contains(QStringLiteral("共 50 条")));
+}
+
+TEST(ReportRun, PagesComeOneAtATime)
+{
+    QList<QVariantHash> rows(200, QVariantHash{{QStringLiteral("Code"), QStringLiteral("B1")}});
+    TRows data(rows);
+    TReportDef def;
+    def.bands = {band(TRptBand::Detail, 10, {TsQRDBText(QStringLiteral("Code"), {0, 0, 30, 6})})};
+    TPreparedReport report(def, &data);
+    // A preview reaches the pages through the print seam's document.
+    TPageSource* source = PageSourceOf(static_cast<const TPrintDocument&>(report));
+    ASSERT_EQ(source, &report);
+    ASSERT_TRUE(source->ProduceNext());
+    EXPECT_EQ(source->PagesReady(), 1);
+    EXPECT_FALSE(source->Finished());
+    EXPECT_EQ(source->PageSizeMm(0), QSizeF(210, 297));
+    report.ProduceAll();
+    EXPECT_TRUE(report.Finished());
+    EXPECT_EQ(report.PagesReady(), 8);   // 25 rows of 10 mm on 257 mm
+
+    TRecordingDevice device;
+    EXPECT_EQ(report.Render(&device, [&device] { device.newPage(); }), 8);
+    EXPECT_EQ(device.pageCount(), 8);
+    EXPECT_EQ(device.texts(0).count(QStringLiteral("B1")), 25);
+}
+
+TEST(ReportLabels, ThirtyLabelsFillASheetAcrossThenDown)
+{
+    TReportDef def;
+    QString error;
+    ASSERT_TRUE(LoadReportTemplate(shipped("PrintBar.rmf"), &def, &error)) << error.toStdString();
+    ASSERT_TRUE(def.labels.enabled);
+    ASSERT_EQ(def.labels.columns, 3);
+    ASSERT_EQ(def.labels.rows, 8);
+    QList<QVariantHash> rows;
+    for (int i = 0; i < 30; ++i)
+        rows << QVariantHash{{QStringLiteral("Barcode"), QStringLiteral("A%1").arg(i + 1, 3, 10, QLatin1Char('0'))}};
+    TRows data(rows);
+    TPreparedReport report(def, &data, {{QStringLiteral("CorpName"), QStringLiteral("图书馆")}});
+    const QList<TReportPage> pages = allPages(report);
+    ASSERT_EQ(pages.size(), 2);
+    QRectF barBox;
+    for (const auto& p : def.bands[0].items)
+        if (p.kind == TRptPrintable::Barcode)
+            barBox = p.box;
+    int n = 0;
+    for (int page = 0; page < 2; ++page) {
+        int onPage = 0;
+        for (const TRptItem& it : pages[page].items) {
+            if (it.kind != TRptItem::Bars)
+                continue;
+            const int col = n % 3, row = (n / 3) % 8;
+            const QPointF expected(7.25 + col * (64 + 2.5) + barBox.x(), 12.9 + row * 33.9 + barBox.y());
+            EXPECT_NEAR(it.box.x(), expected.x(), 0.1) << n;
+            EXPECT_NEAR(it.box.y(), expected.y(), 0.1) << n;
+            ++n;
+            ++onPage;
+        }
+        EXPECT_EQ(onPage, page == 0 ? 24 : 6);
+    }
+    EXPECT_TRUE(pages[1].texts().contains(QStringLiteral("A030")));
+    QImage sheet(840, 1188, QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    PaintReportPage(painter, pages[0], 4);
+    painter.end();
+    sheet.save(QStringLiteral("/tmp/labels.png"));
+    EXPECT_TRUE(pages[0].texts().contains(QStringLiteral("图书馆")));
+}
+
+TEST(ReportBarcode, BarsAreZintsScaledIntoTheBox)
+{
+    zint_symbol* symbol = ZBarcode_Create();
+    symbol->symbology = BARCODE_CODE128;
+    symbol->show_hrt = 0;
+    const QByteArray data("A001");
+    ASSERT_LT(ZBarcode_Encode_and_Buffer_Vector(symbol, reinterpret_cast<const unsigned char*>(data.constData()), 4, 0), ZINT_ERROR);
+    const QRectF box(10, 20, 50, 15);
+    const double sx = box.width() / symbol->vector->width, sy = box.height() / symbol->vector->height;
+    QList<QRectF> expected;
+    for (const zint_vector_rect* r = symbol->vector->rectangles; r; r = r->next)
+        expected << QRectF(box.x() + r->x * sx, box.y() + r->y * sy, r->width * sx, r->height * sy);
+    ZBarcode_Delete(symbol);
+
+    const TBarcodeDrawing drawing = DrawBarcode(QStringLiteral("Code128"), QStringLiteral("A001"), box);
+    EXPECT_TRUE(drawing.error.isEmpty());
+    EXPECT_EQ(drawing.bars, expected);
+
+    struct TBad {
+        QString symbology, data;
+    };
+    const TBad bad[] = {{QStringLiteral("Code128"), QString(31, QLatin1Char('1'))},
+                        {QStringLiteral("EAN13"), QStringLiteral("ABC")},
+                        {QStringLiteral("NoSuch"), QStringLiteral("1")},
+                        {QStringLiteral("Code128"), QString()}};
+    for (const auto& b : bad) {
+        const TBarcodeDrawing d = DrawBarcode(b.symbology, b.data, box);
+        EXPECT_TRUE(d.bars.isEmpty()) << b.symbology.toStdString();
+        EXPECT_FALSE(d.error.isEmpty()) << b.symbology.toStdString();
+    }
+}
+
+TEST(ReportBarcode, AnEncodingErrorPrintsTheCodeAndTheReason)
+{
+    TReportDef def;
+    TRptPrintable code = TsQRExpr(QStringLiteral("Code"), {0, 0, 60, 20});
+    code.kind = TRptPrintable::Barcode;
+    code.symbology = QStringLiteral("EAN13");
+    def.bands = {band(TRptBand::Detail, 20, {code})};
+    TRows data({QVariantHash{{QStringLiteral("Code"), QStringLiteral("ABC")}}});
+    TPreparedReport report(def, &data);
+    const QList<TReportPage> pages = allPages(report);
+    ASSERT_EQ(pages.size(), 1);
+    const QString shown = pages[0].texts().join(QString());
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("ABC "))) << shown.toStdString();
+    EXPECT_GT(shown.size(), 5);
+}
+
+TEST(ReportTemplates, ShippedOnesLoadAndBadOnesAreNamed)
+{
+    const QStringList names = QDir(QStringLiteral(ZERDO_SOURCE_DIR "/report")).entryList({QStringLiteral("*.rmf")});
+    EXPECT_EQ(names.size(), 14);
+    for (const QString& n : names) {
+        TReportDef def;
+        QString error;
+        EXPECT_TRUE(LoadReportTemplate(QStringLiteral(ZERDO_SOURCE_DIR "/report/") + n, &def, &error)) << error.toStdString();
+    }
+
+    QTemporaryDir dir;
+    struct TCase {
+        const char* name;
+        QByteArray content;   // empty: no file
+        const char* message;
+    };
+    const TCase cases[] = {
+        {"Missing.rmf", {}, "报表模板 Missing.rmf 不存在"},
+        {"Broken.rmf", "{\"format\": ", "报表模板 Broken.rmf 已损坏"},
+        {"Other.rmf", "{\"format\": \"x\", \"version\": 1}", "报表模板 Other.rmf 已损坏: 不是报表模板"},
+        {"Future.rmf", "{\"format\": \"zerdo-report\", \"version\": 99}", "报表模板 Future.rmf 已损坏: 模板版本 99 无法读取"},
+        {"Sheet.rmf", "{\"format\": \"zerdo-report\", \"version\": 1, \"labels\": {\"width\": 0}}", "报表模板 Sheet.rmf 已损坏: 标签"},
+    };
+    for (const auto& c : cases) {
+        const QString file = dir.filePath(QLatin1String(c.name));
+        if (!c.content.isEmpty()) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.content);
+        }
+        TReportDef def;
+        QString error;
+        EXPECT_FALSE(LoadReportTemplate(file, &def, &error)) << c.name;
+        EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.message))) << error.toStdString();
+    }
+
+    // Saved and read back alike.
+    TReportDef def;
+    QString error;
+    ASSERT_TRUE(LoadReportTemplate(shipped("PrintLab.rmf"), &def, &error));
+    const QString copy = dir.filePath(QStringLiteral("copy.rmf"));
+    ASSERT_TRUE(SaveReportTemplate(def, copy, &error));
+    TReportDef back;
+    ASSERT_TRUE(LoadReportTemplate(copy, &back, &error));
+    EXPECT_EQ(ReportToJson(back), ReportToJson(def));
+}
+
+TEST(ReportQrp, PagesSurviveTheFileAndDamageIsRefused)
+{
+    TReportDef def;
+    QString error;
+    ASSERT_TRUE(LoadReportTemplate(shipped("PrintBar.rmf"), &def, &error));
+    TRows data({QVariantHash{{QStringLiteral("Barcode"), QStringLiteral("A001")}},
+                QVariantHash{{QStringLiteral("Barcode"), QStringLiteral("A002")}}});
+    TPreparedReport report(def, &data);
+    const QList<TReportPage> pages = allPages(report);
+    const QByteArray bytes = SaveQrp(pages);
+    QList<TReportPage> back;
+    ASSERT_TRUE(LoadQrp(bytes, &back, &error)) << error.toStdString();
+    ASSERT_EQ(back.size(), pages.size());
+    EXPECT_EQ(back[0].items, pages[0].items);
+
+    QByteArray wrongMagic = bytes;
+    wrongMagic[0] = 'X';
+    QByteArray future = bytes;
+    future[11] = char(9);
+    QByteArray longer = bytes;
+    longer[19] = char(0x7f);
+    const std::pair<QByteArray, const char*> damaged[] = {
+        {wrongMagic, "不是报表文件"},
+        {future, "报表文件的版本"},
+        {bytes.left(bytes.size() - 3), "报表文件已损坏"},
+        {longer, "报表文件已损坏"},
+        {bytes + "x", "报表文件已损坏"},
+        {QByteArray(), "不是报表文件"},
+    };
+    for (const auto& [b, message] : damaged) {
+        QList<TReportPage> kept = back;
+        EXPECT_FALSE(LoadQrp(b, &kept, &error));
+        EXPECT_TRUE(error.startsWith(QString::fromUtf8(message))) << error.toStdString();
+        EXPECT_EQ(kept.size(), back.size());
+    }
+    // Any single damaged byte is read as damage or as a page, never as a crash.
+    TReportDef small;
+    small.bands = {band(TRptBand::Detail, 10, {TsQRLabel(QStringLiteral("第一页"), {0, 0, 30, 6})})};
+    TPreparedReport one(small, nullptr);
+    const QByteArray oneBytes = SaveQrp(allPages(one));
+    for (int i = 0; i < oneBytes.size(); ++i) {
+        QByteArray b = oneBytes;
+        b[i] = char(b[i] ^ 0xA5);
+        QList<TReportPage> read;
+        QString why;
+        if (!LoadQrp(b, &read, &why)) {
+            EXPECT_FALSE(why.isEmpty()) << i;
+        }
+    }
+
+    QTemporaryDir dir;
+    EXPECT_FALSE(LoadQrpFile(dir.filePath(QStringLiteral("none.QRP")), &back, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("none.QRP")));
+}
+
+TEST(ReportRun, SubDetailsPrintTheirRowsAfterEachMasterRecord)
+{
+    // Two readers; the loans follow the reader under the master's cursor, as a detail dataset
+    // follows its master.
+    TRows master({{{QStringLiteral("Name"), QStringLiteral("张三")}}, {{QStringLiteral("Name"), QStringLiteral("李四")}}});
+    struct TLoans : TRptData {
+        TRows* master = nullptr;
+        std::unique_ptr<TRows> rows;
+        QString Name() const override { return QStringLiteral("Loans"); }
+        void First() override
+        {
+            QVariant name;
+            master->FieldValue(QStringLiteral("Name"), &name);
+            QList<QVariantHash> loans;
+            if (name.toString() == QStringLiteral("张三"))
+                loans = {{{QStringLiteral("Book"), QStringLiteral("书一")}, {QStringLiteral("Price"), 10}},
+                         {{QStringLiteral("Book"), QStringLiteral("书二")}, {QStringLiteral("Price"), 5}}};
+            rows = std::make_unique<TRows>(loans);
+            rows->First();
+        }
+        void Next() override { rows->Next(); }
+        void Prior() override { rows->Prior(); }
+        bool Eof() const override { return !rows || rows->Eof(); }
+        bool FieldValue(const QString& f, QVariant* v) const override { return rows && rows->FieldValue(f, v); }
+    } loans;
+    loans.master = &master;
+
+    TReportDef def;
+    TRptBand subHeader = band(TRptBand::SubHeader, 6, {TsQRLabel(QStringLiteral("借阅"), {0, 0, 30, 6})});
+    TRptBand subRows = band(TRptBand::SubDetail, 6, {TsQRExpr(QStringLiteral("Name + ':' + Book"), {0, 0, 60, 6})});
+    TRptBand subFooter = band(TRptBand::SubFooter, 6, {TsQRExpr(QStringLiteral("'合计 ' + SUM(Price)"), {0, 0, 60, 6})});
+    for (TRptBand* b : {&subHeader, &subRows, &subFooter})
+        b->dataName = QStringLiteral("Loans");
+    def.bands = {band(TRptBand::Detail, 8, {TsQRDBText(QStringLiteral("Name"), {0, 0, 30, 6})}), subHeader,
+                 subRows, subFooter,
+                 band(TRptBand::Summary, 6, {TsQRExpr(QStringLiteral("'读者 ' + COUNT"), {0, 0, 30, 6})})};
+    TPreparedReport report(def, &master, {}, {&loans});
+    const QList<TReportPage> pages = allPages(report);
+    ASSERT_EQ(pages.size(), 1);
+    // A reader without loans prints no sub-detail header or footer; the count is of readers.
+    EXPECT_EQ(pages[0].texts(), (QStringList{QStringLiteral("张三"), QStringLiteral("借阅"), QStringLiteral("张三:书一"),
+                                             QStringLiteral("张三:书二"), QStringLiteral("合计 15"), QStringLiteral("李四"),
+                                             QStringLiteral("读者 2")}));
+}
+
+TEST(ReportRun, ConditionalBandsAndTheirChildren)
+{
+    QList<QVariantHash> rows;
+    for (int i = 1; i <= 60; ++i)
+        rows << QVariantHash{{QStringLiteral("No"), i}, {QStringLiteral("Even"), i % 2 == 0}};
+    TRows data(rows);
+    TReportDef def;
+    TRptBand continued = band(TRptBand::Child, 6, {TsQRLabel(QStringLiteral("(续)"), {0, 0, 30, 6})});
+    continued.printIf = QStringLiteral("PAGENUM > 1");
+    TRptBand even = band(TRptBand::Detail, 10, {TsQRExpr(QStringLiteral("No"), {0, 0, 30, 6})});
+    even.printIf = QStringLiteral("Even");
+    TRptBand note = band(TRptBand::Child, 5, {TsQRExpr(QStringLiteral("'注 ' + No"), {0, 0, 30, 5})});
+    note.printIf = QStringLiteral("No = 10");
+    def.bands = {band(TRptBand::PageHeader, 8, {TsQRLabel(QStringLiteral("表头"), {0, 0, 30, 6})}), continued, even, note,
+                 band(TRptBand::Summary, 6, {TsQRExpr(QStringLiteral("'共 ' + COUNT"), {0, 0, 30, 6})})};
+    TPreparedReport report(def, &data);
+    const QList<TReportPage> pages = allPages(report);
+    // 257 mm a page less 8 of header: 24 even rows and the 5 mm note; then "(续)" and the other 6.
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_FALSE(pages[0].texts().contains(QStringLiteral("(续)")));
+    EXPECT_EQ(pages[1].texts().value(1), QStringLiteral("(续)"));
+    QStringList all = pages[0].texts() + pages[1].texts();
+    EXPECT_FALSE(all.contains(QStringLiteral("1")));
+    EXPECT_TRUE(all.contains(QStringLiteral("60")));
+    EXPECT_EQ(all.indexOf(QStringLiteral("注 10")), all.indexOf(QStringLiteral("10")) + 1);
+    EXPECT_EQ(all.last(), QStringLiteral("共 30"));   // only the rows printed count
+}
