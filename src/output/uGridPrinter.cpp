@@ -49,6 +49,9 @@ TGridPrinter::TGridPrinter(QTableView* grid)
     , HeaderFont(QStringLiteral("宋体"))
 {
     HeaderFont.setPixelSize(16);
+    // Its text copy is the print grid's, over the same view, without page numbers.
+    SetTableView(grid);
+    GridFootExpr.clear();
 }
 
 int TGridPrinter::Render(QPaintDevice* device, const std::function<void()>& newPage) const
