@@ -300,13 +300,29 @@ void PaintPicture(QPainter& target, const QPicture& page, int dpi, qreal sx, qre
     target.restore();
 }
 
-QSize PrintableSize(const TPrintDocument& doc, int dpi)
+namespace {
+QPageLayout pageLayoutOf(const TPrintDocument& doc)
 {
     QPageSize size(QPageSize::A4);
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
     doc.PageSetup(&size, &orientation);
-    const QPageLayout layout(size, orientation, doc.PageMargins(), QPageLayout::Millimeter);
-    return layout.paintRectPixels(dpi).size();
+    return QPageLayout(size, orientation, doc.PageMargins(), QPageLayout::Millimeter);
+}
+} // namespace
+
+QSize PrintableSize(const TPrintDocument& doc, int dpi)
+{
+    return pageLayoutOf(doc).paintRectPixels(dpi).size();
+}
+
+QRect PaperRect(const TPrintDocument& doc, int dpi)
+{
+    return pageLayoutOf(doc).fullRectPixels(dpi);
+}
+
+QRect PrintableRect(const TPrintDocument& doc, int dpi)
+{
+    return pageLayoutOf(doc).paintRectPixels(dpi);
 }
 
 int PaintPages(const TPrintedPages& pages, const QList<int>& sequence, QPaintDevice* device,

@@ -64,6 +64,9 @@ TPrintedPages RenderPictures(const TPrintDocument& doc, QSize pageSize, int dpi,
 void PaintPicture(QPainter& target, const QPicture& page, int dpi, qreal sx, qreal sy);
 // The printable area of the document's page at dpi, as a printer set up for it would give it.
 QSize PrintableSize(const TPrintDocument& doc, int dpi);
+// The whole sheet at dpi, and where on it the printable area lies.
+QRect PaperRect(const TPrintDocument& doc, int dpi);
+QRect PrintableRect(const TPrintDocument& doc, int dpi);
 // Paints the pages numbered (from 1) in sequence on a printer or PDF writer, scaled to its
 // resolution. onPage runs after each page with the number painted so far and may stop the run
 // by answering false. Returns the pages painted.

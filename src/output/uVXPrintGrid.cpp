@@ -89,11 +89,18 @@ QStringList splitTerms(const QString& expr)
     return out;
 }
 
-QString formatNumber(double v)
+QString formatNumber(double v, int decimals)
 {
-    if (std::abs(v - std::round(v)) < 1e-9)
+    if (decimals <= 0 && std::abs(v - std::round(v)) < 1e-9)
         return QString::number(qint64(std::llround(v)));
-    return QString::number(v, 'f', 2);
+    return QString::number(v, 'f', std::max(decimals, 2));
+}
+
+// Decimals of a written number: "12.50" has 2.
+int decimalsOf(const QString& text)
+{
+    const int dot = int(text.lastIndexOf(u'.'));
+    return dot < 0 ? 0 : int(text.size()) - dot - 1;
 }
 
 // Bytes of a text in code page 936: what a column of a text file counts.
@@ -261,8 +268,9 @@ QString EvaluateGridExpr(const QString& expr, const TGridExprScope& scope)
         else if (const int open = int(term.indexOf(u'(')); open > 0 && term.endsWith(u')')) {
             const QString fn = upper.left(open).trimmed();
             static const QStringList aggregates{u"SUM"_s, u"COUNT"_s, u"MAX"_s, u"MIN"_s, u"AVERAGE"_s};
+            const QString field = term.mid(open + 1, term.size() - open - 2).trimmed();
             if (aggregates.contains(fn) && scope.aggregate)
-                out += formatNumber(scope.aggregate(fn, term.mid(open + 1, term.size() - open - 2).trimmed()));
+                out += formatNumber(scope.aggregate(fn, field), fn == u"COUNT" || !scope.decimals ? 0 : scope.decimals(field));
         } else if (scope.fieldText) {
             out += scope.fieldText(term);
         }
@@ -438,7 +446,8 @@ int TPrintCustomGrid::Render(QPaintDevice* device, const std::function<void()>& 
                 p.fillRect(item.box, item.fill);
             if (item.frame) {
                 p.setPen(QPen(Qt::black, 1));
-                const QRectF& b = item.box;
+                // A cell reaches one pixel into its neighbours, so shared edges are drawn once.
+                const QRectF b = item.box.adjusted(0, 0, -1, -1);
                 if (item.frame & TPGItem::Left)
                     p.drawLine(b.topLeft(), b.bottomLeft());
                 if (item.frame & TPGItem::Right)
@@ -847,6 +856,13 @@ void TVXPrintGrid::layout(const TTable& table)
                 return sum / (last - first);
             return sum;
         };
+        scope.decimals = [&table, first, last](const QString& field) {
+            const int f = table.fieldIndex(field);
+            int d = 0;
+            for (int r = first; f >= 0 && r < last; ++r)
+                d = std::max(d, decimalsOf(table.rows[r][f]));
+            return d;
+        };
         scope.fieldText = [&table, first](const QString& field) {
             const int f = table.fieldIndex(field);
             return f >= 0 && first < table.rows.size() ? table.rows[first][f] : QString();
@@ -1137,6 +1153,13 @@ bool TVXPrintGrid::ExportToText(const QString& fileName) const
             for (int r = 0; f >= 0 && r < rowCount; ++r)
                 sum += table.rows[r][f].toDouble();
             return sum;
+        };
+        scope.decimals = [&table, rowCount](const QString& field) {
+            const int f = table.fieldIndex(field);
+            int d = 0;
+            for (int r = 0; f >= 0 && r < rowCount; ++r)
+                d = std::max(d, decimalsOf(table.rows[r][f]));
+            return d;
         };
         return scope;
     }();

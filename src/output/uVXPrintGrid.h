@@ -78,6 +78,8 @@ struct TGridExprScope {
     int spanPageCount = 1;
     // fn is SUM, COUNT, MAX, MIN or AVERAGE (upper case); the result over the scope's rows.
     std::function<double(const QString& fn, const QString& field)> aggregate;
+    // Decimals a field's values are written with (a sum is written alike).
+    std::function<int(const QString& field)> decimals;
     // A field's display text in the scope's current row.
     std::function<QString(const QString& field)> fieldText;
 };

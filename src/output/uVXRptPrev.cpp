@@ -33,7 +33,8 @@ public:
     explicit TPreviewPage(QWidget* parent) : QWidget(parent) {}
 
     const QPicture* picture = nullptr;
-    QSize pageSize;   // at the pages' resolution
+    QSize pageSize;   // the sheet, at the pages' resolution
+    QPoint origin;    // the printable area's top left on the sheet
     qreal scale = 1;  // screen pixels per page pixel
     int dpi = kPreviewDpi;
 
@@ -59,7 +60,9 @@ protected:
             return;
         p.setClipRect(sheet);
         p.translate(sheet.topLeft());
-        PaintPicture(p, *picture, dpi, scale, scale);
+        p.scale(scale, scale);
+        p.translate(origin);
+        PaintPicture(p, *picture, dpi, 1, 1);
     }
 
 private:
@@ -283,7 +286,6 @@ void TfrmNetScapePreview::ShowPage(int page)
     }
     m_page = std::clamp(page, 1, PageCount());
     m_view->picture = &m_pages.pages[m_page - 1];
-    m_view->pageSize = m_pages.pageSize;
     applyZoom();
     updateNavigation();
 }
@@ -329,7 +331,7 @@ void TfrmNetScapePreview::ZoomToFit()
 
 void TfrmNetScapePreview::applyZoom()
 {
-    const QSize page = m_pages.pageSize.isEmpty() ? PrintableSize(m_doc, kPreviewDpi) : m_pages.pageSize;
+    const QSize page = PaperRect(m_doc, kPreviewDpi).size();
     const qreal screen = m_view->logicalDpiX() / qreal(kPreviewDpi);
     const QSize room = QRPreview1->viewport()->size() - QSize(24, 24);
     if (m_fit == TFit::Width && page.width() > 0)
@@ -337,6 +339,7 @@ void TfrmNetScapePreview::applyZoom()
     else if (m_fit == TFit::Page && page.width() > 0 && page.height() > 0)
         m_zoom = std::max(0.05, std::min(room.width() / (page.width() * screen), room.height() / (page.height() * screen)));
     m_view->pageSize = page;
+    m_view->origin = PrintableRect(m_doc, kPreviewDpi).topLeft();
     m_view->scale = m_zoom * screen;
     m_view->refit();
 }

@@ -182,12 +182,12 @@ void TRptPrintForm::showCollatePicture()
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     const bool collate = chkCollate->isChecked();
-    const QString order = collate ? QStringLiteral("123123") : QStringLiteral("112233");
+    const QString order = collate ? QStringLiteral("123") : QStringLiteral("112");
     for (int i = 0; i < 3; ++i) {
         const QRect sheet(2 + i * 18, 4, 14, 20);
         p.fillRect(sheet, Qt::white);
         p.drawRect(sheet);
-        p.drawText(sheet, Qt::AlignCenter, order.mid(i * (collate ? 1 : 2), 1));
+        p.drawText(sheet, Qt::AlignCenter, order.mid(i, 1));
     }
     p.end();
     CollatePicture->setPixmap(pm);

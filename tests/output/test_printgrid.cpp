@@ -199,7 +199,7 @@ TEST(PrintGrid, TitleGroupsSumsAndGroups)
             name = &i;
         if (i.text == u"编号")
             code = &i;
-        if (i.text == u"24")
+        if (i.text == u"24.00")
             sum = &i;
     }
     ASSERT_TRUE(group && name && code && sum) << textsOf(items).join(u'|').toStdString();
