@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace {
 TPrintSeam* g_seam = nullptr;
@@ -153,43 +154,86 @@ private:
         {
             TPictureDevice& d = *m_device;
             const DirtyFlags f = state.state();
-            if (f & DirtyTransform)
+            QPainter* out = d.m_open || d.m_external ? (d.m_external ? d.m_external : &d.m_painter) : nullptr;
+            // Only what changed is passed on: a page painter in use takes it at once, a page
+            // still to begin takes the whole state when it begins.
+            if (f & DirtyTransform) {
                 d.m_transform = state.transform();
-            if (f & DirtyPen)
+                if (out)
+                    out->setTransform(d.m_transform * d.m_base);
+            }
+            if (f & DirtyPen) {
                 d.m_pen = state.pen();
-            if (f & DirtyBrush)
+                if (out)
+                    out->setPen(d.m_pen);
+            }
+            if (f & DirtyBrush) {
                 d.m_brush = state.brush();
-            if (f & DirtyBrushOrigin)
+                if (out)
+                    out->setBrush(d.m_brush);
+            }
+            if (f & DirtyBrushOrigin) {
                 d.m_brushOrigin = state.brushOrigin();
-            if (f & DirtyBackground)
+                if (out)
+                    out->setBrushOrigin(d.m_brushOrigin);
+            }
+            if (f & DirtyBackground) {
                 d.m_background = state.backgroundBrush();
-            if (f & DirtyBackgroundMode)
+                if (out)
+                    out->setBackground(d.m_background);
+            }
+            if (f & DirtyBackgroundMode) {
                 d.m_backgroundMode = state.backgroundMode();
-            if (f & DirtyHints)
+                if (out)
+                    out->setBackgroundMode(d.m_backgroundMode);
+            }
+            if (f & DirtyHints) {
                 d.m_hints = state.renderHints();
-            if (f & DirtyOpacity)
+                if (out)
+                    out->setRenderHints(d.m_hints);
+            }
+            if (f & DirtyOpacity) {
                 d.m_opacity = state.opacity();
+                if (out)
+                    out->setOpacity(d.m_opacity);
+            }
             if (f & DirtyFont)
                 d.m_font = d.pixelFont(state.font());
-            if (f & DirtyClipEnabled)
+            bool clipChanged = false;
+            if (f & DirtyClipEnabled) {
                 d.m_clipEnabled = state.isClipEnabled();
+                clipChanged = true;
+            }
             if (f & DirtyClipPath) {
                 d.m_clip = state.clipPath();
                 d.m_clipEnabled = state.clipOperation() != Qt::NoClip;
+                clipChanged = true;
             }
             if (f & DirtyClipRegion) {
                 QPainterPath path;
                 path.addRegion(state.clipRegion());
                 d.m_clip = path;
                 d.m_clipEnabled = state.clipOperation() != Qt::NoClip;
+                clipChanged = true;
             }
-            if (d.m_open || d.m_external)
-                d.applyState();
+            if (out && clipChanged) {
+                if (d.m_clipEnabled && !d.m_clip.isEmpty())
+                    out->setClipPath(d.m_clip);
+                else
+                    out->setClipping(false);
+            }
         }
         void drawTextItem(const QPointF& p, const QTextItem& item) override
         {
             if (QPainter* out = m_device->page()) {
-                out->setFont(m_device->pixelFont(item.font()));
+                // The item's font is the painter's, resolved; it is passed on when it changed.
+                const QFont font = item.font();
+                if (!m_lastFont || font != *m_lastFont) {
+                    m_lastFont = font;
+                    m_lastPixelFont = m_device->pixelFont(font);
+                }
+                if (out->font() != m_lastPixelFont)
+                    out->setFont(m_lastPixelFont);
                 out->drawText(p, item.text());
             }
         }
@@ -247,6 +291,8 @@ private:
 
     private:
         TPictureDevice* m_device;
+        std::optional<QFont> m_lastFont;
+        QFont m_lastPixelFont;
     };
 
     QSize m_size;

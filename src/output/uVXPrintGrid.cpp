@@ -431,36 +431,54 @@ int TPrintCustomGrid::Render(QPaintDevice* device, const std::function<void()>& 
     const qreal sx = device->logicalDpiX() / qreal(kDpi);
     const qreal sy = device->logicalDpiY() / qreal(kDpi);
     const int count = int(m_pages.size());
+    const QPen black(Qt::black, 1);
     for (int page = 0; page < count; ++page) {
         if (page > 0)
             newPage();
         p.save();
         p.scale(sx, sy);
+        p.setPen(black);
+        // Fonts and pens change only between kinds of items, so they are set only then.
+        const QFont* lastFont = nullptr;
+        bool blackPen = true;
         for (const TPGItem& item : m_pages[page]) {
             if (item.lineColor.isValid()) {
                 p.setPen(QPen(item.lineColor, 1));
+                blackPen = false;
                 p.drawLine(item.box.topLeft(), item.box.topRight());
                 continue;
+            }
+            if (!blackPen) {
+                p.setPen(black);
+                blackPen = true;
             }
             if (item.fill.isValid())
                 p.fillRect(item.box, item.fill);
             if (item.frame) {
-                p.setPen(QPen(Qt::black, 1));
                 // A cell reaches one pixel into its neighbours, so shared edges are drawn once.
                 const QRectF b = item.box.adjusted(0, 0, -1, -1);
-                if (item.frame & TPGItem::Left)
-                    p.drawLine(b.topLeft(), b.bottomLeft());
-                if (item.frame & TPGItem::Right)
-                    p.drawLine(b.topRight(), b.bottomRight());
-                if (item.frame & TPGItem::Top)
-                    p.drawLine(b.topLeft(), b.topRight());
-                if (item.frame & TPGItem::Bottom)
-                    p.drawLine(b.bottomLeft(), b.bottomRight());
+                constexpr unsigned all = TPGItem::Left | TPGItem::Top | TPGItem::Right | TPGItem::Bottom;
+                if (item.frame == all) {
+                    const QLineF lines[] = {{b.topLeft(), b.topRight()}, {b.topRight(), b.bottomRight()},
+                                            {b.bottomLeft(), b.bottomRight()}, {b.topLeft(), b.bottomLeft()}};
+                    p.drawLines(lines, 4);
+                } else {
+                    if (item.frame & TPGItem::Left)
+                        p.drawLine(b.topLeft(), b.bottomLeft());
+                    if (item.frame & TPGItem::Right)
+                        p.drawLine(b.topRight(), b.bottomRight());
+                    if (item.frame & TPGItem::Top)
+                        p.drawLine(b.topLeft(), b.topRight());
+                    if (item.frame & TPGItem::Bottom)
+                        p.drawLine(b.bottomLeft(), b.bottomRight());
+                }
             }
             if (item.text.trimmed().isEmpty())
                 continue;
-            p.setPen(Qt::black);
-            p.setFont(pixelFont(item.font));
+            if (!lastFont || *lastFont != item.font) {
+                p.setFont(pixelFont(item.font));
+                lastFont = &item.font;
+            }
             p.drawText(item.box.adjusted(3, 0, -3, 0), int(item.alignment) | Qt::TextSingleLine, item.text);
         }
         p.restore();
