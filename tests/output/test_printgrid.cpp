@@ -6,6 +6,7 @@
 #include "ScriptedPrintSeam.h"
 #include "ScriptedSeam.h"
 #include "uVXPrintGrid.h"
+#include "uVXDBGrid.h"
 #include "uVxMemTable.h"
 
 #include "QtPrinters.h"
@@ -329,4 +330,55 @@ TEST(PrintGrid, ExportsFramedCellsAsGb18030Text)
     const QStringList lines = all.split(u"\r\n"_s);
     EXPECT_EQ(lines.size(), 1 + 250 + 2 + 1);
     EXPECT_TRUE(lines.value(250).startsWith(u"B250"_s)) << lines.value(250).toStdString();
+}
+
+TEST(PrintGrid, PrintsTheShownColumnsOfADataAwareGrid)
+{
+    Books books(3);
+    TDataSource source(&books.table);
+    TVXDBGrid view;
+    view.SetDataSource(&source);
+    view.resize(900, 300);
+    view.show();
+    // The operator hid the six letter columns and the kind.
+    for (TVXColumn* c : view.Columns())
+        if (c->FieldName().size() == 1 || c->FieldName() == u"Kind")
+            c->SetVisible(false);
+    TVXPrintGrid grid;
+    grid.SetDBGrid(&view);
+    grid.GridFootExpr.clear();
+    ASSERT_TRUE(grid.BuildReport());
+    EXPECT_EQ(textsOf(grid.PageItems(0)),
+              (QStringList{u"编号"_s, u"书名"_s, u"价格"_s, u"B001"_s, u"书1"_s, u"1.50"_s, u"B002"_s, u"书2"_s, u"2.50"_s, u"B003"_s,
+                           u"书3"_s, u"3.50"_s}));
+}
+
+TEST(PrintGrid, AFailedBuildSaysSoAndPrintsNothing)
+{
+    const struct {
+        const char* footer;
+        const char* message;
+    } cases[] = {
+        {"'第 '+PAGENUM+' 页'", "建立报表时，发生错误！"},
+        {"'共 '+PAGECOUNT+' 页'", "预处理报表时，发生错误！"},
+    };
+    for (const auto& c : cases) {
+        TScriptedSeam seam;
+        TScriptedPrintSeam printSeam;
+        Books books(3);
+        TVXPrintGrid grid;
+        plain(grid, books);
+        grid.GridFootExpr = QStringList{QString::fromUtf8(c.footer)};
+        SetGridExprEvaluator([](const QString&, const TGridExprScope&) -> QString { throw std::runtime_error("bad expression"); });
+        grid.Print(true);
+        SetGridExprEvaluator({});
+        EXPECT_TRUE(printSeam.calls.isEmpty());
+        ASSERT_EQ(seam.shown.size(), 1);
+        EXPECT_EQ(seam.shown[0].text, QString::fromUtf8(c.message));
+        EXPECT_EQ(seam.shown[0].caption, u"错误"_s);
+        EXPECT_FALSE(grid.Prepared());
+        // The next run works again.
+        grid.Print(true);
+        EXPECT_EQ(printSeam.calls, QStringList{u"preview"_s});
+    }
 }
