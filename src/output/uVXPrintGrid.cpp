@@ -504,6 +504,8 @@ struct TVXPrintGrid::TTable {
     QList<Col> cols;
     QStringList fields;
     QList<QStringList> rows;   // every field's display text, per row
+    QStringList masterFields;  // with a master: its fields and the current record's texts
+    QStringList masterRow;
 
     int fieldIndex(const QString& name) const
     {
@@ -580,14 +582,14 @@ bool TVXPrintGrid::readSource(TTable& table) const
     QList<TTable::Col> source;
     if (m_grid && m_gridObject) {
         TDataSet* ds = m_grid->HostDataSet();
-        if (!ds || !ds->Active() || ds->IsEmpty())
+        if (!ds || !ds->Active() || (ds->IsEmpty() && !MasterDataSet))
             return false;
         for (TVXColumn* c : m_grid->Columns())
             if (c->Visible() && c->Width() > 0)
                 source.append({c->FieldName(), c->Title()->Caption(), c->Width(), 0, c->Alignment(), c->Title()->Alignment(), -1});
         readDataSet(ds);
     } else if (m_dataSet) {
-        if (!m_dataSet->Active() || m_dataSet->IsEmpty())
+        if (!m_dataSet->Active() || (m_dataSet->IsEmpty() && !MasterDataSet))
             return false;
         for (TField* f : m_dataSet->FieldList())
             if (f->Visible())
@@ -669,10 +671,32 @@ bool TVXPrintGrid::NeedsPageCount() const
 
 bool TVXPrintGrid::BuildReport()
 {
-    TTable table;
-    if (!readSource(table))
+    QList<TTable> sections;
+    if (MasterDataSet) {
+        if (!MasterDataSet->Active())
+            return false;
+        MasterDataSet->First();
+        while (!MasterDataSet->Eof()) {
+            TTable table;
+            if (!readSource(table))
+                return false;
+            for (TField* f : MasterDataSet->FieldList()) {
+                table.masterFields << f->FieldName();
+                table.masterRow << f->DisplayText();
+            }
+            sections.append(table);
+            MasterDataSet->Next();
+        }
+        MasterDataSet->First();
+    } else {
+        TTable table;
+        if (!readSource(table))
+            return false;
+        sections.append(table);
+    }
+    if (sections.isEmpty())
         return false;
-    layout(table);
+    layout(sections);
     return !m_pages.isEmpty();
 }
 
@@ -684,15 +708,19 @@ struct TPendingExpr {
     QString expr;
     int spanPage;
     int span;
+    int section;
 };
 } // namespace
 
-void TVXPrintGrid::layout(const TTable& table)
+void TVXPrintGrid::layout(const QList<TTable>& sections)
 {
     m_pages.clear();
+    // The section being laid out: the one table, or the details of one master record.
+    const TTable* cur = &sections.first();
+    const bool master = MasterDataSet != nullptr;
     // Paper: landscape when the columns do not fit a portrait page.
     int totalWidth = 0;
-    for (const auto& c : table.cols)
+    for (const auto& c : cur->cols)
         totalWidth += c.width;
     QSizeF paper(Page.Width(), Page.Length());
     m_printOrientation = Page.Orientation();
@@ -706,7 +734,7 @@ void TVXPrintGrid::layout(const TTable& table)
     const int H = TPGPage::MmToPixels(paper.height()) - TPGPage::MmToPixels(Page.TopMargin) - TPGPage::MmToPixels(Page.BottomMargin);
 
     QList<int> widths;
-    for (const auto& c : table.cols)
+    for (const auto& c : cur->cols)
         widths << c.width;
     const QList<TGridSpan> spans = SplitSpans(widths, FixedCols, W, AllowSpanPage, ZoomToPageWidth);
     m_spanCount = int(spans.size());
@@ -726,6 +754,8 @@ void TVXPrintGrid::layout(const TTable& table)
     footerH += int(PageFootExpr.size()) * lineH(PageFootFont);
 
     QList<TPendingExpr> pending;
+    QList<int> pageSpan;       // per page: its span, and its number within the span
+    QList<int> pageSpanPage;
     QList<TPGItem>* page = nullptr;
     int y = 0;
     int pageInSpan = 0;
@@ -748,7 +778,8 @@ void TVXPrintGrid::layout(const TTable& table)
             if (expr->isEmpty())
                 continue;
             addText(QRectF(0, top, W, height), QString(), font, align | Qt::AlignVCenter);
-            pending.append({int(m_pages.size()) - 1, int(page->size()) - 1, *expr, pageInSpan, span});
+            const int at = int(m_pages.size()) - 1;
+            pending.append({at, int(page->size()) - 1, *expr, pageSpanPage[at], pageSpan[at], int(cur - sections.data())});
         }
     };
     auto cellFrame = [&](bool top) {
@@ -765,7 +796,7 @@ void TVXPrintGrid::layout(const TTable& table)
         TPGItem* groupCell = nullptr;
         int groupIndex = -1;
         for (const TGridSpanColumn& sc : *spanCols) {
-            const auto& col = table.cols[sc.column];
+            const auto& col = cur->cols[sc.column];
             QString group;
             if (twoLevels)
                 for (const QString& line : TitleGroup)
@@ -805,17 +836,9 @@ void TVXPrintGrid::layout(const TTable& table)
         y += rows * (titleH - 1);
     };
 
-    auto startPage = [&](bool withTitles) {
-        m_pages.append(QList<TPGItem>());
-        page = &m_pages.last();
-        ++pageInSpan;
-        y = 0;
-        for (const QString& line : PageHeadExpr) {
-            addExprLine(line, PageHeadFont, y, lineH(PageHeadFont));
-            y += lineH(PageHeadFont);
-        }
-        if (y > 0)
-            y += 5;
+    // The grid header: titles and header lines, on every page, or with a master at the start of
+    // each master record's rows.
+    auto gridHeader = [&] {
         const int gridTop = y;
         for (const auto& [title, font] : {std::pair{&PageTitle1, &PageTitle1Font}, std::pair{&PageTitle2, &PageTitle2Font}}) {
             if (title->trimmed().isEmpty())
@@ -830,6 +853,22 @@ void TVXPrintGrid::layout(const TTable& table)
         }
         if (y > gridTop)
             y += 3;
+    };
+    auto startPage = [&](bool withTitles) {
+        m_pages.append(QList<TPGItem>());
+        page = &m_pages.last();
+        ++pageInSpan;
+        pageSpan.append(span);
+        pageSpanPage.append(pageInSpan);
+        y = 0;
+        for (const QString& line : PageHeadExpr) {
+            addExprLine(line, PageHeadFont, y, lineH(PageHeadFont));
+            y += lineH(PageHeadFont);
+        }
+        if (y > 0)
+            y += 5;
+        if (!master)
+            gridHeader();
         if (withTitles)
             titles();
     };
@@ -851,8 +890,8 @@ void TVXPrintGrid::layout(const TTable& table)
     // Aggregates over a range of rows.
     auto scopeOf = [&](int first, int last) {
         TGridExprScope scope;
-        scope.aggregate = [&table, first, last](const QString& fn, const QString& field) -> double {
-            const int f = table.fieldIndex(field);
+        scope.aggregate = [cur, first, last](const QString& fn, const QString& field) -> double {
+            const int f = cur->fieldIndex(field);
             if (fn == u"COUNT")
                 return last - first;
             if (f < 0 || last <= first)
@@ -861,7 +900,7 @@ void TVXPrintGrid::layout(const TTable& table)
             double lo = std::numeric_limits<double>::max();
             double hi = std::numeric_limits<double>::lowest();
             for (int r = first; r < last; ++r) {
-                const double v = table.rows[r][f].toDouble();
+                const double v = cur->rows[r][f].toDouble();
                 sum += v;
                 lo = std::min(lo, v);
                 hi = std::max(hi, v);
@@ -874,16 +913,23 @@ void TVXPrintGrid::layout(const TTable& table)
                 return sum / (last - first);
             return sum;
         };
-        scope.decimals = [&table, first, last](const QString& field) {
-            const int f = table.fieldIndex(field);
+        scope.decimals = [cur, first, last](const QString& field) {
+            const int f = cur->fieldIndex(field);
             int d = 0;
             for (int r = first; f >= 0 && r < last; ++r)
-                d = std::max(d, decimalsOf(table.rows[r][f]));
+                d = std::max(d, decimalsOf(cur->rows[r][f]));
             return d;
         };
-        scope.fieldText = [&table, first](const QString& field) {
-            const int f = table.fieldIndex(field);
-            return f >= 0 && first < table.rows.size() ? table.rows[first][f] : QString();
+        scope.fieldText = [cur, first](const QString& name) {
+            // "DataSet.Field" names the field alone here: the detail's first, then the master's.
+            const QString field = name.section(u'.', -1).trimmed();
+            const int f = cur->fieldIndex(field);
+            if (f >= 0)
+                return first < cur->rows.size() ? cur->rows[first][f] : QString();
+            for (int m = 0; m < cur->masterFields.size(); ++m)
+                if (cur->masterFields[m].compare(field, Qt::CaseInsensitive) == 0)
+                    return cur->masterRow[m];
+            return QString();
         };
         return scope;
     };
@@ -893,7 +939,7 @@ void TVXPrintGrid::layout(const TTable& table)
         TPGItem* previous = nullptr;
         QString previousExpr;
         for (const TGridSpanColumn& sc : *spanCols) {
-            const auto& col = table.cols[sc.column];
+            const auto& col = cur->cols[sc.column];
             QString expr = u"' '"_s;
             Qt::Alignment alignment = col.alignment;
             for (const QString& line : lines)
@@ -928,10 +974,10 @@ void TVXPrintGrid::layout(const TTable& table)
     };
     auto dataRow = [&](int r) {
         for (const TGridSpanColumn& sc : *spanCols) {
-            const auto& col = table.cols[sc.column];
+            const auto& col = cur->cols[sc.column];
             TPGItem cell;
             cell.box = QRectF(sc.x, y, sc.width + 1, dataH);
-            cell.text = r >= 0 && col.fieldIndex >= 0 ? table.rows[r][col.fieldIndex] : QString();
+            cell.text = r >= 0 && col.fieldIndex >= 0 ? cur->rows[r][col.fieldIndex] : QString();
             cell.font = DataFont;
             cell.alignment = (col.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter;
             cell.frame = cellFrame(true);
@@ -942,50 +988,102 @@ void TVXPrintGrid::layout(const TTable& table)
         y += rowStep;
     };
 
-    const int rowCount = int(table.rows.size());
+    int rowCount = 0;
     const bool totals = !SumTotalColumn.isEmpty() && (!grouping || GroupSumExpr.isEmpty());
     const bool pageSums = (SumOnEachPage || grouping) && !SumPageColumn.isEmpty();
-    for (span = 0; span < m_spanCount; ++span) {
-        spanCols = &spans[span];
-        pageInSpan = 0;
-        if (grouping) {
-            startPage(!groupTitles);
-            const int bottom = H - footerH;
-            int r = 0;
-            while (r < rowCount) {
-                // The rows of one group: the same value of the group's field or expression.
-                auto keyOf = [&](int row) { return EvaluateGridExpr(GroupExpr, scopeOf(row, row + 1)); };
-                const QString key = keyOf(r);
-                int end = r + 1;
-                while (end < rowCount && keyOf(end) == key)
-                    ++end;
-                const int groupTitleH = groupTitles ? roundEven(TextHeight(GroupFont) * 1.5) + 2 * (titleH - 1) : 0;
-                if (y + groupTitleH + rowStep > bottom && !page->isEmpty()) {
+    const int bottom = H - footerH;
+    const int reserve = (pageSums && SumOnEachPage ? dataH : 0) + (totals ? dataH : 0);
+    bool pageOpen = false;
+    for (const TTable& section : sections) {
+        cur = &section;
+        rowCount = int(section.rows.size());
+        for (span = 0; span < m_spanCount; ++span) {
+            spanCols = &spans[span];
+            // A span, and with a master each master record (unless it may share the page),
+            // begins a page.
+            if (!master || !pageOpen || MasterForceNewPage || m_spanCount > 1) {
+                if (pageOpen)
                     endPage();
-                    startPage(!groupTitles);
+                if (!master)
+                    pageInSpan = 0;
+                startPage(!master && !groupTitles);
+                pageOpen = true;
+            }
+            if (master) {
+                if (y + 2 * titleH + dataH > bottom) {
+                    endPage();
+                    startPage(false);
                 }
-                if (groupTitles) {
-                    const int h = roundEven(TextHeight(GroupFont) * 1.5);
-                    addText(QRectF(0, y, W, h), EvaluateGridExpr(GroupTitleExpr, scopeOf(r, end)), GroupFont, Qt::AlignLeft | Qt::AlignVCenter);
-                    y += h;
+                gridHeader();
+                if (!groupTitles)
                     titles();
+            }
+            if (grouping) {
+                int r = 0;
+                while (r < rowCount) {
+                    // The rows of one group: the same value of the group's field or expression.
+                    auto keyOf = [&](int row) { return EvaluateGridExpr(GroupExpr, scopeOf(row, row + 1)); };
+                    const QString key = keyOf(r);
+                    int end = r + 1;
+                    while (end < rowCount && keyOf(end) == key)
+                        ++end;
+                    const int groupTitleH = groupTitles ? roundEven(TextHeight(GroupFont) * 1.5) + 2 * (titleH - 1) : 0;
+                    if (y + groupTitleH + rowStep > bottom) {
+                        endPage();
+                        startPage(!groupTitles);
+                    }
+                    if (groupTitles) {
+                        const int h = roundEven(TextHeight(GroupFont) * 1.5);
+                        addText(QRectF(0, y, W, h), EvaluateGridExpr(GroupTitleExpr, scopeOf(r, end)), GroupFont, Qt::AlignLeft | Qt::AlignVCenter);
+                        y += h;
+                        titles();
+                    }
+                    for (int row = r; row < end; ++row) {
+                        if (y + dataH > bottom) {
+                            endPage();
+                            startPage(true);
+                        }
+                        dataRow(row);
+                    }
+                    if (pageSums)
+                        sumRow(SumPageColumn, r, end, false);
+                    for (const QString& line : GroupSumExpr) {
+                        const int h = roundEven(TextHeight(GroupFont) * 1.25);
+                        addText(QRectF(0, y, W, h), EvaluateGridExpr(line, scopeOf(r, end)), GroupFont, Qt::AlignLeft | Qt::AlignVCenter);
+                        y += h;
+                    }
+                    r = end;
                 }
-                for (int row = r; row < end; ++row) {
+                if (totals) {
                     if (y + dataH > bottom) {
                         endPage();
                         startPage(true);
                     }
-                    dataRow(row);
+                    sumRow(SumTotalColumn, 0, rowCount, true);
                 }
-                if (pageSums)
-                    sumRow(SumPageColumn, r, end, false);
-                for (const QString& line : GroupSumExpr) {
-                    const int h = roundEven(TextHeight(GroupFont) * 1.25);
-                    addText(QRectF(0, y, W, h), EvaluateGridExpr(line, scopeOf(r, end)), GroupFont, Qt::AlignLeft | Qt::AlignVCenter);
-                    y += h;
-                }
-                r = end;
+                continue;
             }
+            // Rows per page: as set, or as many as fit above the footer and the sums.
+            int first = 0;
+            int onPage = 0;
+            auto full = [&] { return RowsPerPage >= 1 ? onPage >= RowsPerPage : y + dataH + reserve > bottom; };
+            for (int r = 0; r < rowCount; ++r) {
+                if (onPage > 0 && full()) {
+                    if (pageSums && SumOnEachPage)
+                        sumRow(SumPageColumn, first, r, false);
+                    endPage();
+                    startPage(true);
+                    onPage = 0;
+                    first = r;
+                }
+                dataRow(r);
+                ++onPage;
+            }
+            if (RowsPerPage >= 1)
+                for (; onPage < RowsPerPage; ++onPage)
+                    dataRow(-1);
+            if (pageSums && SumOnEachPage)
+                sumRow(SumPageColumn, first, rowCount, false);
             if (totals) {
                 if (y + dataH > bottom) {
                     endPage();
@@ -993,51 +1091,21 @@ void TVXPrintGrid::layout(const TTable& table)
                 }
                 sumRow(SumTotalColumn, 0, rowCount, true);
             }
-            endPage();
-            continue;
         }
-        // Rows per page: as set, or as many as fit between the titles and the footer.
-        startPage(true);
-        int perPage = RowsPerPage;
-        if (perPage < 1) {
-            const int room = H - footerH - y - (pageSums && SumOnEachPage ? dataH : 0) - (totals ? dataH : 0) - 1;
-            perPage = std::max(1, room / rowStep);
-        }
-        int first = 0;
-        int onPage = 0;
-        for (int r = 0; r < rowCount; ++r) {
-            if (onPage == perPage) {
-                if (pageSums && SumOnEachPage)
-                    sumRow(SumPageColumn, first, r, false);
-                endPage();
-                startPage(true);
-                onPage = 0;
-                first = r;
-            }
-            dataRow(r);
-            ++onPage;
-        }
-        if (RowsPerPage >= 1)
-            for (; onPage < RowsPerPage; ++onPage)
-                dataRow(-1);
-        if (pageSums && SumOnEachPage)
-            sumRow(SumPageColumn, first, rowCount, false);
-        if (totals) {
-            if (y + dataH > H - footerH) {
-                endPage();
-                startPage(true);
-            }
-            sumRow(SumTotalColumn, 0, rowCount, true);
-        }
-        endPage();
     }
+    if (pageOpen)
+        endPage();
 
     // The expressions that wait for the totals: page numbers within the span.
     const int total = int(m_pages.size());
     const int perSpan = std::max(1, total / std::max(1, m_spanCount));
     for (const TPendingExpr& e : pending) {
-        TGridExprScope scope = scopeOf(0, rowCount);
-        scope.pageNum = m_spanCount > 1 ? e.spanPage : e.page + 1;
+        cur = &sections[e.section];
+        TGridExprScope scope = scopeOf(0, int(cur->rows.size()));
+        if (master)
+            scope.pageNum = m_spanCount > 1 ? e.page / m_spanCount + 1 : e.page + 1;
+        else
+            scope.pageNum = m_spanCount > 1 ? e.spanPage : e.page + 1;
         scope.pageCount = std::max(1, m_spanCount > 1 ? perSpan : total);
         scope.spanPageNum = e.span + 1;
         scope.spanPageCount = m_spanCount;

@@ -180,6 +180,10 @@ public:
     void SetTableView(QTableView* view);
     TDataSet* DataSet() const { return m_dataSet; }
 
+    // With a master, the rows of the source are printed for each master record in turn (the
+    // source follows its master), each from a new page unless MasterForceNewPage is off.
+    TDataSet* MasterDataSet = nullptr;
+    bool MasterForceNewPage = true;
     int RowsPerPage = 0;   // 0: as many as fit
     bool SumOnEachPage = false;
     QStringList SumTotalColumn;   // "FieldName,Expression"
@@ -215,7 +219,7 @@ public:
 private:
     struct TTable;
     bool readSource(TTable& table) const;
-    void layout(const TTable& table);
+    void layout(const QList<TTable>& sections);
 
     QPointer<QObject> m_gridObject;
     TVXCustomDBGrid* m_grid = nullptr;

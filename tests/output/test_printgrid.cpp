@@ -382,3 +382,53 @@ TEST(PrintGrid, AFailedBuildSaysSoAndPrintsNothing)
         EXPECT_EQ(printSeam.calls, QStringList{u"preview"_s});
     }
 }
+
+TEST(PrintGrid, AMasterPrintsItsDetailRowsUnderItsOwnHeader)
+{
+    TVxMemTable readers;
+    readers.FieldDefs().Add(u"Id"_s, ftInteger);
+    readers.FieldDefs().Add(u"Name"_s, ftString, 10);
+    readers.Open();
+    readers.AppendRecord({1, u"张三"_s});
+    readers.AppendRecord({2, u"李四"_s});
+    readers.AppendRecord({3, u"王五"_s});
+    TDataSource source(&readers);
+    TVxMemTable loans;
+    loans.FieldDefs().Add(u"Reader"_s, ftInteger);
+    loans.FieldDefs().Add(u"Book"_s, ftString, 10);
+    loans.IndexDefs().Add(u"ixReader"_s, u"Reader"_s);
+    loans.SetIndexName(u"ixReader"_s);
+    loans.Open();
+    for (const auto& [reader, book] : {std::pair{1, u"红楼梦"_s}, std::pair{1, u"水浒传"_s}, std::pair{2, u"西游记"_s}})
+        loans.AppendRecord({reader, book});
+    loans.SetMasterFields(u"Id"_s);
+    loans.SetMasterSource(&source);
+    loans.FieldByName(u"Reader"_s)->SetVisible(false);
+    loans.FieldByName(u"Book"_s)->SetDisplayLabel(u"书名"_s);
+
+    TVXPrintGrid grid;
+    grid.SetDataSet(&loans);
+    grid.MasterDataSet = &readers;
+    grid.GridHeadExpr = QStringList{u"'读者: '+Readers.Name"_s};
+    grid.GridFootExpr = QStringList{u"'第 '+PAGENUM+' 页'"_s};
+    const struct {
+        bool newPage;
+        QList<QStringList> pages;
+    } cases[] = {
+        {true,
+         {{u"读者: 张三"_s, u"书名"_s, u"红楼梦"_s, u"水浒传"_s, u"第 1 页"_s},
+          {u"读者: 李四"_s, u"书名"_s, u"西游记"_s, u"第 2 页"_s},
+          {u"读者: 王五"_s, u"书名"_s, u"第 3 页"_s}}},
+        {false,
+         {{u"读者: 张三"_s, u"书名"_s, u"红楼梦"_s, u"水浒传"_s, u"读者: 李四"_s, u"书名"_s, u"西游记"_s, u"读者: 王五"_s, u"书名"_s,
+           u"第 1 页"_s}}},
+    };
+    for (const auto& c : cases) {
+        grid.MasterForceNewPage = c.newPage;
+        ASSERT_TRUE(grid.BuildReport());
+        ASSERT_EQ(grid.PageCount(), c.pages.size()) << c.newPage;
+        for (int p = 0; p < grid.PageCount(); ++p)
+            EXPECT_EQ(textsOf(grid.PageItems(p)), c.pages[p]) << c.newPage;
+        EXPECT_EQ(readers.RecNo(), 1);
+    }
+}
