@@ -5,6 +5,12 @@
 #include "uVXDBGrid.h"
 
 #include <QAbstractItemModel>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
@@ -362,6 +368,117 @@ double TPrintCustomGrid::TextHeight(const QFont& font)
 double TPrintCustomGrid::TextWidth(const QFont& font, const QString& text)
 {
     return QFontMetricsF(font, metricsDevice()).horizontalAdvance(text);
+}
+
+QList<TPanelText> TPrintCustomGrid::PanelTexts(const QWidget* panel, int startY, int endY, bool asText)
+{
+    QList<TPanelText> out;
+    if (!panel || endY < startY)
+        return out;
+    const bool whole = startY == 0 && endY == 0;
+    for (QObject* child : panel->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (!w || w->isHidden() || w->isWindow())
+            continue;
+        const int top = w->y();
+        if (!whole && (top < startY || top > endY))
+            continue;
+        TPanelText t{top, w->x(), w->height(), QString(), w->font()};
+        const int wg = int(std::lround(QFontMetricsF(w->font(), metricsDevice()).boundingRect(u"Wg"_s).height()));
+        const int centred = std::max(0, (w->height() - wg) / 2);
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            t.text = label->text();
+        } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+            t.text = edit->text();
+            t.top += asText ? 0 : centred;
+        } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            t.text = combo->currentText();
+            t.top += asText ? 2 : centred;
+        } else if (auto* picker = qobject_cast<QDateTimeEdit*>(w)) {
+            const bool timeOnly = !(picker->displayedSections() & QDateTimeEdit::DateSections_Mask);
+            t.text = timeOnly && !asText ? picker->time().toString(u"hh:mm:ss"_s) : picker->date().toString(u"yyyy-MM-dd"_s);
+            t.top += asText ? 2 : centred;
+        } else if (auto* check = qobject_cast<QCheckBox*>(w)) {
+            t.text = (check->isChecked() ? u"√ "_s : u"□ "_s) + check->text().remove(u'&');
+        } else if (auto* radio = qobject_cast<QRadioButton*>(w)) {
+            t.text = (radio->isChecked() ? u"⊙ "_s : u"○ "_s) + radio->text().remove(u'&');
+        } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
+            // A group of radio buttons prints its title and the chosen one.
+            QString chosen;
+            for (const QRadioButton* r : group->findChildren<QRadioButton*>())
+                if (r->isChecked())
+                    chosen = r->text().remove(u'&');
+            t.text = group->title() + u' ' + chosen;
+            t.top += asText ? 2 : 3;
+        } else {
+            continue;
+        }
+        out.append(t);
+    }
+    return out;
+}
+
+QStringList TPrintCustomGrid::PanelToTextLines(const QWidget* panel, int startY, int endY)
+{
+    QStringList lines;
+    if (!panel || endY < startY)
+        return lines;
+    const double unit = std::max(1.0, QFontMetricsF(panel->font(), metricsDevice()).boundingRect(u"H"_s).height());
+    // Records sorted as text, top first: "%4d,%4d;%4d\text".
+    QStringList records;
+    QList<TPanelText> texts = PanelTexts(panel, startY, endY, true);
+    for (const TPanelText& t : texts)
+        records << u"%1,%2;%3\\%4"_s.arg(t.top, 4).arg(t.left, 4).arg(t.height, 4).arg(t.text);
+    records.sort();
+    while (!records.isEmpty()) {
+        const int top = records.first().left(4).trimmed().toInt();
+        const int height = records.first().mid(10, 4).trimmed().toInt();
+        QList<std::pair<int, QString>> pieces;
+        for (int i = 0; i < records.size();) {
+            const QString& r = records[i];
+            if (r.left(4).trimmed().toInt() < top + height) {
+                const int column = int(r.mid(5, 4).trimmed().toInt() / unit);
+                pieces.append({column, r.mid(r.indexOf(u'\\') + 1)});
+                records.removeAt(i);
+            } else {
+                ++i;
+            }
+        }
+        std::stable_sort(pieces.begin(), pieces.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        QString line;
+        for (const auto& [column, text] : pieces) {
+            if (gbWidth(line) < column)
+                line += QString(column + 1 - gbWidth(line), u' ');
+            else if (!line.isEmpty())
+                line += u' ';
+            line += text;
+        }
+        if (!line.trimmed().isEmpty())
+            lines << line;
+    }
+    return lines;
+}
+
+namespace {
+QStringList quotedLines(const QStringList& lines)
+{
+    QStringList out;
+    for (const QString& line : lines)
+        out << u"'"_s + QString(line).replace(u"'"_s, u"''"_s) + u"'"_s;
+    return out;
+}
+} // namespace
+
+void TPrintCustomGrid::GridHeadPanelToText()
+{
+    if (GridHeadPanel)
+        GridHeadExpr = quotedLines(PanelToTextLines(GridHeadPanel, GridHeadPanelStartY, GridHeadPanelEndY));
+}
+
+void TPrintCustomGrid::GridFootPanelToText()
+{
+    if (GridFootPanel)
+        GridFootExpr = quotedLines(PanelToTextLines(GridFootPanel, GridFootPanelStartY, GridFootPanelEndY));
 }
 
 int TPrintCustomGrid::EstimateRowsPerPage() const
@@ -749,7 +866,13 @@ void TVXPrintGrid::layout(const QList<TTable>& sections)
     auto lineH = [](const QFont& f) { return roundEven(TextHeight(f)); };
     // The footer lines at the bottom of each page.
     int footerH = 0;
-    if (!GridFootExpr.isEmpty())
+    // A panel prints as it shows: its controls' texts where they stand.
+    auto panelHeight = [](const QWidget* panel, int startY, int endY) {
+        return startY == 0 && endY == 0 ? panel->height() : endY - startY;
+    };
+    if (GridFootPanel)
+        footerH += panelHeight(GridFootPanel, GridFootPanelStartY, GridFootPanelEndY);
+    else if (!GridFootExpr.isEmpty())
         footerH += int(GridFootExpr.size()) * roundEven(TextHeight(GridFootExprFont) * 1.5) + 3;
     footerH += int(PageFootExpr.size()) * lineH(PageFootFont);
 
@@ -846,10 +969,16 @@ void TVXPrintGrid::layout(const QList<TTable>& sections)
             addText(QRectF(0, y, W, lineH(*font)), *title, *font, Qt::AlignHCenter | Qt::AlignVCenter);
             y += roundEven(TextHeight(*font) * 1.25);
         }
-        for (const QString& line : GridHeadExpr) {
-            const int h = lineH(GridHeadExprFont);
-            addExprLine(line, GridHeadExprFont, y + roundEven(h * 0.5 / 2), h);
-            y += roundEven(h * 1.5);
+        if (GridHeadPanel) {
+            for (const TPanelText& t : PanelTexts(GridHeadPanel, GridHeadPanelStartY, GridHeadPanelEndY))
+                addText(QRectF(t.left, y + t.top - GridHeadPanelStartY, W - t.left, t.height), t.text, t.font, Qt::AlignLeft | Qt::AlignVCenter);
+            y += panelHeight(GridHeadPanel, GridHeadPanelStartY, GridHeadPanelEndY);
+        } else {
+            for (const QString& line : GridHeadExpr) {
+                const int h = lineH(GridHeadExprFont);
+                addExprLine(line, GridHeadExprFont, y + roundEven(h * 0.5 / 2), h);
+                y += roundEven(h * 1.5);
+            }
         }
         if (y > gridTop)
             y += 3;
@@ -874,13 +1003,19 @@ void TVXPrintGrid::layout(const QList<TTable>& sections)
     };
     auto endPage = [&] {
         int top = H - footerH;
-        for (const QString& line : GridFootExpr) {
-            const int h = lineH(GridFootExprFont);
-            addExprLine(line, GridFootExprFont, top + roundEven(h * 0.5 / 2), h);
-            top += roundEven(h * 1.5);
+        if (GridFootPanel) {
+            for (const TPanelText& t : PanelTexts(GridFootPanel, GridFootPanelStartY, GridFootPanelEndY))
+                addText(QRectF(t.left, top + t.top - GridFootPanelStartY, W - t.left, t.height), t.text, t.font, Qt::AlignLeft | Qt::AlignVCenter);
+            top += panelHeight(GridFootPanel, GridFootPanelStartY, GridFootPanelEndY);
+        } else {
+            for (const QString& line : GridFootExpr) {
+                const int h = lineH(GridFootExprFont);
+                addExprLine(line, GridFootExprFont, top + roundEven(h * 0.5 / 2), h);
+                top += roundEven(h * 1.5);
+            }
+            if (!GridFootExpr.isEmpty())
+                top += 3;
         }
-        if (!GridFootExpr.isEmpty())
-            top += 3;
         for (const QString& line : PageFootExpr) {
             addExprLine(line, PageFootFont, top, lineH(PageFootFont));
             top += lineH(PageFootFont);
@@ -1182,6 +1317,8 @@ bool TVXPrintGrid::ExportToText(const QString& fileName) const
     const int pagesPerSpan = std::max(1, (rowCount + perPage - 1) / perPage);
 
     QStringList out;
+    const QStringList headLines = GridHeadPanel ? quotedLines(PanelToTextLines(GridHeadPanel, GridHeadPanelStartY, GridHeadPanelEndY)) : GridHeadExpr;
+    const QStringList footLines = GridFootPanel ? quotedLines(PanelToTextLines(GridFootPanel, GridFootPanelStartY, GridFootPanelEndY)) : GridFootExpr;
     auto centred = [&](const QString& text) {
         const int room = std::max(0, columns - gbWidth(text));
         return QString(room / 2, u' ') + text;
@@ -1263,7 +1400,7 @@ bool TVXPrintGrid::ExportToText(const QString& fileName) const
             for (const QString* title : {&PageTitle1, &PageTitle2})
                 if (!title->trimmed().isEmpty())
                     out << centred(*title);
-            exprLines(GridHeadExpr, scope);
+            exprLines(headLines, scope);
             if (PrintGridLine)
                 out << frameLine(span, 0);
             out << cellLine(span, [&](int c) { return table.cols[c].title; }, [&](int c) { return table.cols[c].titleAlignment; });
@@ -1291,7 +1428,7 @@ bool TVXPrintGrid::ExportToText(const QString& fileName) const
             }
             if (PrintGridLine)
                 out << frameLine(span, 2);
-            exprLines(GridFootExpr, scope);
+            exprLines(footLines, scope);
             exprLines(PageFootExpr, scope);
             out << u" "_s << u" "_s;
         }

@@ -114,6 +114,16 @@ struct TPGItem {
     QColor lineColor;   // valid: the item is a line across the box's top
 };
 
+// A text a panel shows, where it shows it (pixels from the panel's top left).
+struct TPanelText {
+    int top = 0;
+    int left = 0;
+    int height = 0;
+    QString text;
+    QFont font;
+    bool operator==(const TPanelText&) const = default;
+};
+
 class TPrintCustomGrid : public TPrintDocument {
 public:
     TPrintCustomGrid();
@@ -123,6 +133,14 @@ public:
     QColor FixedColor = Qt::white;   // white: none
     bool PrintGridLine = true;
     double RowSpace = 0.5;
+    // Panels printed as they show instead of the grid header or footer lines; the part from
+    // StartY to EndY (both 0: the whole panel).
+    QPointer<QWidget> GridHeadPanel;
+    QPointer<QWidget> GridFootPanel;
+    int GridHeadPanelStartY = 0;
+    int GridHeadPanelEndY = 0;
+    int GridFootPanelStartY = 0;
+    int GridFootPanelEndY = 0;
     QStringList PageHeadExpr;
     QStringList PageFootExpr;
     QStringList GridHeadExpr;
@@ -145,6 +163,15 @@ public:
     bool PrintLastPageFooter = true;
     TPGPage Page;
 
+    // The texts of the panel's shown controls whose top lies from startY to endY (all when both
+    // are 0); for a text copy (asText) dates are always written as dates and the boxes that
+    // sit lower in their frame count 2 pixels lower.
+    static QList<TPanelText> PanelTexts(const QWidget* panel, int startY, int endY, bool asText = false);
+    // The panel's texts as lines of characters, placed by their columns.
+    static QStringList PanelToTextLines(const QWidget* panel, int startY, int endY);
+    // GridHeadExpr or GridFootExpr become the panel's text lines, when a panel is set.
+    void GridHeadPanelToText();
+    void GridFootPanelToText();
     // Rows a page holds with the fonts, lines and paper set (the RTF document's page length).
     int EstimateRowsPerPage() const;
     // The report is laid out and kept until unprepared; false when the source gives nothing.

@@ -13,7 +13,11 @@
 
 #include <QDialog>
 #include <QFile>
+#include <QCheckBox>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
@@ -431,4 +435,70 @@ TEST(PrintGrid, AMasterPrintsItsDetailRowsUnderItsOwnHeader)
             EXPECT_EQ(textsOf(grid.PageItems(p)), c.pages[p]) << c.newPage;
         EXPECT_EQ(readers.RecNo(), 1);
     }
+}
+
+TEST(PrintGrid, APanelPrintsAsItShowsAndAsTextLines)
+{
+    QWidget panel;
+    panel.resize(600, 70);
+    QFont font(u"宋体"_s);
+    font.setPixelSize(12);
+    panel.setFont(font);
+    auto place = [&panel](QWidget* w, int x, int y, int width, int height) {
+        w->setParent(&panel);
+        w->setGeometry(x, y, width, height);
+    };
+    auto* caption = new QLabel(u"读者:"_s);
+    place(caption, 10, 5, 40, 16);
+    auto* name = new QLineEdit(u"张三"_s);
+    place(name, 120, 2, 80, 22);
+    auto* returned = new QCheckBox(u"已还(&R)"_s);
+    returned->setChecked(true);
+    place(returned, 300, 5, 80, 16);
+    auto* date = new QLabel(u"日期"_s);
+    place(date, 10, 40, 40, 16);
+    auto* hidden = new QLabel(u"不印"_s);
+    place(hidden, 200, 40, 40, 16);
+    hidden->hide();
+    panel.show();
+
+    QImage ref(1, 1, QImage::Format_ARGB32);
+    ref.setDotsPerMeterX(3780);
+    ref.setDotsPerMeterY(3780);
+    // Columns count in heights of "H".
+    const double unit = QFontMetricsF(font, &ref).boundingRect(u"H"_s).height();
+    const int column = int(10 / unit);
+    const QStringList lines = TPrintCustomGrid::PanelToTextLines(&panel, 0, 0);
+    ASSERT_EQ(lines.size(), 2) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QString(column > 0 ? column + 1 : 0, u' ') + u"读者:"_s)) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(u"张三"_s));
+    EXPECT_TRUE(lines[0].endsWith(u"√ 已还(R)"_s) || lines[0].endsWith(u"√ 已还R"_s)) << lines[0].toStdString();
+    EXPECT_LT(lines[0].indexOf(u"读者"_s), lines[0].indexOf(u"张三"_s));
+    EXPECT_EQ(lines[1].trimmed(), u"日期"_s);
+    // Only the first row of controls.
+    EXPECT_EQ(TPrintCustomGrid::PanelToTextLines(&panel, 0, 30).size(), 1);
+    EXPECT_TRUE(TPrintCustomGrid::PanelToTextLines(&panel, 30, 10).isEmpty());
+
+    // In the printout the panel stands above the titles, its texts where they show.
+    Books books(2);
+    TVXPrintGrid grid;
+    plain(grid, books);
+    grid.GridHeadPanel = &panel;
+    ASSERT_TRUE(grid.BuildReport());
+    const TPGItem* readerItem = nullptr;
+    const TPGItem* dateItem = nullptr;
+    const TPGItem* title = nullptr;
+    for (const TPGItem& i : grid.PageItems(0)) {
+        if (i.text == u"读者:")
+            readerItem = &i;
+        if (i.text == u"日期")
+            dateItem = &i;
+        if (i.text == u"编号")
+            title = &i;
+        EXPECT_NE(i.text, u"不印"_s);
+    }
+    ASSERT_TRUE(readerItem && dateItem && title);
+    EXPECT_EQ(dateItem->box.top() - readerItem->box.top(), 35);
+    EXPECT_EQ(readerItem->box.left(), 10);
+    EXPECT_GE(title->box.top(), readerItem->box.top() - 5 + 70);
 }
