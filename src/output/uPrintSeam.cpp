@@ -473,5 +473,6 @@ bool TWidgetPrintSeam::print(const TPrintDocument& doc, QWidget* parent)
 void TWidgetPrintSeam::preview(const TPrintDocument& doc, QWidget* parent)
 {
     TfrmNetScapePreview window(doc, parent);
+    window.setWindowState(Qt::WindowMaximized);
     window.exec();
 }

@@ -6,7 +6,9 @@
 #include "uPrintSeam.h"
 #include "uVXQrprogress.h"
 #include "uVXRptPrev.h"
+#include "uVXPrintGrid.h"
 #include "uVXRrtPrDlg.h"
+#include "uVxMemTable.h"
 
 #include "QtPrinters.h"
 
@@ -18,6 +20,8 @@
 #include <QPainter>
 #include <QMenu>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QStringDecoder>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -245,4 +249,50 @@ TEST(PrintProgress, PrintsTheSequenceAndCancelAborts)
     });
     EXPECT_FALSE(PrintReportWithProgress(pages, {1, 2, 3, 4}, &second));
     EXPECT_EQ(caption, u"正在打印...|取 消"_s);
+}
+
+TEST(PrintPreview, WithoutAPrinterThePreviewStillWorksAndPrintingSaysWhy)
+{
+    if (!QPrinterInfo::availablePrinters().isEmpty())
+        GTEST_SKIP() << "this machine has printers";
+    TScriptedSeam seam;
+    const TPagesDoc doc(2);
+    TWidgetPrintSeam widgets;
+    EXPECT_FALSE(widgets.print(doc, nullptr));
+    ASSERT_EQ(seam.shown.size(), 1);
+    EXPECT_EQ(seam.lastText(), u"没有安装打印机，不能打印！"_s);
+
+    TfrmNetScapePreview preview(doc);
+    preview.show();
+    preview.Generate();
+    EXPECT_EQ(preview.PageCount(), 2);
+    preview.btnPrint->click();
+    EXPECT_EQ(seam.shown.size(), 2);
+    EXPECT_EQ(seam.lastText(), u"没有安装打印机，不能打印！"_s);
+}
+
+TEST(PrintPreview, SavesTheTextCopyOfADocumentThatHasOne)
+{
+    TScriptedSeam seam;
+    TVxMemTable t;
+    t.FieldDefs().Add(u"Code"_s, ftString, 6);
+    t.Open();
+    t.FieldByName(u"Code"_s)->SetDisplayLabel(u"编号"_s);
+    t.AppendRecord({u"B001"_s});
+    TVXPrintGrid grid;
+    grid.SetDataSet(&t);
+    grid.GridFootExpr.clear();
+    TfrmNetScapePreview preview(grid);
+    preview.show();
+    preview.Generate();
+    QTemporaryDir dir;
+    seam.fileNames.push_back(dir.filePath(u"grid.txt"_s));
+    preview.btnSave->click();
+    QFile f(dir.filePath(u"grid.txt"_s));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringDecoder gb("GB18030");
+    const QString text = gb.decode(f.readAll());
+    EXPECT_TRUE(text.contains(u"│ 编号 │"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"│B001  │"_s)) << text.toStdString();
+    EXPECT_TRUE(seam.shown.isEmpty());
 }
