@@ -333,7 +333,9 @@ void TfrmNetScapePreview::applyZoom()
 {
     const QSize page = PaperRect(m_doc, kPreviewDpi).size();
     const qreal screen = m_view->logicalDpiX() / qreal(kPreviewDpi);
-    const QSize room = QRPreview1->viewport()->size() - QSize(24, 24);
+    // The sheet with its grey border, and room for a scroll bar that fitting may bring.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const QSize room = QRPreview1->size() - QSize(24 + bar, 24 + bar);
     if (m_fit == TFit::Width && page.width() > 0)
         m_zoom = std::max(0.05, room.width() / (page.width() * screen));
     else if (m_fit == TFit::Page && page.width() > 0 && page.height() > 0)
