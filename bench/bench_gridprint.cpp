@@ -4,6 +4,8 @@
 // texts and frames on a picture per page. Also timed: the PDF of the recorded pages and the
 // text copy. Medians of several runs; the ratio aims at 2x or less.
 //
+// Also: the wait for the first preview page.
+//
 //   bench_gridprint [library] [runs]     defaults: /tmp/lead_lib.dat 3
 //
 // The library is copied first and only the copy is opened.
@@ -157,13 +159,18 @@ int main(int argc, char** argv)
     }
     std::printf("%d rows read in %.0f ms\n", kRows, timer.ms());
 
-    std::vector<double> build, record, perPage, basePage, pdf, text;
+    std::vector<double> build, record, perPage, basePage, pdf, text, firstPage;
     long long check = 0;
     int pages = 0;
     TPrintedPages recorded;
     for (int run = 0; run < runs; ++run) {
         TVXPrintGrid grid;
         setUp(grid, books);
+        // What the preview waits for before it shows page 1: the source read, the layout and
+        // the first page recorded.
+        timer.start();
+        RenderPictures(grid, PrintableSize(grid, 96), 96, [](const QList<QPicture>&) { return false; });
+        firstPage.push_back(timer.ms());
         timer.start();
         grid.SetPrepared(true);
         build.push_back(timer.ms());
@@ -189,6 +196,7 @@ int main(int argc, char** argv)
     std::printf("pages: %d (%d rows, %d a page, 8 columns, total sum, page number and total)\n", pages, kRows, kRowsPerPage);
     std::printf("layout of every page (two passes: counted, then numbered): %.0f ms\n", median(build));
     std::printf("pages recorded on pictures: %.0f ms\n", median(record));
+    std::printf("first preview page (source read, layout, page 1 recorded): %.0f ms\n", median(firstPage));
     std::printf("per page, grid printer:  %.3f ms\n", median(perPage));
     std::printf("per page, painted by hand: %.3f ms\n", median(basePage));
     std::printf("ratio: %.2fx (aim <= 2x)\n", ratio);

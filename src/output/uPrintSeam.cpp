@@ -332,6 +332,12 @@ TPrintedPages RenderPictures(const TPrintDocument& doc, QSize pageSize, int dpi,
     return out;
 }
 
+bool PageRecordingStopped(const QPaintDevice* device)
+{
+    const auto* recorder = dynamic_cast<const TPictureDevice*>(device);
+    return recorder && recorder->m_stopped;
+}
+
 void PaintPicture(QPainter& target, const QPicture& page, int dpi, qreal sx, qreal sy)
 {
     // Replayed through a device of the pages' own resolution, so texts keep their size and place

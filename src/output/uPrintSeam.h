@@ -62,6 +62,9 @@ TPrintedPages RenderPictures(const TPrintDocument& doc, QSize pageSize, int dpi,
                              const std::function<bool(const QList<QPicture>&)>& onPage = {});
 // Paints one recorded page (made at dpi) on a painter, scaled by sx and sy.
 void PaintPicture(QPainter& target, const QPicture& page, int dpi, qreal sx, qreal sy);
+// Whether the device records pages for RenderPictures and wants no more: a document may end its
+// painting there.
+bool PageRecordingStopped(const QPaintDevice* device);
 // The printable area of the document's page at dpi, as a printer set up for it would give it.
 QSize PrintableSize(const TPrintDocument& doc, int dpi);
 // The whole sheet at dpi, and where on it the printable area lies.

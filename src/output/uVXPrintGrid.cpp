@@ -549,9 +549,13 @@ int TPrintCustomGrid::Render(QPaintDevice* device, const std::function<void()>& 
     const qreal sy = device->logicalDpiY() / qreal(kDpi);
     const int count = int(m_pages.size());
     const QPen black(Qt::black, 1);
+    int painted = 0;
     for (int page = 0; page < count; ++page) {
         if (page > 0)
             newPage();
+        if (PageRecordingStopped(device))
+            break;
+        ++painted;
         p.save();
         p.scale(sx, sy);
         p.setPen(black);
@@ -603,7 +607,7 @@ int TPrintCustomGrid::Render(QPaintDevice* device, const std::function<void()>& 
     p.end();
     if (!wasPrepared)
         self->m_pages.clear();
-    return count;
+    return painted;
 }
 
 // ---- The print grid ----------------------------------------------------------------------
