@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 constexpr qreal kScreenDpi = 96.0;
 
@@ -49,6 +51,9 @@ TGridPrinter::TGridPrinter(QTableView* grid)
     , HeaderFont(QStringLiteral("宋体"))
 {
     HeaderFont.setPixelSize(16);
+    // Its text copy is the print grid's, over the same view, without page numbers.
+    SetTableView(grid);
+    GridFootExpr.clear();
 }
 
 int TGridPrinter::Render(QPaintDevice* device, const std::function<void()>& newPage) const
@@ -165,4 +170,26 @@ int TGridPrinter::Render(QPaintDevice* device, const std::function<void()>& newP
     }
     p.end();
     return pages;
+}
+
+bool TGridPrinter::ExportToText(const QString& fileName) const
+{
+    // The header lines enter as quoted texts, so nothing typed is read as an expression.
+    auto quoted = [](const QString& text) { return u"'"_s + QString(text).replace(u"'"_s, u"''"_s) + u"'"_s; };
+    TVXPrintGrid copy(*this);
+    copy.GridHeadExpr.clear();
+    const int rows = int(std::max(CenterLines.size(), LeftLines.size()));
+    for (int i = 0; i < rows; ++i) {
+        const QString left = LeftLines.value(i);
+        const QString centre = CenterLines.value(i);
+        if (left.isEmpty() && centre.isEmpty())
+            continue;
+        QString line;
+        if (!left.isEmpty())
+            line += u"<<"_s + quoted(left);
+        if (!centre.isEmpty())
+            line += u"||"_s + quoted(centre);
+        copy.GridHeadExpr << line;
+    }
+    return copy.TVXPrintGrid::ExportToText(fileName);
 }

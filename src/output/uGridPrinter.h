@@ -1,6 +1,7 @@
 #pragma once
 
-// The grid printer: prints what a QTableView shows, as a table over as many pages as it needs.
+// The query windows' printout: the print grid over a QTableView, with a page layout of its own.
+// It prints what the view shows, as a table over as many pages as it needs.
 // Every page starts with the page header (centred lines and, on the same rows, lines at the
 // left) and the column titles; then the rows follow in the model's order, each printed once,
 // and after the last row the footer row, when there is one.
@@ -11,7 +12,7 @@
 // text with its alignment. A model that reads its rows a page at a time (canFetchMore) reads
 // the rest before the printout.
 
-#include "uPrintSeam.h"
+#include "uVXPrintGrid.h"
 
 #include <QFont>
 #include <QHash>
@@ -25,7 +26,7 @@ struct TPrintFooterCell {
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
 };
 
-class TGridPrinter : public TPrintDocument {
+class TGridPrinter : public TVXPrintGrid {
 public:
     // Five empty centred and five empty left header lines, the header font "宋体" 16 pixels
     // and margins of 2 mm on every side.
@@ -42,6 +43,9 @@ public:
 
     QString DocumentName() const override { return Title; }
     QMarginsF PageMargins() const override { return Margins; }
+    bool PageSetup(QPageSize*, QPageLayout::Orientation*) const override { return false; }
+    // The text copy carries the page header lines above the table.
+    bool ExportToText(const QString& fileName) const override;
     int Render(QPaintDevice* device, const std::function<void()>& newPage) const override;
 
     // Through the print seam: the print dialog, then printing; false when cancelled.

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -205,4 +206,27 @@ TEST(GridPrinter, WritesAPdfFileWithItsPagesAndGoesThroughThePrintSeam)
     printer.Preview(nullptr);
     EXPECT_EQ(seam.calls, (QStringList{QStringLiteral("print"), QStringLiteral("print"), QStringLiteral("preview")}));
     EXPECT_EQ(seam.pages, 2);
+}
+
+TEST(GridPrinter, ItsTextCopyCarriesTheHeaderLinesAndTheShownColumns)
+{
+    QTemporaryDir dir;
+    Grid g;
+    TGridPrinter printer(&g.view);
+    printer.CenterLines[0] = QStringLiteral("鸿川图书馆");
+    printer.LeftLines[4] = QStringLiteral("借书日期: 从2026-06-01 到 2026-06-15");
+    ASSERT_TRUE(printer.HasTextExport());
+    const QString file = dir.filePath(QStringLiteral("grid.txt"));
+    ASSERT_TRUE(printer.ExportToText(file));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringDecoder gb("GB18030");
+    const QString all = gb.decode(f.readAll());
+    const QStringList lines = all.split(QStringLiteral("\r\n"));
+    ASSERT_GT(lines.size(), 4);
+    EXPECT_EQ(lines[0].trimmed(), QStringLiteral("鸿川图书馆"));
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("   ")));
+    EXPECT_EQ(lines[1], QStringLiteral("借书日期: 从2026-06-01 到 2026-06-15"));
+    EXPECT_TRUE(all.contains(QStringLiteral("编号")) && all.contains(QStringLiteral("B003")));
+    EXPECT_FALSE(all.contains(QStringLiteral("不印")));
 }
