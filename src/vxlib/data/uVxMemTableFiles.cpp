@@ -661,19 +661,16 @@ public:
 
     void begin()
     {
-        if (m_direct) {
-            for (QVariant& v : m_values)
-                v = QVariant();
-        } else {
+        // Direct: the values were moved into the previous record and are null again.
+        if (!m_direct)
             m_t->Append();
-        }
     }
     // A value for field i (null: invalid QVariant), canonical for its type.
-    void set(int i, const QVariant& value)
+    void set(int i, QVariant&& value)
     {
         TField* f = m_t->Fields(i);
         if (m_direct) {
-            m_values[size_t(f->ValueIndex())] = value;
+            m_values[size_t(f->ValueIndex())] = std::move(value);
             return;
         }
         if (f->FieldKind() == fkData)
@@ -970,10 +967,6 @@ void TVXCustomMemTable::writeBinary(QIODevice* out, TVxMemTableSaveFlags flags)
 // ---------------------------------------------------------------------------------------------
 // Readers
 
-namespace {
-
-} // namespace
-
 void TVXCustomMemTable::LoadFromStream(QIODevice* stream)
 {
     readText(sourceBytes(stream, OnDecompressLoad));
@@ -1128,7 +1121,7 @@ void TVXCustomMemTable::readText(const QByteArray& bytes)
                         v = valueFromText(f, item);
                     }
                 }
-                sink.set(i, v);
+                sink.set(i, std::move(v));
             }
             sink.end();
         } catch (...) {
@@ -1316,7 +1309,7 @@ void TVXCustomMemTable::readBinary(const QByteArray& bytes)
                     break;
                 }
                 }
-                sink.set(i, v);
+                sink.set(i, std::move(v));
             }
             sink.end();
         } catch (...) {
