@@ -567,8 +567,8 @@ bool CopyTableToSQLServer(TDataSet* source, const QString& tableName)
     if (own)
         conn->beginTransaction();
     try {
-        conn->exec(u"DROP TABLE IF EXISTS "_s + name);
-        conn->exec(u"CREATE TABLE "_s + name + u" ("_s + defs.join(u", "_s) + u')');
+        conn->execDirect(u"DROP TABLE IF EXISTS "_s + name);
+        conn->execDirect(u"CREATE TABLE "_s + name + u" ("_s + defs.join(u", "_s) + u')');
         QSqlQuery insert = conn->prepare(u"INSERT INTO "_s + name + u" ("_s + names.join(u", "_s) + u") VALUES ("_s +
                                          QStringList(names.size(), u"?"_s).join(u", "_s) + u')');
         const TBookmark keep = source->GetBookmark();
