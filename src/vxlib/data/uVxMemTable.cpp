@@ -1556,7 +1556,14 @@ void TVXCustomMemTable::appendDirectly(QVariant* values)
     QVariant* v = rec->values();
     for (int i = 0; i < m_store->width(); ++i)
         v[i] = std::move(values[i]);
-    maintainInsert(rec, -1);
+    // The record goes to the end of the row order, whatever slot it took; the other indexes are
+    // rebuilt once after the load.
+    for (auto& ix : m_indexes) {
+        if (ix->m_rowOrder && ix->m_ordered)
+            ix->insertEntry(ix->m_entries.size(), rec);
+        else
+            ix->m_ordered = false;
+    }
     markAllViewsDirty();
     RecordsChanged();
 }

@@ -144,6 +144,9 @@ QVariant binaryExpected(TFieldType type, const QVariant& v)
     }
 }
 
+// A table of `count` String(10) fields named A, B, C ..., open.
+void makeStrings(TVxMemTable& t, int count = 3);
+
 class RoundTrip : public ::testing::TestWithParam<TFormat> {};
 
 TEST_P(RoundTrip, EveryKindOfValueComesBackInANewTable)
@@ -209,13 +212,43 @@ TEST_P(RoundTrip, DefinitionsAndIndexesComeBack)
     EXPECT_FALSE(target.ControlsDisabled());
 }
 
+TEST_P(RoundTrip, RecordsAreAppendedAfterTheTablesOwnAndIndexesFollow)
+{
+    TVxMemTable source;
+    makeStrings(source, 1);
+    for (const char* s : {"b", "d", "a"})
+        source.AppendRecord({QString::fromLatin1(s)});
+    const QByteArray file = save(source, GetParam(), mtfSaveData);
+
+    TVxMemTable t;
+    makeStrings(t, 1);
+    TIndexDefs defs;
+    defs.Add(u"ixA"_s, u"A"_s);
+    t.SetIndexDefs(defs);
+    t.CreateIndexes();
+    for (const char* s : {"x", "gone", "c"})
+        t.AppendRecord({QString::fromLatin1(s)});
+    t.Locate(u"A"_s, u"gone"_s);
+    t.Delete();   // its slot is taken again by the load
+    load(t, GetParam(), file);
+    QStringList rows;
+    for (t.First(); !t.Eof(); t.Next())
+        rows << t.Fields(0)->AsString();
+    EXPECT_EQ(rows, (QStringList{u"x"_s, u"c"_s, u"b"_s, u"d"_s, u"a"_s}));
+    t.SetIndexName(u"ixA"_s);
+    rows.clear();
+    for (t.First(); !t.Eof(); t.Next())
+        rows << t.Fields(0)->AsString();
+    EXPECT_EQ(rows, (QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"x"_s}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip, ::testing::Values(Text, Binary),
                          [](const auto& info) { return info.param == Text ? std::string("Text") : std::string("Binary"); });
 
 // ---------------------------------------------------------------------------------------------
 // The text layout
 
-void makeStrings(TVxMemTable& t, int count = 3)
+void makeStrings(TVxMemTable& t, int count)
 {
     for (int i = 0; i < count; ++i)
         t.FieldDefs().Add(QString(QChar(u'A' + i)), ftString, 10);
