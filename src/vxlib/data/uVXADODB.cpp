@@ -3,6 +3,7 @@
 #include "uDbEngine.h"
 #include "uMsgSeam.h"
 #include "uSheetReader.h"
+#include "uTableDef.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -527,38 +528,44 @@ bool CopyTableToSQLServer(TDataSet* source, const QString& tableName)
     const QString name = tableName.trimmed();
     if (!isPlainIdentifier(name))
         throw EDatabaseError(u"表名不合法: %1"_s.arg(tableName));
-    const bool pg = conn->engine() == TDbEngine::PostgreSQL;
-    QStringList defs, names;
+    // The columns as the schema writes them for the engine.
+    TTableDef def;
+    def.name = name;
+    QStringList names;
     std::vector<TField*> fields;
     for (TField* f : source->FieldList()) {
-        QString type;
+        TColumnDef c;
+        c.name = f->FieldName();
         switch (f->DataType()) {
         case ftString:
         case ftFixedChar:
-        case ftWideString: type = u"VARCHAR(%1)"_s.arg(std::max(f->Size(), 1)); break;
-        case ftSmallint:
+        case ftWideString:
+            c.kind = TColumnKind::Text;
+            c.width = f->Size();
+            break;
+        case ftSmallint: c.kind = TColumnKind::SmallInt; break;
         case ftInteger:
         case ftWord:
-        case ftAutoInc: type = u"INTEGER"_s; break;
-        case ftLargeint: type = u"BIGINT"_s; break;
-        case ftFloat: type = pg ? u"DOUBLE PRECISION"_s : u"REAL"_s; break;
+        case ftAutoInc: c.kind = TColumnKind::Integer; break;
+        case ftLargeint:
+        case ftFloat: c.kind = TColumnKind::Double; break;
         case ftCurrency:
         case ftBCD:
-        case ftFMTBcd: type = u"NUMERIC(19,4)"_s; break;
-        case ftBoolean: type = pg ? u"BOOLEAN"_s : u"INTEGER"_s; break;
-        case ftDate: type = pg ? u"DATE"_s : u"TEXT"_s; break;
+        case ftFMTBcd: c.kind = TColumnKind::Money; break;
+        case ftBoolean: c.kind = TColumnKind::Bool; break;
+        case ftDate: c.kind = TColumnKind::Date; break;
         case ftDateTime:
-        case ftTimeStamp: type = pg ? u"TIMESTAMP"_s : u"TEXT"_s; break;
+        case ftTimeStamp: c.kind = TColumnKind::Text; break;   // yyyy-MM-dd HH:mm:ss
         case ftMemo:
-        case ftFmtMemo: type = u"TEXT"_s; break;
+        case ftFmtMemo: c.kind = TColumnKind::Memo; break;
         case ftGraphic:
-        case ftBlob: type = pg ? u"BYTEA"_s : u"BLOB"_s; break;
+        case ftBlob: c.kind = TColumnKind::Blob; break;
         default: continue;   // other kinds of field are left out
         }
-        if (!isPlainIdentifier(f->FieldName()))
-            throw EDatabaseError(u"字段名不合法: %1"_s.arg(f->FieldName()));
-        defs << f->FieldName() + u' ' + type;
-        names << f->FieldName();
+        if (!isPlainIdentifier(c.name))
+            throw EDatabaseError(u"字段名不合法: %1"_s.arg(c.name));
+        def.columns << c;
+        names << c.name;
         fields.push_back(f);
     }
     if (fields.empty())
@@ -568,7 +575,7 @@ bool CopyTableToSQLServer(TDataSet* source, const QString& tableName)
         conn->beginTransaction();
     try {
         conn->execDirect(u"DROP TABLE IF EXISTS "_s + name);
-        conn->execDirect(u"CREATE TABLE "_s + name + u" ("_s + defs.join(u", "_s) + u')');
+        conn->execDirect(CreateTableSql(def, conn->engine()));
         QSqlQuery insert = conn->prepare(u"INSERT INTO "_s + name + u" ("_s + names.join(u", "_s) + u") VALUES ("_s +
                                          QStringList(names.size(), u"?"_s).join(u", "_s) + u')');
         const TBookmark keep = source->GetBookmark();
@@ -595,11 +602,9 @@ bool CopyTableToSQLServer(TDataSet* source, const QString& tableName)
                     row << QVariant();
                 else if (v.metaType() == QMetaType::fromType<TMoney>())
                     row << v.value<TMoney>().toSqlValue();
-                else if (f->DataType() == ftBoolean && !pg)
-                    row << (v.toBool() ? 1 : 0);
                 else if (f->DataType() == ftDate)
                     row << v.toDate();
-                else if ((f->DataType() == ftDateTime || f->DataType() == ftTimeStamp) && !pg)
+                else if (f->DataType() == ftDateTime || f->DataType() == ftTimeStamp)
                     row << v.toDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
                 else
                     row << v;

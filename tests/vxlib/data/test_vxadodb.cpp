@@ -87,6 +87,8 @@ TTestSchema smallSchema()
 {
     TTestSchema s;
     s.create = [](TDbConnection& db) {
+        if (db.engine() == TDbEngine::PostgreSQL)
+            db.execDirect(u"CREATE EXTENSION IF NOT EXISTS citext"_s);
         db.execDirect(u"CREATE TABLE Goods (Id INTEGER PRIMARY KEY, Name VARCHAR(20) NOT NULL, Price NUMERIC(19,4))"_s);
         db.exec(u"INSERT INTO Goods (Id, Name, Price) VALUES (1, 'Pen', 12.5)"_s);
         db.exec(u"INSERT INTO Goods (Id, Name, Price) VALUES (2, 'Ink', 3)"_s);
@@ -201,25 +203,37 @@ TEST_P(VxAdoDb, CopyTableMakesANewTableInOneTransaction)
     t.FieldDefs().Add(u"Day"_s, ftDate);
     t.FieldDefs().Add(u"Lent"_s, ftBoolean);
     t.FieldDefs().Add(u"Note"_s, ftMemo);
+    t.FieldDefs().Add(u"Stamp"_s, ftDateTime);
     t.FieldDefs().Add(u"Pic"_s, ftBytes, 4);   // left out
     t.Open();
-    t.AppendRecord({u"A1"_s, 3, QVariant::fromValue(TMoney::fromUnits(125000)), QDate(2026, 1, 2), true, u"说明"_s});
+    t.AppendRecord({u"A1"_s, 3, QVariant::fromValue(TMoney::fromUnits(125000)), QDate(2026, 1, 2), true, u"说明"_s,
+                    QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5))});
     t.AppendRecord({u"B2"_s});
     for (int round = 0; round < 2; ++round) {   // the second copy replaces the first
         EXPECT_FALSE(CopyTableToSQLServer(&t, u" CopyTest "_s));
         EXPECT_EQ(count(u"CopyTest"_s), 2);
     }
-    auto q = db().exec(u"SELECT Code, Qty, Price, Day, Note FROM CopyTest ORDER BY Code"_s);
+    auto q = db().exec(u"SELECT Code, Qty, Price, Day, Note, Stamp, Lent FROM CopyTest ORDER BY Code"_s);
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), u"A1"_s);
     EXPECT_EQ(q.value(1).toInt(), 3);
     EXPECT_DOUBLE_EQ(q.value(2).toDouble(), 12.5);
     EXPECT_EQ(TDbConnection::toDate(q.value(3)), QDate(2026, 1, 2));
     EXPECT_EQ(q.value(4).toString(), u"说明"_s);
+    EXPECT_EQ(q.value(5).toString(), u"2026-01-02 03:04:05"_s);
+    EXPECT_TRUE(TDbConnection::toBool(q.value(6)));
     ASSERT_TRUE(q.next());
     EXPECT_TRUE(q.isNull(1));
 
     EXPECT_NE(ErrorText([&] { CopyTableToSQLServer(&t, u"Goods; DROP TABLE Goods"_s); }), u"<no error>"_s);
+    // A failure half-way takes the whole copy back: the table dropped first is there again.
+    TVxMemTable bad;
+    bad.FieldDefs().Add(u"Code"_s, ftString, 8);
+    bad.FieldDefs().Add(u"select"_s, ftInteger);   // a plain name the engines refuse as a column
+    bad.Open();
+    bad.AppendRecord({u"x"_s, 1});
+    EXPECT_THROW(CopyTableToSQLServer(&bad, u"CopyTest"_s), EDbError);
+    EXPECT_EQ(count(u"CopyTest"_s), 2);
     EXPECT_EQ(count(u"Goods"_s), 2);
     EXPECT_FALSE(db().inTransaction());
 }
