@@ -1,17 +1,24 @@
 // Memory-table benchmark: one million records of two fields (Id Integer, Name
 // String(20)): append them, build a sorted index on Id, and locate records by key. Each
 // figure is printed next to the same work on a plain std::vector (push_back, std::stable_sort,
-// binary search) and as a ratio. Medians of several runs.
+// binary search) and as a ratio. Then the files: LoadFromBinaryFile of a million records
+// (Integer, String(30), Currency, DateTime, Boolean) beside a loop that freads the same file and
+// decodes its tags into plain vectors, with the bare fread and the text format printed beside.
+// Medians of several runs.
 //
 //   bench_memtable [records] [runs] [locates]     defaults: 1000000 5 200000
 
+#include "uExtended80.h"
 #include "uVxMemTable.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -118,6 +125,184 @@ Figures runTable(const std::vector<int>& keys, const std::vector<int>& probes)
         std::fprintf(stderr, "record count mismatch\n");
     return f;
 }
+// ---------------------------------------------------------------------------------------------
+// Files
+
+void makeFileTable(TVxMemTable& t, int n)
+{
+    t.FieldDefs().Add(QStringLiteral("Id"), ftInteger);
+    t.FieldDefs().Add(QStringLiteral("Name"), ftString, 30);
+    t.FieldDefs().Add(QStringLiteral("Price"), ftCurrency);
+    t.FieldDefs().Add(QStringLiteral("Stamp"), ftDateTime);
+    t.FieldDefs().Add(QStringLiteral("Lent"), ftBoolean);
+    t.Open();
+    const QDateTime base(QDate(2020, 1, 1), QTime(8, 0));
+    for (int i = 0; i < n; ++i) {
+        t.Append();
+        t.Fields(0)->SetAsInteger(i);
+        t.Fields(1)->SetAsString(QStringLiteral("Book title number %1").arg(i));
+        t.Fields(2)->SetAsMoney(TMoney::fromUnits(qint64(i % 100000) * 25));
+        t.Fields(3)->SetAsDateTime(base.addSecs(qint64(i) * 37));
+        t.Fields(4)->SetAsBoolean(i % 3 == 0);
+        t.Post();
+    }
+}
+
+QByteArray freadAll(const QByteArray& path)
+{
+    QByteArray bytes;
+    FILE* f = std::fopen(path.constData(), "rb");
+    if (!f)
+        return bytes;
+    std::fseek(f, 0, SEEK_END);
+    const long size = std::ftell(f);
+    std::fseek(f, 0, SEEK_SET);
+    bytes.resize(size);
+    const size_t got = std::fread(bytes.data(), 1, size_t(size), f);
+    std::fclose(f);
+    bytes.resize(qsizetype(got));
+    return bytes;
+}
+
+// The plain loop: the file's tags decoded into vectors, with only the checks that keep it from
+// running past the end.
+struct PlainColumns {
+    std::vector<int> id;
+    std::vector<QString> name;
+    std::vector<qint64> price;
+    std::vector<double> stamp;
+    std::vector<char> lent;
+};
+
+bool decodePlain(const QByteArray& bytes, PlainColumns* out)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const auto* end = p + bytes.size();
+    auto need = [&](qsizetype n) { return end - p >= n; };
+    auto integer = [&](int* v) {
+        if (!need(1))
+            return false;
+        const unsigned char tag = *p++;
+        if (tag == 2 && need(1)) { *v = qint8(*p); p += 1; return true; }
+        if (tag == 3 && need(2)) { *v = qint16(quint16(p[0] | (p[1] << 8))); p += 2; return true; }
+        if (tag == 4 && need(4)) { *v = qint32(quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24)); p += 4; return true; }
+        return false;
+    };
+    auto floating = [&](double* v) {
+        if (!need(11) || *p != 5)
+            return false;
+        *v = zdata::DecodeExtended80(p + 1);
+        p += 11;
+        return true;
+    };
+    auto text = [&](QString* s) {
+        if (!need(2) || *p != 6)
+            return false;
+        const int n = p[1];
+        p += 2;
+        if (!need(n))
+            return false;
+        *s = QString::fromLatin1(reinterpret_cast<const char*>(p), n);
+        p += n;
+        return true;
+    };
+    auto skipText = [&] { QString s; return text(&s); };
+    int v = 0;
+    if (!need(4) || std::memcmp(p, "TPF0", 4) != 0)
+        return false;
+    p += 4;
+    if (!integer(&v) || !need(1) || *p++ != 1)
+        return false;
+    while (need(1) && *p != 0) {   // field definitions
+        int size = 0, width = 0;
+        if (!skipText() || !skipText() || !integer(&size) || !skipText() || !skipText() || !integer(&width) || !need(2))
+            return false;
+        p += 2;
+    }
+    if (!need(3) || p[0] != 0 || p[1] != 1 || p[2] != 0 || !need(5) || p[3] != 1)
+        return false;
+    p += 4;
+    while (need(1) && *p != 0) {
+        int id = 0;
+        QString name;
+        double price = 0, stamp = 0;
+        if (!integer(&id) || !text(&name) || !floating(&price) || !floating(&stamp) || !need(1))
+            return false;
+        const bool lent = *p++ == 9;
+        out->id.push_back(id);
+        out->name.push_back(std::move(name));
+        out->price.push_back(std::llround(price * 10000.0));
+        out->stamp.push_back(stamp);
+        out->lent.push_back(lent);
+    }
+    return true;
+}
+
+void runFiles(int n, int runs)
+{
+    QTemporaryDir dir;
+    const QString bin = dir.filePath(QStringLiteral("t.bin"));
+    const QString txt = dir.filePath(QStringLiteral("t.txt"));
+    QElapsedTimer t;
+    double makeMs, saveBinMs, saveTxtMs;
+    {
+        TVxMemTable table;
+        t.start();
+        makeFileTable(table, n);
+        makeMs = double(t.nsecsElapsed()) / 1e6;
+        t.restart();
+        table.SaveToBinaryFile(bin, TVxMemTableSaveFlags(mtfSaveData) | mtfSaveDef);
+        saveBinMs = double(t.nsecsElapsed()) / 1e6;
+        t.restart();
+        table.SaveToFile(txt, TVxMemTableSaveFlags(mtfSaveData) | mtfSaveDef);
+        saveTxtMs = double(t.nsecsElapsed()) / 1e6;
+    }
+    const QByteArray binPath = QFile::encodeName(bin);
+    std::vector<double> bare, plain, load, loadText;
+    for (int r = 0; r < runs; ++r) {
+        t.restart();
+        const QByteArray bytes = freadAll(binPath);
+        bare.push_back(double(t.nsecsElapsed()) / 1e6);
+
+        t.restart();
+        {
+            PlainColumns cols;
+            cols.id.reserve(size_t(n));
+            if (!decodePlain(freadAll(binPath), &cols) || int(cols.id.size()) != n)
+                std::fprintf(stderr, "plain decoding failed\n");
+        }
+        plain.push_back(double(t.nsecsElapsed()) / 1e6);
+
+        t.restart();
+        {
+            TVxMemTable table;
+            table.LoadFromBinaryFile(bin);
+            if (table.RecordCount() != n)
+                std::fprintf(stderr, "binary load gave %d records\n", table.RecordCount());
+        }
+        load.push_back(double(t.nsecsElapsed()) / 1e6);
+
+        t.restart();
+        {
+            TVxMemTable table;
+            table.LoadFromFile(txt);
+            if (table.RecordCount() != n)
+                std::fprintf(stderr, "text load gave %d records\n", table.RecordCount());
+        }
+        loadText.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::printf("\nmemory-table files, %d records (Integer, String(30), Currency, DateTime, Boolean), median of %d runs\n",
+                n, runs);
+    std::printf("binary file %.1f MB, text file %.1f MB; filling the table %.0f ms, saving binary %.0f ms, text %.0f ms\n",
+                double(QFileInfo(bin).size()) / 1e6, double(QFileInfo(txt).size()) / 1e6, makeMs, saveBinMs, saveTxtMs);
+    std::printf("%-34s %10s %8s\n", "work", "ms", "ratio");
+    std::printf("%-34s %10.1f\n", "bare fread", median(bare));
+    std::printf("%-34s %10.1f\n", "fread + decode into vectors", median(plain));
+    std::printf("%-34s %10.1f %7.2fx  (aim: within 2x of the loop)\n", "LoadFromBinaryFile", median(load),
+                median(load) / median(plain));
+    std::printf("%-34s %10.1f %7.2fx\n", "LoadFromFile (text format)", median(loadText), median(loadText) / median(plain));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -163,5 +348,6 @@ int main(int argc, char** argv)
     std::printf("per locate: memtable %.0f ns, std::vector %.0f ns; with the field read: %.0f ns, %.0f ns\n",
                 median(tl) * 1e6 / locates, median(pl) * 1e6 / locates, median(tr) * 1e6 / locates,
                 median(pr) * 1e6 / locates);
+    runFiles(n, runs);
     return 0;
 }

@@ -490,7 +490,8 @@ void TDataSet::SetRecNo(int recNo)
 
 bool TDataSet::CanModify() const
 {
-    return Active() && !m_readOnly;
+    // A loader fills read-only datasets too.
+    return Active() && (!m_readOnly || m_loading);
 }
 
 void TDataSet::checkCanModify() const

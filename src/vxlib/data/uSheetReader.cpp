@@ -351,8 +351,8 @@ struct TSheetPart {
     QString path;
 };
 
-// The sheets in workbook order with the parts that hold them.
-bool readSheetList(TZip& zip, QList<TSheetPart>* sheets, QString* error)
+// The sheets in workbook order with the parts that hold them, and the sheet the workbook opens on.
+bool readSheetList(TZip& zip, QList<TSheetPart>* sheets, int* activeSheet, QString* error)
 {
     QByteArray data;
     if (!zip.read(u"xl/workbook.xml"_s, &data, error))
@@ -373,7 +373,11 @@ bool readSheetList(TZip& zip, QList<TSheetPart>* sheets, QString* error)
     int n = 0;
     while (!x.atEnd()) {
         x.readNext();
-        if (x.isStartElement() && x.name() == u"sheet") {
+        if (x.isStartElement() && x.name() == u"workbookView") {
+            const QStringView tab = x.attributes().value("activeTab"_L1);
+            if (!tab.isEmpty() && n == 0)
+                *activeSheet = tab.toInt();
+        } else if (x.isStartElement() && x.name() == u"sheet") {
             ++n;
             TSheetPart s;
             s.name = x.attributes().value("name"_L1).toString();
@@ -527,8 +531,10 @@ bool readXlsx(const QString& fileName, TWorkbookData* book, QString* error)
     QStringList strings;
     TStyles styles;
     QList<TSheetPart> parts;
-    if (!readSheetList(zip, &parts, error) || !readSharedStrings(zip, &strings, error) || !readStyles(zip, &styles, error))
+    int active = 0;
+    if (!readSheetList(zip, &parts, &active, error) || !readSharedStrings(zip, &strings, error) || !readStyles(zip, &styles, error))
         return false;
+    book->activeSheet = active >= 0 && active < parts.size() ? active : 0;
     for (const TSheetPart& p : parts) {
         TSheetData sheet;
         if (!readWorksheet(zip, p, strings, styles, &sheet, error))

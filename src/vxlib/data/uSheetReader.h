@@ -43,6 +43,9 @@ struct TSheetData {
 
 struct TWorkbookData {
     QList<TSheetData> sheets;
+    // The sheet the workbook opens on: .xlsx records it; freexl does not report it for .xls,
+    // which therefore opens on its first sheet.
+    int activeSheet = 0;
 };
 
 // Reads every sheet of an .xls or .xlsx file (told apart by content, not by name). False with

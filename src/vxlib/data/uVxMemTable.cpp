@@ -1320,11 +1320,6 @@ void TVXCustomMemTable::DoAfterDelete()
     TDataSet::DoAfterDelete();
 }
 
-void TVXCustomMemTable::DoAfterOpen()
-{
-    TDataSet::DoAfterOpen();
-}
-
 // ---------------------------------------------------------------------------------------------
 // Search
 
@@ -1533,6 +1528,44 @@ int TVXCustomMemTable::LoadFromDataSet(TDataSet* source, TVXCustomMemTable* dest
         }
     } saved(this);
     return CopyRecords(source, dest, count);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading files: records go straight into the store when nothing could observe or refuse a
+// single append (no handlers, no required or calculated fields, no filter, master or attached
+// tables); the readers then rebuild the indexes once.
+
+bool TVXCustomMemTable::canAppendDirectly() const
+{
+    if (State() != dsBrowse || OnLoadField || OnLoadRecord || BeforeInsert || AfterInsert || BeforePost ||
+        AfterPost || OnNewRecord || BeforeScroll || AfterScroll || OnPostError || FilterActive() ||
+        m_store->members.size() != 1 || (m_masterLink && m_masterLink->Active()))
+        return false;
+    if (DataFieldCount() != FieldCount())
+        return false;
+    for (const TField* f : FieldList())
+        if (f->FieldKind() != fkData || f->Required() || f->OnValidate || f->OnChange || f->DataType() == ftADT ||
+            f->DataType() == ftArray)
+            return false;
+    return true;
+}
+
+void TVXCustomMemTable::appendDirectly(QVariant* values)
+{
+    TMemRecord* rec = m_store->allocate();
+    QVariant* v = rec->values();
+    for (int i = 0; i < m_store->width(); ++i)
+        v[i] = std::move(values[i]);
+    // The record goes to the end of the row order, whatever slot it took; the other indexes are
+    // rebuilt once after the load.
+    for (auto& ix : m_indexes) {
+        if (ix->m_rowOrder && ix->m_ordered)
+            ix->insertEntry(ix->m_entries.size(), rec);
+        else
+            ix->m_ordered = false;
+    }
+    markAllViewsDirty();
+    RecordsChanged();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,8 +2,7 @@
 
 // The memory table: an in-memory dataset with indexes kept in step,
 // key search, Locate/Lookup, a record filter, master/detail, tables attached to one record
-// store, and copying from other datasets. The text and binary files are not here yet; the
-// properties that name them are kept without behaviour.
+// store, copying from other datasets, and the table's two file formats (uVxMemTableFiles.cpp).
 //
 // Records live in a record store: slots of fixed-size blocks (a small header and one QVariant
 // per data field), reused last in, first out; strings and blobs inside are implicitly shared
@@ -223,7 +222,24 @@ public:
     // Bookmark errors with the table's messages ("Bookmark %d not found.").
     void GotoBookmark(TBookmark bm) override;
 
-    // --- stored properties without behaviour here (the files)
+    // --- files (uVxMemTableFiles.cpp). The text format is line-oriented and GB18030 at the
+    // boundary, so files of the older programs read; the binary format is the component-stream
+    // encoding ("TPF0", tagged little-endian values, 80-bit extended floats). Formatting is
+    // fixed and passed explicitly: nothing process-wide changes while a file is written or read.
+    // Readers check every length and count against the bytes left before they allocate; a damaged
+    // file raises EMemTableError and leaves the table's settings (Filtered, Persistent,
+    // EnableIndexes, control updates, loading mark) as they were.
+    void SaveToStream(QIODevice* stream, TVxMemTableSaveFlags flags);
+    void SaveToBinaryStream(QIODevice* stream, TVxMemTableSaveFlags flags);
+    void LoadFromStream(QIODevice* stream);
+    void LoadFromBinaryStream(QIODevice* stream);
+    // Written to a temporary file and renamed when complete: a failed save keeps the old file.
+    void SaveToFile(const QString& fileName, TVxMemTableSaveFlags flags);
+    void SaveToBinaryFile(const QString& fileName, TVxMemTableSaveFlags flags);
+    void LoadFromFile(const QString& fileName);
+    void LoadFromBinaryFile(const QString& fileName);
+
+    // --- stored properties
     QString SortFields() const { return m_sortFields; }
     void SetSortFields(const QString& v) { m_sortFields = v; }
     TVxMemTableCompareOptions SortOptions() const { return m_sortOptions; }
@@ -271,6 +287,7 @@ protected:
     [[noreturn]] void KeyError(const QString& message) const override;
     bool IsIndexField(const TField* field) const override;
     void DoAfterOpen() override;
+    void DoBeforeClose() override;
     void DoAfterPost() override;
     void DoAfterDelete() override;
     void DoOnNewRecord() override;
@@ -279,6 +296,15 @@ private:
     class MasterLink;
     friend class MasterLink;
     friend class TVXBlobStream;
+    friend class TMemLoadSink;
+
+    // files
+    bool canAppendDirectly() const;
+    void appendDirectly(QVariant* values);
+    void writeText(QIODevice* out, TVxMemTableSaveFlags flags);
+    void writeBinary(QIODevice* out, TVxMemTableSaveFlags flags);
+    void readText(const QByteArray& bytes);
+    void readBinary(const QByteArray& bytes);
 
     // store
     void ensureOwnStore();

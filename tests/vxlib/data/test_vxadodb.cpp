@@ -1,0 +1,483 @@
+// The component library's data unit: the text helpers' edge cases, the helpers that need the
+// settings module (with one assigned for the test, on both engines), dBase tables made by
+// shapelib with hand-made memo files, and workbooks written by libxlsxwriter and by Perl's
+// Spreadsheet::WriteExcel.
+
+#include "DataTestHelpers.h"
+#include "ScriptedSeam.h"
+#include "TestEngineDb.h"
+#include "uVXADODB.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+
+#include <shapefil.h>
+#include <xlsxwriter.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Text helpers
+
+TEST(TextHelpers, ReplaceTextCIAlwaysEnds)
+{
+    const struct {
+        QString source, oldText, newText, result;
+    } cases[] = {
+        {u"aaaa"_s, u"aa"_s, u"a"_s, u"a"_s},                 // the search restarts after each replacement
+        {u"abc"_s, u""_s, u"x"_s, u"abc"_s},                  // nothing to look for
+        {u"aXa"_s, u"x"_s, u"xx"_s, u"axxa"_s},               // would grow for ever when restarting
+        {u"aXa"_s, u"x"_s, u"X"_s, u"aXa"_s},
+        {u"Hello hello"_s, u"HELLO"_s, u"bye"_s, u"bye bye"_s},
+        {u"a,b,,c"_s, u","_s, u"\r"_s, u"a\rb\r\rc"_s},
+        {u"Ää"_s, u"ä"_s, u"x"_s, u"Äx"_s},                   // only a to z ignore case
+        {u"Field 字段"_s, u"field"_s, u"字段"_s, u"字段 字段"_s},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReplaceTextCI(c.source, c.oldText, c.newText), c.result) << qPrintable(c.source);
+}
+
+TEST(TextHelpers, InCommaListSplitsAtCommasAndLineBreaks)
+{
+    const struct {
+        QString list, item;
+        bool in;
+    } cases[] = {
+        {u"BMaterial,BStock"_s, u"bstock"_s, true},
+        {u"BMaterial, BStock"_s, u"BStock"_s, false},         // the space stays part of the entry
+        {u"BMaterial, BStock"_s, u" bstock"_s, true},
+        {u"A\r\nB\rC\nD"_s, u"c"_s, true},
+        {u"AB"_s, u"a"_s, false},
+        {u""_s, u"x"_s, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(InCommaList(c.list, c.item), c.in) << qPrintable(c.list) << " / " << qPrintable(c.item);
+}
+
+TEST(TextHelpers, TranslateDBErrorTakesTheFirstKnownText)
+{
+    const struct {
+        QString message, result;
+    } cases[] = {
+        {u"Field 'Name' must have a value"_s, u"字段 'Name' 值不能为空"_s},
+        {u"duplicate key in Field Code"_s, u"主键字段不得重复!"_s},
+        {u"'1x' is not a valid float"_s, u"'1x' is 您输入的数字不合法"_s},
+        {u"Key violation."_s, u"主键字段不得重复."_s},
+        {u"'x' is not a valid date and time"_s, u"'x' 您输入的日期不合法"_s},
+        {u"Dataset not in edit or insert mode"_s, u"非编辑状态不能编辑"_s},
+        {u"UNIQUE constraint failed: Reader.Code"_s, u"主键字段不得重复!"_s},
+        {u"NOT NULL constraint failed: Reader.Name"_s, u"值不能为空: Reader.Name"_s},
+        {u"something else in a FIELD"_s, u"something else in a 字段"_s},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TranslateDBError(c.message), c.result) << qPrintable(c.message);
+}
+
+// ---------------------------------------------------------------------------------------------
+// With a settings module
+
+TTestSchema smallSchema()
+{
+    TTestSchema s;
+    s.create = [](TDbConnection& db) {
+        if (db.engine() == TDbEngine::PostgreSQL)
+            db.execDirect(u"CREATE EXTENSION IF NOT EXISTS citext"_s);
+        db.execDirect(u"CREATE TABLE Goods (Id INTEGER PRIMARY KEY, Name VARCHAR(20) NOT NULL, Price NUMERIC(19,4))"_s);
+        db.exec(u"INSERT INTO Goods (Id, Name, Price) VALUES (1, 'Pen', 12.5)"_s);
+        db.exec(u"INSERT INTO Goods (Id, Name, Price) VALUES (2, 'Ink', 3)"_s);
+    };
+    s.kinds = [](const QString& table, const QString& column) {
+        if (table.compare(u"Goods"_s, Qt::CaseInsensitive) == 0 && column.compare(u"Price"_s, Qt::CaseInsensitive) == 0)
+            return TColumnKind::Money;
+        return TColumnKind::Unknown;
+    };
+    return s;
+}
+
+class VxAdoDb : public EngineDbTest {
+protected:
+    TTestSchema schema() const override { return smallSchema(); }
+    void SetUp() override
+    {
+        EngineDbTest::SetUp();
+        module.SysDBConnection = &db();
+        module.BusinessConnection = &db();
+        module.AttachQueries();
+        dmDatabase = &module;
+    }
+    void TearDown() override
+    {
+        dmDatabase = nullptr;
+        EngineDbTest::TearDown();
+    }
+    int count(const QString& table)
+    {
+        return db().scalar(u"SELECT COUNT(*) FROM "_s + table).toInt();
+    }
+    TdmDatabase module;
+    TScriptedSeam seam;
+};
+
+TEST_P(VxAdoDb, GetSQLValueGivesTheFirstRow)
+{
+    QVariant v = u"untouched"_s;
+    EXPECT_EQ(GetSQLValue(u"SELECT Name FROM Goods WHERE Id = ?"_s, v, false, {2}), 1);
+    EXPECT_EQ(v.toString(), u"Ink"_s);
+    EXPECT_EQ(GetSQLValue(u"SELECT Id, Name FROM Goods ORDER BY Id"_s, v, true), 2);
+    ASSERT_EQ(v.toList().size(), 2);
+    EXPECT_EQ(v.toList().at(0).toInt(), 1);
+    EXPECT_EQ(v.toList().at(1).toString(), u"Pen"_s);
+    v = u"untouched"_s;
+    EXPECT_EQ(GetSQLValue(u"SELECT Name FROM Goods WHERE Id = ?"_s, v, false, {99}), 0);
+    EXPECT_EQ(v.toString(), u"untouched"_s);
+    EXPECT_TRUE(seam.shown.isEmpty());
+
+    EXPECT_EQ(GetSQLValue(u"SELECT Nothing FROM Goods"_s, v), 0);
+    ASSERT_EQ(seam.shown.size(), 1);
+    EXPECT_TRUE(seam.lastText().endsWith(u" SELECT Nothing FROM Goods"_s)) << qPrintable(seam.lastText());
+
+    dmDatabase = nullptr;   // as in the program: nothing to ask
+    EXPECT_EQ(GetSQLValue(u"SELECT Name FROM Goods"_s, v), 0);
+    EXPECT_EQ(seam.shown.size(), 1);
+}
+
+TEST_P(VxAdoDb, TransactionHelpers)
+{
+    BeginBusinessTransaction();
+    db().exec(u"DELETE FROM Goods WHERE Id = 1"_s);
+    RollbackBusinessTransaction();
+    EXPECT_EQ(count(u"Goods"_s), 2);
+
+    BeginBusinessTransaction();
+    db().exec(u"DELETE FROM Goods WHERE Id = 1"_s);
+    BeginBusinessTransaction();   // the open one is committed first
+    db().exec(u"DELETE FROM Goods WHERE Id = 2"_s);
+    RollbackBusinessTransaction();
+    EXPECT_EQ(count(u"Goods"_s), 1);
+    RollbackBusinessTransaction();   // nothing open: nothing happens
+
+    dmDatabase = nullptr;
+    BeginBusinessTransaction();
+    EXPECT_FALSE(db().inTransaction());
+}
+
+TEST_P(VxAdoDb, TranslatesBothEnginesTexts)
+{
+    auto errorOf = [&](const QString& sql) {
+        try {
+            db().exec(sql);
+        } catch (const EDbError& e) {
+            return e.message();
+        }
+        return QString();
+    };
+    EXPECT_EQ(TranslateDBError(errorOf(u"INSERT INTO Goods (Id, Name) VALUES (1, 'Again')"_s)), u"主键字段不得重复!"_s);
+    EXPECT_TRUE(TranslateDBError(errorOf(u"INSERT INTO Goods (Id) VALUES (7)"_s)).contains(u"值不能为空"_s));
+}
+
+TEST_P(VxAdoDb, QueryShowsMoneyWithTwoDecimals)
+{
+    TVXADOQuery q(&db());
+    q.SetSQL(u"SELECT Id, Price FROM Goods ORDER BY Id"_s);
+    q.Open();
+    EXPECT_EQ(q.FieldByName(u"Price"_s)->DisplayText(), u"12.50"_s);
+    q.SetDictTableName(u"Goods"_s);
+    dmDatabase = nullptr;
+    q.SetRefreshField(true);   // no settings module: nothing to read
+    EXPECT_FALSE(q.RefreshField());
+}
+
+TEST_P(VxAdoDb, CopyTableMakesANewTableInOneTransaction)
+{
+    TVxMemTable t;
+    t.FieldDefs().Add(u"Code"_s, ftString, 8);
+    t.FieldDefs().Add(u"Qty"_s, ftInteger);
+    t.FieldDefs().Add(u"Price"_s, ftCurrency);
+    t.FieldDefs().Add(u"Day"_s, ftDate);
+    t.FieldDefs().Add(u"Lent"_s, ftBoolean);
+    t.FieldDefs().Add(u"Note"_s, ftMemo);
+    t.FieldDefs().Add(u"Stamp"_s, ftDateTime);
+    t.FieldDefs().Add(u"Pic"_s, ftBytes, 4);   // left out
+    t.Open();
+    t.AppendRecord({u"A1"_s, 3, QVariant::fromValue(TMoney::fromUnits(125000)), QDate(2026, 1, 2), true, u"说明"_s,
+                    QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5))});
+    t.AppendRecord({u"B2"_s});
+    for (int round = 0; round < 2; ++round) {   // the second copy replaces the first
+        EXPECT_FALSE(CopyTableToSQLServer(&t, u" CopyTest "_s));
+        EXPECT_EQ(count(u"CopyTest"_s), 2);
+    }
+    auto q = db().exec(u"SELECT Code, Qty, Price, Day, Note, Stamp, Lent FROM CopyTest ORDER BY Code"_s);
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), u"A1"_s);
+    EXPECT_EQ(q.value(1).toInt(), 3);
+    EXPECT_DOUBLE_EQ(q.value(2).toDouble(), 12.5);
+    EXPECT_EQ(TDbConnection::toDate(q.value(3)), QDate(2026, 1, 2));
+    EXPECT_EQ(q.value(4).toString(), u"说明"_s);
+    EXPECT_EQ(q.value(5).toString(), u"2026-01-02 03:04:05"_s);
+    EXPECT_TRUE(TDbConnection::toBool(q.value(6)));
+    ASSERT_TRUE(q.next());
+    EXPECT_TRUE(q.isNull(1));
+
+    EXPECT_NE(ErrorText([&] { CopyTableToSQLServer(&t, u"Goods; DROP TABLE Goods"_s); }), u"<no error>"_s);
+    // A failure half-way takes the whole copy back: the table dropped first is there again.
+    TVxMemTable bad;
+    bad.FieldDefs().Add(u"Code"_s, ftString, 8);
+    bad.FieldDefs().Add(u"select"_s, ftInteger);   // a plain name the engines refuse as a column
+    bad.Open();
+    bad.AppendRecord({u"x"_s, 1});
+    EXPECT_THROW(CopyTableToSQLServer(&bad, u"CopyTest"_s), EDbError);
+    EXPECT_EQ(count(u"CopyTest"_s), 2);
+    EXPECT_EQ(count(u"Goods"_s), 2);
+    EXPECT_FALSE(db().inTransaction());
+}
+
+ZERDO_INSTANTIATE_ENGINES(VxAdoDb);
+
+// ---------------------------------------------------------------------------------------------
+// dBase tables
+
+enum TMemoKind { DBase3, DBase4 };
+
+// A table of every column kind, one deleted record and one of nulls, with its memo file.
+QString writeDbf(const QString& dir, TMemoKind memo, bool utf8)
+{
+    const QString path = dir + u"/book.dbf"_s;
+    DBFHandle h = utf8 ? DBFCreateEx(QFile::encodeName(path).constData(), "UTF-8")
+                       : DBFCreate(QFile::encodeName(path).constData());
+    EXPECT_NE(h, nullptr);
+    DBFAddNativeFieldType(h, "NAME", 'C', 20, 0);
+    DBFAddNativeFieldType(h, "QTY", 'N', 5, 0);
+    DBFAddNativeFieldType(h, "BIG", 'N', 15, 0);
+    DBFAddNativeFieldType(h, "PRICE", 'N', 10, 2);
+    DBFAddNativeFieldType(h, "DAY", 'D', 8, 0);
+    DBFAddNativeFieldType(h, "LENT", 'L', 1, 0);
+    DBFAddNativeFieldType(h, "NOTE", 'M', 10, 0);
+    auto text = [utf8](const QString& s) {
+        QStringEncoder gb("GB18030");
+        return utf8 ? s.toUtf8() : QByteArray(gb.encode(s));
+    };
+    const QByteArray name0 = text(u"红楼梦"_s);
+    DBFWriteStringAttribute(h, 0, 0, name0.constData());
+    DBFWriteIntegerAttribute(h, 0, 1, 12);
+    DBFWriteDoubleAttribute(h, 0, 2, 123456789012.0);
+    DBFWriteDoubleAttribute(h, 0, 3, 45.67);
+    char day[] = "20261212";
+    DBFWriteAttributeDirectly(h, 0, 4, day);
+    DBFWriteLogicalAttribute(h, 0, 5, 'T');
+    DBFWriteStringAttribute(h, 0, 6, "1");
+    DBFWriteStringAttribute(h, 1, 0, "deleted");
+    DBFWriteIntegerAttribute(h, 1, 1, 1);
+    DBFMarkRecordDeleted(h, 1, 1);
+    for (int i = 0; i < 7; ++i)
+        DBFWriteNULLAttribute(h, 2, i);
+    DBFClose(h);
+
+    const QByteArray note = text(u"第一行\r\n第二行"_s);
+    QByteArray dbt;
+    if (memo == DBase3) {
+        dbt = QByteArray(512, '\0');
+        dbt[0] = 2;   // next free block
+        dbt += note + "\x1A\x1A";
+        dbt += QByteArray(512 - note.size() - 2, '\0');
+    } else {
+        dbt = QByteArray(64, '\0');
+        dbt[0] = 2;
+        dbt[20] = 64;   // block size
+        const quint32 len = quint32(note.size() + 8);
+        dbt += QByteArray("\xFF\xFF\x08\x00", 4);
+        for (int i = 0; i < 4; ++i)
+            dbt += char((len >> (8 * i)) & 0xFF);
+        dbt += note;
+    }
+    QFile f(dir + u"/book.dbt"_s);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(dbt);
+    return path;
+}
+
+TEST(LoadTableToMemTable, ReadsEveryColumnKind)
+{
+    for (const TMemoKind memo : {DBase3, DBase4})
+        for (const bool utf8 : {false, true}) {
+            SCOPED_TRACE(memo == DBase3 ? "dBase III" : "dBase IV");
+            SCOPED_TRACE(utf8 ? "UTF-8" : "GB18030");
+            QTemporaryDir dir;
+            const QString path = writeDbf(dir.path(), memo, utf8);
+            TVxMemTable t;
+            t.FieldDefs().Add(u"Old"_s, ftInteger);   // replaced by the file's definitions
+            t.Open();
+            EXPECT_TRUE(LoadTableToMemTable(path, &t));
+            ASSERT_EQ(t.FieldCount(), 7);
+            const struct {
+                const char16_t* name;
+                TFieldType type;
+                int size;
+            } defs[] = {{u"NAME", ftString, 20}, {u"QTY", ftInteger, 0}, {u"BIG", ftLargeint, 0}, {u"PRICE", ftFloat, 0},
+                        {u"DAY", ftDate, 0},     {u"LENT", ftBoolean, 0}, {u"NOTE", ftMemo, 0}};
+            for (int i = 0; i < 7; ++i) {
+                EXPECT_EQ(t.Fields(i)->FieldName(), QString::fromUtf16(defs[i].name));
+                EXPECT_EQ(t.Fields(i)->DataType(), defs[i].type) << i;
+                if (defs[i].size) {
+                    EXPECT_EQ(t.Fields(i)->Size(), defs[i].size);
+                }
+            }
+            ASSERT_EQ(t.RecordCount(), 2);   // the deleted record is skipped
+            t.First();
+            EXPECT_EQ(t.Fields(0)->AsString(), u"红楼梦"_s);
+            EXPECT_EQ(t.Fields(1)->AsInteger(), 12);
+            EXPECT_EQ(t.Fields(2)->AsLargeInt(), 123456789012LL);
+            EXPECT_DOUBLE_EQ(t.Fields(3)->AsFloat(), 45.67);
+            EXPECT_EQ(t.Fields(4)->AsDate(), QDate(2026, 12, 12));
+            EXPECT_TRUE(t.Fields(5)->AsBoolean());
+            EXPECT_EQ(t.Fields(6)->AsString(), u"第一行\r\n第二行"_s);
+            t.Next();
+            for (int i = 0; i < 7; ++i)
+                EXPECT_TRUE(t.Fields(i)->IsNull()) << i;
+        }
+}
+
+TEST(LoadTableToMemTable, DamagedFilesAreNamed)
+{
+    QTemporaryDir dir;
+    const QString path = writeDbf(dir.path(), DBase3, false);
+    TVxMemTable t;
+    EXPECT_TRUE(ErrorText([&] { LoadTableToMemTable(dir.filePath(u"none.dbf"_s), &t); }).contains(u"none.dbf"_s));
+
+    QFile dbt(dir.filePath(u"book.dbt"_s));
+    ASSERT_TRUE(dbt.resize(100));   // the memo's block is beyond the end
+    EXPECT_TRUE(ErrorText([&] { LoadTableToMemTable(path, &t); }).contains(u"book.dbt"_s));
+    ASSERT_TRUE(dbt.remove());
+    EXPECT_TRUE(ErrorText([&] { LoadTableToMemTable(path, &t); }).contains(u"book.dbf"_s));
+
+    QFile junk(dir.filePath(u"junk.dbf"_s));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a table at all");
+    junk.close();
+    EXPECT_NE(ErrorText([&] { LoadTableToMemTable(junk.fileName(), &t); }), u"<no error>"_s);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Workbooks
+
+QStringList rowTexts(TVxMemTable& t)
+{
+    QStringList out;
+    for (int i = 0; i < t.FieldCount(); ++i)
+        out << (t.Fields(i)->IsNull() ? u"<null>"_s : t.Fields(i)->AsString());
+    return out;
+}
+
+TEST(ImportExcelSheet, ReadsTheActiveSheetOfAnXlsx)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"书目.xlsx"_s);
+    {
+        lxw_workbook* wb = workbook_new(QFile::encodeName(path).constData());
+        lxw_worksheet* first = workbook_add_worksheet(wb, "Other");
+        worksheet_write_string(first, 0, 0, "not this one", nullptr);
+        lxw_worksheet* ws = workbook_add_worksheet(wb, "Books");
+        lxw_format* date = workbook_add_format(wb);
+        format_set_num_format(date, "yyyy-mm-dd");
+        // Row 1 is above the titles; column A is before 开始列.
+        worksheet_write_string(ws, 0, 0, "ignored", nullptr);
+        const char* titles[] = {"书名", "书名", "价格", "书名", "", "日期", "长"};
+        for (int c = 0; c < 7; ++c)
+            if (*titles[c])
+                worksheet_write_string(ws, 1, lxw_col_t(c + 1), titles[c], nullptr);
+        worksheet_write_string(ws, 1, 0, "left of the start", nullptr);
+        worksheet_write_string(ws, 2, 1, "  红楼梦 ", nullptr);
+        worksheet_write_number(ws, 2, 3, 12.5, nullptr);
+        worksheet_write_formula_num(ws, 2, 4, "=D3*2", nullptr, 25);
+        lxw_datetime d = {2026, 12, 12, 0, 0, 0};
+        worksheet_write_datetime(ws, 2, 6, &d, date);
+        const std::string longText(300, 'x');
+        worksheet_write_string(ws, 2, 7, longText.c_str(), nullptr);
+        worksheet_write_string(ws, 3, 2, "   ", nullptr);   // blank: null
+        worksheet_write_string(ws, 4, 2, "三", nullptr);
+        for (int r = 5; r < 9; ++r)   // formatted but empty rows at the end
+            worksheet_write_blank(ws, lxw_row_t(r), 1, date);
+        worksheet_activate(ws);
+        ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+    }
+    TScriptedSeam seam;
+    TVxMemTable t;
+    EXPECT_FALSE(ImportExcelSheet(path, 2, 2, 6, 65535, &t));
+    EXPECT_TRUE(seam.shown.isEmpty());
+    QStringList names;
+    for (int i = 0; i < t.FieldCount(); ++i)
+        names << t.Fields(i)->FieldName();
+    EXPECT_EQ(names, (QStringList{u"书名"_s, u"书名1"_s, u"价格"_s, u"书名11"_s, u"日期"_s, u"长"_s}));
+    EXPECT_EQ(t.FieldByName(u"书名"_s)->Size(), 100);
+    EXPECT_GE(t.FieldByName(u"长"_s)->Size(), 300);
+    ASSERT_EQ(t.RecordCount(), 3);   // up to the last row with data
+    t.First();
+    EXPECT_EQ(rowTexts(t), (QStringList{u"  红楼梦 "_s, u"<null>"_s, u"12.5"_s, u"25"_s, u"2026-12-12"_s, QString(300, u'x')}));
+    t.Next();
+    EXPECT_EQ(rowTexts(t), (QStringList(6, u"<null>"_s)));
+    t.Next();
+    EXPECT_EQ(rowTexts(t), (QStringList{u"<null>"_s, u"三"_s, u"<null>"_s, u"<null>"_s, u"<null>"_s, u"<null>"_s}));
+
+    // ColCount counts one column more than it says: with 1, two titles are read.
+    EXPECT_FALSE(ImportExcelSheet(path, 2, 2, 1, 10, &t));
+    EXPECT_EQ(t.FieldCount(), 2);
+}
+
+TEST(ImportExcelSheet, ReadsAnXlsWrittenByPerl)
+{
+    const QString perl = QStandardPaths::findExecutable(u"perl"_s);
+    ASSERT_FALSE(perl.isEmpty());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"old.xls"_s);
+    const QString script = uR"(
+use strict; use utf8; use Spreadsheet::WriteExcel;
+my $wb = Spreadsheet::WriteExcel->new($ARGV[0]) or die;
+my $ws = $wb->add_worksheet('Sheet1');
+my $date = $wb->add_format(num_format => 'yyyy-mm-dd');
+$ws->write_string(0, 0, '条码'); $ws->write_string(0, 1, '条码'); $ws->write_string(0, 2, '日期');
+$ws->write_string(1, 0, 'TS0001'); $ws->write_number(1, 1, 42); $ws->write_date_time(1, 2, '2026-03-04T', $date);
+$ws->write_string(2, 0, '中文');
+$wb->close();
+)"_s;
+    QProcess p;
+    p.start(perl, {u"-e"_s, script, path});
+    ASSERT_TRUE(p.waitForFinished(-1));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+
+    TScriptedSeam seam;
+    TVxMemTable t;
+    ImportExcelSheet(path, 1, 1, 5, 100, &t);
+    EXPECT_TRUE(seam.shown.isEmpty());
+    ASSERT_EQ(t.FieldCount(), 3);
+    EXPECT_EQ(t.Fields(1)->FieldName(), u"条码1"_s);
+    ASSERT_EQ(t.RecordCount(), 2);
+    t.First();
+    EXPECT_EQ(rowTexts(t), (QStringList{u"TS0001"_s, u"42"_s, u"2026-03-04"_s}));
+    t.Next();
+    EXPECT_EQ(rowTexts(t), (QStringList{u"中文"_s, u"<null>"_s, u"<null>"_s}));
+}
+
+TEST(ImportExcelSheet, AFileThatCannotBeReadIsReported)
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath(u"broken.xlsx"_s));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("PK\x03\x04 damaged");
+    f.close();
+    for (const QString& path : {f.fileName(), dir.filePath(u"missing.xls"_s)}) {
+        TScriptedSeam seam;
+        TVxMemTable t;
+        EXPECT_FALSE(ImportExcelSheet(path, 1, 1, 5, 10, &t));
+        ASSERT_EQ(seam.shown.size(), 1);
+        EXPECT_TRUE(seam.lastText().startsWith(u"没有发现Excel,或是设置有误!"_s));
+        EXPECT_TRUE(seam.lastText().contains(QFileInfo(path).fileName())) << qPrintable(seam.lastText());
+    }
+}
+
+} // namespace
