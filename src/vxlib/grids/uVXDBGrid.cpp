@@ -575,8 +575,9 @@ TVXDBGridColumns::~TVXDBGridColumns()
         delete c;
 }
 
-TVXColumn* TVXDBGridColumns::CreateColumn()
+TVXColumn* TVXDBGridColumns::CreateColumn(bool stored)
 {
+    (void)stored;
     return new TVXColumn(this);
 }
 
@@ -585,7 +586,7 @@ TVXColumn* TVXDBGridColumns::insertNew(bool stored)
     // Creating a column inside a grid holds the grid's layout until it is complete.
     if (m_grid)
         m_grid->HostBeginLayout();
-    TVXColumn* c = CreateColumn();
+    TVXColumn* c = CreateColumn(stored);
     c->m_title = c->CreateTitle();
     c->m_stored = stored;
     m_items.push_back(c);

@@ -270,7 +270,8 @@ public:
     auto end() const { return m_items.end(); }
 
 protected:
-    virtual TVXColumn* CreateColumn();
+    // A new column: a stored one, or a default one of the grid's layout.
+    virtual TVXColumn* CreateColumn(bool stored);
 
 private:
     friend class TVXColumn;
@@ -460,10 +461,10 @@ class TVXCustomDBGrid;
 
 // The edit controls' candidate pad serving a grid: a window of its own that belongs to the grid
 // (not to the cell editor, which comes and goes), shown under the editor; a click on it is the
-// grid's pick.
+// grid's pick (given the pad's hot index).
 class TVXGridIMEPad : public TGridCandidatePad {
 public:
-    explicit TVXGridIMEPad(TVXCustomDBGrid* grid);
+    TVXGridIMEPad(QWidget* grid, const std::function<void(int hotIndex)>& picked);
     ~TVXGridIMEPad() override;
     TVxIMEPad* Pad() override;
     void ClearItems() override;
@@ -471,7 +472,7 @@ public:
     void HidePad() override;
 
 private:
-    TVXCustomDBGrid* m_grid;
+    QWidget* m_grid;
     QPointer<TVxIMEPad> m_pad;
 };
 
@@ -539,12 +540,32 @@ private:
 
 enum class TEditStyle { Simple, Ellipsis, PickList, DataList };
 
-// The grid's cell editor: an edit with a button (ellipsis or drop-down), a pick list or a lookup
-// list, and a check box for Boolean fields.
-class TVXDBGridInplaceEdit : public TVXInplaceEdit {
+// What the cell editor of a data-aware grid asks of the grid it edits in.
+class TDataCellEditHost {
+public:
+    virtual ~TDataCellEditHost() = default;
+    // The column and the field of the current cell (either may be null).
+    virtual TVXColumn* CellEditColumn() = 0;
+    virtual TField* CellEditField() = 0;
+    virtual bool CellEditCanModify() = 0;
+    virtual bool CellEditGridReadOnly() const = 0;
+    virtual TDataLink* CellEditLink() const = 0;
+    virtual TImeMode CellEditImeMode() const = 0;
+    // The field now holds this text: the grid takes it as its edit text and writes the record.
+    virtual void CellEditStored(const QString& text) = 0;
+    virtual void CellEditButton() = 0;
+    virtual TGridCandidatePad* CellEditPad() const = 0;
+    virtual void CellEditTextChanged(const QString& text) = 0;
+    virtual void CellEditHint(const QString& hint) = 0;
+};
+
+// The cell editor of the data-aware grids: an edit with a button (ellipsis or drop-down), a pick
+// list or a lookup list, and a check box for Boolean fields. The grids differ in their keys and
+// in the look of the ellipsis button.
+class TDataCellEdit : public TVXInplaceEdit {
     Q_OBJECT
 public:
-    explicit TVXDBGridInplaceEdit(TVXCustomDBGrid* grid);
+    TDataCellEdit(TVXCustomGrid* grid, TDataCellEditHost* host);
 
     TEditStyle EditStyle() const { return m_editStyle; }
     void SetEditStyle(TEditStyle style);
@@ -564,7 +585,13 @@ public:
     void UpdateContents() override;
 
 protected:
-    void KeyDown(int& key, Qt::KeyboardModifiers shift) override;
+    TDataCellEditHost* Host() const { return m_host; }
+    // Enter (not with Alt) while no list is open.
+    virtual void EnterKey(int key, Qt::KeyboardModifiers shift);
+    virtual void PaintEllipsis(QPainter& painter, const QRect& button, bool pressed);
+    bool booleanField(bool modifiable) const;
+    void toggleBoolean();
+
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -578,14 +605,12 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    TVXCustomDBGrid* dbGrid() const;
     // Enter, Esc, Down and numpad '+' of the list styles; true when the key was used up.
     bool doDropDownKeys(int key, Qt::KeyboardModifiers shift);
-    bool booleanField(bool modifiable) const;
-    void toggleBoolean();
     void stopTracking();
     void updateMargins();
 
+    TDataCellEditHost* m_host;
     TEditStyle m_editStyle = TEditStyle::Simple;
     TPopupListbox* m_pickList = nullptr;
     TPopupListbox* m_dataList = nullptr;
@@ -597,6 +622,19 @@ private:
     bool m_pressed = false;
     // Ctrl alone toggles a Boolean cell: pressed, and no other key came before its release.
     bool m_ctrlAlone = false;
+};
+
+// The horizontal grid's cell editor.
+class TVXDBGridInplaceEdit : public TDataCellEdit {
+    Q_OBJECT
+public:
+    explicit TVXDBGridInplaceEdit(TVXCustomDBGrid* grid);
+
+protected:
+    void KeyDown(int& key, Qt::KeyboardModifiers shift) override;
+
+private:
+    TVXCustomDBGrid* dbGrid() const;
 };
 
 // The grid's incremental find box.
@@ -619,7 +657,7 @@ private:
     int m_end = 0;
 };
 
-class TVXCustomDBGrid : public TVXCustomGrid, public TVXColumnsHost, public TLayoutGrid {
+class TVXCustomDBGrid : public TVXCustomGrid, public TVXColumnsHost, public TLayoutGrid, public TDataCellEditHost {
     Q_OBJECT
 public:
     explicit TVXCustomDBGrid(QWidget* parent = nullptr);
@@ -743,6 +781,19 @@ public:
     void HostBeginLayout() override { BeginLayout(); }
     void HostEndLayout() override { EndLayout(); }
     void HostInvalidate() override { viewport()->update(); }
+
+    // ---- The cell editor's host ----------------------------------------------------------
+    TVXColumn* CellEditColumn() override { return DataColumn(SelectedIndex()); }
+    TField* CellEditField() override { return SelectedField(); }
+    bool CellEditCanModify() override { return CanEditModify(); }
+    bool CellEditGridReadOnly() const override { return m_readOnly; }
+    TDataLink* CellEditLink() const override { return m_dataLink.get(); }
+    TImeMode CellEditImeMode() const override { return m_imeMode; }
+    void CellEditStored(const QString& text) override;
+    void CellEditButton() override { EditButtonClick(); }
+    TGridCandidatePad* CellEditPad() const override { return m_imePad; }
+    void CellEditTextChanged(const QString& text) override { CellTextChange(text); }
+    void CellEditHint(const QString& hint) override { HotKeyHint(hint); }
 
     // ---- The window layouts' grid --------------------------------------------------------
     void ClearColumns() override;

@@ -216,7 +216,7 @@ TVXCustomDBGrid::TVXCustomDBGrid(QWidget* parent)
     m_titleFont = font();
     ChangeSize(2, 2);
     LayoutChanged();
-    m_ownPad = std::make_unique<TVXGridIMEPad>(this);
+    m_ownPad = std::make_unique<TVXGridIMEPad>(this, [this](int hotIndex) { CandidatePicked(hotIndex); });
     m_imePad = m_ownPad.get();
 }
 
@@ -1212,11 +1212,12 @@ bool TVXCustomDBGrid::canModifyDataSet() const
 
 // ---------------------------------------------------------------------------------------------
 
-TVXGridIMEPad::TVXGridIMEPad(TVXCustomDBGrid* grid) : m_grid(grid), m_pad(new TVxIMEPad(grid))
+TVXGridIMEPad::TVXGridIMEPad(QWidget* grid, const std::function<void(int hotIndex)>& picked)
+    : m_grid(grid), m_pad(new TVxIMEPad(grid))
 {
-    QObject::connect(m_pad, &TVxIMEPad::MouseDown, grid, [grid, pad = m_pad] {
+    QObject::connect(m_pad, &TVxIMEPad::MouseDown, grid, [picked, pad = m_pad] {
         if (pad)
-            grid->CandidatePicked(pad->HotIndex());
+            picked(pad->HotIndex());
     });
 }
 
