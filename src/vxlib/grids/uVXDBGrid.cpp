@@ -721,6 +721,30 @@ void TBookmarkList::Clear()
     changed();
 }
 
+void TBookmarkList::Delete()
+{
+    TDataSet* ds = m_grid->HostDataSet();
+    if (!ds || m_list.empty())
+        return;
+    // Each mark names its record by bookmark, whatever the order the data set shows now; a
+    // record already gone is skipped.
+    const std::vector<TBookmark> marks = m_list;
+    Clear();
+    ds->DisableControls();
+    try {
+        for (auto it = marks.rbegin(); it != marks.rend(); ++it) {
+            if (!ds->BookmarkValid(*it))
+                continue;
+            ds->GotoBookmark(*it);
+            ds->Delete();
+        }
+    } catch (...) {
+        ds->EnableControls();
+        throw;
+    }
+    ds->EnableControls();
+}
+
 TBookmark TBookmarkList::CurrentRow() const
 {
     TDataSet* ds = m_grid ? m_grid->HostDataSet() : nullptr;

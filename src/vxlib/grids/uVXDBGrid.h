@@ -289,6 +289,8 @@ public:
     explicit TBookmarkList(TVXColumnsHost* grid);
 
     void Clear();
+    // Deletes every marked record, the last first.
+    void Delete();
     int Count() const { return int(m_list.size()); }
     TBookmark Items(int index) const { return m_list.at(size_t(index)); }
     // The bookmark of the data set's current record; raises on an inactive list.
@@ -476,14 +478,28 @@ private:
     QPointer<TVxIMEPad> m_pad;
 };
 
-// The link of the grid to its data source: its buffer window is the grid's fully visible rows,
-// and it maps the grid's data columns to fields.
-class TGridDataLink : public TDataLink {
+// What the link of a data-aware grid tells its grid, and asks of it.
+class TGridLinkHost {
 public:
-    explicit TGridDataLink(TVXCustomDBGrid* grid);
+    virtual ~TGridLinkHost() = default;
+    virtual void LinkActiveChanged(bool active) = 0;
+    virtual void LinkDataChanged() = 0;
+    virtual void LinkScrolled(int distance) = 0;
+    virtual void LinkFocusField(TField* field, bool& handled) = 0;
+    virtual void LinkEditingChanged() = 0;
+    virtual void LinkLayoutChanged() = 0;
+    virtual void LinkRecordChanged(TField* field) = 0;
+    // The field of the current cell and the editor's text for it.
+    virtual TField* LinkEditField() = 0;
+    virtual QString LinkEditText() const = 0;
+};
 
-    // The field map: for each data column the index of its field in the data set's field list,
-    // or -1.
+// The link of a data-aware grid to its data source. It maps the grid's columns (or rows) to
+// fields: for each the index of its field in the data set's field list, or -1.
+class TGridFieldLink : public TDataLink {
+public:
+    explicit TGridFieldLink(TGridLinkHost* grid);
+
     int FieldCount() const { return m_fieldCount; }
     TField* Fields(int index) const;
     int FieldIndex(int index) const { return m_fieldMap[size_t(index)]; }
@@ -508,12 +524,18 @@ protected:
     void UpdateData() override;
 
 private:
-    TVXCustomDBGrid* m_grid;
+    TGridLinkHost* m_grid;
     std::vector<int> m_fieldMap;
     int m_fieldCount = 0;
     bool m_sparse = false;
     bool m_modified = false;
     bool m_inUpdate = false;
+};
+
+// The horizontal grid's link: its buffer window is the grid's fully visible rows.
+class TGridDataLink : public TGridFieldLink {
+public:
+    explicit TGridDataLink(TVXCustomDBGrid* grid);
 };
 
 // A list shown as a frameless top-level window under an editor; it never takes the focus, the
@@ -657,7 +679,11 @@ private:
     int m_end = 0;
 };
 
-class TVXCustomDBGrid : public TVXCustomGrid, public TVXColumnsHost, public TLayoutGrid, public TDataCellEditHost {
+class TVXCustomDBGrid : public TVXCustomGrid,
+                        public TVXColumnsHost,
+                        public TLayoutGrid,
+                        public TDataCellEditHost,
+                        public TGridLinkHost {
     Q_OBJECT
 public:
     explicit TVXCustomDBGrid(QWidget* parent = nullptr);
@@ -815,9 +841,18 @@ public:
     int GetEditLimit() override;
 
 protected:
-    friend class TGridDataLink;
     friend class TVXDBGridInplaceEdit;
     friend class TFindEdit;
+
+    void LinkActiveChanged(bool active) override { LinkActive(active); }
+    void LinkDataChanged() override { dataChanged(); }
+    void LinkScrolled(int distance) override { Scroll(distance); }
+    void LinkFocusField(TField* field, bool& handled) override;
+    void LinkEditingChanged() override { editingChanged(); }
+    void LinkLayoutChanged() override;
+    void LinkRecordChanged(TField* field) override { recordChanged(field); }
+    TField* LinkEditField() override { return SelectedField(); }
+    QString LinkEditText() const override { return m_editText; }
 
     virtual void CellClick(TVXColumn* column);
     virtual void ColEnter();

@@ -4,6 +4,9 @@
 
 #include "uDataSet.h"
 
+class TVXColumn;
+class TGridFieldLink;
+
 namespace vxdbgrid {
 
 inline bool IsDateTimeField(const TField* f)
@@ -12,5 +15,9 @@ inline bool IsDateTimeField(const TField* f)
            && (f->DataType() == ftDate || f->DataType() == ftTime || f->DataType() == ftDateTime
                || f->DataType() == ftTimeStamp);
 }
+
+// Whether the cell of a column may be edited; when it may, the link puts the data set into
+// edit state and counts the editor's text as pending. False when editing did not start.
+bool CanModifyCell(TVXColumn* column, bool gridReadOnly, TGridFieldLink* link);
 
 } // namespace vxdbgrid

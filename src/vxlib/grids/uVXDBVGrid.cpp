@@ -1,4 +1,5 @@
 #include "uVXDBVGrid.h"
+#include "uVXDBGrid_p.h"
 
 #include "uVXColors.h"
 #include "uVXGuard.h"
@@ -15,12 +16,6 @@ using namespace Qt::StringLiterals;
 // The vertical grid: its link, layout and drawing. Keys and mouse are in uVXDBVGridInput.cpp,
 // the cell editor in uVXDBVGridEdit.cpp.
 
-namespace {
-
-constexpr int kMaxMappedFields = 268435455;
-
-} // namespace
-
 // ---- Columns --------------------------------------------------------------------------------
 
 TVXDBVGridColumns::TVXDBVGridColumns(TVXCustomDBVGrid* grid)
@@ -36,109 +31,30 @@ TVXColumn* TVXDBVGridColumns::CreateColumn(bool stored)
     return new TPassthroughColumn(this);
 }
 
-// ---- TDBVGridDataLink -----------------------------------------------------------------------
+// ---- The link ------------------------------------------------------------------------------
 
 TDBVGridDataLink::TDBVGridDataLink(TVXCustomDBVGrid* grid)
-    : m_grid(grid)
+    : TGridFieldLink(grid)
 {
 }
 
-TField* TDBVGridDataLink::Fields(int index) const
+void TVXCustomDBVGrid::LinkFocusField(TField* field, bool& handled)
 {
-    if (index < 0 || index >= FieldCount())
-        return nullptr;
-    const int i = m_fieldMap[size_t(index)];
-    TDataSet* ds = DataSet();
-    if (i < 0 || !ds || i >= ds->FieldCount())
-        return nullptr;
-    return ds->Fields(i);
-}
-
-bool TDBVGridDataLink::AddMapping(const QString& fieldName)
-{
-    if (FieldCount() >= kMaxMappedFields)
-        throw EInvalidGridOperation(u"Grid requested to display more than 256 columns"_s);
-    if (m_fieldMap.capacity() == m_fieldMap.size())
-        m_fieldMap.reserve(m_fieldMap.empty() ? 8 : m_fieldMap.size() * 2);
-    int index = -1;
-    if (TDataSet* ds = DataSet())
-        if (TField* f = ds->FindField(fieldName))
-            index = f->Index();
-    m_fieldMap.push_back(index);
-    return index >= 0;
-}
-
-void TDBVGridDataLink::Reset()
-{
-    if (m_modified)
-        RecordChanged(nullptr);
-    else if (TDataSet* ds = DataSet())
-        ds->Cancel();
-}
-
-void TDBVGridDataLink::ActiveChanged()
-{
-    m_grid->LinkActive(Active());
-    m_modified = false;
-}
-
-void TDBVGridDataLink::DataSetChanged()
-{
-    m_grid->dataChanged();
-    m_modified = false;
-}
-
-void TDBVGridDataLink::DataSetScrolled(int distance)
-{
-    m_grid->Scroll(distance);
-}
-
-void TDBVGridDataLink::FocusControl(TField* field, bool& handled)
-{
-    if (!field)
-        return;
-    for (int i = 0; i < m_grid->Columns().Count(); ++i)
-        if (m_grid->Columns().Items(i)->Field() == field)
-            m_grid->MoveFieldRow(i + m_grid->IndicatorOffset());
-    if (m_grid->SelectedField() == field && m_grid->isEnabled() && m_grid->isVisible()) {
-        m_grid->setFocus(Qt::OtherFocusReason);
+    for (int i = 0; i < m_columns->Count(); ++i)
+        if (m_columns->Items(i)->Field() == field)
+            MoveFieldRow(i + m_indicatorOffset);
+    if (SelectedField() == field && isEnabled() && isVisible()) {
+        setFocus(Qt::OtherFocusReason);
         handled = true;
-        m_grid->ShowEditor();
+        ShowEditor();
     }
 }
 
-void TDBVGridDataLink::EditingChanged()
+void TVXCustomDBVGrid::LinkLayoutChanged()
 {
-    m_grid->editingChanged();
-}
-
-void TDBVGridDataLink::LayoutChanged()
-{
-    m_grid->m_layoutFromDataSet = true;
-    m_grid->LayoutChanged();
-    m_grid->m_layoutFromDataSet = false;
-}
-
-void TDBVGridDataLink::RecordChanged(TField* field)
-{
-    m_grid->recordChanged(field);
-    m_modified = false;
-}
-
-void TDBVGridDataLink::UpdateData()
-{
-    if (m_inUpdate || !m_modified)
-        return;
-    m_inUpdate = true;
-    try {
-        if (TField* f = m_grid->SelectedField())
-            f->SetText(m_grid->m_editText);
-    } catch (...) {
-        m_inUpdate = false;
-        throw;
-    }
-    m_inUpdate = false;
-    m_modified = false;
+    m_layoutFromDataSet = true;
+    LayoutChanged();
+    m_layoutFromDataSet = false;
 }
 
 // ---- Creation -------------------------------------------------------------------------------
@@ -495,19 +411,7 @@ bool TVXCustomDBVGrid::CanEditAcceptKey(QChar key)
 
 bool TVXCustomDBVGrid::CanEditModify()
 {
-    if (m_readOnly || !m_dataLink->Active() || m_dataLink->ReadOnly())
-        return false;
-    TVColumn* c = CurrentColumn();
-    if (!c || c->ReadOnly())
-        return false;
-    TField* f = c->Field();
-    if (!f || !f->CanModify() || (f->IsBlob() && !f->OnSetText))
-        return false;
-    m_dataLink->Edit();
-    if (!m_dataLink->Editing())
-        return false;
-    m_dataLink->Modified();
-    return true;
+    return vxdbgrid::CanModifyCell(CurrentColumn(), m_readOnly, m_dataLink.get());
 }
 
 QString TVXCustomDBVGrid::GetEditText(int, int)

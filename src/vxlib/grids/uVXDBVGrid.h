@@ -101,36 +101,9 @@ public:
 };
 
 // The grid's link to its data source: a field map from rows to the data set's field list.
-class TDBVGridDataLink : public TDataLink {
+class TDBVGridDataLink : public TGridFieldLink {
 public:
     explicit TDBVGridDataLink(TVXCustomDBVGrid* grid);
-
-    int FieldCount() const { return int(m_fieldMap.size()); }
-    TField* Fields(int index) const;
-    bool AddMapping(const QString& fieldName);
-    void ClearMapping() { m_fieldMap.clear(); }
-    bool SparseMap() const { return m_sparse; }
-    void SetSparseMap(bool value) { m_sparse = value; }
-    void Modified() { m_modified = true; }
-    bool IsModified() const { return m_modified; }
-    void Reset();
-
-protected:
-    void ActiveChanged() override;
-    void DataSetChanged() override;
-    void DataSetScrolled(int distance) override;
-    void FocusControl(TField* field, bool& handled) override;
-    void EditingChanged() override;
-    void LayoutChanged() override;
-    void RecordChanged(TField* field) override;
-    void UpdateData() override;
-
-private:
-    TVXCustomDBVGrid* m_grid;
-    std::vector<int> m_fieldMap;
-    bool m_sparse = false;
-    bool m_modified = false;
-    bool m_inUpdate = false;
 };
 
 // The cell editor: the data-aware grids' editor with the vertical grid's keys (Down in an
@@ -158,7 +131,10 @@ public:
     using TPopupListbox::TPopupListbox;
 };
 
-class TVXCustomDBVGrid : public TVXCustomGrid, public TVXColumnsHost, public TDataCellEditHost {
+class TVXCustomDBVGrid : public TVXCustomGrid,
+                         public TVXColumnsHost,
+                         public TDataCellEditHost,
+                         public TGridLinkHost {
     Q_OBJECT
 public:
     explicit TVXCustomDBVGrid(QWidget* parent = nullptr);
@@ -276,8 +252,17 @@ public:
     int GetEditLimit() override;
 
 protected:
-    friend class TDBVGridDataLink;
     friend class TDBVGridInplaceEdit;
+
+    void LinkActiveChanged(bool active) override { LinkActive(active); }
+    void LinkDataChanged() override { dataChanged(); }
+    void LinkScrolled(int distance) override { Scroll(distance); }
+    void LinkFocusField(TField* field, bool& handled) override;
+    void LinkEditingChanged() override { editingChanged(); }
+    void LinkLayoutChanged() override;
+    void LinkRecordChanged(TField* field) override { recordChanged(field); }
+    TField* LinkEditField() override { return SelectedField(); }
+    QString LinkEditText() const override { return m_editText; }
 
     virtual void CellClick(TVColumn* column);
     virtual void ColEnter();

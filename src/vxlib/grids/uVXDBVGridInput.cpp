@@ -224,27 +224,10 @@ void TVXCustomDBVGrid::KeyDown(int& key, Qt::KeyboardModifiers shift)
         case Qt::Key_End: clearSelection(); ds->Last(); break;
         case Qt::Key_Delete:
             if (!m_readOnly && !ds->IsEmpty() && ds->CanModify() && DeletePrompt()) {
-                if (m_bookmarks->Count() > 0) {
-                    std::vector<TBookmark> marks;
-                    for (int i = 0; i < m_bookmarks->Count(); ++i)
-                        marks.push_back(m_bookmarks->Items(i));
-                    m_bookmarks->Clear();
-                    ds->DisableControls();
-                    try {
-                        for (auto it = marks.rbegin(); it != marks.rend(); ++it) {
-                            if (!ds->BookmarkValid(*it))
-                                continue;
-                            ds->GotoBookmark(*it);
-                            ds->Delete();
-                        }
-                    } catch (...) {
-                        ds->EnableControls();
-                        throw;
-                    }
-                    ds->EnableControls();
-                } else {
+                if (m_bookmarks->Count() > 0)
+                    m_bookmarks->Delete();
+                else
                     ds->Delete();
-                }
             }
             break;
         default: handled = false; break;
