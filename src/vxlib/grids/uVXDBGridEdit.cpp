@@ -618,6 +618,22 @@ void TVXCustomDBGrid::CellEditStored(const QString& text)
     m_dataLink->UpdateRecord();
 }
 
+void vxdbgrid::StoreCandidate(TDataCellEditHost* host, QLineEdit* editor, const QString& code)
+{
+    TField* f = host->CellEditField();
+    if (f && host->CellEditCanModify()) {
+        if (code.isEmpty())
+            f->Clear();
+        else
+            f->SetAsString(code);
+        host->CellEditStored(f->Text());
+    }
+    if (editor) {
+        const QSignalBlocker block(editor);
+        editor->setText(code);
+    }
+}
+
 // ---- The grid's side of the editor ----------------------------------------------------------
 
 TVXInplaceEdit* TVXCustomDBGrid::CreateEditor()
@@ -656,19 +672,7 @@ void TVXCustomDBGrid::CandidatePicked(int itemIndex)
         if (itemIndex >= 1) {
             QString code;
             CellImeCode(itemIndex, code);
-            TField* f = SelectedField();
-            if (f && CanEditModify()) {
-                if (code.isEmpty())
-                    f->Clear();
-                else
-                    f->SetAsString(code);
-                m_editText = f->Text();
-                m_dataLink->UpdateRecord();
-            }
-            if (InplaceEditor()) {
-                const QSignalBlocker block(InplaceEditor());
-                InplaceEditor()->setText(code);
-            }
+            vxdbgrid::StoreCandidate(this, InplaceEditor(), code);
         }
     });
     if (m_imePad)

@@ -1,4 +1,5 @@
 #include "uVXDBVGrid.h"
+#include "uVXDBGrid_p.h"
 
 #include "uVXColors.h"
 #include "uVXGraphics.h"
@@ -64,12 +65,8 @@ void TDBVGridInplaceEdit::EnterKey(int key, Qt::KeyboardModifiers shift)
         const int hot = pad && pad->Pad() ? pad->Pad()->HotIndex() : 0;
         if (hot > 0)
             g->CellImeCode(hot, code);
-        if (!code.isEmpty()) {
-            if (TField* f = g->SelectedField(); f && g->CanEditModify()) {
-                f->SetAsString(code);
-                g->CellEditStored(f->Text());
-            }
-        }
+        if (!code.isEmpty())
+            vxdbgrid::StoreCandidate(g, this, code);
     }
     g->KeyDown(key, shift);
 }
@@ -105,18 +102,7 @@ void TVXCustomDBVGrid::CandidatePicked(int hotIndex)
         QString code;
         if (hotIndex > 0)
             CellImeCode(hotIndex, code);
-        if (TField* f = SelectedField(); f && CanEditModify()) {
-            if (code.isEmpty())
-                f->Clear();
-            else
-                f->SetAsString(code);
-            m_editText = f->Text();
-            m_dataLink->UpdateRecord();
-        }
-        if (InplaceEditor()) {
-            const QSignalBlocker block(InplaceEditor());
-            InplaceEditor()->setText(code);
-        }
+        vxdbgrid::StoreCandidate(this, InplaceEditor(), code);
     });
     if (m_pad) {
         m_pad->ClearItems();

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -362,6 +363,21 @@ TEST_F(VGridMoves, ATitleClickRaisesTheTitleEventAndMovesOnlyWithoutColumnResize
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell(1, 4));
     EXPECT_EQ(grid->SelectedIndex(), 4);
     EXPECT_EQ(cellClicked, grid->Columns()[4]);
+}
+
+TEST_F(VGridMoves, ARightClickOnAFieldRowOpensItsRowMenu)
+{
+    open();
+    show();
+    QMenu rowMenu;
+    rowMenu.addAction(u"复制"_s);
+    grid->Columns()[2]->SetPopupMenu(&rowMenu);
+    QTest::mouseClick(grid->viewport(), Qt::RightButton, {}, cell(1, 1));
+    EXPECT_FALSE(rowMenu.isVisible());
+    QTest::mouseClick(grid->viewport(), Qt::RightButton, {}, cell(0, 2));
+    EXPECT_TRUE(rowMenu.isVisible());
+    EXPECT_EQ(rowMenu.property("popupComponent").value<QObject*>(), grid);
+    rowMenu.hide();
 }
 
 TEST_F(VGridMoves, TheOptionsSetterGivesTheCellGridItsLineAndSizingOptions)
