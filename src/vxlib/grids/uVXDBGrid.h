@@ -611,6 +611,8 @@ protected:
     // Enter (not with Alt) while no list is open.
     virtual void EnterKey(int key, Qt::KeyboardModifiers shift);
     virtual void PaintEllipsis(QPainter& painter, const QRect& button, bool pressed);
+    // A new drop-down list, owned by this editor.
+    virtual TPopupListbox* CreateList();
     bool booleanField(bool modifiable) const;
     void toggleBoolean();
 

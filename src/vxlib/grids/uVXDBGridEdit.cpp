@@ -121,7 +121,7 @@ void TDataCellEdit::SetEditStyle(TEditStyle style)
     m_editStyle = style;
     auto makeList = [this](TPopupListbox*& list) {
         if (!list) {
-            list = new TPopupListbox(this);
+            list = CreateList();
             list->setFont(font());
             list->hide();
             list->OnMouseRelease = [this, list](QMouseEvent* e) {
@@ -559,6 +559,11 @@ bool TDataCellEdit::event(QEvent* event)
             m_ctrlAlone = false;
     }
     return TVXInplaceEdit::event(event);
+}
+
+TPopupListbox* TDataCellEdit::CreateList()
+{
+    return new TPopupListbox(this);
 }
 
 void TDataCellEdit::PaintEllipsis(QPainter& p, const QRect& b, bool pressed)

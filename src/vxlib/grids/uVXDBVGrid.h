@@ -106,6 +106,13 @@ public:
     explicit TDBVGridDataLink(TVXCustomDBVGrid* grid);
 };
 
+// The editor's pick list.
+class TDBVGridPopupListbox : public TPopupListbox {
+    Q_OBJECT
+public:
+    using TPopupListbox::TPopupListbox;
+};
+
 // The cell editor: the data-aware grids' editor with the vertical grid's keys (Down in an
 // ellipsis row runs the button, a Boolean row swallows every key, Enter in a candidate row takes
 // the hot candidate) and its three-square ellipsis button.
@@ -119,16 +126,10 @@ protected:
     void KeyPress(QChar& key) override;
     void EnterKey(int key, Qt::KeyboardModifiers shift) override;
     void PaintEllipsis(QPainter& painter, const QRect& button, bool pressed) override;
+    TPopupListbox* CreateList() override { return new TDBVGridPopupListbox(this); }
 
 private:
     TVXCustomDBVGrid* vGrid() const;
-};
-
-// The editor's pick list.
-class TDBVGridPopupListbox : public TPopupListbox {
-    Q_OBJECT
-public:
-    using TPopupListbox::TPopupListbox;
 };
 
 class TVXCustomDBVGrid : public TVXCustomGrid,

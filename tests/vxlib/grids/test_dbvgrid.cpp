@@ -534,7 +534,7 @@ TEST_F(VGridEditor, PickListsOpenAsHighAsTheirItemsUpToTheDropDownRows)
         key(Qt::Key_F2);
         ASSERT_EQ(editor()->EditStyle(), TEditStyle::PickList);
         key(Qt::Key_Down);
-        TPopupListbox* list = editor()->ActiveList();
+        auto* list = dynamic_cast<TDBVGridPopupListbox*>(editor()->ActiveList());
         ASSERT_TRUE(list && editor()->ListVisible());
         EXPECT_EQ(list->height(), k.rows * list->sizeHintForRow(0) + 4) << k.items;
         EXPECT_EQ(list->currentRow(), -1);   // the value is none of the items
