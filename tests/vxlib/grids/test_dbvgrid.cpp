@@ -312,6 +312,35 @@ TEST_F(VGridMoves, EnterMovesLikeTabAndUpDownMoveBetweenRows)
     EXPECT_EQ(id(), 5);
 }
 
+TEST_F(VGridMoves, HomeAndEndMoveRecordsOnASingleRowGrid)
+{
+    open();
+    grid->Columns().Add()->SetFieldName(u"Name"_s);
+    show();
+    table.SetRecNo(3);
+    key(Qt::Key_End);
+    EXPECT_EQ(id(), 5);
+    key(Qt::Key_Home);
+    EXPECT_EQ(id(), 1);
+}
+
+TEST_F(VGridMoves, TypedTextReachesTheFieldWhenTheRowIsLeftAndEscResets)
+{
+    open();
+    show();
+    grid->SetSelectedIndex(1);
+    key(Qt::Key_F2);
+    editor()->selectAll();
+    QTest::keyClicks(editor(), u"abc"_s);
+    key(Qt::Key_Down);
+    EXPECT_EQ(grid->SelectedIndex(), 2);
+    EXPECT_EQ(table.State(), dsEdit);
+    EXPECT_EQ(name(), u"abc"_s);
+    key(Qt::Key_Escape);
+    EXPECT_EQ(table.State(), dsBrowse);
+    EXPECT_EQ(name(), u"书1"_s);
+}
+
 TEST_F(VGridMoves, TabSkipsReadOnlyAndCalculatedRows)
 {
     TField* calc = table.AddCalcField(u"Total"_s, ftCurrency);
