@@ -575,8 +575,9 @@ TVXDBGridColumns::~TVXDBGridColumns()
         delete c;
 }
 
-TVXColumn* TVXDBGridColumns::CreateColumn()
+TVXColumn* TVXDBGridColumns::CreateColumn(bool stored)
 {
+    (void)stored;
     return new TVXColumn(this);
 }
 
@@ -585,7 +586,7 @@ TVXColumn* TVXDBGridColumns::insertNew(bool stored)
     // Creating a column inside a grid holds the grid's layout until it is complete.
     if (m_grid)
         m_grid->HostBeginLayout();
-    TVXColumn* c = CreateColumn();
+    TVXColumn* c = CreateColumn(stored);
     c->m_title = c->CreateTitle();
     c->m_stored = stored;
     m_items.push_back(c);
@@ -718,6 +719,30 @@ void TBookmarkList::Clear()
         return;
     m_list.clear();
     changed();
+}
+
+void TBookmarkList::Delete()
+{
+    TDataSet* ds = m_grid->HostDataSet();
+    if (!ds || m_list.empty())
+        return;
+    // Each mark names its record by bookmark, whatever the order the data set shows now; a
+    // record already gone is skipped.
+    const std::vector<TBookmark> marks = m_list;
+    Clear();
+    ds->DisableControls();
+    try {
+        for (auto it = marks.rbegin(); it != marks.rend(); ++it) {
+            if (!ds->BookmarkValid(*it))
+                continue;
+            ds->GotoBookmark(*it);
+            ds->Delete();
+        }
+    } catch (...) {
+        ds->EnableControls();
+        throw;
+    }
+    ds->EnableControls();
 }
 
 TBookmark TBookmarkList::CurrentRow() const

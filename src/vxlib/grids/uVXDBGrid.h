@@ -270,7 +270,8 @@ public:
     auto end() const { return m_items.end(); }
 
 protected:
-    virtual TVXColumn* CreateColumn();
+    // A new column: a stored one, or a default one of the grid's layout.
+    virtual TVXColumn* CreateColumn(bool stored);
 
 private:
     friend class TVXColumn;
@@ -288,6 +289,8 @@ public:
     explicit TBookmarkList(TVXColumnsHost* grid);
 
     void Clear();
+    // Deletes every marked record, the last first.
+    void Delete();
     int Count() const { return int(m_list.size()); }
     TBookmark Items(int index) const { return m_list.at(size_t(index)); }
     // The bookmark of the data set's current record; raises on an inactive list.
@@ -460,10 +463,10 @@ class TVXCustomDBGrid;
 
 // The edit controls' candidate pad serving a grid: a window of its own that belongs to the grid
 // (not to the cell editor, which comes and goes), shown under the editor; a click on it is the
-// grid's pick.
+// grid's pick (given the pad's hot index).
 class TVXGridIMEPad : public TGridCandidatePad {
 public:
-    explicit TVXGridIMEPad(TVXCustomDBGrid* grid);
+    TVXGridIMEPad(QWidget* grid, const std::function<void(int hotIndex)>& picked);
     ~TVXGridIMEPad() override;
     TVxIMEPad* Pad() override;
     void ClearItems() override;
@@ -471,18 +474,32 @@ public:
     void HidePad() override;
 
 private:
-    TVXCustomDBGrid* m_grid;
+    QWidget* m_grid;
     QPointer<TVxIMEPad> m_pad;
 };
 
-// The link of the grid to its data source: its buffer window is the grid's fully visible rows,
-// and it maps the grid's data columns to fields.
-class TGridDataLink : public TDataLink {
+// What the link of a data-aware grid tells its grid, and asks of it.
+class TGridLinkHost {
 public:
-    explicit TGridDataLink(TVXCustomDBGrid* grid);
+    virtual ~TGridLinkHost() = default;
+    virtual void LinkActiveChanged(bool active) = 0;
+    virtual void LinkDataChanged() = 0;
+    virtual void LinkScrolled(int distance) = 0;
+    virtual void LinkFocusField(TField* field, bool& handled) = 0;
+    virtual void LinkEditingChanged() = 0;
+    virtual void LinkLayoutChanged() = 0;
+    virtual void LinkRecordChanged(TField* field) = 0;
+    // The field of the current cell and the editor's text for it.
+    virtual TField* LinkEditField() = 0;
+    virtual QString LinkEditText() const = 0;
+};
 
-    // The field map: for each data column the index of its field in the data set's field list,
-    // or -1.
+// The link of a data-aware grid to its data source. It maps the grid's columns (or rows) to
+// fields: for each the index of its field in the data set's field list, or -1.
+class TGridFieldLink : public TDataLink {
+public:
+    explicit TGridFieldLink(TGridLinkHost* grid);
+
     int FieldCount() const { return m_fieldCount; }
     TField* Fields(int index) const;
     int FieldIndex(int index) const { return m_fieldMap[size_t(index)]; }
@@ -507,12 +524,18 @@ protected:
     void UpdateData() override;
 
 private:
-    TVXCustomDBGrid* m_grid;
+    TGridLinkHost* m_grid;
     std::vector<int> m_fieldMap;
     int m_fieldCount = 0;
     bool m_sparse = false;
     bool m_modified = false;
     bool m_inUpdate = false;
+};
+
+// The horizontal grid's link: its buffer window is the grid's fully visible rows.
+class TGridDataLink : public TGridFieldLink {
+public:
+    explicit TGridDataLink(TVXCustomDBGrid* grid);
 };
 
 // A list shown as a frameless top-level window under an editor; it never takes the focus, the
@@ -539,12 +562,32 @@ private:
 
 enum class TEditStyle { Simple, Ellipsis, PickList, DataList };
 
-// The grid's cell editor: an edit with a button (ellipsis or drop-down), a pick list or a lookup
-// list, and a check box for Boolean fields.
-class TVXDBGridInplaceEdit : public TVXInplaceEdit {
+// What the cell editor of a data-aware grid asks of the grid it edits in.
+class TDataCellEditHost {
+public:
+    virtual ~TDataCellEditHost() = default;
+    // The column and the field of the current cell (either may be null).
+    virtual TVXColumn* CellEditColumn() = 0;
+    virtual TField* CellEditField() = 0;
+    virtual bool CellEditCanModify() = 0;
+    virtual bool CellEditGridReadOnly() const = 0;
+    virtual TDataLink* CellEditLink() const = 0;
+    virtual TImeMode CellEditImeMode() const = 0;
+    // The field now holds this text: the grid takes it as its edit text and writes the record.
+    virtual void CellEditStored(const QString& text) = 0;
+    virtual void CellEditButton() = 0;
+    virtual TGridCandidatePad* CellEditPad() const = 0;
+    virtual void CellEditTextChanged(const QString& text) = 0;
+    virtual void CellEditHint(const QString& hint) = 0;
+};
+
+// The cell editor of the data-aware grids: an edit with a button (ellipsis or drop-down), a pick
+// list or a lookup list, and a check box for Boolean fields. The grids differ in their keys and
+// in the look of the ellipsis button.
+class TDataCellEdit : public TVXInplaceEdit {
     Q_OBJECT
 public:
-    explicit TVXDBGridInplaceEdit(TVXCustomDBGrid* grid);
+    TDataCellEdit(TVXCustomGrid* grid, TDataCellEditHost* host);
 
     TEditStyle EditStyle() const { return m_editStyle; }
     void SetEditStyle(TEditStyle style);
@@ -564,7 +607,15 @@ public:
     void UpdateContents() override;
 
 protected:
-    void KeyDown(int& key, Qt::KeyboardModifiers shift) override;
+    TDataCellEditHost* Host() const { return m_host; }
+    // Enter (not with Alt) while no list is open.
+    virtual void EnterKey(int key, Qt::KeyboardModifiers shift);
+    virtual void PaintEllipsis(QPainter& painter, const QRect& button, bool pressed);
+    // A new drop-down list, owned by this editor.
+    virtual TPopupListbox* CreateList();
+    bool booleanField(bool modifiable) const;
+    void toggleBoolean();
+
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -578,14 +629,12 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    TVXCustomDBGrid* dbGrid() const;
     // Enter, Esc, Down and numpad '+' of the list styles; true when the key was used up.
     bool doDropDownKeys(int key, Qt::KeyboardModifiers shift);
-    bool booleanField(bool modifiable) const;
-    void toggleBoolean();
     void stopTracking();
     void updateMargins();
 
+    TDataCellEditHost* m_host;
     TEditStyle m_editStyle = TEditStyle::Simple;
     TPopupListbox* m_pickList = nullptr;
     TPopupListbox* m_dataList = nullptr;
@@ -597,6 +646,19 @@ private:
     bool m_pressed = false;
     // Ctrl alone toggles a Boolean cell: pressed, and no other key came before its release.
     bool m_ctrlAlone = false;
+};
+
+// The horizontal grid's cell editor.
+class TVXDBGridInplaceEdit : public TDataCellEdit {
+    Q_OBJECT
+public:
+    explicit TVXDBGridInplaceEdit(TVXCustomDBGrid* grid);
+
+protected:
+    void KeyDown(int& key, Qt::KeyboardModifiers shift) override;
+
+private:
+    TVXCustomDBGrid* dbGrid() const;
 };
 
 // The grid's incremental find box.
@@ -619,7 +681,11 @@ private:
     int m_end = 0;
 };
 
-class TVXCustomDBGrid : public TVXCustomGrid, public TVXColumnsHost, public TLayoutGrid {
+class TVXCustomDBGrid : public TVXCustomGrid,
+                        public TVXColumnsHost,
+                        public TLayoutGrid,
+                        public TDataCellEditHost,
+                        public TGridLinkHost {
     Q_OBJECT
 public:
     explicit TVXCustomDBGrid(QWidget* parent = nullptr);
@@ -744,6 +810,19 @@ public:
     void HostEndLayout() override { EndLayout(); }
     void HostInvalidate() override { viewport()->update(); }
 
+    // ---- The cell editor's host ----------------------------------------------------------
+    TVXColumn* CellEditColumn() override { return DataColumn(SelectedIndex()); }
+    TField* CellEditField() override { return SelectedField(); }
+    bool CellEditCanModify() override { return CanEditModify(); }
+    bool CellEditGridReadOnly() const override { return m_readOnly; }
+    TDataLink* CellEditLink() const override { return m_dataLink.get(); }
+    TImeMode CellEditImeMode() const override { return m_imeMode; }
+    void CellEditStored(const QString& text) override;
+    void CellEditButton() override { EditButtonClick(); }
+    TGridCandidatePad* CellEditPad() const override { return m_imePad; }
+    void CellEditTextChanged(const QString& text) override { CellTextChange(text); }
+    void CellEditHint(const QString& hint) override { HotKeyHint(hint); }
+
     // ---- The window layouts' grid --------------------------------------------------------
     void ClearColumns() override;
     bool AddColumn(const QString& fieldName) override;
@@ -764,9 +843,18 @@ public:
     int GetEditLimit() override;
 
 protected:
-    friend class TGridDataLink;
     friend class TVXDBGridInplaceEdit;
     friend class TFindEdit;
+
+    void LinkActiveChanged(bool active) override { LinkActive(active); }
+    void LinkDataChanged() override { dataChanged(); }
+    void LinkScrolled(int distance) override { Scroll(distance); }
+    void LinkFocusField(TField* field, bool& handled) override;
+    void LinkEditingChanged() override { editingChanged(); }
+    void LinkLayoutChanged() override;
+    void LinkRecordChanged(TField* field) override { recordChanged(field); }
+    TField* LinkEditField() override { return SelectedField(); }
+    QString LinkEditText() const override { return m_editText; }
 
     virtual void CellClick(TVXColumn* column);
     virtual void ColEnter();

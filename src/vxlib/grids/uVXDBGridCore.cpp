@@ -79,15 +79,20 @@ void raisedEdge(QPainter& p, const QRect& r)
 
 } // namespace
 
-// ---- TGridDataLink --------------------------------------------------------------------------
+// ---- TGridFieldLink --------------------------------------------------------------------------
+
+TGridFieldLink::TGridFieldLink(TGridLinkHost* grid)
+    : m_grid(grid)
+{
+}
 
 TGridDataLink::TGridDataLink(TVXCustomDBGrid* grid)
-    : m_grid(grid)
+    : TGridFieldLink(grid)
 {
     VisualControl = true;
 }
 
-TField* TGridDataLink::Fields(int index) const
+TField* TGridFieldLink::Fields(int index) const
 {
     if (index < 0 || index >= m_fieldCount)
         return nullptr;
@@ -98,7 +103,7 @@ TField* TGridDataLink::Fields(int index) const
     return ds->Fields(i);
 }
 
-bool TGridDataLink::AddMapping(const QString& fieldName)
+bool TGridFieldLink::AddMapping(const QString& fieldName)
 {
     if (m_fieldCount >= kMaxMappedFields)
         throw EInvalidGridOperation(QStringLiteral("Grid requested to display more than 256 columns"));
@@ -114,13 +119,13 @@ bool TGridDataLink::AddMapping(const QString& fieldName)
     return index >= 0;
 }
 
-void TGridDataLink::ClearMapping()
+void TGridFieldLink::ClearMapping()
 {
     m_fieldMap.clear();
     m_fieldCount = 0;
 }
 
-void TGridDataLink::Reset()
+void TGridFieldLink::Reset()
 {
     if (m_modified)
         RecordChanged(nullptr);
@@ -128,73 +133,84 @@ void TGridDataLink::Reset()
         ds->Cancel();
 }
 
-void TGridDataLink::ActiveChanged()
+void TGridFieldLink::ActiveChanged()
 {
-    m_grid->LinkActive(Active());
+    m_grid->LinkActiveChanged(Active());
     m_modified = false;
 }
 
-void TGridDataLink::DataSetChanged()
+void TGridFieldLink::DataSetChanged()
 {
-    m_grid->dataChanged();
+    m_grid->LinkDataChanged();
     m_modified = false;
 }
 
-void TGridDataLink::DataSetScrolled(int distance)
+void TGridFieldLink::DataSetScrolled(int distance)
 {
-    m_grid->Scroll(distance);
+    m_grid->LinkScrolled(distance);
 }
 
-void TGridDataLink::FocusControl(TField* field, bool& handled)
+void TGridFieldLink::FocusControl(TField* field, bool& handled)
 {
-    if (!field)
-        return;
-    for (int i = 0; i < m_fieldCount; ++i) {
-        if (Fields(i) != field)
-            continue;
-        m_grid->MoveCol(i, 0);
-        if (m_grid->SelectedField() == field && m_grid->isEnabled() && m_grid->isVisible()) {
-            m_grid->setFocus(Qt::OtherFocusReason);
-            m_grid->ShowEditor();
-            handled = true;
-        }
-        return;
-    }
+    if (field)
+        m_grid->LinkFocusField(field, handled);
 }
 
-void TGridDataLink::EditingChanged()
+void TGridFieldLink::EditingChanged()
 {
-    m_grid->editingChanged();
+    m_grid->LinkEditingChanged();
 }
 
-void TGridDataLink::LayoutChanged()
+void TGridFieldLink::LayoutChanged()
 {
-    m_grid->m_layoutFromDataSet = true;
-    m_grid->LayoutChanged();
-    m_grid->m_layoutFromDataSet = false;
-    m_grid->dataChanged();
+    m_grid->LinkLayoutChanged();
 }
 
-void TGridDataLink::RecordChanged(TField* field)
+void TGridFieldLink::RecordChanged(TField* field)
 {
-    m_grid->recordChanged(field);
+    m_grid->LinkRecordChanged(field);
     m_modified = false;
 }
 
-void TGridDataLink::UpdateData()
+void TGridFieldLink::UpdateData()
 {
     if (m_inUpdate || !m_modified)
         return;
     m_inUpdate = true;
     try {
-        if (TField* f = m_grid->SelectedField())
-            f->SetText(m_grid->m_editText);
+        if (TField* f = m_grid->LinkEditField())
+            f->SetText(m_grid->LinkEditText());
     } catch (...) {
         m_inUpdate = false;
         throw;
     }
     m_inUpdate = false;
     m_modified = false;
+}
+
+// ---- The grid's side of its link ----------------------------------------------------------
+
+void TVXCustomDBGrid::LinkFocusField(TField* field, bool& handled)
+{
+    for (int i = 0; i < m_dataLink->FieldCount(); ++i) {
+        if (m_dataLink->Fields(i) != field)
+            continue;
+        MoveCol(i, 0);
+        if (SelectedField() == field && isEnabled() && isVisible()) {
+            setFocus(Qt::OtherFocusReason);
+            ShowEditor();
+            handled = true;
+        }
+        return;
+    }
+}
+
+void TVXCustomDBGrid::LinkLayoutChanged()
+{
+    m_layoutFromDataSet = true;
+    LayoutChanged();
+    m_layoutFromDataSet = false;
+    dataChanged();
 }
 
 // ---- Creation -------------------------------------------------------------------------------
@@ -240,7 +256,7 @@ TVXCustomDBGrid::TVXCustomDBGrid(QWidget* parent)
     m_titleFont = font();
     ChangeSize(2, 2);
     LayoutChanged();
-    m_ownPad = std::make_unique<TVXGridIMEPad>(this);
+    m_ownPad = std::make_unique<TVXGridIMEPad>(this, [this](int hotIndex) { CandidatePicked(hotIndex); });
     m_imePad = m_ownPad.get();
     static const bool localizeStepAdded = (AddLocalizeStep(LocalizeDBGrid), true);
     (void)localizeStepAdded;
@@ -761,11 +777,10 @@ bool TVXCustomDBGrid::CanEditAcceptKey(QChar key)
     return m_dataLink->Active() && f && f->IsValidChar(key);
 }
 
-bool TVXCustomDBGrid::CanEditModify()
+bool vxdbgrid::CanModifyCell(TVXColumn* c, bool gridReadOnly, TGridFieldLink* link)
 {
-    if (m_readOnly || !m_dataLink->Active() || m_dataLink->ReadOnly())
+    if (gridReadOnly || !link->Active() || link->ReadOnly())
         return false;
-    TVXColumn* c = DataColumn(SelectedIndex());
     if (!c || c->ReadOnly())
         return false;
     TField* f = c->Field();
@@ -774,11 +789,16 @@ bool TVXCustomDBGrid::CanEditModify()
     if ((f->IsBlob() || f->DataType() == ftADT || f->DataType() == ftArray || f->DataType() == ftDataSet)
         && !f->OnSetText)
         return false;
-    m_dataLink->Edit();
-    if (!m_dataLink->Editing())
+    link->Edit();
+    if (!link->Editing())
         return false;
-    m_dataLink->Modified();
+    link->Modified();
     return true;
+}
+
+bool TVXCustomDBGrid::CanEditModify()
+{
+    return vxdbgrid::CanModifyCell(DataColumn(SelectedIndex()), m_readOnly, m_dataLink.get());
 }
 
 QString TVXCustomDBGrid::GetEditText(int col, int row)
@@ -1238,11 +1258,12 @@ bool TVXCustomDBGrid::canModifyDataSet() const
 
 // ---------------------------------------------------------------------------------------------
 
-TVXGridIMEPad::TVXGridIMEPad(TVXCustomDBGrid* grid) : m_grid(grid), m_pad(new TVxIMEPad(grid))
+TVXGridIMEPad::TVXGridIMEPad(QWidget* grid, const std::function<void(int hotIndex)>& picked)
+    : m_grid(grid), m_pad(new TVxIMEPad(grid))
 {
-    QObject::connect(m_pad, &TVxIMEPad::MouseDown, grid, [grid, pad = m_pad] {
+    QObject::connect(m_pad, &TVxIMEPad::MouseDown, grid, [picked, pad = m_pad] {
         if (pad)
-            grid->CandidatePicked(pad->HotIndex());
+            picked(pad->HotIndex());
     });
 }
 

@@ -104,28 +104,24 @@ void TPopupListbox::mouseReleaseEvent(QMouseEvent* event)
         OnMouseRelease(event);
 }
 
-// ---- TVXDBGridInplaceEdit -------------------------------------------------------------------
+// ---- TDataCellEdit -------------------------------------------------------------------
 
-TVXDBGridInplaceEdit::TVXDBGridInplaceEdit(TVXCustomDBGrid* grid)
+TDataCellEdit::TDataCellEdit(TVXCustomGrid* grid, TDataCellEditHost* host)
     : TVXInplaceEdit(grid)
+    , m_host(host)
 {
     m_buttonWidth = qApp->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     setMouseTracking(true);
 }
 
-TVXCustomDBGrid* TVXDBGridInplaceEdit::dbGrid() const
-{
-    return static_cast<TVXCustomDBGrid*>(Grid());
-}
-
-void TVXDBGridInplaceEdit::SetEditStyle(TEditStyle style)
+void TDataCellEdit::SetEditStyle(TEditStyle style)
 {
     if (m_listVisible && style != m_editStyle)
         CloseUp(false);
     m_editStyle = style;
     auto makeList = [this](TPopupListbox*& list) {
         if (!list) {
-            list = new TPopupListbox(this);
+            list = CreateList();
             list->setFont(font());
             list->hide();
             list->OnMouseRelease = [this, list](QMouseEvent* e) {
@@ -140,26 +136,25 @@ void TVXDBGridInplaceEdit::SetEditStyle(TEditStyle style)
     case TEditStyle::DataList: m_activeList = makeList(m_dataList); break;
     default: m_activeList = nullptr; break;
     }
-    if (TVXColumn* c = dbGrid()->DataColumn(dbGrid()->SelectedIndex()))
+    if (TVXColumn* c = m_host->CellEditColumn())
         setReadOnly(c->ReadOnly());
     updateMargins();
     update();
 }
 
-void TVXDBGridInplaceEdit::updateMargins()
+void TDataCellEdit::updateMargins()
 {
     setTextMargins(2, 0, m_editStyle == TEditStyle::Simple ? 2 : m_buttonWidth + 2, 0);
 }
 
-void TVXDBGridInplaceEdit::UpdateContents()
+void TDataCellEdit::UpdateContents()
 {
     LoadContents();
 }
 
-void TVXDBGridInplaceEdit::LoadContents()
+void TDataCellEdit::LoadContents()
 {
-    TVXCustomDBGrid* g = dbGrid();
-    TVXColumn* c = g->DataColumn(g->SelectedIndex());
+    TVXColumn* c = m_host->CellEditColumn();
     TField* f = c ? c->Field() : nullptr;
     TEditStyle style = TEditStyle::Simple;
     if (!c || c->ButtonStyle() != cbsAuto || !f) {
@@ -167,8 +162,8 @@ void TVXDBGridInplaceEdit::LoadContents()
     } else if (f->IsLookup()) {
         const std::vector<TField*> keys = f->DataSet()->GetFieldList(f->KeyFields());
         const bool keyOk = !keys.empty() && std::all_of(keys.begin(), keys.end(), [](TField* k) { return k->CanModify(); });
-        if (keyOk && !(c->IsReadOnlyAssigned() && c->ReadOnly()) && !g->ReadOnly() && g->DataLink()->Active()
-            && !g->DataLink()->ReadOnly())
+        if (keyOk && !(c->IsReadOnlyAssigned() && c->ReadOnly()) && !m_host->CellEditGridReadOnly()
+            && m_host->CellEditLink()->Active() && !m_host->CellEditLink()->ReadOnly())
             style = TEditStyle::DataList;
     } else if (c->HasPickList() && !c->PickList().isEmpty() && !c->ReadOnly()) {
         style = TEditStyle::PickList;
@@ -180,7 +175,7 @@ void TVXDBGridInplaceEdit::LoadContents()
     if (c)
         setFont(c->Font());
     // Off and closed input methods mean the editor takes no composed text.
-    const TImeMode ime = c ? c->ImeMode() : g->ImeMode();
+    const TImeMode ime = c ? c->ImeMode() : m_host->CellEditImeMode();
     setAttribute(Qt::WA_InputMethodEnabled, ime != imDisable && ime != imClose);
     if (booleanField(false)) {
         const QSignalBlocker block(this);
@@ -188,30 +183,28 @@ void TVXDBGridInplaceEdit::LoadContents()
     }
 }
 
-bool TVXDBGridInplaceEdit::booleanField(bool modifiable) const
+bool TDataCellEdit::booleanField(bool modifiable) const
 {
-    TField* f = dbGrid()->SelectedField();
+    TField* f = m_host->CellEditField();
     if (!f || f->DataType() != ftBoolean)
         return false;
-    return !modifiable || dbGrid()->CanEditModify();
+    return !modifiable || m_host->CellEditCanModify();
 }
 
-void TVXDBGridInplaceEdit::toggleBoolean()
+void TDataCellEdit::toggleBoolean()
 {
-    TVXCustomDBGrid* g = dbGrid();
-    TField* f = g->SelectedField();
+    TField* f = m_host->CellEditField();
     if (!f)
         return;
     f->SetAsBoolean(f->IsNull() ? true : !f->AsBoolean());
     // The value is written; the (empty) editor text has nothing to add.
-    g->m_editText = f->Text();
-    g->DataLink()->UpdateRecord();
+    m_host->CellEditStored(f->Text());
     const QSignalBlocker block(this);
     clear();
     update();
 }
 
-QRect TVXDBGridInplaceEdit::ButtonRect() const
+QRect TDataCellEdit::ButtonRect() const
 {
     if (m_editStyle == TEditStyle::Simple)
         return {};
@@ -220,18 +213,17 @@ QRect TVXDBGridInplaceEdit::ButtonRect() const
     return QRect(width() - m_buttonWidth, 0, m_buttonWidth, height());
 }
 
-bool TVXDBGridInplaceEdit::OverButton(const QPoint& pt) const
+bool TDataCellEdit::OverButton(const QPoint& pt) const
 {
     return ButtonRect().contains(pt);
 }
 
-void TVXDBGridInplaceEdit::DropDown()
+void TDataCellEdit::DropDown()
 {
     if (m_listVisible || !m_activeList)
         return;
-    TVXCustomDBGrid* g = dbGrid();
-    TVXColumn* c = g->DataColumn(g->SelectedIndex());
-    TField* f = g->SelectedField();
+    TVXColumn* c = m_host->CellEditColumn();
+    TField* f = m_host->CellEditField();
     if (!c || !f)
         return;
     TPopupListbox* list = m_activeList;
@@ -283,7 +275,7 @@ void TVXDBGridInplaceEdit::DropDown()
     update();
 }
 
-void TVXDBGridInplaceEdit::CloseUp(bool accept)
+void TDataCellEdit::CloseUp(bool accept)
 {
     if (!m_listVisible || !m_activeList)
         return;
@@ -295,15 +287,14 @@ void TVXDBGridInplaceEdit::CloseUp(bool accept)
     update();
     if (!accept || row < 0)
         return;
-    TVXCustomDBGrid* g = dbGrid();
-    TField* f = g->SelectedField();
+    TField* f = m_host->CellEditField();
     if (!f)
         return;
     if (m_editStyle == TEditStyle::DataList) {
         const std::vector<TField*> keys = f->DataSet()->GetFieldList(f->KeyFields());
         const QVariant value = row < m_lookupKeys.size() ? m_lookupKeys.at(row) : QVariant();
         if (keys.empty() || !std::all_of(keys.begin(), keys.end(), [](TField* k) { return k->CanModify(); })
-            || !g->DataLink()->Edit())
+            || !m_host->CellEditLink()->Edit())
             return;
         if (keys.size() == 1) {
             keys.front()->SetValue(value);
@@ -312,15 +303,14 @@ void TVXDBGridInplaceEdit::CloseUp(bool accept)
             for (size_t i = 0; i < keys.size() && int(i) < values.size(); ++i)
                 keys[i]->SetValue(values.at(qsizetype(i)));
         }
-    } else if (g->CanEditModify()) {
+    } else if (m_host->CellEditCanModify()) {
         setText(chosen);
-        g->m_editText = chosen;
-        g->DataLink()->UpdateRecord();
+        m_host->CellEditStored(chosen);
     }
     selectAll();
 }
 
-bool TVXDBGridInplaceEdit::doDropDownKeys(int key, Qt::KeyboardModifiers shift)
+bool TDataCellEdit::doDropDownKeys(int key, Qt::KeyboardModifiers shift)
 {
     if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) && m_listVisible
         && !(shift & Qt::AltModifier)) {
@@ -334,9 +324,8 @@ bool TVXDBGridInplaceEdit::doDropDownKeys(int key, Qt::KeyboardModifiers shift)
     return false;
 }
 
-void TVXDBGridInplaceEdit::keyPressEvent(QKeyEvent* event)
+void TDataCellEdit::keyPressEvent(QKeyEvent* event)
 {
-    TVXCustomDBGrid* g = dbGrid();
     m_ctrlAlone = event->key() == Qt::Key_Control && !event->isAutoRepeat();
     bool done = false;
     RunGuarded([&] {
@@ -354,13 +343,7 @@ void TVXDBGridInplaceEdit::keyPressEvent(QKeyEvent* event)
         }
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
             if (!(event->modifiers() & Qt::AltModifier)) {
-                int key = event->key();
-                const Qt::KeyboardModifiers shift = event->modifiers();
-                g->KeyDown(key, shift);
-                if (!(shift & Qt::ControlModifier)) {
-                    QChar ch = u'\r';
-                    g->KeyPress(ch);
-                }
+                EnterKey(event->key(), event->modifiers());
                 done = true;
                 return;
             }
@@ -372,40 +355,17 @@ void TVXDBGridInplaceEdit::keyPressEvent(QKeyEvent* event)
     (void)done;
 }
 
-void TVXDBGridInplaceEdit::KeyDown(int& key, Qt::KeyboardModifiers shift)
+void TDataCellEdit::EnterKey(int key, Qt::KeyboardModifiers shift)
 {
-    TVXCustomDBGrid* g = dbGrid();
-    if ((m_editStyle == TEditStyle::Ellipsis || m_editStyle == TEditStyle::PickList) && IsNumpadPlus(key, shift)) {
-        g->EditButtonClick();
-        key = 0;
-        return;
+    Grid()->KeyDown(key, shift);
+    if (!(shift & Qt::ControlModifier)) {
+        QChar ch = u'\r';
+        Grid()->KeyPress(ch);
     }
-    if ((key == Qt::Key_Space || IsNumpadPlus(key, shift)) && booleanField(true)) {
-        toggleBoolean();
-        key = 0;
-        return;
-    }
-    if (key == Qt::Key_Left && text().isEmpty() && g->SelectedIndex() > 0) {
-        g->MoveCol(g->SelectedIndex() - 1, -1);
-        key = 0;
-        return;
-    }
-    if ((shift & Qt::ControlModifier) && key == Qt::Key_Delete) {
-        g->KeyDown(key, shift);
-        key = 0;
-        return;
-    }
-    if (key == Qt::Key_F) {
-        g->KeyDown(key, shift);
-        if (key == 0)
-            return;
-    }
-    TVXInplaceEdit::KeyDown(key, shift);
 }
 
-void TVXDBGridInplaceEdit::keyReleaseEvent(QKeyEvent* event)
+void TDataCellEdit::keyReleaseEvent(QKeyEvent* event)
 {
-    TVXCustomDBGrid* g = dbGrid();
     RunGuarded([&] {
         // Ctrl pressed and released with no key between toggles a Boolean cell.
         if (event->key() == Qt::Key_Control && m_ctrlAlone && booleanField(true))
@@ -415,17 +375,17 @@ void TVXDBGridInplaceEdit::keyReleaseEvent(QKeyEvent* event)
         const bool padKey = k == Qt::Key_Insert || k == Qt::Key_Delete || (k >= Qt::Key_0 && k <= Qt::Key_9)
                             || (k >= Qt::Key_A && k <= Qt::Key_Z) || (event->modifiers() & Qt::KeypadModifier)
                             || (k >= Qt::Key_F1 && k <= Qt::Key_F11);
-        TVXColumn* c = g->DataColumn(g->SelectedIndex());
-        if (padKey && c && c->IMEControl() && g->CandidatePad()) {
-            g->CandidatePad()->ClearItems();
-            g->CellTextChange(text());
-            g->CandidatePad()->PopupFor(this);
+        TVXColumn* c = m_host->CellEditColumn();
+        if (padKey && c && c->IMEControl() && m_host->CellEditPad()) {
+            m_host->CellEditPad()->ClearItems();
+            m_host->CellEditTextChanged(text());
+            m_host->CellEditPad()->PopupFor(this);
         }
     });
     TVXInplaceEdit::keyReleaseEvent(event);
 }
 
-void TVXDBGridInplaceEdit::mousePressEvent(QMouseEvent* event)
+void TDataCellEdit::mousePressEvent(QMouseEvent* event)
 {
     const QPoint pt = event->position().toPoint();
     if (event->button() == Qt::LeftButton && m_editStyle != TEditStyle::Simple && OverButton(pt)) {
@@ -452,7 +412,7 @@ void TVXDBGridInplaceEdit::mousePressEvent(QMouseEvent* event)
     TVXInplaceEdit::mousePressEvent(event);
 }
 
-void TVXDBGridInplaceEdit::mouseMoveEvent(QMouseEvent* event)
+void TDataCellEdit::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint pt = event->position().toPoint();
     if (m_tracking) {
@@ -474,7 +434,7 @@ void TVXDBGridInplaceEdit::mouseMoveEvent(QMouseEvent* event)
     TVXInplaceEdit::mouseMoveEvent(event);
 }
 
-void TVXDBGridInplaceEdit::stopTracking()
+void TDataCellEdit::stopTracking()
 {
     if (!m_tracking)
         return;
@@ -484,14 +444,14 @@ void TVXDBGridInplaceEdit::stopTracking()
     update();
 }
 
-void TVXDBGridInplaceEdit::mouseReleaseEvent(QMouseEvent* event)
+void TDataCellEdit::mouseReleaseEvent(QMouseEvent* event)
 {
     const bool wasPressed = m_pressed;
     const bool wasTracking = m_tracking;
     stopTracking();
     RunGuarded([&] {
         if (event->button() == Qt::LeftButton && m_editStyle == TEditStyle::Ellipsis && wasPressed)
-            dbGrid()->EditButtonClick();
+            m_host->CellEditButton();
         if (event->button() == Qt::LeftButton && m_listVisible && m_activeList && !wasTracking) {
             const QPoint inList = m_activeList->mapFromGlobal(event->globalPosition().toPoint());
             CloseUp(m_activeList->rect().contains(inList));
@@ -500,7 +460,7 @@ void TVXDBGridInplaceEdit::mouseReleaseEvent(QMouseEvent* event)
     TVXInplaceEdit::mouseReleaseEvent(event);
 }
 
-void TVXDBGridInplaceEdit::mouseDoubleClickEvent(QMouseEvent* event)
+void TDataCellEdit::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (OverButton(event->position().toPoint())) {
         event->accept();
@@ -509,7 +469,7 @@ void TVXDBGridInplaceEdit::mouseDoubleClickEvent(QMouseEvent* event)
     TVXInplaceEdit::mouseDoubleClickEvent(event);
 }
 
-void TVXDBGridInplaceEdit::paintEvent(QPaintEvent* event)
+void TDataCellEdit::paintEvent(QPaintEvent* event)
 {
     QPalette pal = palette();
     if (pal.color(QPalette::Base) != clInfoBk) {
@@ -519,7 +479,7 @@ void TVXDBGridInplaceEdit::paintEvent(QPaintEvent* event)
     if (booleanField(false)) {
         QPainter p(this);
         p.fillRect(rect(), clInfoBk);
-        TField* f = dbGrid()->SelectedField();
+        TField* f = m_host->CellEditField();
         const QRect box((width() - 13) / 2, (height() - 13) / 2, 13, 13);
         p.fillRect(box, clWindow);
         p.setPen(clBtnShadow);
@@ -537,10 +497,7 @@ void TVXDBGridInplaceEdit::paintEvent(QPaintEvent* event)
     QPainter p(this);
     const QRect b = ButtonRect();
     if (m_editStyle == TEditStyle::Ellipsis) {
-        DrawButtonCell(p, b, m_pressed);
-        TVXColumn* c = dbGrid()->DataColumn(dbGrid()->SelectedIndex());
-        const QImage glyph = c && !c->Glyph().isNull() ? c->Glyph() : VXResourceBitmap(u"VXBUTTONBMP"_s);
-        p.drawImage(b.left() + (b.width() - glyph.width()) / 2, b.top() + (b.height() - glyph.height()) / 2, glyph);
+        PaintEllipsis(p, b, m_pressed);
     } else {
         DrawButtonCell(p, b, m_pressed);
         const QColor arrow = m_activeList ? clBlack : clGrayText;
@@ -553,26 +510,25 @@ void TVXDBGridInplaceEdit::paintEvent(QPaintEvent* event)
     }
 }
 
-void TVXDBGridInplaceEdit::focusInEvent(QFocusEvent* event)
+void TDataCellEdit::focusInEvent(QFocusEvent* event)
 {
     TVXInplaceEdit::focusInEvent(event);
-    TVXCustomDBGrid* g = dbGrid();
-    TVXColumn* c = g->DataColumn(g->SelectedIndex());
+    TVXColumn* c = m_host->CellEditColumn();
     QString hint;
     if (c && c->HasPickList() && !c->PickList().isEmpty())
         hint += u" [↓键]:弹出下拉框 "_s;
     if (c && c->ButtonStyle() == cbsEllipsis)
         hint += u" [+键]: 功能相当于点击右边按钮(如弹出对话框选择等)"_s;
-    g->HotKeyHint(hint);
+    m_host->CellEditHint(hint);
 }
 
-void TVXDBGridInplaceEdit::resizeEvent(QResizeEvent* event)
+void TDataCellEdit::resizeEvent(QResizeEvent* event)
 {
     TVXInplaceEdit::resizeEvent(event);
     updateMargins();
 }
 
-void TVXDBGridInplaceEdit::inputMethodEvent(QInputMethodEvent* event)
+void TDataCellEdit::inputMethodEvent(QInputMethodEvent* event)
 {
     const QString commit = event->commitString();
     // Composed text typed into an open list searches it, as typed letters do.
@@ -584,7 +540,7 @@ void TVXDBGridInplaceEdit::inputMethodEvent(QInputMethodEvent* event)
     }
     QString kept;
     for (QChar ch : commit)
-        if (dbGrid()->CanEditAcceptKey(ch))
+        if (Grid()->CanEditAcceptKey(ch))
             kept.append(ch);
     if (kept == commit) {
         TVXInplaceEdit::inputMethodEvent(event);
@@ -595,7 +551,7 @@ void TVXDBGridInplaceEdit::inputMethodEvent(QInputMethodEvent* event)
     TVXInplaceEdit::inputMethodEvent(&copy);
 }
 
-bool TVXDBGridInplaceEdit::event(QEvent* event)
+bool TDataCellEdit::event(QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto* ke = static_cast<QKeyEvent*>(event);
@@ -603,6 +559,84 @@ bool TVXDBGridInplaceEdit::event(QEvent* event)
             m_ctrlAlone = false;
     }
     return TVXInplaceEdit::event(event);
+}
+
+TPopupListbox* TDataCellEdit::CreateList()
+{
+    return new TPopupListbox(this);
+}
+
+void TDataCellEdit::PaintEllipsis(QPainter& p, const QRect& b, bool pressed)
+{
+    DrawButtonCell(p, b, pressed);
+    TVXColumn* c = m_host->CellEditColumn();
+    const QImage glyph = c && !c->Glyph().isNull() ? c->Glyph() : VXResourceBitmap(u"VXBUTTONBMP"_s);
+    p.drawImage(b.left() + (b.width() - glyph.width()) / 2, b.top() + (b.height() - glyph.height()) / 2, glyph);
+}
+
+// ---- TVXDBGridInplaceEdit -------------------------------------------------------------------
+
+TVXDBGridInplaceEdit::TVXDBGridInplaceEdit(TVXCustomDBGrid* grid)
+    : TDataCellEdit(grid, grid)
+{
+}
+
+TVXCustomDBGrid* TVXDBGridInplaceEdit::dbGrid() const
+{
+    return static_cast<TVXCustomDBGrid*>(Grid());
+}
+
+void TVXDBGridInplaceEdit::KeyDown(int& key, Qt::KeyboardModifiers shift)
+{
+    TVXCustomDBGrid* g = dbGrid();
+    if ((EditStyle() == TEditStyle::Ellipsis || EditStyle() == TEditStyle::PickList) && IsNumpadPlus(key, shift)) {
+        g->EditButtonClick();
+        key = 0;
+        return;
+    }
+    if ((key == Qt::Key_Space || IsNumpadPlus(key, shift)) && booleanField(true)) {
+        toggleBoolean();
+        key = 0;
+        return;
+    }
+    if (key == Qt::Key_Left && text().isEmpty() && g->SelectedIndex() > 0) {
+        g->MoveCol(g->SelectedIndex() - 1, -1);
+        key = 0;
+        return;
+    }
+    if ((shift & Qt::ControlModifier) && key == Qt::Key_Delete) {
+        g->KeyDown(key, shift);
+        key = 0;
+        return;
+    }
+    if (key == Qt::Key_F) {
+        g->KeyDown(key, shift);
+        if (key == 0)
+            return;
+    }
+    TDataCellEdit::KeyDown(key, shift);
+}
+
+void TVXCustomDBGrid::CellEditStored(const QString& text)
+{
+    m_editText = text;
+    m_dataLink->UpdateRecord();
+}
+
+void vxdbgrid::StoreCandidate(TDataCellEditHost* host, QLineEdit* editor, const QString& code)
+{
+    TField* f = host->CellEditField();
+    if (f && host->CellEditCanModify()) {
+        if (code.isEmpty())
+            f->Clear();
+        else
+            f->SetAsString(code);
+        host->CellEditStored(f->Text());
+    }
+    if (editor) {
+        const QSignalBlocker block(editor);
+        editor->setText(code);
+    }
 }
 
 // ---- The grid's side of the editor ----------------------------------------------------------
@@ -643,19 +677,7 @@ void TVXCustomDBGrid::CandidatePicked(int itemIndex)
         if (itemIndex >= 1) {
             QString code;
             CellImeCode(itemIndex, code);
-            TField* f = SelectedField();
-            if (f && CanEditModify()) {
-                if (code.isEmpty())
-                    f->Clear();
-                else
-                    f->SetAsString(code);
-                m_editText = f->Text();
-                m_dataLink->UpdateRecord();
-            }
-            if (InplaceEditor()) {
-                const QSignalBlocker block(InplaceEditor());
-                InplaceEditor()->setText(code);
-            }
+            vxdbgrid::StoreCandidate(this, InplaceEditor(), code);
         }
     });
     if (m_imePad)

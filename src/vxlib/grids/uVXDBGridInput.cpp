@@ -64,29 +64,10 @@ void TVXCustomDBGrid::DeleteRecords()
         return;
     if (HasDBOption(dgConfirmDelete) && !ConfirmBox(u"询问"_s, u"您是否确定删除?"_s, 2))
         return;
-    if (m_bookmarks->Count() == 0) {
+    if (m_bookmarks->Count() == 0)
         ds->Delete();
-        return;
-    }
-    // Each mark names its record by bookmark, whatever the order the data set shows now; a
-    // record already gone is skipped.
-    std::vector<TBookmark> marks;
-    for (int i = 0; i < m_bookmarks->Count(); ++i)
-        marks.push_back(m_bookmarks->Items(i));
-    m_bookmarks->Clear();
-    ds->DisableControls();
-    try {
-        for (TBookmark bm : marks) {
-            if (!ds->BookmarkValid(bm))
-                continue;
-            ds->GotoBookmark(bm);
-            ds->Delete();
-        }
-    } catch (...) {
-        ds->EnableControls();
-        throw;
-    }
-    ds->EnableControls();
+    else
+        m_bookmarks->Delete();
 }
 
 // ---- Moving ---------------------------------------------------------------------------------
