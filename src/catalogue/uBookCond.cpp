@@ -136,9 +136,21 @@ void TFrmBookCond::UseCatalogue(const TCatalogueDesc& desc)
     const QList<QWidget*> coded{EditCode, CmbState, ChkCode, EditFrom, EditTo};
     for (QWidget* w : coded)
         w->setVisible(codes);
-    for (QLabel* label : Panel1->findChildren<QLabel*>())
+    QLabel* nameLabel = nullptr;
+    for (QLabel* label : Panel1->findChildren<QLabel*>()) {
         if (coded.contains(label->buddy()))
             label->setVisible(codes);
+        if (label->buddy() == EditName)
+            nameLabel = label;
+    }
+    // The title takes the code's place at the head of the terms.
+    auto* grid = qobject_cast<QGridLayout*>(Panel1->layout());
+    if (!codes && grid && nameLabel) {
+        grid->removeWidget(nameLabel);
+        grid->removeWidget(EditName);
+        grid->addWidget(nameLabel, 1, 0, Qt::AlignRight);
+        grid->addWidget(EditName, 1, 1);
+    }
 }
 
 TCatalogueTerms TFrmBookCond::Terms() const

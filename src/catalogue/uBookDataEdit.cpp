@@ -193,15 +193,14 @@ TFrmBookDataEdit::TFrmBookDataEdit(const TCatalogueDesc& catalogue, QWidget* par
     grid->addWidget(EditRemarks, r++, 1, 1, 5);
     const std::pair<const char*, QLineEdit*> loans[] = {
         {"借阅状况:", DBEdit4}, {"最后借出:", DBEdit5}, {"借阅次数:", DBEdit6}, {"借书人:", DBEdit3}};
-    auto* loanRow = new QHBoxLayout;
-    for (const auto& [caption, w] : loans) {
-        loanRow->addWidget(new QLabel(QString::fromUtf8(caption), Panel1));
-        loanRow->addWidget(w);
-    }
-    if (codes)
+    if (codes) {
+        auto* loanRow = new QHBoxLayout;
+        for (const auto& [caption, w] : loans) {
+            loanRow->addWidget(new QLabel(QString::fromUtf8(caption), Panel1));
+            loanRow->addWidget(w);
+        }
         grid->addLayout(loanRow, r++, 0, 1, 6);
-    else
-        delete loanRow;
+    }
     grid->addWidget(new QLabel(QStringLiteral("摘  要:"), Panel1), r, 0, Qt::AlignRight | Qt::AlignTop);
     grid->addWidget(EditRemarks1, r++, 1, 1, 5);
     auto* options = new QHBoxLayout;

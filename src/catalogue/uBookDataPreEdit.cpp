@@ -10,6 +10,7 @@ TFrmBookPreDataEdit::TFrmBookPreDataEdit(QWidget* parent) : TFrmBookDataEdit(TCa
 {
     setObjectName(QStringLiteral("FrmBookPreDataEdit"));
     setWindowTitle(QStringLiteral("图书预编"));
+    resize(780, 450);
 }
 
 void TFrmBookPreDataEdit::FormShow()
