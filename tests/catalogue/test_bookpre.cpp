@@ -8,6 +8,7 @@
 #include "uBookDataPreEdit.h"
 #include "uBookPreData.h"
 #include "uCatalogueRules.h"
+#include "uMarcIn.h"
 #include "uSqlDataSet.h"
 
 #include <QCheckBox>
@@ -284,6 +285,16 @@ TEST_P(BookPreTest, TheListAddsEditsAndDeletesRecordsById)
     w.BtAdd->click();
     EXPECT_EQ(w.ADOqData->FieldByName(u"Name"_s)->AsString(), u"加一"_s);
     EXPECT_EQ(w.EditQty->text(), u"3"_s);
+
+    // Marc导入: the dialog, then the list and its footer read again.
+    script.then<TFrmMarcIn>([this](TFrmMarcIn* dlg) {
+        pre(u"导入的"_s, u"7-555"_s, 1);
+        dlg->BtCancel->click();
+    });
+    w.BtMarc->click();
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(w.EditQty->text(), u"4"_s);
+    EXPECT_EQ(w.ADOqData->FieldByName(u"Name"_s)->AsString(), u"加一"_s);
 }
 
 ZERDO_INSTANTIATE_ENGINES(BookPreTest);
