@@ -3,6 +3,7 @@
 #include "uBackupExit.h"
 #include "uBookData.h"
 #include "uBookDataEdit.h"
+#include "uBookPreData.h"
 #include "uBookPubData.h"
 #include "uBorrowBill.h"
 #include "uBorrowBill1.h"
@@ -61,6 +62,8 @@ void RegisterWindows(TFrmMain& main)
         editor.AddMode = 1;
         editor.exec();
     };
+    // The pre-catalogue.
+    main.RegisterMdiChild<TFrmBookPreData>(QStringLiteral("NBookPreSet"));
     main.RegisterMdiChild<TFrmFirstData>(QStringLiteral("NBookWordSet"));
     main.RegisterMdiChild<TFrmReaderData>(QStringLiteral("NReaderSet"));
     // The reader list's Excel import: ReaderListOutputs() is filled here once the import wizard

@@ -17,7 +17,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
-TFrmBookCond::TFrmBookCond(QWidget* parent) : TFrmBaseCond(parent)
+TFrmBookCond::TFrmBookCond(QWidget* parent) : TFrmBaseCond(parent), m_desc(&TCatalogueDesc::Books())
 {
     setObjectName(QStringLiteral("FrmBookCond"));
     auto edit = [this](const char* name) {
@@ -87,7 +87,9 @@ TFrmBookCond::TFrmBookCond(QWidget* parent) : TFrmBaseCond(parent)
     int i = 0;
     for (const auto& [caption, w] : rows) {
         const int r = 1 + i / 2, c = (i % 2) * 2;
-        grid->addWidget(new QLabel(QString::fromUtf8(caption), Panel1), r, c, Qt::AlignRight);
+        auto* label = new QLabel(QString::fromUtf8(caption), Panel1);
+        label->setBuddy(w);
+        grid->addWidget(label, r, c, Qt::AlignRight);
         grid->addWidget(w, r, c + 1);
         ++i;
     }
@@ -96,7 +98,9 @@ TFrmBookCond::TFrmBookCond(QWidget* parent) : TFrmBaseCond(parent)
     auto* range = new QHBoxLayout;
     range->addWidget(ChkCode);
     range->addWidget(EditFrom);
-    range->addWidget(new QLabel(QStringLiteral("到"), Panel1));
+    auto* to = new QLabel(QStringLiteral("到"), Panel1);
+    to->setBuddy(EditTo);
+    range->addWidget(to);
     range->addWidget(EditTo);
     grid->addLayout(range, last, 0, 1, 4);
 
@@ -122,7 +126,31 @@ void TFrmBookCond::InitForm()
     while (q.next())
         CmbPosi->addItem(q.value(0).toString());
     CmbPosi->setCurrentIndex(0);
-    EditCode->setFocus();
+    (m_desc->HasCodes() ? EditCode : EditName)->setFocus();
+}
+
+void TFrmBookCond::UseCatalogue(const TCatalogueDesc& desc)
+{
+    m_desc = &desc;
+    const bool codes = desc.HasCodes();
+    const QList<QWidget*> coded{EditCode, CmbState, ChkCode, EditFrom, EditTo};
+    for (QWidget* w : coded)
+        w->setVisible(codes);
+    QLabel* nameLabel = nullptr;
+    for (QLabel* label : Panel1->findChildren<QLabel*>()) {
+        if (coded.contains(label->buddy()))
+            label->setVisible(codes);
+        if (label->buddy() == EditName)
+            nameLabel = label;
+    }
+    // The title takes the code's place at the head of the terms.
+    auto* grid = qobject_cast<QGridLayout*>(Panel1->layout());
+    if (!codes && grid && nameLabel) {
+        grid->removeWidget(nameLabel);
+        grid->removeWidget(EditName);
+        grid->addWidget(nameLabel, 1, 0, Qt::AlignRight);
+        grid->addWidget(EditName, 1, 1);
+    }
 }
 
 TCatalogueTerms TFrmBookCond::Terms() const
@@ -150,7 +178,7 @@ TCatalogueTerms TFrmBookCond::Terms() const
 
 bool TFrmBookCond::BuildCondition()
 {
-    Condition = TCatalogueRules::TermsCondition(Db(), TCatalogueDesc::Books(), Terms(), BusinessDate, NewBookDays);
+    Condition = TCatalogueRules::TermsCondition(Db(), *m_desc, Terms(), BusinessDate, NewBookDays);
     return true;
 }
 

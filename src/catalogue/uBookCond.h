@@ -10,6 +10,7 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QToolButton;
+struct TCatalogueDesc;
 struct TCatalogueTerms;
 
 class TFrmBookCond : public TFrmBaseCond {
@@ -19,6 +20,9 @@ public:
 
     // Inherited; the shelf list from its table; the focus to the code box.
     void InitForm() override;
+    // The dialog for the rows `desc` names (the books unless told): without codes the code,
+    // state and code-range boxes are hidden and add nothing.
+    void UseCatalogue(const TCatalogueDesc& desc);
     // The terms as the boxes hold them.
     TCatalogueTerms Terms() const;
 
@@ -48,4 +52,7 @@ public:
 protected:
     bool BuildCondition() override;
     bool FormEventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    const TCatalogueDesc* m_desc;
 };

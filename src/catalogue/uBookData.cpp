@@ -24,19 +24,21 @@ TBookListOutputs& BookListOutputs()
     return outputs;
 }
 
-namespace {
-const QString kSelect = QStringLiteral("SELECT * FROM Bookinfo");
+TFrmBookData::TFrmBookData(QWidget* parent) : TFrmBookData(TCatalogueDesc::Books(), parent)
+{
 }
 
-TFrmBookData::TFrmBookData(QWidget* parent) : TMDIBaseData(parent)
+TFrmBookData::TFrmBookData(const TCatalogueDesc& catalogue, QWidget* parent) : TMDIBaseData(parent), m_desc(&catalogue)
 {
     setObjectName(QStringLiteral("FrmBookData"));
     setWindowTitle(QStringLiteral("图书编目"));
-    DataTable = QStringLiteral("Bookinfo");
+    DataTable = catalogue.itemTable;
+    if (!catalogue.HasCodes())
+        DeleteKey = QStringLiteral("Id");
 
     const QString hint = QStringLiteral("支持简拼/五笔码查询,输入后回车");
-    QHBoxLayout* row = AddQuickSearch(QStringLiteral("条形码/名称/索书号:"), QStringLiteral("查询"), hint, 150, &Label1,
-                                      &Editcode, &SbtFind);
+    QHBoxLayout* row = AddQuickSearch(catalogue.HasCodes() ? QStringLiteral("条形码/名称/索书号:") : QStringLiteral("名称/索书号:"),
+                                      QStringLiteral("查询"), hint, 150, &Label1, &Editcode, &SbtFind);
     // The class and ISBN boxes go between the code box and the search button.
     row->removeWidget(SbtFind);
     row->takeAt(row->count() - 1);   // the stretch, added again after the button
@@ -83,7 +85,7 @@ TFrmBookData::TFrmBookData(QWidget* parent) : TMDIBaseData(parent)
     foot->addStretch();
     foot->addWidget(BtExcel);
     Panel3->show();
-    BtExcel->setEnabled(bool(BookListOutputs().ImportExcel));
+    BtExcel->setEnabled(bool(catalogue.HasCodes() ? BookListOutputs().ImportExcel : BookListOutputs().ImportExcelPre));
 
     for (QLineEdit* box : {Editcode, EditSort, EditIsbn})
         box->installEventFilter(this);
@@ -102,7 +104,7 @@ void TFrmBookData::InitForm()
     TMDIBaseData::InitForm();
     ReportFile = QStringLiteral("BookData.rmf");
     HelpTopic = QStringLiteral("tszl");
-    BtExcel->setEnabled(bool(BookListOutputs().ImportExcel));
+    BtExcel->setEnabled(bool(desc().HasCodes() ? BookListOutputs().ImportExcel : BookListOutputs().ImportExcelPre));
     OpenList({}, FirstRows);
     ShowTotals();
     Editcode->setFocus();
@@ -115,7 +117,7 @@ void TFrmBookData::OpenList(const TSqlCondition& condition, int maxRows)
     const bool wasOpen = ADOqData->Active();
     try {
         ADOqData->Close();
-        ADOqData->SetSelect(kSelect, condition, QStringLiteral("Id"));
+        ADOqData->SetSelect(QStringLiteral("SELECT * FROM %1").arg(desc().itemTable), condition, QStringLiteral("Id"));
         ADOqData->SetMaxRows(maxRows);
         OpenData();
         ListCondition = condition;
@@ -123,7 +125,7 @@ void TFrmBookData::OpenList(const TSqlCondition& condition, int maxRows)
         // A failed search leaves the list as it was.
         if (wasOpen) {
             ADOqData->Close();
-            ADOqData->SetSelect(kSelect, before, QStringLiteral("Id"));
+            ADOqData->SetSelect(QStringLiteral("SELECT * FROM %1").arg(desc().itemTable), before, QStringLiteral("Id"));
             ADOqData->SetMaxRows(beforeRows);
             OpenData();
         }
@@ -152,7 +154,7 @@ QString TFrmBookData::CurrentId() const
 
 void TFrmBookData::SbtFindClick()
 {
-    ShowCondition(TCatalogueRules::QuickSearch(Db(), TCatalogueDesc::Books(), Editcode->text(), EditIsbn->text(),
+    ShowCondition(TCatalogueRules::QuickSearch(Db(), desc(), Editcode->text(), EditIsbn->text(),
                                                EditSort->text()));
 }
 
@@ -181,6 +183,7 @@ void TFrmBookData::BtFindClick()
 {
     TMDIBaseData::BtFindClick();
     TFrmBookCond dlg(this);
+    dlg.UseCatalogue(desc());
     if (dlg.exec() != QDialog::Accepted) {
         ShowTotals();
         return;
@@ -207,8 +210,10 @@ bool TFrmBookData::FormEventFilter(QObject* watched, QEvent* event)
 
 bool TFrmBookData::CanDelete()
 {
+    if (!desc().HasCodes())
+        return true;
     const QString code = CurrentCode();
-    if (code.isEmpty() || !TCatalogueRules::OnLoan(Db(), TCatalogueDesc::Books(), code))
+    if (code.isEmpty() || !TCatalogueRules::OnLoan(Db(), desc(), code))
         return true;
     ShowInfo(TCatalogueRules::OnLoanMessage);
     return false;
@@ -216,6 +221,8 @@ bool TFrmBookData::CanDelete()
 
 TSqlCondition TFrmBookData::DeleteGuard(const QString&) const
 {
+    if (!desc().HasCodes())
+        return {};
     return TCatalogueRules::NotOnLoan();
 }
 
@@ -230,15 +237,25 @@ void TFrmBookData::editInDialog(bool add)
         return;
     LastCode = CurrentId();
     {
-        TFrmBookDataEdit dlg(this);
-        dlg.AddMode = add ? 1 : 2;
+        const std::unique_ptr<TFrmBookDataEdit> dlg = NewEditor();
+        dlg->AddMode = add ? 1 : 2;
         if (!add)
-            dlg.EditId = LastCode.toLongLong();
-        dlg.exec();
-        if (!dlg.LastSavedId.isEmpty())
-            LastCode = dlg.LastSavedId;
+            dlg->EditId = LastCode.toLongLong();
+        dlg->exec();
+        if (!dlg->LastSavedId.isEmpty())
+            LastCode = dlg->LastSavedId;
     }
-    locateId(LastCode);
+    RequeryOn(LastCode);
+}
+
+std::unique_ptr<TFrmBookDataEdit> TFrmBookData::NewEditor()
+{
+    return std::make_unique<TFrmBookDataEdit>(this);
+}
+
+void TFrmBookData::RequeryOn(const QString& id)
+{
+    locateId(id);
     ShowTotals();
 }
 
@@ -263,7 +280,8 @@ void TFrmBookData::BtEditClick()
 
 void TFrmBookData::BtExcelClick()
 {
-    if (const auto& import = BookListOutputs().ImportExcel) {
+    const TBookListOutputs& outputs = BookListOutputs();
+    if (const auto& import = desc().HasCodes() ? outputs.ImportExcel : outputs.ImportExcelPre) {
         import(*this);
         locateId(CurrentId());
         ShowTotals();

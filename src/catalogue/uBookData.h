@@ -8,15 +8,20 @@
 #include "uMDIBaseData.h"
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
 class TFrmBookData;
+class TFrmBookDataEdit;
+struct TCatalogueDesc;
 
 // What imports copies from Excel into the catalogue. The import wizard fills it at start-up;
 // while it is empty the button stays disabled.
 struct TBookListOutputs {
     std::function<void(TFrmBookData& list)> ImportExcel;
+    // The same into the pre-catalogue.
+    std::function<void(TFrmBookData& list)> ImportExcelPre;
 };
 TBookListOutputs& BookListOutputs();
 
@@ -61,6 +66,14 @@ public:
     QToolButton* BtExcel;
 
 protected:
+    // The list of the rows `desc` names; without codes the rows are found by Id, the quick
+    // search has no code and a delete is never refused.
+    TFrmBookData(const TCatalogueDesc& desc, QWidget* parent);
+    const TCatalogueDesc& desc() const { return *m_desc; }
+    // The editor of a row of this list.
+    virtual std::unique_ptr<TFrmBookDataEdit> NewEditor();
+    // Lists the rows meeting `condition` again, the footer with them; the row `id` current.
+    void RequeryOn(const QString& id);
     TSqlCondition DeleteGuard(const QString& code) const override;
     QString DeleteRefusal() const override;
     bool FormEventFilter(QObject* watched, QEvent* event) override;
@@ -68,4 +81,6 @@ protected:
 private:
     void editInDialog(bool add);
     void locateId(const QString& id);
+
+    const TCatalogueDesc* m_desc;
 };

@@ -48,10 +48,16 @@ QString moneyText(const QVariant& v)
 }
 } // namespace
 
-TFrmBookDataEdit::TFrmBookDataEdit(QWidget* parent) : TFrmBaseDataEdit(parent)
+TFrmBookDataEdit::TFrmBookDataEdit(QWidget* parent) : TFrmBookDataEdit(TCatalogueDesc::Books(), parent)
+{
+}
+
+TFrmBookDataEdit::TFrmBookDataEdit(const TCatalogueDesc& catalogue, QWidget* parent)
+    : TFrmBaseDataEdit(parent), m_desc(&catalogue)
 {
     setObjectName(QStringLiteral("FrmBookDataEdit"));
     setWindowTitle(QStringLiteral("图书信息"));
+    const bool codes = catalogue.HasCodes();
     auto box = [this](const char* name) {
         auto* e = new QLineEdit(Panel1);
         e->setObjectName(QString::fromLatin1(name));
@@ -155,7 +161,7 @@ TFrmBookDataEdit::TFrmBookDataEdit(QWidget* parent) : TFrmBaseDataEdit(parent)
         h->addWidget(b);
         return holder;
     };
-    const std::pair<const char*, QWidget*> pairs[] = {
+    std::pair<const char*, QWidget*> pairs[] = {
         {"书籍编号:(条形码)", EditCode}, {"卷册号：", EditSet},      {"ISBN号:", EditISBN},
         {"分类号:", withButton(EditSort, SpeedButton1)}, {"书次号:", DBEdit8}, {"索书号：", EditSCode},
         {"中文名称:", EditName},           {"原文名称:", EditYName},  {"出版社:", withButton(EditPublisher, SpeedButton3)},
@@ -166,10 +172,15 @@ TFrmBookDataEdit::TFrmBookDataEdit(QWidget* parent) : TFrmBaseDataEdit(parent)
         {"书籍页码:", DBEdit7},            {"版次:", DBEdit10},       {"限制外借:", DBComboBox6},
         {"供应商:", withButton(EditSupplier, SpeedButton2)},
     };
+    // Without a code the record starts at its ISBN.
+    if (!codes)
+        std::swap(pairs[1], pairs[2]);
     auto* grid = new QGridLayout(Panel1);
     grid->setHorizontalSpacing(6);
     int r = 0, c = 0;
     for (const auto& [caption, w] : pairs) {
+        if (w == EditCode && !codes)
+            continue;
         grid->addWidget(new QLabel(QString::fromUtf8(caption), Panel1), r, c * 2, Qt::AlignRight);
         grid->addWidget(w, r, c * 2 + 1);
         if (++c == 3) {
@@ -182,19 +193,32 @@ TFrmBookDataEdit::TFrmBookDataEdit(QWidget* parent) : TFrmBaseDataEdit(parent)
     grid->addWidget(EditRemarks, r++, 1, 1, 5);
     const std::pair<const char*, QLineEdit*> loans[] = {
         {"借阅状况:", DBEdit4}, {"最后借出:", DBEdit5}, {"借阅次数:", DBEdit6}, {"借书人:", DBEdit3}};
-    auto* loanRow = new QHBoxLayout;
-    for (const auto& [caption, w] : loans) {
-        loanRow->addWidget(new QLabel(QString::fromUtf8(caption), Panel1));
-        loanRow->addWidget(w);
+    if (codes) {
+        auto* loanRow = new QHBoxLayout;
+        for (const auto& [caption, w] : loans) {
+            loanRow->addWidget(new QLabel(QString::fromUtf8(caption), Panel1));
+            loanRow->addWidget(w);
+        }
+        grid->addLayout(loanRow, r++, 0, 1, 6);
     }
-    grid->addLayout(loanRow, r++, 0, 1, 6);
     grid->addWidget(new QLabel(QStringLiteral("摘  要:"), Panel1), r, 0, Qt::AlignRight | Qt::AlignTop);
     grid->addWidget(EditRemarks1, r++, 1, 1, 5);
     auto* options = new QHBoxLayout;
-    options->addWidget(ChkSet);
-    options->addWidget(Rb2);
-    options->addWidget(Rb1);
-    options->addSpacing(24);
+    if (codes) {
+        options->addWidget(ChkSet);
+        options->addWidget(Rb2);
+        options->addWidget(Rb1);
+        options->addSpacing(24);
+    } else {
+        // No codes: neither a code nor a loan state to show, and no copy cataloguing.
+        for (QWidget* w : {static_cast<QWidget*>(EditCode), static_cast<QWidget*>(DBEdit4), static_cast<QWidget*>(DBEdit5),
+                           static_cast<QWidget*>(DBEdit6), static_cast<QWidget*>(DBEdit3), static_cast<QWidget*>(ChkSet),
+                           static_cast<QWidget*>(Rb2), static_cast<QWidget*>(Rb1)}) {
+            w->hide();
+            w->setEnabled(false);
+        }
+        ChkSet->setChecked(false);
+    }
     options->addWidget(ChkCopy);
     options->addStretch();
     grid->addLayout(options, r, 0, 1, 6);
@@ -205,6 +229,8 @@ TFrmBookDataEdit::TFrmBookDataEdit(QWidget* parent) : TFrmBaseDataEdit(parent)
                         DBEdit1, DBEdit2, CmbPosi, CmbLang, CmbPrint, CmbSize, CmbGrade, CmbAttach, DBEdit9,
                         DTPRegDate, EditPrice, EditAvePrice, DBEdit7, DBEdit10, DBComboBox6, EditSupplier,
                         EditRemarks, EditRemarks1, ChkSet, Rb2, Rb1, ChkCopy, BtSaveAdd, BtSaveExit, BtCancelExit};
+    if (!codes)
+        std::swap(order[1], order[2]);
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
     // After AttachKeyHandler: these filters see the keys first.
@@ -217,8 +243,8 @@ TFrmBookDataEdit::TFrmBookDataEdit(QWidget* parent) : TFrmBaseDataEdit(parent)
     ConnectGuarded(SpeedButton2, &QToolButton::clicked, &TFrmBookDataEdit::SpeedButton2Click);
     ConnectGuarded(SpeedButton3, &QToolButton::clicked, &TFrmBookDataEdit::SpeedButton3Click);
 
-    AdoqEdit->SetSQL(QStringLiteral("SELECT * FROM Bookinfo"));
-    AdoqEdit->SetUpdateTable(QStringLiteral("Bookinfo"), QStringLiteral("Id"));
+    AdoqEdit->SetSQL(QStringLiteral("SELECT * FROM %1").arg(catalogue.itemTable));
+    AdoqEdit->SetUpdateTable(catalogue.itemTable, QStringLiteral("Id"));
     // Only what this dialog writes must still be as read: a desk may lend the copy meanwhile.
     AdoqEdit->SetUpdateMode(upWhereChanged);
     DSEdit->OnDataChange = [this](TDataSource*, TField* field) {
@@ -231,7 +257,7 @@ TFrmBookDataEdit::TFrmBookDataEdit(QWidget* parent) : TFrmBaseDataEdit(parent)
 
 const TCatalogueDesc& TFrmBookDataEdit::desc() const
 {
-    return TCatalogueDesc::Books();
+    return *m_desc;
 }
 
 bool TFrmBookDataEdit::adding() const
@@ -284,12 +310,15 @@ void TFrmBookDataEdit::rowChanged()
     // A new copy (also after 保存增加) is registered on the business date.
     if (add)
         AdoqEdit->FieldByName(QStringLiteral("RegDate"))->SetAsDate(BusinessDate.isValid() ? BusinessDate : QDate::currentDate());
-    m_readCode = add ? QString() : AdoqEdit->FieldByName(QStringLiteral("Code"))->AsString();
+    const bool codes = desc().HasCodes();
+    m_readCode = add || !codes ? QString() : AdoqEdit->FieldByName(QStringLiteral("Code"))->AsString();
     OldCode = m_readCode;
-    setControl(QStringLiteral("Code"), AdoqEdit->FieldByName(QStringLiteral("Code"))->AsVariant());
+    if (codes)
+        setControl(QStringLiteral("Code"), AdoqEdit->FieldByName(QStringLiteral("Code"))->AsVariant());
     for (const QString& column : desc().copyColumns)
         setControl(column, AdoqEdit->FieldByName(column)->AsVariant());
-    showLoanState();
+    if (codes)
+        showLoanState();
     // 保存增加 with copy-previous: the next copy starts as the one saved last, but its code.
     if (add && ChkCopy->isChecked() && !LastSavedId.isEmpty()) {
         const QVariantMap previous = TCatalogueRules::CopyRow(*AdoqEdit->Connection(), desc(), LastSavedId.toLongLong());
@@ -325,7 +354,8 @@ void TFrmBookDataEdit::writeControls()
         else
             field(name)->SetAsString(v);
     };
-    put("Code", EditCode->text());
+    if (desc().HasCodes())
+        put("Code", EditCode->text());
     put("CodeSet", EditSet->text());
     put("BookIsbn", EditISBN->text());
     put("SortCode", EditSort->text());
@@ -395,6 +425,8 @@ bool TFrmBookDataEdit::FormEventFilter(QObject* watched, QEvent* event)
     } else if (watched == EditISBN) {
         if (isEnter(event) && !EditISBN->text().trimmed().isEmpty())
             EditISBNEnter();
+        else if (IsOperatorFocusOut(event))
+            EditISBNExit();
     } else if (watched == EditSort) {
         if (IsOperatorFocusOut(event))
             EditSortExit();
@@ -478,6 +510,10 @@ void TFrmBookDataEdit::EditISBNEnter()
         CopyInto(rows[chosen]);
 }
 
+void TFrmBookDataEdit::EditISBNExit()
+{
+}
+
 void TFrmBookDataEdit::SpeedButton1Click()
 {
     QString chosen;
@@ -548,6 +584,8 @@ void TFrmBookDataEdit::SaveData()
     }
     TFrmBaseDataEdit::SaveData();
     LastSavedId = AdoqEdit->FieldByName(QStringLiteral("Id"))->AsString();
+    if (!desc().HasCodes())
+        return;
     LastSavedCode = AdoqEdit->FieldByName(QStringLiteral("Code"))->AsString();
     m_readCode = LastSavedCode;
 }

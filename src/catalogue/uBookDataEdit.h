@@ -40,9 +40,11 @@ public:
     void EditCodeEnter();
     void EditCodeExit();
     // Leaving the class box: an unknown class is refused and emptied; a new copy is numbered.
-    void EditSortExit();
+    virtual void EditSortExit();
     // Enter in the ISBN box: the publisher from the prefix, then copy cataloguing.
-    void EditISBNEnter();
+    virtual void EditISBNEnter();
+    // Leaving the ISBN box: nothing here.
+    virtual void EditISBNExit();
     void SpeedButton1Click();   // the class tree
     void SpeedButton2Click();   // the supplier picker
     void SpeedButton3Click();   // the publisher picker
@@ -91,10 +93,14 @@ public:
     QCheckBox* ChkCopy;
 
 protected:
+    // The editor of the rows `desc` names; without codes there are no code, loan or
+    // copy-cataloguing controls.
+    TFrmBookDataEdit(const TCatalogueDesc& desc, QWidget* parent);
     bool FormEventFilter(QObject* watched, QEvent* event) override;
+    const TCatalogueDesc& desc() const;
 
 private:
-    const TCatalogueDesc& desc() const;
+    const TCatalogueDesc* m_desc;
     // The edited row came (Append, Edit): its values into the controls.
     void rowChanged();
     void setControl(const QString& column, const QVariant& value);

@@ -182,10 +182,11 @@ TSqlCondition TCatalogueRules::QuickSearch(TDbConnection& db, const TCatalogueDe
                                            const QString& isbn, const QString& sortCode)
 {
     const TDbDialect& d = db.dialect();
-    if (const QString t = code.trimmed(); !t.isEmpty())
-        return contains(d, QStringLiteral("Code"), t) ||
-               TContainsIndex::NameSearch(db, desc.itemTable, QString(), t, TNameSearch::NameOrCodes) ||
-               TSqlCondition(QStringLiteral("Scode = ?"), {t});
+    if (const QString t = code.trimmed(); !t.isEmpty()) {
+        const TSqlCondition byText = TContainsIndex::NameSearch(db, desc.itemTable, QString(), t, TNameSearch::NameOrCodes) ||
+                                     TSqlCondition(QStringLiteral("Scode = ?"), {t});
+        return desc.HasCodes() ? contains(d, QStringLiteral("Code"), t) || byText : byText;
+    }
     if (const QString s = isbn.trimmed(); !s.isEmpty())
         return IsbnCondition(s);
     if (const QString c = sortCode.trimmed(); !c.isEmpty())
@@ -203,7 +204,9 @@ TSqlCondition TCatalogueRules::TermsCondition(TDbConnection& db, const TCatalogu
         if (const QString t = text.trimmed(); !t.isEmpty())
             add(contains(d, column, t));
     };
-    like(QStringLiteral("Code"), terms.code);
+    const bool codes = desc.HasCodes();
+    if (codes)
+        like(QStringLiteral("Code"), terms.code);
     if (const QString t = terms.name.trimmed(); !t.isEmpty())
         add(TContainsIndex::NameSearch(db, desc.itemTable, QString(), t, TNameSearch::NameOrCodes));
     like(QStringLiteral("YName"), terms.yname);
@@ -215,7 +218,7 @@ TSqlCondition TCatalogueRules::TermsCondition(TDbConnection& db, const TCatalogu
     like(QStringLiteral("Translator"), terms.translator);
     if (const QString t = terms.posi.trimmed(); !t.isEmpty())
         add(TSqlCondition(QStringLiteral("BookPosi = ?"), {t}));
-    const QString state = terms.state.trimmed();
+    const QString state = codes ? terms.state.trimmed() : QString();
     if (state == StateIn)
         add(TSqlCondition(QStringLiteral("IsOut IS NULL OR (IsOut <> ? AND IsOut <> ?)"), {StateOut, StateRejected}));
     else if (state == StateOut || state == StateRejected)
@@ -225,7 +228,33 @@ TSqlCondition TCatalogueRules::TermsCondition(TDbConnection& db, const TCatalogu
     if (terms.newOnly)
         add(TSqlCondition(d.daysBetween(QStringLiteral("RegDate"), d.dateParam()) + QStringLiteral(" <= ?"),
                           {DateValue(businessDate), newBookDays}));
-    if (terms.codeRange)
+    if (codes && terms.codeRange)
         add(TSqlCondition(QStringLiteral("Code >= ? AND Code <= ?"), {terms.codeFrom.trimmed(), terms.codeTo.trimmed()}));
     return out;
+}
+
+TCatalogueRules::TTransfer TCatalogueRules::Transfer(TDbConnection& db, const TCatalogueDesc& desc, const QVariant& preId,
+                                                     const QString& code, bool keepRecord)
+{
+    const QString c = code.trimmed();
+    if (c.isEmpty())
+        return TTransfer::NoCode;
+    TTransaction transaction(db);
+    if (CodeTaken(db, desc, c))
+        return TTransfer::CodeTaken;
+    const QString columns = desc.copyColumns.join(u',');
+    const int added = db.execAffected(QStringLiteral("INSERT INTO %1 (Code,%2) SELECT ?,%2 FROM %3 WHERE Id = ?")
+                                          .arg(desc.itemTable, columns, desc.preTable),
+                                      {c, preId});
+    if (added != 1)
+        return TTransfer::RowGone;
+    if (!keepRecord)
+        db.exec(QStringLiteral("DELETE FROM %1 WHERE Id = ?").arg(desc.preTable), {preId});
+    transaction.commit();
+    return TTransfer::Done;
+}
+
+int TCatalogueRules::DeleteRows(TDbConnection& db, const TCatalogueDesc& desc, const TSqlCondition& condition)
+{
+    return db.execAffected(QStringLiteral("DELETE FROM %1").arg(desc.itemTable) + condition.whereClause(), condition.values());
 }

@@ -33,6 +33,10 @@ struct TCatalogueDesc {
     static const TCatalogueDesc& Books();
     // The book pre-catalogue: the same description without codes, loans or orders.
     static const TCatalogueDesc& BooksPre();
+
+    // The rows carry a code (and with it a loan state). The pre-catalogue's rows, which are
+    // their own source of copies, have none.
+    bool HasCodes() const { return itemTable != preTable; }
 };
 
 // The terms of the catalogue's condition dialog; an empty term is not used.
@@ -110,7 +114,23 @@ public:
                                      const QString& isbn, const QString& sortCode);
     // The rows whose ISBN is stored in one of the typed ISBN's written forms.
     static TSqlCondition IsbnCondition(const QString& isbn);
-    // The condition dialog's terms joined with AND in their order.
+    // The condition dialog's terms joined with AND in their order; the code, state and code-range
+    // terms only for rows that have codes.
     static TSqlCondition TermsCondition(TDbConnection& db, const TCatalogueDesc& desc, const TCatalogueTerms& terms,
                                         const QDate& businessDate, int newBookDays);
+
+    // Transfer of a pre-catalogue record into the catalogue as a new copy.
+    static inline const QString TransferCaption = QStringLiteral("请输入图书编号(条码号)");
+    static inline const QString TransferNoCodeMessage = QStringLiteral("图书编号(条码号)不能为空!");
+    static inline const QString TransferCodeTakenMessage = QStringLiteral("图书编号有重复,请重新录入!");
+    enum class TTransfer { Done, NoCode, CodeTaken, RowGone };
+    // In one transaction: the code checked again (another workstation may have taken it since
+    // it was typed), the copy added to `desc`'s items with the description of the pre-catalogue
+    // row `preId` and the code (not lent, no search codes yet) and, unless `keepRecord`, the
+    // pre-catalogue row deleted. Nothing is written unless Done. An engine error rolls back
+    // and is thrown.
+    static TTransfer Transfer(TDbConnection& db, const TCatalogueDesc& desc, const QVariant& preId, const QString& code,
+                              bool keepRecord);
+    // Deletes the rows of `desc`'s items meeting `condition` (empty: every row). The rows deleted.
+    static int DeleteRows(TDbConnection& db, const TCatalogueDesc& desc, const TSqlCondition& condition);
 };

@@ -316,18 +316,18 @@ void TMDIBaseData::BtDeleteClick()
         DatabaseError(QStringLiteral("“%1”不是有效的表名").arg(DataTable), ADOqData);
 
     const bool hasRow = ADOqData->Active() && !ADOqData->IsEmpty();
-    const QString code = CurrentCode();
+    const QString code = currentKey();
     // The row that is current once this one is gone: the next one, else the one before.
     QString after;
     if (hasRow) {
         const TBookmark here = ADOqData->GetBookmark();
         ADOqData->Next();
         if (!ADOqData->Eof()) {
-            after = CurrentCode();
+            after = currentKey();
         } else {
             ADOqData->Prior();
             if (!ADOqData->Bof())
-                after = CurrentCode();
+                after = currentKey();
         }
         ADOqData->GotoBookmark(here);
     }
@@ -338,10 +338,10 @@ void TMDIBaseData::BtDeleteClick()
         if (hasRow) {
             BeforeDelete();
             // What CanDelete checked must still hold: another workstation may have changed it.
-            const TSqlCondition where = TSqlCondition(QStringLiteral("Code = ?"), {code}) && DeleteGuard(code);
+            const TSqlCondition where = TSqlCondition(DeleteKey + QStringLiteral(" = ?"), {code}) && DeleteGuard(code);
             const int deleted = db.execAffected(QStringLiteral("DELETE FROM %1").arg(DataTable) + where.whereClause(), where.values());
             if (deleted != 1) {
-                const bool stillThere = db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Code = ?").arg(DataTable), {code}).toInt() > 0;
+                const bool stillThere = db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(DataTable, DeleteKey), {code}).toInt() > 0;
                 if (stillThere) {
                     transaction.rollback();
                     ShowInfo(DeleteRefusal());
@@ -355,8 +355,22 @@ void TMDIBaseData::BtDeleteClick()
         ShowInfo(QStringLiteral("删除出错！"));
         return;
     }
+    if (DeleteKey != QStringLiteral("Code")) {
+        ADOqData->Requery();
+        if (!after.isEmpty())
+            ADOqData->Locate(DeleteKey, IsNumericType(ADOqData->FieldByName(DeleteKey)->DataType()) ? QVariant(after.toLongLong()) : QVariant(after));
+        return;
+    }
     LastCode = after;
     RequeryAndLocate(LastCode);
+}
+
+QString TMDIBaseData::currentKey() const
+{
+    if (!ADOqData->Active() || ADOqData->IsEmpty())
+        return {};
+    const TField* f = ADOqData->FindField(DeleteKey);
+    return f ? f->AsString() : QString();
 }
 
 void TMDIBaseData::BtHelpClick()

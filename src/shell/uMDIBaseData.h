@@ -179,6 +179,9 @@ public:
 protected:
     // The table the rows come from: a plain name from the program's code.
     QString DataTable;
+    // The column the delete finds its row by (and the row after it): "Code", or "Id" for a
+    // table whose rows have no code.
+    QString DeleteKey = QStringLiteral("Code");
     // The condition (on DataTable's row) that must still hold when the row is deleted; empty
     // for none. `code` is the Code of the row.
     virtual TSqlCondition DeleteGuard(const QString& code) const;
@@ -188,6 +191,7 @@ protected:
     virtual QString DeleteQuestion() const;
 
 private:
+    QString currentKey() const;
     void runReport(TReportAction action);
     void enableOutputs();
 

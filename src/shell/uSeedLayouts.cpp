@@ -157,6 +157,37 @@ Borrowman|借书人|70|0|0
 Remarks|内容简介|150|0|0
 Remarks1|摘要|150|0|0
 
+# The pre-catalogue: the catalogue's description without codes or loans.
+[module FrmBookPreData=BookinfoPre]
+[layout BookinfoPre]
+Id|Id|50|0|1
+Name|中文名称|180|1|0
+YName|原文名称|120|0|0
+CodeSet|卷册号|60|0|0
+BookIsbn|ISBN号|110|1|0
+SortCode|分类号|70|1|0
+SortNum|书次号|50|0|0
+Scode|索书号|80|1|0
+Publisher|出版社|130|1|0
+Writer|作者|80|1|0
+Translator|译者|80|0|0
+BookPrice|书籍价格|70|1|0
+AvePrice|成本价|70|0|0
+BookPage|书籍页码|60|0|0
+PubDate|出版日期|70|0|0
+PubNum|版次|50|0|0
+RegDate|登记日期|80|1|0
+BookPosi|架位|70|1|0
+language|语言|50|0|0
+Print|印刷|50|0|0
+Size|尺寸|50|0|0
+Grade|等级|50|0|0
+Attach|附件|50|0|0
+IsLimit|限制外借|60|0|0
+Supplier|供应商|110|0|0
+Remarks|内容简介|150|0|0
+Remarks1|摘要|150|0|0
+
 # The lookup tables: each table's name is its layout code.
 [layout Booksupplier]
 Code|代理商|260|1|1

@@ -9,6 +9,7 @@
 #include "uBookData.h"
 #include "uBookExccedlist.h"
 #include "uBookPubData.h"
+#include "uBookPreData.h"
 #include "uBorrowBill.h"
 #include "uBorrowBill1.h"
 #include "uHelp.h"
@@ -176,6 +177,7 @@ TEST_P(MainWindowsTest, TheMaintenanceEntriesOpenTheirWindowsOnce)
         {"NReaderWordSet", "读者词库", [](QWidget* w) { return qobject_cast<TFrmReaderFirstData*>(w) != nullptr; }},
         {"NReaderSet", "读者管理", [](QWidget* w) { return qobject_cast<TFrmReaderData*>(w) != nullptr; }},
         {"NBookSet", "图书编目", [](QWidget* w) { return qobject_cast<TFrmBookData*>(w) != nullptr; }},
+        {"NBookPreSet", "图书预编", [](QWidget* w) { return qobject_cast<TFrmBookPreData*>(w) != nullptr; }},
     };
     for (const Entry& e : entries) {
         SCOPED_TRACE(e.entry);

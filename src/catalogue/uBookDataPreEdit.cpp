@@ -1,0 +1,62 @@
+#include "uBookDataPreEdit.h"
+
+#include "uCatalogueRules.h"
+#include "uDMData.h"
+#include "uPublic.h"
+
+#include <QLineEdit>
+
+TFrmBookPreDataEdit::TFrmBookPreDataEdit(QWidget* parent) : TFrmBookDataEdit(TCatalogueDesc::BooksPre(), parent)
+{
+    setObjectName(QStringLiteral("FrmBookPreDataEdit"));
+    setWindowTitle(QStringLiteral("图书预编"));
+    resize(780, 450);
+}
+
+void TFrmBookPreDataEdit::FormShow()
+{
+    TFrmBookDataEdit::FormShow();
+    EditISBN->setFocus();
+}
+
+bool TFrmBookPreDataEdit::CheckInput()
+{
+    for (QLineEdit* box : {EditName, EditSort})
+        if (box->text().trimmed().isEmpty()) {
+            ShowInfo(TCatalogueRules::RequiredMessage);
+            box->setFocus();
+            return false;
+        }
+    return true;
+}
+
+void TFrmBookPreDataEdit::BeforeSave()
+{
+    // A record has no code to check, nor loans, write-offs or orders to follow it.
+}
+
+void TFrmBookPreDataEdit::EditSortExit()
+{
+    // Any class text is taken; a new record is numbered within the pre-catalogue alone.
+    const QString sortCode = EditSort->text().trimmed();
+    if (sortCode.isEmpty() || !RowOpen() || AddMode != 1)
+        return;
+    const int n = TCatalogueRules::NextClassNumber(Db(), desc(), sortCode);
+    DBEdit8->setText(QString::number(n));
+    EditSCode->setText(TCatalogueRules::CallNumber(sortCode, n));
+}
+
+void TFrmBookPreDataEdit::EditISBNEnter()
+{
+    // Enter only moves on: the publisher is looked up when the box is left.
+}
+
+void TFrmBookPreDataEdit::EditISBNExit()
+{
+    const QString isbn = EditISBN->text().trimmed();
+    if (isbn.isEmpty())
+        return;
+    const QString publisher = TCatalogueRules::PublisherForIsbn(Db(), isbn);
+    if (!publisher.isEmpty())
+        EditPublisher->setText(publisher);
+}
