@@ -4,6 +4,9 @@
 #include "uBookData.h"
 #include "uBookDataEdit.h"
 #include "uFindBook.h"
+#include "uFindMagz.h"
+#include "uMagzData.h"
+#include "uMagzDataEdit.h"
 #include "uBookPubData.h"
 #include "uBorrowBill.h"
 #include "uBorrowBill1.h"
@@ -39,6 +42,13 @@ void RegisterWindows(TFrmMain& main)
     main.RegisterMdiChild<TFrmBookData>(QStringLiteral("NBookSet"));
     TFrmFindBook::AddBook() = [](QWidget* parent) {
         TFrmBookDataEdit editor(parent);
+        editor.AddMode = 1;
+        editor.exec();
+    };
+    // The periodical catalogue, and the periodical picker's 增加 through its editor.
+    main.RegisterMdiChild<TFrmMagzData>(QStringLiteral("NMagzSet"));
+    TFrmFindMagz::AddMagz() = [](QWidget* parent) {
+        TFrmMagzDataEdit editor(parent);
         editor.AddMode = 1;
         editor.exec();
     };

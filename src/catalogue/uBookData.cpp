@@ -24,8 +24,15 @@ TBookListOutputs& BookListOutputs()
     return outputs;
 }
 
-namespace {
-const QString kSelect = QStringLiteral("SELECT * FROM Bookinfo");
+TBookListOutputs& MagzListOutputs()
+{
+    static TBookListOutputs outputs;
+    return outputs;
+}
+
+TBookListOutputs& TFrmBookData::Outputs() const
+{
+    return BookListOutputs();
 }
 
 TFrmBookData::TFrmBookData(QWidget* parent) : TMDIBaseData(parent)
@@ -53,7 +60,8 @@ TFrmBookData::TFrmBookData(QWidget* parent) : TMDIBaseData(parent)
     row->addWidget(new QLabel(QStringLiteral("分类号:"), Panel1));
     row->addWidget(EditSort);
     row->addWidget(SbtSort);
-    row->addWidget(new QLabel(QStringLiteral("ISBN号："), Panel1));
+    LabelIsbn = new QLabel(QStringLiteral("ISBN号："), Panel1);
+    row->addWidget(LabelIsbn);
     row->addWidget(EditIsbn);
     row->addWidget(SbtFind);
     row->addStretch();
@@ -102,20 +110,31 @@ void TFrmBookData::InitForm()
     TMDIBaseData::InitForm();
     ReportFile = QStringLiteral("BookData.rmf");
     HelpTopic = QStringLiteral("tszl");
-    BtExcel->setEnabled(bool(BookListOutputs().ImportExcel));
+    BtExcel->setEnabled(bool(Outputs().ImportExcel));
     OpenList({}, FirstRows);
     ShowTotals();
     Editcode->setFocus();
 }
 
+const TCatalogueDesc& TFrmBookData::Desc() const
+{
+    return TCatalogueDesc::Books();
+}
+
+QString TFrmBookData::ListOrder() const
+{
+    return QStringLiteral("Id");
+}
+
 void TFrmBookData::OpenList(const TSqlCondition& condition, int maxRows)
 {
+    const QString select = QStringLiteral("SELECT * FROM ") + Desc().itemTable;
     const TSqlCondition before = ListCondition;
     const int beforeRows = ADOqData->MaxRows();
     const bool wasOpen = ADOqData->Active();
     try {
         ADOqData->Close();
-        ADOqData->SetSelect(kSelect, condition, QStringLiteral("Id"));
+        ADOqData->SetSelect(select, condition, ListOrder());
         ADOqData->SetMaxRows(maxRows);
         OpenData();
         ListCondition = condition;
@@ -123,7 +142,7 @@ void TFrmBookData::OpenList(const TSqlCondition& condition, int maxRows)
         // A failed search leaves the list as it was.
         if (wasOpen) {
             ADOqData->Close();
-            ADOqData->SetSelect(kSelect, before, QStringLiteral("Id"));
+            ADOqData->SetSelect(select, before, ListOrder());
             ADOqData->SetMaxRows(beforeRows);
             OpenData();
         }
@@ -152,7 +171,7 @@ QString TFrmBookData::CurrentId() const
 
 void TFrmBookData::SbtFindClick()
 {
-    ShowCondition(TCatalogueRules::QuickSearch(Db(), TCatalogueDesc::Books(), Editcode->text(), EditIsbn->text(),
+    ShowCondition(TCatalogueRules::QuickSearch(Db(), Desc(), Editcode->text(), EditIsbn->text(),
                                                EditSort->text()));
 }
 
@@ -180,12 +199,21 @@ void TFrmBookData::SbtSortClick()
 void TFrmBookData::BtFindClick()
 {
     TMDIBaseData::BtFindClick();
-    TFrmBookCond dlg(this);
-    if (dlg.exec() != QDialog::Accepted) {
+    TSqlCondition condition;
+    if (!RunCondition(&condition)) {
         ShowTotals();
         return;
     }
-    ShowCondition(dlg.Condition);
+    ShowCondition(condition);
+}
+
+bool TFrmBookData::RunCondition(TSqlCondition* condition)
+{
+    TFrmBookCond dlg(this);
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    *condition = dlg.Condition;
+    return true;
 }
 
 bool TFrmBookData::FormEventFilter(QObject* watched, QEvent* event)
@@ -208,7 +236,7 @@ bool TFrmBookData::FormEventFilter(QObject* watched, QEvent* event)
 bool TFrmBookData::CanDelete()
 {
     const QString code = CurrentCode();
-    if (code.isEmpty() || !TCatalogueRules::OnLoan(Db(), TCatalogueDesc::Books(), code))
+    if (code.isEmpty() || !TCatalogueRules::OnLoan(Db(), Desc(), code))
         return true;
     ShowInfo(TCatalogueRules::OnLoanMessage);
     return false;
@@ -229,17 +257,20 @@ void TFrmBookData::editInDialog(bool add)
     if (!add && !HasRows())
         return;
     LastCode = CurrentId();
-    {
-        TFrmBookDataEdit dlg(this);
-        dlg.AddMode = add ? 1 : 2;
-        if (!add)
-            dlg.EditId = LastCode.toLongLong();
-        dlg.exec();
-        if (!dlg.LastSavedId.isEmpty())
-            LastCode = dlg.LastSavedId;
-    }
+    if (const QString saved = RunEditor(add, LastCode); !saved.isEmpty())
+        LastCode = saved;
     locateId(LastCode);
     ShowTotals();
+}
+
+QString TFrmBookData::RunEditor(bool add, const QString& id)
+{
+    TFrmBookDataEdit dlg(this);
+    dlg.AddMode = add ? 1 : 2;
+    if (!add)
+        dlg.EditId = id.toLongLong();
+    dlg.exec();
+    return dlg.LastSavedId;
 }
 
 void TFrmBookData::locateId(const QString& id)
@@ -263,7 +294,7 @@ void TFrmBookData::BtEditClick()
 
 void TFrmBookData::BtExcelClick()
 {
-    if (const auto& import = BookListOutputs().ImportExcel) {
+    if (const auto& import = Outputs().ImportExcel) {
         import(*this);
         locateId(CurrentId());
         ShowTotals();

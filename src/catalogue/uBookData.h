@@ -12,6 +12,7 @@
 class QLabel;
 class QLineEdit;
 class TFrmBookData;
+struct TCatalogueDesc;
 
 // What imports copies from Excel into the catalogue. The import wizard fills it at start-up;
 // while it is empty the button stays disabled.
@@ -19,6 +20,8 @@ struct TBookListOutputs {
     std::function<void(TFrmBookData& list)> ImportExcel;
 };
 TBookListOutputs& BookListOutputs();
+// The same for the periodical list.
+TBookListOutputs& MagzListOutputs();
 
 class TFrmBookData : public TMDIBaseData {
     Q_OBJECT
@@ -40,7 +43,7 @@ public:
     void OpenList(const TSqlCondition& condition, int maxRows);
     // The quick search (also Enter in any of its boxes).
     void SbtFindClick();
-    void SbtSortClick();
+    virtual void SbtSortClick();
     void BtExcelClick();
     // The footer: the price total and the count of the listed rows.
     void ShowTotals();
@@ -54,6 +57,7 @@ public:
     QLineEdit* Editcode;
     QLineEdit* EditSort;
     QToolButton* SbtSort;
+    QLabel* LabelIsbn;
     QLineEdit* EditIsbn;
     QToolButton* SbtFind;
     QLineEdit* EditPrice;
@@ -61,6 +65,17 @@ public:
     QToolButton* BtExcel;
 
 protected:
+    // The twin catalogues (periodicals) change these: the tables, the list's order, the editor
+    // and the condition dialog.
+    virtual const TCatalogueDesc& Desc() const;
+    virtual QString ListOrder() const;
+    // Runs the editor on a new row (add) or the row with Id `id`; the Id saved last, or empty.
+    virtual QString RunEditor(bool add, const QString& id);
+    // Runs the condition dialog; false when it was cancelled.
+    virtual bool RunCondition(TSqlCondition* condition);
+    // What imports rows from Excel into this list.
+    virtual TBookListOutputs& Outputs() const;
+
     TSqlCondition DeleteGuard(const QString& code) const override;
     QString DeleteRefusal() const override;
     bool FormEventFilter(QObject* watched, QEvent* event) override;

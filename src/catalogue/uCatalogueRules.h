@@ -17,6 +17,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <optional>
+
 struct TCatalogueDesc {
     QString itemTable;      // the catalogued rows ("Bookinfo")
     QString preTable;       // the pre-catalogue rows copy cataloguing may read; empty: none
@@ -33,6 +35,8 @@ struct TCatalogueDesc {
     static const TCatalogueDesc& Books();
     // The book pre-catalogue: the same description without codes, loans or orders.
     static const TCatalogueDesc& BooksPre();
+    // The periodical catalogue: one row per issue copy, lent through Borrowinfo1.
+    static const TCatalogueDesc& Magz();
 };
 
 // The terms of the catalogue's condition dialog; an empty term is not used.
@@ -54,6 +58,11 @@ struct TCatalogueTerms {
     bool codeRange = false;
     QString codeFrom;     // the code range, both ends included
     QString codeTo;
+    // Periodicals: the subscription year and the issue number, exactly; the issue kind (current
+    // or back issue) when set.
+    QString orderYear;
+    QString periodNo;
+    std::optional<bool> isNew;
 };
 
 class TCatalogueRules {
@@ -113,4 +122,14 @@ public:
     // The condition dialog's terms joined with AND in their order.
     static TSqlCondition TermsCondition(TDbConnection& db, const TCatalogueDesc& desc, const TCatalogueTerms& terms,
                                         const QDate& businessDate, int newBookDays);
+
+    // Periodicals.
+    static inline const QString MagzNoClassMessage = QStringLiteral("无此类别!");
+    static inline const QString MagzRequiredMessage = QStringLiteral("期刊编号、名称和分类号必须填写！");
+    // The words of the publication frequency list.
+    static const QStringList& Frequencies();
+    // The next issue number within the class, read from the call numbers "class/n": one more
+    // than the greatest whole number after the first "/" (0 when none); a call number whose
+    // rest is no whole number is passed over.
+    static int NextCallNumber(TDbConnection& db, const TCatalogueDesc& desc, const QString& sortCode);
 };

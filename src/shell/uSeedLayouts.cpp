@@ -157,6 +157,45 @@ Borrowman|借书人|70|0|0
 Remarks|内容简介|150|0|0
 Remarks1|摘要|150|0|0
 
+# The periodical catalogue: the editor's captions.
+[module FrmMagzData=Magzinfo]
+[layout Magzinfo]
+Id|Id|50|0|0
+Code|期刊编号|90|1|1
+Name|名称|160|1|0
+BookIsbn|ISSN号|100|1|0
+Orderyear|订购年度|60|1|0
+PeriodNo|期号|50|1|0
+ZPeriodNo|总期号|50|0|0
+PeriodSt|缺期|80|0|0
+IsNew|现刊|40|1|0
+SortCode|分类号|70|1|0
+SortNum|书次号|50|0|0
+Scode|索刊号|80|1|0
+Writer|编辑部|100|1|0
+Publisher|出版社|110|0|0
+PubNo|统一刊号|90|0|0
+Pubfreq|出版周期|60|1|0
+PostNo|邮发代号|70|0|0
+PubDate|出版日期|80|0|0
+BookPrice|期刊价格|70|1|0
+AvePrice|成本价|70|0|0
+BookPage|期刊页码|60|0|0
+RegDate|登记日期|80|1|0
+BookPosi|架位|70|1|0
+language|语言|50|0|0
+Print|印刷|50|0|0
+Size|尺寸|50|0|0
+Grade|等级|50|0|0
+Attach|附件|50|0|0
+IsLimit|限制外借|60|0|0
+Supplier|供应商|110|0|0
+IsOut|借阅状况|60|1|0
+BorrowDate|最后借出|80|0|0
+Times|借阅次数|60|0|0
+Borrowman|借阅人|70|0|0
+Remarks|目录|150|0|0
+
 # The lookup tables: each table's name is its layout code.
 [layout Booksupplier]
 Code|代理商|260|1|1

@@ -7,6 +7,7 @@
 #include "StartDayFixture.h"
 #include "uBackupExit.h"
 #include "uBookData.h"
+#include "uMagzData.h"
 #include "uBookExccedlist.h"
 #include "uBookPubData.h"
 #include "uBorrowBill.h"
@@ -176,6 +177,7 @@ TEST_P(MainWindowsTest, TheMaintenanceEntriesOpenTheirWindowsOnce)
         {"NReaderWordSet", "读者词库", [](QWidget* w) { return qobject_cast<TFrmReaderFirstData*>(w) != nullptr; }},
         {"NReaderSet", "读者管理", [](QWidget* w) { return qobject_cast<TFrmReaderData*>(w) != nullptr; }},
         {"NBookSet", "图书编目", [](QWidget* w) { return qobject_cast<TFrmBookData*>(w) != nullptr; }},
+        {"NMagzSet", "期刊编目", [](QWidget* w) { return qobject_cast<TFrmMagzData*>(w) != nullptr; }},
     };
     for (const Entry& e : entries) {
         SCOPED_TRACE(e.entry);
