@@ -7,6 +7,7 @@
 #include "uFindMagz.h"
 #include "uMagzData.h"
 #include "uMagzDataEdit.h"
+#include "uRejectData.h"
 #include "uBookPubData.h"
 #include "uBorrowBill.h"
 #include "uBorrowBill1.h"
@@ -52,6 +53,8 @@ void RegisterWindows(TFrmMain& main)
         editor.AddMode = 1;
         editor.exec();
     };
+    main.RegisterMdiChild<TFrmBookRejectData>(QStringLiteral("NBookReject"));
+    main.RegisterMdiChild<TFrmMagzRejectData>(QStringLiteral("NMagzReject"));
     main.RegisterMdiChild<TFrmFirstData>(QStringLiteral("NBookWordSet"));
     main.RegisterMdiChild<TFrmReaderData>(QStringLiteral("NReaderSet"));
     // The reader list's card printing and Excel import: ReaderListOutputs() is filled here

@@ -196,6 +196,31 @@ Times|借阅次数|60|0|0
 Borrowman|借阅人|70|0|0
 Remarks|目录|150|0|0
 
+# The write-offs: the copy's title and the reader's name beside each row.
+[module FrmBookRejectData=BookReject]
+[layout BookReject]
+Code|图书编号|90|1|1
+BName|中文名称|180|1|0
+Publisher|出版社|130|1|0
+RCode|读者编号|80|1|0
+RName|读者姓名|80|1|0
+RejectDate|报废日期|80|1|0
+Finesum|报废金额|70|1|0
+Remarks|备注|160|1|0
+
+[module FrmMagzRejectData=MagzReject]
+[layout MagzReject]
+Code|期刊编号|90|1|1
+BName|期刊名称|160|1|0
+Orderyear|订购年|50|1|0
+PeriodNo|期号|50|1|0
+Writer|编辑部|110|1|0
+RCode|读者编号|80|1|0
+RName|读者姓名|80|1|0
+RejectDate|报废日期|80|1|0
+Finesum|报废金额|70|1|0
+Remarks|备注|160|1|0
+
 # The lookup tables: each table's name is its layout code.
 [layout Booksupplier]
 Code|代理商|260|1|1
