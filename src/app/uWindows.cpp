@@ -7,6 +7,7 @@
 #include "uFindMagz.h"
 #include "uMagzData.h"
 #include "uMagzDataEdit.h"
+#include "uOrderData.h"
 #include "uRejectData.h"
 #include "uBookPubData.h"
 #include "uBorrowBill.h"
@@ -53,6 +54,8 @@ void RegisterWindows(TFrmMain& main)
         editor.AddMode = 1;
         editor.exec();
     };
+    main.RegisterMdiChild<TFrmBookShortData>(QStringLiteral("NBookShort"));
+    main.RegisterMdiChild<TFrmMagzOrderData>(QStringLiteral("NMagzOrder"));
     main.RegisterMdiChild<TFrmBookRejectData>(QStringLiteral("NBookReject"));
     main.RegisterMdiChild<TFrmMagzRejectData>(QStringLiteral("NMagzReject"));
     main.RegisterMdiChild<TFrmFirstData>(QStringLiteral("NBookWordSet"));

@@ -8,6 +8,7 @@
 #include "uBackupExit.h"
 #include "uBookData.h"
 #include "uMagzData.h"
+#include "uOrderData.h"
 #include "uRejectData.h"
 #include "uBookExccedlist.h"
 #include "uBookPubData.h"
@@ -179,6 +180,8 @@ TEST_P(MainWindowsTest, TheMaintenanceEntriesOpenTheirWindowsOnce)
         {"NReaderSet", "读者管理", [](QWidget* w) { return qobject_cast<TFrmReaderData*>(w) != nullptr; }},
         {"NBookSet", "图书编目", [](QWidget* w) { return qobject_cast<TFrmBookData*>(w) != nullptr; }},
         {"NMagzSet", "期刊编目", [](QWidget* w) { return qobject_cast<TFrmMagzData*>(w) != nullptr; }},
+        {"NBookShort", "图书征订", [](QWidget* w) { return qobject_cast<TFrmBookShortData*>(w) != nullptr; }},
+        {"NMagzOrder", "期刊征订", [](QWidget* w) { return qobject_cast<TFrmMagzOrderData*>(w) != nullptr; }},
         {"NBookReject", "图书报废", [](QWidget* w) { return qobject_cast<TFrmBookRejectData*>(w) != nullptr; }},
         {"NMagzReject", "期刊报废", [](QWidget* w) { return qobject_cast<TFrmMagzRejectData*>(w) != nullptr; }},
     };
