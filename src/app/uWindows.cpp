@@ -10,10 +10,14 @@
 #include "uChangePassword.h"
 #include "uClearData.h"
 #include "uFindBook.h"
+#include "uFindMagz.h"
 #include "uFirstData.h"
+#include "uMagzData.h"
+#include "uMagzDataEdit.h"
 #include "uMagzDest.h"
 #include "uMagzExccedlist.h"
 #include "uMain.h"
+#include "uOrderData.h"
 #include "uParameter.h"
 #include "uPrintBar.h"
 #include "uPrintReaderCard.h"
@@ -29,6 +33,7 @@
 #include "uReaderfine1.h"
 #include "uReaderFirstData.h"
 #include "uReaderTypeData.h"
+#include "uRejectData.h"
 #include "uReportExpr.h"
 #include "uRightSet.h"
 #include "uSortSet.h"
@@ -64,6 +69,17 @@ void RegisterWindows(TFrmMain& main)
     };
     // The pre-catalogue.
     main.RegisterMdiChild<TFrmBookPreData>(QStringLiteral("NBookPreSet"));
+    // The periodical catalogue, and the periodical picker's 增加 through its editor.
+    main.RegisterMdiChild<TFrmMagzData>(QStringLiteral("NMagzSet"));
+    TFrmFindMagz::AddMagz() = [](QWidget* parent) {
+        TFrmMagzDataEdit editor(parent);
+        editor.AddMode = 1;
+        editor.exec();
+    };
+    main.RegisterMdiChild<TFrmBookShortData>(QStringLiteral("NBookShort"));
+    main.RegisterMdiChild<TFrmMagzOrderData>(QStringLiteral("NMagzOrder"));
+    main.RegisterMdiChild<TFrmBookRejectData>(QStringLiteral("NBookReject"));
+    main.RegisterMdiChild<TFrmMagzRejectData>(QStringLiteral("NMagzReject"));
     main.RegisterMdiChild<TFrmFirstData>(QStringLiteral("NBookWordSet"));
     main.RegisterMdiChild<TFrmReaderData>(QStringLiteral("NReaderSet"));
     // The reader list's Excel import: ReaderListOutputs() is filled here once the import wizard

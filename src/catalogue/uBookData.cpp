@@ -24,6 +24,18 @@ TBookListOutputs& BookListOutputs()
     return outputs;
 }
 
+TBookListOutputs& MagzListOutputs()
+{
+    static TBookListOutputs outputs;
+    return outputs;
+}
+
+TBookListOutputs& BookPreListOutputs()
+{
+    static TBookListOutputs outputs;
+    return outputs;
+}
+
 TFrmBookData::TFrmBookData(QWidget* parent) : TFrmBookData(TCatalogueDesc::Books(), parent)
 {
 }
@@ -55,7 +67,8 @@ TFrmBookData::TFrmBookData(const TCatalogueDesc& catalogue, QWidget* parent) : T
     row->addWidget(new QLabel(QStringLiteral("分类号:"), Panel1));
     row->addWidget(EditSort);
     row->addWidget(SbtSort);
-    row->addWidget(new QLabel(QStringLiteral("ISBN号："), Panel1));
+    LabelIsbn = new QLabel(QStringLiteral("ISBN号："), Panel1);
+    row->addWidget(LabelIsbn);
     row->addWidget(EditIsbn);
     row->addWidget(SbtFind);
     row->addStretch();
@@ -85,7 +98,7 @@ TFrmBookData::TFrmBookData(const TCatalogueDesc& catalogue, QWidget* parent) : T
     foot->addStretch();
     foot->addWidget(BtExcel);
     Panel3->show();
-    BtExcel->setEnabled(bool(catalogue.HasCodes() ? BookListOutputs().ImportExcel : BookListOutputs().ImportExcelPre));
+    BtExcel->setEnabled(false);   // InitForm enables it when an import is installed
 
     for (QLineEdit* box : {Editcode, EditSort, EditIsbn})
         box->installEventFilter(this);
@@ -104,20 +117,26 @@ void TFrmBookData::InitForm()
     TMDIBaseData::InitForm();
     ReportFile = QStringLiteral("BookData.rmf");
     HelpTopic = QStringLiteral("tszl");
-    BtExcel->setEnabled(bool(desc().HasCodes() ? BookListOutputs().ImportExcel : BookListOutputs().ImportExcelPre));
+    BtExcel->setEnabled(bool(Outputs().ImportExcel));
     OpenList({}, FirstRows);
     ShowTotals();
     Editcode->setFocus();
 }
 
+QString TFrmBookData::ListOrder() const
+{
+    return QStringLiteral("Id");
+}
+
 void TFrmBookData::OpenList(const TSqlCondition& condition, int maxRows)
 {
+    const QString select = QStringLiteral("SELECT * FROM ") + desc().itemTable;
     const TSqlCondition before = ListCondition;
     const int beforeRows = ADOqData->MaxRows();
     const bool wasOpen = ADOqData->Active();
     try {
         ADOqData->Close();
-        ADOqData->SetSelect(QStringLiteral("SELECT * FROM %1").arg(desc().itemTable), condition, QStringLiteral("Id"));
+        ADOqData->SetSelect(select, condition, ListOrder());
         ADOqData->SetMaxRows(maxRows);
         OpenData();
         ListCondition = condition;
@@ -125,7 +144,7 @@ void TFrmBookData::OpenList(const TSqlCondition& condition, int maxRows)
         // A failed search leaves the list as it was.
         if (wasOpen) {
             ADOqData->Close();
-            ADOqData->SetSelect(QStringLiteral("SELECT * FROM %1").arg(desc().itemTable), before, QStringLiteral("Id"));
+            ADOqData->SetSelect(select, before, ListOrder());
             ADOqData->SetMaxRows(beforeRows);
             OpenData();
         }
@@ -182,13 +201,22 @@ void TFrmBookData::SbtSortClick()
 void TFrmBookData::BtFindClick()
 {
     TMDIBaseData::BtFindClick();
-    TFrmBookCond dlg(this);
-    dlg.UseCatalogue(desc());
-    if (dlg.exec() != QDialog::Accepted) {
+    TSqlCondition condition;
+    if (!RunCondition(&condition)) {
         ShowTotals();
         return;
     }
-    ShowCondition(dlg.Condition);
+    ShowCondition(condition);
+}
+
+bool TFrmBookData::RunCondition(TSqlCondition* condition)
+{
+    TFrmBookCond dlg(this);
+    dlg.UseCatalogue(desc());
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    *condition = dlg.Condition;
+    return true;
 }
 
 bool TFrmBookData::FormEventFilter(QObject* watched, QEvent* event)
@@ -236,16 +264,25 @@ void TFrmBookData::editInDialog(bool add)
     if (!add && !HasRows())
         return;
     LastCode = CurrentId();
-    {
-        const std::unique_ptr<TFrmBookDataEdit> dlg = NewEditor();
-        dlg->AddMode = add ? 1 : 2;
-        if (!add)
-            dlg->EditId = LastCode.toLongLong();
-        dlg->exec();
-        if (!dlg->LastSavedId.isEmpty())
-            LastCode = dlg->LastSavedId;
-    }
+    if (const QString saved = RunEditor(add, LastCode); !saved.isEmpty())
+        LastCode = saved;
     RequeryOn(LastCode);
+}
+
+void TFrmBookData::RequeryOn(const QString& id)
+{
+    locateId(id);
+    ShowTotals();
+}
+
+QString TFrmBookData::RunEditor(bool add, const QString& id)
+{
+    const std::unique_ptr<TFrmBookDataEdit> dlg = NewEditor();
+    dlg->AddMode = add ? 1 : 2;
+    if (!add)
+        dlg->EditId = id.toLongLong();
+    dlg->exec();
+    return dlg->LastSavedId;
 }
 
 std::unique_ptr<TFrmBookDataEdit> TFrmBookData::NewEditor()
@@ -253,10 +290,9 @@ std::unique_ptr<TFrmBookDataEdit> TFrmBookData::NewEditor()
     return std::make_unique<TFrmBookDataEdit>(this);
 }
 
-void TFrmBookData::RequeryOn(const QString& id)
+TBookListOutputs& TFrmBookData::Outputs() const
 {
-    locateId(id);
-    ShowTotals();
+    return desc().HasCodes() ? BookListOutputs() : BookPreListOutputs();
 }
 
 void TFrmBookData::locateId(const QString& id)
@@ -280,8 +316,7 @@ void TFrmBookData::BtEditClick()
 
 void TFrmBookData::BtExcelClick()
 {
-    const TBookListOutputs& outputs = BookListOutputs();
-    if (const auto& import = desc().HasCodes() ? outputs.ImportExcel : outputs.ImportExcelPre) {
+    if (const auto& import = Outputs().ImportExcel) {
         import(*this);
         locateId(CurrentId());
         ShowTotals();

@@ -20,10 +20,11 @@ struct TCatalogueDesc;
 // while it is empty the button stays disabled.
 struct TBookListOutputs {
     std::function<void(TFrmBookData& list)> ImportExcel;
-    // The same into the pre-catalogue.
-    std::function<void(TFrmBookData& list)> ImportExcelPre;
 };
 TBookListOutputs& BookListOutputs();
+// The same for the periodical list and the pre-catalogue.
+TBookListOutputs& MagzListOutputs();
+TBookListOutputs& BookPreListOutputs();
 
 class TFrmBookData : public TMDIBaseData {
     Q_OBJECT
@@ -45,7 +46,7 @@ public:
     void OpenList(const TSqlCondition& condition, int maxRows);
     // The quick search (also Enter in any of its boxes).
     void SbtFindClick();
-    void SbtSortClick();
+    virtual void SbtSortClick();
     void BtExcelClick();
     // The footer: the price total and the count of the listed rows.
     void ShowTotals();
@@ -59,6 +60,7 @@ public:
     QLineEdit* Editcode;
     QLineEdit* EditSort;
     QToolButton* SbtSort;
+    QLabel* LabelIsbn;
     QLineEdit* EditIsbn;
     QToolButton* SbtFind;
     QLineEdit* EditPrice;
@@ -66,14 +68,23 @@ public:
     QToolButton* BtExcel;
 
 protected:
-    // The list of the rows `desc` names; without codes the rows are found by Id, the quick
-    // search has no code and a delete is never refused.
+    // A twin list over the rows `desc` names (periodicals, the pre-catalogue); without codes the
+    // rows are found by Id, the quick search has no code and a delete is never refused.
     TFrmBookData(const TCatalogueDesc& desc, QWidget* parent);
     const TCatalogueDesc& desc() const { return *m_desc; }
-    // The editor of a row of this list.
+    // What the twins change: the list's order, the editor, the condition dialog and what imports
+    // rows from Excel.
+    virtual QString ListOrder() const;
+    // Runs the editor on a new row (add) or the row with Id `id`; the Id saved last, or empty.
+    virtual QString RunEditor(bool add, const QString& id);
+    // The editor RunEditor runs: the book editor or a twin of it.
     virtual std::unique_ptr<TFrmBookDataEdit> NewEditor();
-    // Lists the rows meeting `condition` again, the footer with them; the row `id` current.
+    // Runs the condition dialog; false when it was cancelled.
+    virtual bool RunCondition(TSqlCondition* condition);
+    virtual TBookListOutputs& Outputs() const;
+    // Lists the rows meeting the list's condition again, the footer with them; the row `id` current.
     void RequeryOn(const QString& id);
+
     TSqlCondition DeleteGuard(const QString& code) const override;
     QString DeleteRefusal() const override;
     bool FormEventFilter(QObject* watched, QEvent* event) override;

@@ -16,6 +16,15 @@ const QStringList kBookCopyColumns{
     QStringLiteral("Size"),      QStringLiteral("Grade"),      QStringLiteral("Supplier"),  QStringLiteral("RegDate"),
     QStringLiteral("Remarks"),   QStringLiteral("BookPosi"),   QStringLiteral("IsLimit"),   QStringLiteral("SortNum"),
     QStringLiteral("PubNum"),    QStringLiteral("Remarks1")};
+// The description of a periodical issue, as cataloguing carries it from one copy to the next.
+const QStringList kMagzCopyColumns{
+    QStringLiteral("Name"),      QStringLiteral("Scode"),     QStringLiteral("SortCode"),  QStringLiteral("Publisher"),
+    QStringLiteral("Writer"),    QStringLiteral("PubDate"),   QStringLiteral("BookPrice"), QStringLiteral("AvePrice"),
+    QStringLiteral("BookPage"),  QStringLiteral("BookIsbn"),  QStringLiteral("Attach"),    QStringLiteral("language"),
+    QStringLiteral("Print"),     QStringLiteral("Size"),      QStringLiteral("Grade"),     QStringLiteral("Supplier"),
+    QStringLiteral("RegDate"),   QStringLiteral("Remarks"),   QStringLiteral("BookPosi"),  QStringLiteral("IsLimit"),
+    QStringLiteral("Pubfreq"),   QStringLiteral("PubNo"),     QStringLiteral("PeriodNo"),  QStringLiteral("ZPeriodNo"),
+    QStringLiteral("Orderyear"), QStringLiteral("PeriodSt"),  QStringLiteral("SortNum")};
 const QStringList kMoneyColumns{QStringLiteral("BookPrice"), QStringLiteral("AvePrice")};
 
 TSqlCondition contains(const TDbDialect& d, const QString& expr, const QString& text)
@@ -47,6 +56,14 @@ const TCatalogueDesc& TCatalogueDesc::BooksPre()
 {
     static const TCatalogueDesc d{QStringLiteral("BookinfoPre"), QStringLiteral("BookinfoPre"), QString(), QString(), QString(),
                                   kBookCopyColumns, kMoneyColumns};
+    return d;
+}
+
+const TCatalogueDesc& TCatalogueDesc::Magz()
+{
+    static const TCatalogueDesc d{QStringLiteral("Magzinfo"),  QString(),  QStringLiteral("Borrowinfo1"),
+                                  QStringLiteral("MagzReject"), QStringLiteral("MagzOrder"), kMagzCopyColumns,
+                                  kMoneyColumns};
     return d;
 }
 
@@ -230,6 +247,12 @@ TSqlCondition TCatalogueRules::TermsCondition(TDbConnection& db, const TCatalogu
                           {DateValue(businessDate), newBookDays}));
     if (codes && terms.codeRange)
         add(TSqlCondition(QStringLiteral("Code >= ? AND Code <= ?"), {terms.codeFrom.trimmed(), terms.codeTo.trimmed()}));
+    if (const QString t = terms.orderYear.trimmed(); !t.isEmpty())
+        add(TSqlCondition(QStringLiteral("Orderyear = ?"), {t}));
+    if (const QString t = terms.periodNo.trimmed(); !t.isEmpty())
+        add(TSqlCondition(QStringLiteral("PeriodNo = ?"), {t}));
+    if (terms.isNew)
+        add(TSqlCondition(QStringLiteral("IsNew = ?"), {*terms.isNew}));
     return out;
 }
 
@@ -257,4 +280,28 @@ TCatalogueRules::TTransfer TCatalogueRules::Transfer(TDbConnection& db, const TC
 int TCatalogueRules::DeleteRows(TDbConnection& db, const TCatalogueDesc& desc, const TSqlCondition& condition)
 {
     return db.execAffected(QStringLiteral("DELETE FROM %1").arg(desc.itemTable) + condition.whereClause(), condition.values());
+}
+
+const QStringList& TCatalogueRules::Frequencies()
+{
+    static const QStringList words{QStringLiteral("周刊"), QStringLiteral("半月刊"), QStringLiteral("月刊"),
+                                   QStringLiteral("双月刊"), QStringLiteral("季刊"), QStringLiteral("日报"),
+                                   QStringLiteral("周报"), QStringLiteral("旬报"), QStringLiteral("半月报"),
+                                   QStringLiteral("月报")};
+    return words;
+}
+
+int TCatalogueRules::NextCallNumber(TDbConnection& db, const TCatalogueDesc& desc, const QString& sortCode)
+{
+    const QString prefix = sortCode.trimmed() + u'/';
+    qint64 most = 0;
+    auto q = db.exec(QStringLiteral("SELECT Scode FROM %1 WHERE ").arg(desc.itemTable) + db.dialect().like(QStringLiteral("Scode")),
+                     {LikePattern(prefix, TLikeMode::StartsWith)});
+    while (q.next()) {
+        const QString scode = q.value(0).toString();
+        qint64 n = 0;
+        if (wholeNumber(scode.mid(scode.indexOf(u'/') + 1), &n))
+            most = std::max(most, n);
+    }
+    return int(std::min<qint64>(most, std::numeric_limits<int>::max() - 1) + 1);
 }

@@ -17,6 +17,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <optional>
+
 struct TCatalogueDesc {
     QString itemTable;      // the catalogued rows ("Bookinfo")
     QString preTable;       // the pre-catalogue rows copy cataloguing may read; empty: none
@@ -37,6 +39,8 @@ struct TCatalogueDesc {
     // The rows carry a code (and with it a loan state). The pre-catalogue's rows, which are
     // their own source of copies, have none.
     bool HasCodes() const { return itemTable != preTable; }
+    // The periodical catalogue: one row per issue copy, lent through Borrowinfo1.
+    static const TCatalogueDesc& Magz();
 };
 
 // The terms of the catalogue's condition dialog; an empty term is not used.
@@ -58,6 +62,11 @@ struct TCatalogueTerms {
     bool codeRange = false;
     QString codeFrom;     // the code range, both ends included
     QString codeTo;
+    // Periodicals: the subscription year and the issue number, exactly; the issue kind (current
+    // or back issue) when set.
+    QString orderYear;
+    QString periodNo;
+    std::optional<bool> isNew;
 };
 
 class TCatalogueRules {
@@ -133,4 +142,13 @@ public:
                               bool keepRecord);
     // Deletes the rows of `desc`'s items meeting `condition` (empty: every row). The rows deleted.
     static int DeleteRows(TDbConnection& db, const TCatalogueDesc& desc, const TSqlCondition& condition);
+    // Periodicals.
+    static inline const QString MagzNoClassMessage = QStringLiteral("无此类别!");
+    static inline const QString MagzRequiredMessage = QStringLiteral("期刊编号、名称和分类号必须填写！");
+    // The words of the publication frequency list.
+    static const QStringList& Frequencies();
+    // The next issue number within the class, read from the call numbers "class/n": one more
+    // than the greatest whole number after the first "/" (0 when none); a call number whose
+    // rest is no whole number is passed over.
+    static int NextCallNumber(TDbConnection& db, const TCatalogueDesc& desc, const QString& sortCode);
 };

@@ -20,7 +20,21 @@ TFrmFindMagz::TFrmFindMagz(QWidget* parent) : TFrmFindQuery(parent)
     SetModes({{QStringLiteral("按编码查找"), QStringLiteral("a.Code")},
               {QStringLiteral("按期刊名称"), QStringLiteral("a.Name, a.Code")},
               {QStringLiteral("按类别查找"), QStringLiteral("a.SortCode, a.Code")}});
-    BtAdd->hide();   // cataloguing an issue on the spot comes with the periodical editor
+    BtAdd->setVisible(bool(AddMagz()));
+}
+
+std::function<void(QWidget* parent)>& TFrmFindMagz::AddMagz()
+{
+    static std::function<void(QWidget*)> add;
+    return add;
+}
+
+void TFrmFindMagz::BtAddClick()
+{
+    if (!AddMagz())
+        return;
+    AddMagz()(this);
+    Search();
 }
 
 void TFrmFindMagz::InitForm()

@@ -176,6 +176,30 @@ AvePrice|成本价|70|0|0
 BookPage|书籍页码|60|0|0
 PubDate|出版日期|70|0|0
 PubNum|版次|50|0|0
+# The periodical catalogue: the editor's captions.
+[module FrmMagzData=Magzinfo]
+[layout Magzinfo]
+Id|Id|50|0|0
+Code|期刊编号|90|1|1
+Name|名称|160|1|0
+BookIsbn|ISSN号|100|1|0
+Orderyear|订购年度|60|1|0
+PeriodNo|期号|50|1|0
+ZPeriodNo|总期号|50|0|0
+PeriodSt|缺期|80|0|0
+IsNew|现刊|40|1|0
+SortCode|分类号|70|1|0
+SortNum|书次号|50|0|0
+Scode|索刊号|80|1|0
+Writer|编辑部|100|1|0
+Publisher|出版社|110|0|0
+PubNo|统一刊号|90|0|0
+Pubfreq|出版周期|60|1|0
+PostNo|邮发代号|70|0|0
+PubDate|出版日期|80|0|0
+BookPrice|期刊价格|70|1|0
+AvePrice|成本价|70|0|0
+BookPage|期刊页码|60|0|0
 RegDate|登记日期|80|1|0
 BookPosi|架位|70|1|0
 language|语言|50|0|0
@@ -187,6 +211,85 @@ IsLimit|限制外借|60|0|0
 Supplier|供应商|110|0|0
 Remarks|内容简介|150|0|0
 Remarks1|摘要|150|0|0
+IsOut|借阅状况|60|1|0
+BorrowDate|最后借出|80|0|0
+Times|借阅次数|60|0|0
+Borrowman|借阅人|70|0|0
+Remarks|目录|150|0|0
+
+# The order lines of books and periodicals.
+[module FrmBookShortData=BookShort]
+[layout BookShort]
+Code|登记编号|80|1|1
+Name|中文名称|160|1|0
+YName|原文名称|120|0|0
+BookIsbn|ISBN号|110|1|0
+Sortcode|分类号|70|1|0
+Publisher|出版社|120|1|0
+Writer|作者|80|1|0
+Translator|译者|80|0|0
+language|语系|50|0|0
+RegDate|订购日期|80|1|0
+BookPrice|书籍价格|70|1|0
+RegQty|订购数量|60|1|0
+BeBuy|已到数量|60|1|0
+BookSum|订购金额|80|1|0
+LinkMan|联系人|70|0|0
+Tel|联系电话|90|0|0
+Addr|通信地址|150|0|0
+Bank|开户行|90|0|0
+BankNo|银行帐号|110|0|0
+Remarks|备注|150|0|0
+
+[module FrmMagzOrderData=MagzOrder]
+[layout MagzOrder]
+Code|登记编号|80|1|1
+Name|期刊名称|160|1|0
+BookIsbn|ISSN号|100|1|0
+Sortcode|分类号|70|1|0
+Writer|编辑部|100|1|0
+PubNo|统一刊号|90|0|0
+PostNo|邮发代号|70|1|0
+Pubfreq|出版周期|60|1|0
+OrderPeriod|起止订期|90|0|0
+StartYear|创刊年|50|0|0
+language|语系|50|0|0
+RegDate|预订日期|80|1|0
+BookPrice|期刊价格|70|1|0
+RegQty|订购数量|60|1|0
+BeBuy|已到数量|60|1|0
+BookSum|订购金额|80|1|0
+LinkMan|联系人|70|0|0
+Tel|联系电话|90|0|0
+Addr|通信地址|150|0|0
+Bank|开户行|90|0|0
+BankNo|银行帐号|110|0|0
+Remarks|备注|150|0|0
+
+# The write-offs: the copy's title and the reader's name beside each row.
+[module FrmBookRejectData=BookReject]
+[layout BookReject]
+Code|图书编号|90|1|1
+BName|中文名称|180|1|0
+Publisher|出版社|130|1|0
+RCode|读者编号|80|1|0
+RName|读者姓名|80|1|0
+RejectDate|报废日期|80|1|0
+Finesum|报废金额|70|1|0
+Remarks|备注|160|1|0
+
+[module FrmMagzRejectData=MagzReject]
+[layout MagzReject]
+Code|期刊编号|90|1|1
+BName|期刊名称|160|1|0
+Orderyear|订购年|50|1|0
+PeriodNo|期号|50|1|0
+Writer|编辑部|110|1|0
+RCode|读者编号|80|1|0
+RName|读者姓名|80|1|0
+RejectDate|报废日期|80|1|0
+Finesum|报废金额|70|1|0
+Remarks|备注|160|1|0
 
 # The lookup tables: each table's name is its layout code.
 [layout Booksupplier]

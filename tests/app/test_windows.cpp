@@ -7,6 +7,9 @@
 #include "StartDayFixture.h"
 #include "uBackupExit.h"
 #include "uBookData.h"
+#include "uMagzData.h"
+#include "uOrderData.h"
+#include "uRejectData.h"
 #include "uBookExccedlist.h"
 #include "uBookPubData.h"
 #include "uBookPreData.h"
@@ -178,6 +181,11 @@ TEST_P(MainWindowsTest, TheMaintenanceEntriesOpenTheirWindowsOnce)
         {"NReaderSet", "读者管理", [](QWidget* w) { return qobject_cast<TFrmReaderData*>(w) != nullptr; }},
         {"NBookSet", "图书编目", [](QWidget* w) { return qobject_cast<TFrmBookData*>(w) != nullptr; }},
         {"NBookPreSet", "图书预编", [](QWidget* w) { return qobject_cast<TFrmBookPreData*>(w) != nullptr; }},
+        {"NMagzSet", "期刊编目", [](QWidget* w) { return qobject_cast<TFrmMagzData*>(w) != nullptr; }},
+        {"NBookShort", "图书征订", [](QWidget* w) { return qobject_cast<TFrmBookShortData*>(w) != nullptr; }},
+        {"NMagzOrder", "期刊征订", [](QWidget* w) { return qobject_cast<TFrmMagzOrderData*>(w) != nullptr; }},
+        {"NBookReject", "图书报废", [](QWidget* w) { return qobject_cast<TFrmBookRejectData*>(w) != nullptr; }},
+        {"NMagzReject", "期刊报废", [](QWidget* w) { return qobject_cast<TFrmMagzRejectData*>(w) != nullptr; }},
     };
     for (const Entry& e : entries) {
         SCOPED_TRACE(e.entry);
@@ -195,6 +203,16 @@ TEST_P(MainWindowsTest, TheMaintenanceEntriesOpenTheirWindowsOnce)
         EXPECT_TRUE(frames().isEmpty());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // The twin lists derive from the book list, yet each entry opens its own window beside them.
+    main->Entry(QStringLiteral("NMagzSet"))->trigger();
+    main->Entry(QStringLiteral("NBookPreSet"))->trigger();
+    main->Entry(QStringLiteral("NBookSet"))->trigger();
+    ASSERT_EQ(frames().size(), 3);
+    EXPECT_EQ(frames().last()->widget()->metaObject(), &TFrmBookData::staticMetaObject);
+    for (QMdiSubWindow* frame : frames())
+        frame->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(frames().isEmpty());
     // The reader list also from its key.
     QTest::keyClick(main.get(), Qt::Key_F4, Qt::ControlModifier);
     ASSERT_EQ(frames().size(), 1);

@@ -1,0 +1,14 @@
+#include "uMagzRejectDataEdit.h"
+
+#include "uFindMagz.h"
+#include "uRejectRules.h"
+
+#include <QLineEdit>
+
+TFrmMagzRejectDataEdit::TFrmMagzRejectDataEdit(QWidget* parent) : TFrmRejectDataEdit(TRejectDesc::Magz(), parent) {}
+
+QString TFrmMagzRejectDataEdit::PickCopy()
+{
+    TFrmFindMagz picker(this);
+    return RunPicker(picker, EditBCode->text());
+}

@@ -1,0 +1,155 @@
+#include "uRejectData.h"
+
+#include "uBookRejectDataEdit.h"
+#include "uDMData.h"
+#include "uFindBook.h"
+#include "uFindMagz.h"
+#include "uFindReader.h"
+#include "uMagzRejectDataEdit.h"
+#include "uRejectRules.h"
+#include "uSqlDataSet.h"
+#include "uVXForms.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+TFrmRejectData::TFrmRejectData(const TRejectDesc& desc, QWidget* parent) : TMDIBaseData(parent), m_desc(desc)
+{
+    const bool magz = desc.periodical;
+    DataTable = desc.items->rejectTable;
+    QLabel* label = nullptr;
+    QHBoxLayout* row = AddQuickSearch(magz ? QStringLiteral("期刊编号:") : QStringLiteral("图书编号:"), QStringLiteral("查询"),
+                                      QString(), 120, &label, &EditBook, &SbtFind);
+    row->removeWidget(SbtFind);
+    row->takeAt(row->count() - 1);   // the stretch, added again after the button
+    SbtBook = NewToolButton(Panel1, "SbtBook", QStringLiteral("..."), magz ? QStringLiteral("选择期刊") : QStringLiteral("选择图书"));
+    EditReader = new QLineEdit(Panel1);
+    EditReader->setObjectName(QStringLiteral("EditReader"));
+    EditReader->setFixedWidth(100);
+    AttachKeyHandler(EditReader);
+    SbtReader = NewToolButton(Panel1, "SbtReader", QStringLiteral("..."), QStringLiteral("选择读者"));
+    row->addWidget(SbtBook);
+    row->addSpacing(12);
+    row->addWidget(new QLabel(QStringLiteral("读者编号:"), Panel1));
+    row->addWidget(EditReader);
+    row->addWidget(SbtReader);
+    row->addWidget(SbtFind);
+    row->addStretch();
+    for (QLineEdit* box : {EditBook, EditReader})
+        box->installEventFilter(this);
+    ConnectGuarded(SbtFind, &QToolButton::clicked, &TFrmRejectData::SbtFindClick);
+    ConnectGuarded(SbtBook, &QToolButton::clicked, &TFrmRejectData::SbtBookClick);
+    ConnectGuarded(SbtReader, &QToolButton::clicked, &TFrmRejectData::SbtReaderClick);
+}
+
+void TFrmRejectData::InitForm()
+{
+    TMDIBaseData::InitForm();
+    ReportFile = m_desc.periodical ? QStringLiteral("MagzRejectData.rmf") : QStringLiteral("BookRejectData.rmf");
+    HelpTopic = QStringLiteral("tszl");
+    OpenList({});
+    EditBook->setFocus();
+}
+
+void TFrmRejectData::OpenList(const TSqlCondition& condition)
+{
+    ADOqData->Close();
+    ADOqData->SetSelect(QStringLiteral("SELECT * FROM ") + m_desc.query, condition, QStringLiteral("Code"));
+    OpenData();
+}
+
+bool TFrmRejectData::CanDelete()
+{
+    return true;
+}
+
+void TFrmRejectData::BeforeDelete()
+{
+    TRejectRules::Restore(Db(), m_desc, CurrentCode());
+}
+
+void TFrmRejectData::SbtFindClick()
+{
+    OpenList(TRejectRules::Filter(Db(), EditBook->text(), EditReader->text()));
+}
+
+void TFrmRejectData::SbtBookClick()
+{
+    const QString chosen = PickCopy();
+    if (!chosen.isEmpty())
+        EditBook->setText(chosen);
+    EditBook->setFocus();
+}
+
+void TFrmRejectData::SbtReaderClick()
+{
+    QString chosen;
+    {
+        TFrmFindReader picker(this);
+        chosen = RunPicker(picker, EditReader->text());
+    }
+    if (!chosen.isEmpty())
+        EditReader->setText(chosen);
+    EditReader->setFocus();
+}
+
+bool TFrmRejectData::FormEventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == EditBook || watched == EditReader) {
+        if (event->type() == QEvent::KeyPress && IsPlainEnter(static_cast<QKeyEvent*>(event))) {
+            SbtFindClick();
+            return true;
+        }
+        // One criterion at a time: entering a box empties the other.
+        if (event->type() == QEvent::FocusIn)
+            (watched == EditBook ? EditReader : EditBook)->clear();
+    }
+    return TMDIBaseData::FormEventFilter(watched, event);
+}
+
+TFrmBookRejectData::TFrmBookRejectData(QWidget* parent) : TFrmRejectData(TRejectDesc::Books(), parent)
+{
+    setObjectName(QStringLiteral("FrmBookRejectData"));
+    setWindowTitle(QStringLiteral("图书报废"));
+}
+
+void TFrmBookRejectData::BtAddClick()
+{
+    EditInDialog<TFrmBookRejectDataEdit>(true);
+}
+
+void TFrmBookRejectData::BtEditClick()
+{
+    EditInDialog<TFrmBookRejectDataEdit>(false);
+}
+
+QString TFrmBookRejectData::PickCopy()
+{
+    TFrmFindBook picker(this);
+    return RunPicker(picker, EditBook->text());
+}
+
+TFrmMagzRejectData::TFrmMagzRejectData(QWidget* parent) : TFrmRejectData(TRejectDesc::Magz(), parent)
+{
+    setObjectName(QStringLiteral("FrmMagzRejectData"));
+    setWindowTitle(QStringLiteral("期刊报废"));
+}
+
+void TFrmMagzRejectData::BtAddClick()
+{
+    EditInDialog<TFrmMagzRejectDataEdit>(true);
+}
+
+void TFrmMagzRejectData::BtEditClick()
+{
+    EditInDialog<TFrmMagzRejectDataEdit>(false);
+}
+
+QString TFrmMagzRejectData::PickCopy()
+{
+    TFrmFindMagz picker(this);
+    return RunPicker(picker, EditBook->text());
+}
