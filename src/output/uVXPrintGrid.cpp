@@ -2,6 +2,7 @@
 
 #include "uDataSet.h"
 #include "uMsgSeam.h"
+#include "uReportExpr.h"
 #include "uVXDBGrid.h"
 
 #include <QAbstractItemModel>
@@ -26,17 +27,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 constexpr int kDpi = 96;
-
-TGridExprEvaluator& evaluatorSlot()
-{
-    static TGridExprEvaluator evaluator;
-    return evaluator;
-}
 
 // Metrics on a device of 96 pixels per inch, whatever the screen.
 const QPaintDevice* metricsDevice()
@@ -70,38 +66,6 @@ int roundEven(double v)
     return int(std::nearbyint(v));
 }
 
-// Splits at "+" outside quotes and parentheses.
-QStringList splitTerms(const QString& expr)
-{
-    QStringList out;
-    QString current;
-    bool quoted = false;
-    int depth = 0;
-    for (const QChar c : expr) {
-        if (c == u'\'')
-            quoted = !quoted;
-        else if (!quoted && c == u'(')
-            ++depth;
-        else if (!quoted && c == u')')
-            --depth;
-        else if (!quoted && depth == 0 && c == u'+') {
-            out << current.trimmed();
-            current.clear();
-            continue;
-        }
-        current += c;
-    }
-    out << current.trimmed();
-    return out;
-}
-
-QString formatNumber(double v, int decimals)
-{
-    if (decimals <= 0 && std::abs(v - std::round(v)) < 1e-9)
-        return QString::number(qint64(std::llround(v)));
-    return QString::number(v, 'f', std::max(decimals, 2));
-}
-
 // Decimals of a written number: "12.50" has 2.
 int decimalsOf(const QString& text)
 {
@@ -109,26 +73,20 @@ int decimalsOf(const QString& text)
     return dot < 0 ? 0 : int(text.size()) - dot - 1;
 }
 
-// Bytes of a text in code page 936: what a column of a text file counts.
-int gbWidth(const QString& text)
-{
-    int n = 0;
-    for (const QChar c : text)
-        n += c.unicode() < 0x80 ? 1 : 2;
-    return n;
-}
-
-// Cut to at most width bytes, a double-byte character counting whole.
+// Cut to at most width display columns, a double-width character counting whole.
 QString gbCut(const QString& text, int width)
 {
     QString out;
     int n = 0;
-    for (const QChar c : text) {
-        const int w = c.unicode() < 0x80 ? 1 : 2;
+    for (int i = 0; i < text.size(); ++i) {
+        const int len = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString c = text.mid(i, len);
+        const int w = TextColumns(c);
         if (n + w > width)
             break;
         out += c;
         n += w;
+        i += len - 1;
     }
     return out;
 }
@@ -136,7 +94,7 @@ QString gbCut(const QString& text, int width)
 QString gbPad(const QString& text, int width, Qt::Alignment alignment)
 {
     const QString t = gbCut(text, width);
-    const int room = width - gbWidth(t);
+    const int room = width - TextColumns(t);
     if (alignment & Qt::AlignRight)
         return QString(room, u' ') + t;
     if (alignment & Qt::AlignHCenter)
@@ -247,41 +205,59 @@ TAlignedExpr SplitAlignedExpr(const QString& line)
     return out;
 }
 
-void SetGridExprEvaluator(TGridExprEvaluator evaluator)
-{
-    evaluatorSlot() = std::move(evaluator);
-}
+namespace {
+// The grid printer's scope seen by the report engine's evaluator: fields of the scope's row,
+// its page numbers, and aggregates over the scope's rows.
+class TGridExprContext : public TRptContext {
+public:
+    explicit TGridExprContext(const TGridExprScope& scope) : m_scope(scope)
+    {
+        spanCount = std::max(0, scope.spanPageCount - 1);
+        currentSpan = std::max(0, scope.spanPageNum - 1);
+        page = scope.pageNum;
+        pageCount = scope.pageCount * (spanCount + 1);
+    }
+    bool FieldValue(const QString&, const QString& field, QVariant* value) const override
+    {
+        // Without a row a field prints nothing, as an unknown field does.
+        *value = m_scope.fieldText ? m_scope.fieldText(field) : QString();
+        return true;
+    }
+    bool AggregateValue(const QString& function, const QString& field, TRptValue* value) const override
+    {
+        if (!m_scope.aggregate)
+            return false;
+        const double v = m_scope.aggregate(function, field);
+        const int decimals = function == u"COUNT" || !m_scope.decimals ? 0 : m_scope.decimals(field);
+        if (decimals <= 0 && std::abs(v - std::round(v)) < 1e-9 && std::abs(v) < 9e15) {
+            *value = TRptValue::integer(qint64(std::llround(v)));
+        } else {
+            *value = TRptValue::real(v);
+            m_decimals = std::max(m_decimals, std::max(decimals, 2));
+        }
+        return true;
+    }
+    // A sum is written with the decimals of the values it sums, two at least.
+    int Decimals() const { return m_decimals; }
+
+private:
+    const TGridExprScope& m_scope;
+    mutable int m_decimals = -1;
+};
+} // namespace
 
 QString EvaluateGridExpr(const QString& expr, const TGridExprScope& scope)
 {
-    if (evaluatorSlot())
-        return evaluatorSlot()(expr, scope);
-    QString out;
-    for (const QString& term : splitTerms(expr)) {
-        if (term.size() >= 2 && term.startsWith(u'\'') && term.endsWith(u'\'')) {
-            out += term.mid(1, term.size() - 2).replace(u"''"_s, u"'"_s);
-            continue;
-        }
-        const QString upper = term.toUpper();
-        if (upper == u"PAGENUM")
-            out += QString::number(scope.pageNum);
-        else if (upper == u"PAGECOUNT")
-            out += QString::number(scope.pageCount);
-        else if (upper == u"SPANPAGENUM")
-            out += QString::number(scope.spanPageNum);
-        else if (upper == u"SPANPAGECOUNT")
-            out += QString::number(scope.spanPageCount);
-        else if (const int open = int(term.indexOf(u'(')); open > 0 && term.endsWith(u')')) {
-            const QString fn = upper.left(open).trimmed();
-            static const QStringList aggregates{u"SUM"_s, u"COUNT"_s, u"MAX"_s, u"MIN"_s, u"AVERAGE"_s};
-            const QString field = term.mid(open + 1, term.size() - open - 2).trimmed();
-            if (aggregates.contains(fn) && scope.aggregate)
-                out += formatNumber(scope.aggregate(fn, field), fn == u"COUNT" || !scope.decimals ? 0 : scope.decimals(field));
-        } else if (scope.fieldText) {
-            out += scope.fieldText(term);
-        }
-    }
-    return out;
+    if (expr.trimmed().isEmpty())
+        return {};
+    TRptExpr parsed;
+    if (!parsed.Parse(expr))
+        throw std::runtime_error(parsed.Error().toStdString());
+    const TGridExprContext ctx(scope);
+    const TRptValue value = parsed.Evaluate(ctx);
+    if (value.kind == TRptValue::Float && ctx.Decimals() >= 0)
+        return QString::number(value.f, 'f', ctx.Decimals());
+    return value.toText();
 }
 
 // ---- Spans -------------------------------------------------------------------------------
@@ -447,8 +423,8 @@ QStringList TPrintCustomGrid::PanelToTextLines(const QWidget* panel, int startY,
         std::stable_sort(pieces.begin(), pieces.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         QString line;
         for (const auto& [column, text] : pieces) {
-            if (gbWidth(line) < column)
-                line += QString(column + 1 - gbWidth(line), u' ');
+            if (TextColumns(line) < column)
+                line += QString(column + 1 - TextColumns(line), u' ');
             else if (!line.isEmpty())
                 line += u' ';
             line += text;
@@ -1324,7 +1300,7 @@ bool TVXPrintGrid::ExportToText(const QString& fileName) const
     const QStringList headLines = GridHeadPanel ? quotedLines(PanelToTextLines(GridHeadPanel, GridHeadPanelStartY, GridHeadPanelEndY)) : GridHeadExpr;
     const QStringList footLines = GridFootPanel ? quotedLines(PanelToTextLines(GridFootPanel, GridFootPanelStartY, GridFootPanelEndY)) : GridFootExpr;
     auto centred = [&](const QString& text) {
-        const int room = std::max(0, columns - gbWidth(text));
+        const int room = std::max(0, columns - TextColumns(text));
         return QString(room / 2, u' ') + text;
     };
     // An expression line on the width of the text: left, centred and right parts.
@@ -1337,12 +1313,12 @@ bool TVXPrintGrid::ExportToText(const QString& fileName) const
             auto place = [&](const QString& piece, int at) {
                 if (piece.isEmpty())
                     return;
-                const int used = gbWidth(text);
+                const int used = TextColumns(text);
                 text += used < at ? QString(at - used, u' ') : (text.trimmed().isEmpty() ? QString() : u" "_s);
                 text += piece;
             };
-            place(centre, (columns - gbWidth(centre)) / 2);
-            place(right, columns - gbWidth(right));
+            place(centre, (columns - TextColumns(centre)) / 2);
+            place(right, columns - TextColumns(right));
             if (!text.trimmed().isEmpty())
                 out << text;
         }
@@ -1390,52 +1366,58 @@ bool TVXPrintGrid::ExportToText(const QString& fileName) const
         };
         return scope;
     }();
-    int pageNo = 0;
-    for (int s = 0; s < spans.size(); ++s) {
-        const TGridSpan& span = spans[s];
-        for (int p = 0; p < pagesPerSpan; ++p) {
-            ++pageNo;
-            TGridExprScope scope = all;
-            scope.pageNum = spans.size() > 1 ? p + 1 : pageNo;
-            scope.pageCount = pagesPerSpan;
-            scope.spanPageNum = s + 1;
-            scope.spanPageCount = int(spans.size());
-            exprLines(PageHeadExpr, scope);
-            for (const QString* title : {&PageTitle1, &PageTitle2})
-                if (!title->trimmed().isEmpty())
-                    out << centred(*title);
-            exprLines(headLines, scope);
-            if (PrintGridLine)
-                out << frameLine(span, 0);
-            out << cellLine(span, [&](int c) { return table.cols[c].title; }, [&](int c) { return table.cols[c].titleAlignment; });
-            const int first = p * perPage;
-            const int last = std::min(rowCount, first + perPage);
-            for (int r = first; r < last; ++r) {
+    // A line that is no expression leaves the file as it was.
+    try {
+        int pageNo = 0;
+        for (int s = 0; s < spans.size(); ++s) {
+            const TGridSpan& span = spans[s];
+            for (int p = 0; p < pagesPerSpan; ++p) {
+                ++pageNo;
+                TGridExprScope scope = all;
+                scope.pageNum = spans.size() > 1 ? p + 1 : pageNo;
+                scope.pageCount = pagesPerSpan;
+                scope.spanPageNum = s + 1;
+                scope.spanPageCount = int(spans.size());
+                exprLines(PageHeadExpr, scope);
+                for (const QString* title : {&PageTitle1, &PageTitle2})
+                    if (!title->trimmed().isEmpty())
+                        out << centred(*title);
+                exprLines(headLines, scope);
                 if (PrintGridLine)
-                    out << frameLine(span, 1);
-                out << cellLine(span, [&](int c) { return table.cols[c].fieldIndex >= 0 ? table.rows[r][table.cols[c].fieldIndex] : QString(); },
-                                [&](int c) { return table.cols[c].alignment; });
-            }
-            if (p + 1 == pagesPerSpan && !SumTotalColumn.isEmpty()) {
+                    out << frameLine(span, 0);
+                out << cellLine(span, [&](int c) { return table.cols[c].title; }, [&](int c) { return table.cols[c].titleAlignment; });
+                const int first = p * perPage;
+                const int last = std::min(rowCount, first + perPage);
+                for (int r = first; r < last; ++r) {
+                    if (PrintGridLine)
+                        out << frameLine(span, 1);
+                    out << cellLine(span, [&](int c) { return table.cols[c].fieldIndex >= 0 ? table.rows[r][table.cols[c].fieldIndex] : QString(); },
+                                    [&](int c) { return table.cols[c].alignment; });
+                }
+                if (p + 1 == pagesPerSpan && !SumTotalColumn.isEmpty()) {
+                    if (PrintGridLine)
+                        out << frameLine(span, 1);
+                    out << cellLine(span, [&](int c) {
+                        for (const QString& line : SumTotalColumn)
+                            if (line.section(u',', 0, 0).trimmed().compare(table.cols[c].field, Qt::CaseInsensitive) == 0) {
+                                QString expr = line.section(u',', 1).trimmed();
+                                if (expr.startsWith(u"<<"_s) || expr.startsWith(u"||"_s) || expr.startsWith(u">>"_s))
+                                    expr = expr.mid(2).trimmed();
+                                return EvaluateGridExpr(expr, all);
+                            }
+                        return QString();
+                    }, [&](int c) { return table.cols[c].alignment; });
+                }
                 if (PrintGridLine)
-                    out << frameLine(span, 1);
-                out << cellLine(span, [&](int c) {
-                    for (const QString& line : SumTotalColumn)
-                        if (line.section(u',', 0, 0).trimmed().compare(table.cols[c].field, Qt::CaseInsensitive) == 0) {
-                            QString expr = line.section(u',', 1).trimmed();
-                            if (expr.startsWith(u"<<"_s) || expr.startsWith(u"||"_s) || expr.startsWith(u">>"_s))
-                                expr = expr.mid(2).trimmed();
-                            return EvaluateGridExpr(expr, all);
-                        }
-                    return QString();
-                }, [&](int c) { return table.cols[c].alignment; });
+                    out << frameLine(span, 2);
+                exprLines(footLines, scope);
+                exprLines(PageFootExpr, scope);
+                out << u" "_s << u" "_s;
             }
-            if (PrintGridLine)
-                out << frameLine(span, 2);
-            exprLines(footLines, scope);
-            exprLines(PageFootExpr, scope);
-            out << u" "_s << u" "_s;
         }
+    } catch (const std::exception&) {
+        MsgBox(u"生成文件:"_s + fileName + u"出错！"_s, u"错误"_s, TMsgIcon::Error, mbOk, mbOk);
+        return false;
     }
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {

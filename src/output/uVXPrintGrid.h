@@ -8,11 +8,9 @@
 // the columns do not fit a portrait page). The report is laid out once into pages of framed
 // texts, painted on any device and exported as text.
 //
-// Header, footer and sum lines are report expressions. Until the report engine's evaluator is
-// installed (SetGridExprEvaluator), the grid printer gives them its own fixed meaning: quoted
-// texts joined by "+", its page variables PAGENUM, PAGECOUNT, SPANPAGENUM and SPANPAGECOUNT,
-// the aggregates SUM, COUNT, MAX, MIN and AVERAGE of a field, and a field's text; any other
-// term prints nothing.
+// Header, footer and sum lines are report expressions, evaluated by the report engine: fields
+// read the scope's row, PAGENUM, PAGECOUNT, SPANPAGENUM and SPANPAGECOUNT its page, and the
+// aggregates SUM, COUNT, MAX, MIN and AVERAGE of a field run over the scope's rows.
 
 #include "uPrintSeam.h"
 
@@ -83,9 +81,8 @@ struct TGridExprScope {
     // A field's display text in the scope's current row.
     std::function<QString(const QString& field)> fieldText;
 };
-using TGridExprEvaluator = std::function<QString(const QString& expr, const TGridExprScope& scope)>;
-// The report engine installs its evaluator here; an empty one restores the fixed meaning.
-void SetGridExprEvaluator(TGridExprEvaluator evaluator);
+// The expression's text in the scope; an expression that does not parse throws
+// std::runtime_error (the report is not built), an empty one gives an empty text.
 QString EvaluateGridExpr(const QString& expr, const TGridExprScope& scope);
 
 // The columns of one span page: placed left to right from x = 0.

@@ -150,6 +150,42 @@ TEST(PrintGrid, SpanPagesRepeatTheFixedColumnsAndNumberPagesWithinTheSpan)
     EXPECT_EQ(orientation, QPageLayout::Landscape);
 }
 
+TEST(PrintGrid, TheDefaultFooterMarksTheFollowingSpanPages)
+{
+    Books books(3);
+    TVXPrintGrid grid;   // the footer it starts with is kept
+    grid.SetDataSet(&books.table);
+    grid.AutoPageVertToHorz = false;
+    grid.FixedCols = 1;
+    grid.ColumnsLayout = QStringList{u"Code,100"_s, u"A,165"_s, u"B,165"_s, u"C,165"_s, u"D,165"_s, u"E,165"_s, u"F,165"_s};
+    TRecordingDevice device;
+    ASSERT_EQ(grid.Render(&device, [&device] { device.newPage(); }), 2);
+    EXPECT_TRUE(device.texts(0).contains(u"第 1 页 "_s)) << device.texts(0).join(u'|').toStdString();
+    EXPECT_TRUE(device.texts(1).contains(u"第 1 页 (续页)"_s)) << device.texts(1).join(u'|').toStdString();
+}
+
+TEST(PrintGrid, SumLinesAreReportExpressions)
+{
+    const struct {
+        const char* expr;
+        const char* text;
+    } cases[] = {
+        {"SUM(Price)", "17.50"},   // 1.50 + ... + 5.50, with the decimals of its values
+        {"'共 '+COUNT(Price)+' 册'", "共 5 册"},
+        {"IF(SUM(Price) > 10, '多', '少')", "多"},
+        {"'''首''' + Name", "'首'书1"},
+    };
+    for (const auto& c : cases) {
+        Books books(5);
+        TVXPrintGrid grid;
+        plain(grid, books);
+        grid.SumTotalColumn = QStringList{u"Price,"_s + QString::fromUtf8(c.expr)};
+        ASSERT_TRUE(grid.BuildReport()) << c.expr;
+        EXPECT_TRUE(textsOf(grid.PageItems(0)).contains(QString::fromUtf8(c.text)))
+            << c.expr << " | " << textsOf(grid.PageItems(0)).join(u'|').toStdString();
+    }
+}
+
 TEST(PrintGrid, RowsPerPageFillsTheLastPageWithBlankRows)
 {
     Books books(23);
@@ -363,8 +399,8 @@ TEST(PrintGrid, AFailedBuildSaysSoAndPrintsNothing)
         const char* footer;
         const char* message;
     } cases[] = {
-        {"'第 '+PAGENUM+' 页'", "建立报表时，发生错误！"},
-        {"'共 '+PAGECOUNT+' 页'", "预处理报表时，发生错误！"},
+        {"'第 '+PAGENUM+' 页'+(", "建立报表时，发生错误！"},
+        {"'共 '+PAGECOUNT+' 页' +", "预处理报表时，发生错误！"},
     };
     for (const auto& c : cases) {
         TScriptedSeam seam;
@@ -373,15 +409,14 @@ TEST(PrintGrid, AFailedBuildSaysSoAndPrintsNothing)
         TVXPrintGrid grid;
         plain(grid, books);
         grid.GridFootExpr = QStringList{QString::fromUtf8(c.footer)};
-        SetGridExprEvaluator([](const QString&, const TGridExprScope&) -> QString { throw std::runtime_error("bad expression"); });
         grid.Print(true);
-        SetGridExprEvaluator({});
         EXPECT_TRUE(printSeam.calls.isEmpty());
         ASSERT_EQ(seam.shown.size(), 1);
         EXPECT_EQ(seam.shown[0].text, QString::fromUtf8(c.message));
         EXPECT_EQ(seam.shown[0].caption, u"错误"_s);
         EXPECT_FALSE(grid.Prepared());
         // The next run works again.
+        grid.GridFootExpr = QStringList{u"'第 '+PAGENUM+' 页'"_s};
         grid.Print(true);
         EXPECT_EQ(printSeam.calls, QStringList{u"preview"_s});
     }
