@@ -153,6 +153,15 @@ public:
     QFont GridHeadFont;
     QFont DataFont;
     QColor GridHeadBColor = Qt::white;
+    // Text colours of the fonts above, as the Word copy writes them.
+    QColor PageHeadFontColor = Qt::black;
+    QColor PageFootFontColor = Qt::black;
+    QColor PageTitle1FontColor = Qt::black;
+    QColor PageTitle2FontColor = Qt::black;
+    QColor GridHeadExprFontColor = Qt::black;
+    QColor GridFootExprFontColor = Qt::black;
+    QColor GridHeadFontColor = Qt::black;
+    QColor DataFontColor = Qt::black;
     bool ZoomToPageWidth = false;
     bool AllowSpanPage = true;
     bool AutoPageVertToHorz = true;
@@ -230,6 +239,9 @@ public:
     // The text copy: a GB18030 file with framed cells; false when nothing was written.
     bool ExportToText(const QString& fileName) const override;
     bool HasTextExport() const override { return true; }
+    // The Word copy (RTF): per span of columns a table, broken into pages of the rows a page
+    // holds, each page with its head and foot lines; false when nothing was written.
+    bool ExportToRtf(const QString& fileName) const;
 
     bool BuildReport() override;
     // Pages made by the last build, and how many spans each row is printed over.
@@ -242,6 +254,7 @@ public:
 
 private:
     struct TTable;
+    static TGridExprScope rowsScope(const TTable* table, int first, int last);
     bool readSource(TTable& table) const;
     void layout(const QList<TTable>& sections);
 

@@ -3,6 +3,7 @@
 // through the print seam.
 
 #include "RecordingDevice.h"
+#include "RtfReader.h"
 #include "ScriptedPrintSeam.h"
 #include "ScriptedSeam.h"
 #include "uVXPrintGrid.h"
@@ -536,4 +537,51 @@ TEST(PrintGrid, APanelPrintsAsItShowsAndAsTextLines)
     EXPECT_EQ(dateItem->box.top() - readerItem->box.top(), 35);
     EXPECT_EQ(readerItem->box.left(), 10);
     EXPECT_GE(title->box.top(), readerItem->box.top() - 5 + 70);
+}
+
+TEST(PrintGrid, WritesAWordCopyWithPageBreaksColoursAndEscapedTexts)
+{
+    QTemporaryDir dir;
+    Books books(25);
+    books.table.First();
+    books.table.Edit();
+    books.table.FieldByName(u"Name"_s)->SetAsString(u"{甲}\\乙"_s);
+    books.table.Post();
+    TVXPrintGrid grid;
+    plain(grid, books);
+    grid.RowsPerPage = 10;
+    grid.DataFontColor = Qt::red;
+    grid.PageTitle1 = u"图书清单"_s;
+    grid.GridFootExpr = QStringList{u"'第 '+PAGENUM+' 页'"_s};
+    grid.PageFootExpr = QStringList{u"'合计 '+COUNT(Code)"_s};
+    const QString name = dir.filePath(u"books.rtf"_s);
+    ASSERT_TRUE(grid.ExportToRtf(name));
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray rtf = file.readAll();
+    EXPECT_TRUE(rtf.contains("\\{\\'bc\\'d7\\}\\\\\\'d2\\'d2")) << "the braces, the backslash and 甲乙 escaped";
+    const TRtfRead back = ReadRtf(rtf);
+    EXPECT_TRUE(back.codePage936);
+    // A title row and ten data rows a page; the break after each page's foot lines.
+    ASSERT_EQ(back.rows.size(), 3 + 25);
+    EXPECT_EQ(back.pageBreakRows, (QList<int>{11, 22, 28}));
+    auto trimmed = [](QStringList cells) {
+        for (QString& c : cells)
+            c = c.trimmed();
+        return cells;
+    };
+    EXPECT_EQ(trimmed(back.rows[0]), (QStringList{u"编号"_s, u"书名"_s, u"价格"_s}));
+    EXPECT_EQ(trimmed(back.rows[1]), (QStringList{u"B001"_s, u"{甲}\\乙"_s, u"1.50"_s}));
+    EXPECT_EQ(trimmed(back.rows[27]), (QStringList{u"B025"_s, u"书25"_s, u"25.50"_s}));
+    EXPECT_TRUE(back.colours.contains(9)) << "red is colour 9";
+    const QStringList paragraphs = [&] {
+        QStringList out;
+        for (const QString& p : back.paragraphs)
+            out << p.trimmed();
+        return out;
+    }();
+    EXPECT_EQ(paragraphs.count(u"图书清单"_s), 3);
+    for (const char* foot : {"第 1 页", "第 2 页", "第 3 页"})
+        EXPECT_TRUE(paragraphs.contains(QString::fromUtf8(foot))) << foot;
+    EXPECT_EQ(paragraphs.count(u"合计 25"_s), 3) << "every page, the last included, ends with the page footer";
 }
