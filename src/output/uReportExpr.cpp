@@ -695,3 +695,8 @@ TRptValue EvaluateReportExpr(const QString& text, const TRptContext& ctx)
         return TRptValue::error(e.Error());
     return e.Evaluate(ctx);
 }
+
+QString QuotedReportText(const QString& text)
+{
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+}

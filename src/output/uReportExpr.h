@@ -109,6 +109,10 @@ private:
     QList<Node*> m_aggregates;
 };
 
+// A text as an expression that gives it back: quoted, a quote inside doubled. Texts from data
+// or typing enter expressions this way, never pasted in.
+QString QuotedReportText(const QString& text);
+
 // Parses and evaluates once; a text that is no expression gives an error result.
 TRptValue EvaluateReportExpr(const QString& text, const TRptContext& ctx);
 

@@ -451,7 +451,7 @@ QStringList quotedLines(const QStringList& lines)
 {
     QStringList out;
     for (const QString& line : lines)
-        out << u"'"_s + QString(line).replace(u"'"_s, u"''"_s) + u"'"_s;
+        out << QuotedReportText(line);
     return out;
 }
 } // namespace
