@@ -228,11 +228,13 @@ bool LocalizeDBGrid(QObject* object)
     for (int i = 0; i < columns.Count(); ++i)
         if (TVXColumnTitle* title = columns[i]->Title())
             title->SetCaption(LocalizeText(title->Caption()));
+    // A width change of a column made from the dataset lays the columns out anew and frees them:
+    // the last column is looked up again for the second change.
     if (columns.Count() > 0) {
-        TVXColumn* last = columns[columns.Count() - 1];
-        const int width = last->Width();
-        last->SetWidth(width + 1);
-        last->SetWidth(width);
+        const int width = columns[columns.Count() - 1]->Width();
+        columns[columns.Count() - 1]->SetWidth(width + 1);
+        if (columns.Count() > 0)
+            columns[columns.Count() - 1]->SetWidth(width);
     }
     return true;
 }
