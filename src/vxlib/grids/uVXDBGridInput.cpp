@@ -395,14 +395,7 @@ void TVXCustomDBGrid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers sh
         return;
     if (doubleClick && button == Qt::LeftButton)
         DblClick();
-    TGridDrawInfo di;
-    CalcDrawInfo(di);
-    TGridState state;
-    int index = 0;
-    int pos = 0;
-    int ofs = 0;
-    CalcSizingState(pt, state, index, pos, ofs, di);
-    if (state != TGridState::Normal) {
+    if (SizingStateAt(pt) != TGridState::Normal) {
         updateData();
         TVXCustomGrid::MouseDown(button, shift, pt, doubleClick);
         return;

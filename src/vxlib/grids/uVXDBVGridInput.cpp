@@ -330,14 +330,7 @@ void TVXCustomDBVGrid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers s
         DblClick();
         return;
     }
-    TGridDrawInfo di;
-    CalcDrawInfo(di);
-    TGridState state;
-    int index = 0;
-    int pos = 0;
-    int ofs = 0;
-    CalcSizingState(pt, state, index, pos, ofs, di);
-    if (state != TGridState::Normal) {
+    if (SizingStateAt(pt) != TGridState::Normal) {
         updateData();
         TVXCustomGrid::MouseDown(button, shift, pt, doubleClick);
         return;
