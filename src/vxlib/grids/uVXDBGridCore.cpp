@@ -1238,11 +1238,7 @@ void TVXCustomDBGrid::changeEvent(QEvent* event)
 {
     TVXCustomGrid::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
-        if (InplaceEditor())
-            InplaceEditor()->setFont(font());
-        // The titles follow the grid's font until they are given their own.
-        if (!m_titleFontAssigned)
-            m_titleFont = font();
+        vxdbgrid::FollowFont(font(), InplaceEditor(), m_titleFont, m_titleFontAssigned);
         LayoutChanged();
     }
 }

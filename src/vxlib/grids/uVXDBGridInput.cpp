@@ -607,6 +607,14 @@ void TVXCustomDBGrid::TitleMenuAction(int tag)
 
 // ---- Shared with the vertical grid ----------------------------------------------------------
 
+void vxdbgrid::FollowFont(const QFont& font, QWidget* editor, QFont& titleFont, bool titleFontAssigned)
+{
+    if (editor)
+        editor->setFont(font);
+    if (!titleFontAssigned)
+        titleFont = font;
+}
+
 bool vxdbgrid::CanModifyDataSet(const TGridFieldLink* link, bool gridReadOnly)
 {
     TDataSet* ds = link->DataSet();

@@ -10,6 +10,7 @@
 #include <functional>
 
 class QFocusEvent;
+class QFont;
 class QLineEdit;
 class QString;
 class QWidget;
@@ -36,6 +37,9 @@ bool CanModifyCell(TVXColumn* column, bool gridReadOnly, TGridFieldLink* link);
 void StoreCandidate(TDataCellEditHost* host, QLineEdit* editor, const QString& code);
 
 // Both grids, the horizontal one and the vertical one whose rows are fields, share what follows.
+
+// A new grid font reaches the editor, and the titles too until they are given their own.
+void FollowFont(const QFont& font, QWidget* editor, QFont& titleFont, bool titleFontAssigned);
 
 // Whether the grid may change its data set at all (cells aside).
 bool CanModifyDataSet(const TGridFieldLink* link, bool gridReadOnly);

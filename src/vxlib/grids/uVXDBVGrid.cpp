@@ -636,11 +636,7 @@ void TVXCustomDBVGrid::changeEvent(QEvent* event)
 {
     TVXCustomGrid::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
-        if (InplaceEditor())
-            InplaceEditor()->setFont(font());
-        // The titles follow the grid's font until they are given their own.
-        if (!m_titleFontAssigned)
-            m_titleFont = font();
+        vxdbgrid::FollowFont(font(), InplaceEditor(), m_titleFont, m_titleFontAssigned);
         LayoutChanged();
     }
 }

@@ -1,8 +1,9 @@
 // The vertical record grid over a memory table: layout, record moves under DBGridMode, tabbing,
-// the delete question, the editor's button, titles, pick lists and the candidate pad.
+// the delete question, the editor's button, titles, pick lists and the candidate pad; last, what both data-aware grids share.
 
 #include "GuiScript.h"
 #include "ScriptedSeam.h"
+#include "uVXDBGrid.h"
 #include "uVXDBVGrid.h"
 #include "uVXTools.h"
 #include "uVxIMEPad.h"
@@ -638,3 +639,47 @@ TEST_F(VGridEditor, AClickOnThePadWithNoCodeEmptiesFieldAndEditor)
 }
 
 } // namespace
+
+// ---- What both data-aware grids share -------------------------------------------------------
+
+namespace {
+template <class Grid>
+class BothDataGrids : public ::testing::Test {};
+using TDataGrids = ::testing::Types<TVXDBGrid, TVXDBVGrid>;
+TYPED_TEST_SUITE(BothDataGrids, TDataGrids);
+} // namespace
+
+TYPED_TEST(BothDataGrids, ANewFontReachesTheEditorAndTheTitlesUntilTheTitlesHaveTheirOwn)
+{
+    TScriptedSeam seam;
+    TVxMemTable table;
+    table.FieldDefs().Add(u"Name"_s, ftString, 20);
+    table.Open();
+    table.AppendRecord({u"书"_s});
+    table.First();
+    TDataSource source{&table};
+    QWidget form;
+    form.resize(320, 220);
+    auto* grid = new TypeParam(&form);
+    grid->setGeometry(0, 0, 300, 200);
+    grid->SetDataSource(&source);
+    ShowActive(form);
+    grid->setFocus();
+    grid->ShowEditor();
+    ASSERT_TRUE(grid->InplaceEditor());
+
+    QFont first(u"Noto Sans CJK SC"_s);
+    first.setPixelSize(21);
+    grid->setFont(first);
+    EXPECT_EQ(grid->InplaceEditor()->font().pixelSize(), 21);
+    EXPECT_EQ(grid->TitleFont().pixelSize(), 21);
+
+    QFont own = first;
+    own.setPixelSize(15);
+    grid->SetTitleFont(own);
+    QFont second = first;
+    second.setPixelSize(25);
+    grid->setFont(second);
+    EXPECT_EQ(grid->InplaceEditor()->font().pixelSize(), 25);
+    EXPECT_EQ(grid->TitleFont().pixelSize(), 15);
+}
