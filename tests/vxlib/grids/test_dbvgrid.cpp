@@ -1,5 +1,6 @@
 // The vertical record grid over a memory table: layout, record moves under DBGridMode, tabbing,
-// the delete question, the editor's button, titles, pick lists and the candidate pad; last, what both data-aware grids share.
+// the delete question, the editor's button, titles, pick lists and the candidate pad; last, what
+// both data-aware grids share.
 
 #include "GuiScript.h"
 #include "ScriptedSeam.h"
