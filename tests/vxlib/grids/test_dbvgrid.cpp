@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 
@@ -683,4 +684,41 @@ TYPED_TEST(BothDataGrids, ANewFontReachesTheEditorAndTheTitlesUntilTheTitlesHave
     grid->setFont(second);
     EXPECT_EQ(grid->InplaceEditor()->font().pixelSize(), 25);
     EXPECT_EQ(grid->TitleFont().pixelSize(), 15);
+}
+
+TYPED_TEST(BothDataGrids, LeavingTheGridDropsAnUntouchedInsertOnlyWhenItCancelsOnExit)
+{
+    struct TCase {
+        bool cancelOnExit;
+        TDataSetState after;
+        int rows;
+    };
+    for (const TCase c : {TCase{true, dsBrowse, 1}, TCase{false, dsInsert, 2}}) {
+        SCOPED_TRACE(c.cancelOnExit);
+        TScriptedSeam seam;
+        TVxMemTable table;
+        table.FieldDefs().Add(u"Name"_s, ftString, 20);
+        table.Open();
+        table.AppendRecord({u"书"_s});
+        table.First();
+        TDataSource source{&table};
+        QWidget form;
+        form.resize(320, 260);
+        auto* grid = new TypeParam(&form);
+        grid->setGeometry(0, 0, 300, 200);
+        auto* other = new QLineEdit(&form);
+        other->setGeometry(0, 210, 300, 30);
+        const auto options = grid->DBOptions();
+        grid->SetDBOptions(c.cancelOnExit ? options | dgCancelOnExit : options & ~decltype(options)(dgCancelOnExit));
+        grid->SetDataSource(&source);
+        ShowActive(form);
+        grid->setFocus();
+        table.Append();
+        ASSERT_EQ(table.State(), dsInsert);
+
+        other->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(table.State(), c.after);
+        EXPECT_EQ(table.RowCount(), c.rows);
+    }
 }
