@@ -775,8 +775,7 @@ void TVXCustomDBGrid::updateData()
 
 bool TVXCustomDBGrid::CanEditAcceptKey(QChar key)
 {
-    TField* f = SelectedField();
-    return m_dataLink->Active() && f && f->IsValidChar(key);
+    return vxdbgrid::CellAcceptsKey(m_dataLink.get(), SelectedField(), key);
 }
 
 bool vxdbgrid::CanModifyCell(TVXColumn* c, bool gridReadOnly, TGridFieldLink* link)
@@ -829,8 +828,7 @@ QString TVXCustomDBGrid::GetEditMask(int col, int row)
 
 int TVXCustomDBGrid::GetEditLimit()
 {
-    TField* f = SelectedField();
-    return f && IsStringType(f->DataType()) ? f->Size() : 0;
+    return vxdbgrid::CellEditLimit(SelectedField());
 }
 
 bool TVXCustomDBGrid::CanEditShow()
@@ -1176,9 +1174,8 @@ void TVXCustomDBGrid::applyImeMode()
 {
     // The current column's mode where it sets one, else the grid's; off and closed take no
     // composed text. The input method's name is kept for the forms, not applied.
-    TVXColumn* c = DataColumn(SelectedIndex());
-    const TImeMode mode = c && c->IsImeModeAssigned() ? c->ImeMode() : m_imeMode;
-    setAttribute(Qt::WA_InputMethodEnabled, HasDBOption(dgEditing) && mode != imDisable && mode != imClose);
+    setAttribute(Qt::WA_InputMethodEnabled,
+                 vxdbgrid::ImeEnabled(DataColumn(SelectedIndex()), m_imeMode, HasDBOption(dgEditing)));
 }
 
 void TVXCustomDBGrid::ColEnter()
@@ -1243,19 +1240,14 @@ void TVXCustomDBGrid::changeEvent(QEvent* event)
 {
     TVXCustomGrid::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
-        if (InplaceEditor())
-            InplaceEditor()->setFont(font());
-        // The titles follow the grid's font until they are given their own.
-        if (!m_titleFontAssigned)
-            m_titleFont = font();
+        vxdbgrid::FollowFont(font(), InplaceEditor(), m_titleFont, m_titleFontAssigned);
         LayoutChanged();
     }
 }
 
 bool TVXCustomDBGrid::canModifyDataSet() const
 {
-    TDataSet* ds = HostDataSet();
-    return m_dataLink->Active() && ds && ds->CanModify() && !m_readOnly && !m_dataLink->ReadOnly();
+    return vxdbgrid::CanModifyDataSet(m_dataLink.get(), m_readOnly);
 }
 
 // ---------------------------------------------------------------------------------------------
