@@ -26,23 +26,10 @@
 #include <functional>
 
 namespace {
-double timeOnce(const std::function<void()>& run)
-{
-    TTimer t;
-    t.start();
-    run();
-    return t.ms();
-}
-
+// `setup` runs ahead of each round, untimed.
 double medianOf(int rounds, const std::function<void()>& setup, const std::function<void()>& run)
 {
-    std::vector<double> ms;
-    for (int i = 0; i < rounds; ++i) {
-        if (setup)
-            setup();
-        ms.push_back(timeOnce(run));
-    }
-    return median(ms);
+    return MedianMs(rounds, run, setup);
 }
 
 void fail(const QString& what)

@@ -13,13 +13,10 @@
 #include "uCatalogueRules.h"
 #include "uDMData.h"
 #include "uPublic.h"
-#include "uSeedData.h"
 #include "uSqlDataSet.h"
-#include "uToolArgs.h"
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QSqlRecord>
 
 #include <cstdio>
 #include <functional>
@@ -28,29 +25,7 @@ namespace {
 
 void row(const char* what, double ms, double baseline)
 {
-    std::printf("  %-52s %10.2f %10.2f %8.2fx\n", what, ms, baseline, baseline > 0 ? ms / baseline : 0.0);
-}
-
-// A library made before the list had its layout gets the layout a new database starts with.
-void ensureLayout(TDbConnection& db)
-{
-    const QString form = QStringLiteral("FrmBookData");
-    if (db.scalar(QStringLiteral("SELECT 1 FROM ModuleTable WHERE ModuleCode = ?"), {form}).isValid())
-        return;
-    TTransaction t(db);
-    QString table;
-    for (const TSeedData::TModuleRow& m : TSeedData::ModuleRows())
-        if (m.moduleCode == form) {
-            table = m.tableCode;
-            db.exec(QStringLiteral("INSERT INTO ModuleTable (ModuleCode, TableCode) VALUES (?, ?)"), {m.moduleCode, m.tableCode});
-        }
-    db.exec(QStringLiteral("DELETE FROM TableStructure WHERE TableCode = ?"), {table});
-    for (const TSeedData::TLayoutRow& r : TSeedData::LayoutRows())
-        if (r.tableCode == table)
-            db.exec(QStringLiteral("INSERT INTO TableStructure (TableCode, ColumnsCode, ColumnsName, TableOrder, ColumnsLength, IsKey, "
-                                   "IsVisible) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                    {r.tableCode, r.columnsCode, r.columnsName, r.tableOrder, r.columnsLength, r.isKey, r.isVisible});
-    t.commit();
+    PrintRatioRow(52, what, ms, baseline);
 }
 
 } // namespace
@@ -59,26 +34,21 @@ int main(int argc, char* argv[])
 {
     UseOffscreenWindows();
     QApplication app(argc, argv);
-    QCommandLineParser cli;
-    cli.addHelpOption();
-    const TToolDbArgs dbArgs(cli);
-    const QCommandLineOption rounds(QStringLiteral("rounds"), QStringLiteral("Rounds of each step."), QStringLiteral("n"),
-                                    QStringLiteral("9"));
+    TBenchCommandLine args(QStringLiteral("Rounds of each step."), QStringLiteral("9"));
     const QCommandLineOption word(QStringLiteral("word"), QStringLiteral("The title word searched."), QStringLiteral("w"),
                                   QStringLiteral("数据库"));
-    cli.addOptions({rounds, word});
-    cli.process(app);
+    args.cli.addOption(word);
+    args.cli.process(app);
 
-    TDMData dm;
-    if (!OpenBenchLibrary("bench_catalogue", dbArgs, cli, dm))
+    TBenchLibrary library;
+    if (!library.open("bench_catalogue", args))
         return 1;
-    TDbConnection& db = dm.ADOConnection1;
-    TSilentSeam seam;
-    SetMsgSeam(&seam);
+    TDbConnection& db = library.db();
     BusinessDate = QDate::currentDate();
-    ensureLayout(db);
-    const int n = std::max(1, cli.value(rounds).toInt());
-    const QString w = cli.value(word);
+    // A library made before the list had its layout gets the layout a new database starts with.
+    AddSeedLayouts(db, {QStringLiteral("FrmBookData")});
+    const int n = args.rounds();
+    const QString w = args.cli.value(word);
 
     const int copies = db.scalar(QStringLiteral("SELECT count(*) FROM Bookinfo")).toInt();
     const TSqlCondition titleLike(db.dialect().like(QStringLiteral("Name")), {LikePattern(w)});
@@ -86,25 +56,13 @@ int main(int argc, char* argv[])
     std::printf("library: %d copies, %d (%.1f%%) with \"%s\" in the title, engine %s; median of %d rounds\n", copies, withWord,
                 copies > 0 ? 100.0 * withWord / copies : 0.0, qPrintable(w), qPrintable(DbEngineName(db.engine())), n);
 
-    const auto timed = [&](const std::function<void()>& f) {
-        std::vector<double> v;
-        TTimer t;
-        for (int i = 0; i < n; ++i) {
-            t.start();
-            f();
-            v.push_back(t.ms());
-        }
-        return median(v);
-    };
+    const auto timed = [&](const std::function<void()>& f) { return MedianMs(n, f); };
     // The baselines: the list's statements through QSqlQuery, every value of every row read.
     const auto select = [&](const TSqlCondition& c, int rows) {
         return timed([&] {
             const QString sql = QStringLiteral("SELECT * FROM Bookinfo") + c.whereClause() + QStringLiteral(" ORDER BY Id");
             auto q = db.exec(db.dialect().limit(sql, rows), c.values());
-            const int columns = q.record().count();
-            while (q.next())
-                for (int i = 0; i < columns; ++i)
-                    (void)q.value(i);
+            ReadEveryValue(q);
         });
     };
     const auto totals = [&](const TSqlCondition& c) {
@@ -115,7 +73,7 @@ int main(int argc, char* argv[])
         });
     };
 
-    std::printf("  %-52s %10s %10s %9s\n", "", "ms", "QSqlQuery", "ratio");
+    PrintRatioHeading(52, "QSqlQuery");
     TFrmBookData* kept = nullptr;
     const double open = timed([&] {
         delete kept;
@@ -158,7 +116,5 @@ int main(int argc, char* argv[])
     std::printf("  resident memory after the empty search: %.1f MB\n", residentMb());
 
     delete kept;
-    SetMsgSeam(nullptr);
-    DMData = nullptr;
     return 0;
 }

@@ -19,7 +19,6 @@
 #include "uItemKind.h"
 #include "uPublic.h"
 #include "uSchema.h"
-#include "uToolArgs.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -60,25 +59,19 @@ int main(int argc, char* argv[])
 {
     UseOffscreenWindows();
     QApplication app(argc, argv);
-    QCommandLineParser cli;
-    cli.addHelpOption();
-    const TToolDbArgs dbArgs(cli);
-    const QCommandLineOption rounds(QStringLiteral("rounds"), QStringLiteral("Rounds of each search."), QStringLiteral("n"),
-                                    QStringLiteral("9"));
+    TBenchCommandLine args(QStringLiteral("Rounds of each search."), QStringLiteral("9"));
     const QCommandLineOption orderIndexes(QStringLiteral("order-indexes"),
                                           QStringLiteral("Add the indexes of the lists' orders when missing."));
-    cli.addOptions({rounds, orderIndexes});
-    cli.process(app);
+    args.cli.addOption(orderIndexes);
+    args.cli.process(app);
 
-    TDMData dm;
-    if (!OpenBenchLibrary("bench_contains", dbArgs, cli, dm))
+    TBenchLibrary library;
+    if (!library.open("bench_contains", args))
         return 1;
-    TDbConnection& db = dm.ADOConnection1;
-    TSilentSeam seam;
-    SetMsgSeam(&seam);
-    const int n = std::max(1, cli.value(rounds).toInt());
+    TDbConnection& db = library.db();
+    const int n = args.rounds();
 
-    if (cli.isSet(orderIndexes)) {
+    if (args.cli.isSet(orderIndexes)) {
         for (const char* t : {"Bookinfo", "Magzinfo"})
             db.execDirect(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_%1_name_code ON %2 (Name, Code)")
                               .arg(QString::fromLatin1(t).toLower(), QString::fromLatin1(t)));
@@ -93,16 +86,7 @@ int main(int argc, char* argv[])
     std::printf("library: %d book copies (%d title grams), %d readers, engine %s; median of %d rounds, ms\n", books, grams,
                 readers, qPrintable(DbEngineName(db.engine())), n);
 
-    const auto timed = [&](const std::function<int()>& f, int* rows) {
-        std::vector<double> v;
-        TTimer t;
-        for (int i = 0; i < n; ++i) {
-            t.start();
-            *rows = f();
-            v.push_back(t.ms());
-        }
-        return median(v);
-    };
+    const auto timed = [&](const std::function<int()>& f, int* rows) { return MedianMs(n, [&] { *rows = f(); }); };
     std::printf("  %-44s %10s %10s %8s %6s\n", "", "index", "LIKE", "ratio", "rows");
     const auto line = [&](const char* what, const std::function<int()>& indexed, const std::function<int()>& plain) {
         int rowsA = 0, rowsB = 0;
@@ -171,7 +155,5 @@ int main(int argc, char* argv[])
         }
         list.hide();
     }
-    SetMsgSeam(nullptr);
-    DMData = nullptr;
     return 0;
 }

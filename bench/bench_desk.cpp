@@ -11,8 +11,7 @@
 #include "uBench.h"
 #include "uCirculation.h"
 #include "uPublic.h"
-#include "uSchema.h"
-#include "uToolArgs.h"
+#include "uBenchWindows.h"
 
 #include <QCoreApplication>
 #include <QSqlDriver>
@@ -207,15 +206,13 @@ private:
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    QCommandLineParser cli;
-    cli.addHelpOption();
-    const TToolDbArgs dbArgs(cli);
+    TBenchCommandLine args(QStringLiteral("Bills to time."), QStringLiteral("30"));
+    QCommandLineParser& cli = args.cli;
     const QCommandLineOption date(QStringLiteral("date"), QStringLiteral("Business date."), QStringLiteral("date"),
                                   QDate::currentDate().toString(Qt::ISODate));
-    const QCommandLineOption rounds(QStringLiteral("rounds"), QStringLiteral("Bills to time."), QStringLiteral("n"), QStringLiteral("30"));
     const QCommandLineOption synchronous(QStringLiteral("synchronous"), QStringLiteral("SQLite synchronisation: full or normal."),
                                          QStringLiteral("mode"), QStringLiteral("full"));
-    cli.addOptions({date, rounds, synchronous});
+    cli.addOptions({date, synchronous});
     cli.process(app);
     const QString sync = cli.value(synchronous).toLower();
     if (sync != u"full" && sync != u"normal") {
@@ -223,14 +220,9 @@ int main(int argc, char* argv[])
         return 2;
     }
 
-    TDbParams p;
-    QString error;
     TDbConnection db;
-    if (!dbArgs.params(cli, &p, &error) || !db.open(p, &error)) {
-        std::fprintf(stderr, "bench_desk: %s\n", qPrintable(error));
+    if (!OpenBenchConnection("bench_desk", args, db))
         return 1;
-    }
-    db.setColumnKinds(&TSchema::ColumnKind);
     if (db.engine() == TDbEngine::SQLite && sync == u"normal")
         db.execDirect(QStringLiteral("PRAGMA synchronous=NORMAL"));
     TSilentSeam seam;
@@ -239,7 +231,7 @@ int main(int argc, char* argv[])
     OperatorName = QStringLiteral("基准测试");
     FineEnabled = true;
     BookFinePerDay = TMoney::fromUnits(1000);
-    const int n = std::max(1, cli.value(rounds).toInt());
+    const int n = args.rounds();
 
     const int books = db.scalar(QStringLiteral("SELECT count(*) FROM Bookinfo")).toInt();
     const int loans = db.scalar(QStringLiteral("SELECT count(*) FROM Borrowinfo")).toInt();

@@ -13,7 +13,6 @@
 #include "uExcelExport.h"
 #include "uSheet.h"
 #include "uSqlDataSet.h"
-#include "uToolArgs.h"
 #include "uVxdbTrans.h"
 
 #include <QApplication>
@@ -41,13 +40,7 @@ public:
 // Peak resident memory since the last reset, in megabytes.
 double peakMb()
 {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
+    return processStatusMb(QByteArrayLiteral("VmHWM:"));
 }
 
 void resetPeak()
@@ -153,32 +146,29 @@ int main(int argc, char* argv[])
 {
     UseOffscreenWindows();
     QApplication app(argc, argv);
-    QCommandLineParser cli;
-    cli.addHelpOption();
-    const TToolDbArgs dbArgs(cli);
+    TBenchCommandLine args(QStringLiteral("Rounds of each export."), QStringLiteral("5"));
+    QCommandLineParser& cli = args.cli;
     const QCommandLineOption rowsOption(QStringLiteral("rows"), QStringLiteral("Rows exported."), QStringLiteral("n"),
                                         QStringLiteral("100000"));
-    const QCommandLineOption roundsOption(QStringLiteral("rounds"), QStringLiteral("Rounds of each export."),
-                                          QStringLiteral("n"), QStringLiteral("5"));
     const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("Folder of the files written."),
                                        QStringLiteral("folder"));
-    cli.addOptions({rowsOption, roundsOption, outOption});
+    cli.addOptions({rowsOption, outOption});
     cli.process(app);
 
-    TDMData dm;
-    if (!OpenBenchLibrary("bench_export", dbArgs, cli, dm))
-        return 1;
     TBenchSeam seam;
-    SetMsgSeam(&seam);
+    TBenchLibrary library;
+    if (!library.open("bench_export", args, &seam))
+        return 1;
+    TDbConnection& db = library.db();
     const int rows = std::max(1, cli.value(rowsOption).toInt());
-    const int rounds = std::max(1, cli.value(roundsOption).toInt());
+    const int rounds = args.rounds();
     QTemporaryDir temp;
     const QString out = cli.isSet(outOption) ? cli.value(outOption) : temp.path();
     QDir().mkpath(out);
 
-    TSqlDataSet ds(&dm.ADOConnection1);
+    TSqlDataSet ds(&db);
     // The first `rows` copies by Id.
-    const QVariant lastId = dm.ADOConnection1.scalar(
+    const QVariant lastId = db.scalar(
         QStringLiteral("SELECT max(Id) FROM (SELECT Id FROM Bookinfo ORDER BY Id LIMIT ?) AS f"), {rows});
     ds.SetSQL(QStringLiteral("SELECT Id, Code, Name, Publisher, Writer, BookIsbn, SortCode, BookPrice, Times, RegDate "
                              "FROM Bookinfo WHERE Id <= ?"),
@@ -202,7 +192,7 @@ int main(int argc, char* argv[])
     const double readMs = read.ms();
     ds.First();
     std::printf("bench_export: %d rows x %d columns (engine %s); open %.1f ms, first full read %.1f ms\n", count,
-                int(source.columns.size()), qPrintable(DbEngineName(dm.ADOConnection1.engine())), openMs, readMs);
+                int(source.columns.size()), qPrintable(DbEngineName(db.engine())), openMs, readMs);
 
     const QString excelFile = QDir(out).filePath(QStringLiteral("export.xlsx"));
     const QString directFile = QDir(out).filePath(QStringLiteral("direct.xlsx"));
@@ -261,7 +251,5 @@ int main(int argc, char* argv[])
         const TResult r = measure(rounds, o.run);
         std::printf("%-28s %10.1f ms  peak +%7.1f MB  (%lld bytes)\n", o.what, r.ms, r.peak, QFileInfo(o.file).size());
     }
-    SetMsgSeam(nullptr);
-    DMData = nullptr;
     return 0;
 }

@@ -9,8 +9,7 @@
 #include "uBench.h"
 #include "uFineRules.h"
 #include "uPublic.h"
-#include "uSchema.h"
-#include "uToolArgs.h"
+#include "uBenchWindows.h"
 
 #include <QCoreApplication>
 #include <QSqlError>
@@ -93,28 +92,21 @@ void rawCollect(TDbConnection& conn, const QString& reader, const TRawLoan& loan
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    QCommandLineParser cli;
-    cli.addHelpOption();
-    const TToolDbArgs dbArgs(cli);
+    TBenchCommandLine args(QStringLiteral("Readers to time."), QStringLiteral("30"));
+    QCommandLineParser& cli = args.cli;
     const QCommandLineOption date(QStringLiteral("date"), QStringLiteral("Business date."), QStringLiteral("date"),
                                   QDate::currentDate().toString(Qt::ISODate));
-    const QCommandLineOption rounds(QStringLiteral("rounds"), QStringLiteral("Readers to time."), QStringLiteral("n"), QStringLiteral("30"));
-    cli.addOptions({date, rounds});
+    cli.addOption(date);
     cli.process(app);
 
-    TDbParams p;
-    QString error;
     TDbConnection db;
-    if (!dbArgs.params(cli, &p, &error) || !db.open(p, &error)) {
-        std::fprintf(stderr, "bench_fines: %s\n", qPrintable(error));
+    if (!OpenBenchConnection("bench_fines", args, db))
         return 1;
-    }
-    db.setColumnKinds(&TSchema::ColumnKind);
     TSilentSeam seam;
     SetMsgSeam(&seam);
     BusinessDate = QDate::fromString(cli.value(date), Qt::ISODate);
     BookFinePerDay = TMoney::fromUnits(1500);
-    const int n = std::max(1, cli.value(rounds).toInt());
+    const int n = args.rounds();
 
     const int loans = db.scalar(QStringLiteral("SELECT count(*) FROM Borrowinfo")).toInt();
     const int unpaid = db.scalar(QStringLiteral("SELECT count(*) FROM Borrowinfo WHERE State = ? AND (IsPay = ? OR IsPay IS NULL) AND ExceedFund <> 0"),

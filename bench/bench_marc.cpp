@@ -10,7 +10,7 @@
 #include "uBench.h"
 #include "uMarcImport.h"
 #include "uSchema.h"
-#include "uToolArgs.h"
+#include "uBenchWindows.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -137,19 +137,17 @@ void check(bool ok, const QSqlQuery& q)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    QCommandLineParser cli;
-    cli.addHelpOption();
-    const TToolDbArgs dbArgs(cli);
+    TBenchCommandLine args(QStringLiteral("Rounds to time."), QStringLiteral("3"));
+    QCommandLineParser& cli = args.cli;
     const QCommandLineOption records(QStringLiteral("records"), QStringLiteral("Records in the file."), QStringLiteral("n"),
                                      QStringLiteral("100000"));
-    const QCommandLineOption rounds(QStringLiteral("rounds"), QStringLiteral("Rounds to time."), QStringLiteral("n"), QStringLiteral("3"));
-    cli.addOptions({records, rounds});
+    cli.addOption(records);
     cli.process(app);
 
     TDbParams p;
     QString error;
     TDbConnection db;
-    if (!dbArgs.params(cli, &p, &error) || !OpenOrCreateLibrary(db, p, false, &error)) {
+    if (!args.db.params(cli, &p, &error) || !OpenOrCreateLibrary(db, p, false, &error)) {
         std::fprintf(stderr, "bench_marc: %s\n", qPrintable(error));
         return 1;
     }
@@ -157,7 +155,7 @@ int main(int argc, char* argv[])
     TSilentSeam seam;
     SetMsgSeam(&seam);
     const int n = std::max(1, cli.value(records).toInt());
-    const int r = std::max(1, cli.value(rounds).toInt());
+    const int r = args.rounds();
 
     const QByteArray file = makeFile(n);
     std::printf("bench_marc: %s, %d records, %.1f MB of GBK\n", db.engine() == TDbEngine::SQLite ? "SQLite" : "PostgreSQL", n,

@@ -8,6 +8,7 @@
 //
 //   bench_memtable [records] [runs] [locates]     defaults: 1000000 5 200000
 
+#include "uBench.h"
 #include "uExtended80.h"
 #include "uVxMemTable.h"
 
@@ -28,12 +29,6 @@ struct PlainRecord {
     int id;
     QString name;
 };
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 struct Figures {
     double append = 0, index = 0, locate = 0, locateRead = 0;

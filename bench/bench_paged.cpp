@@ -16,12 +16,9 @@
 #include "uSchema.h"
 #include "uSqlDataSet.h"
 #include "uTableFooter.h"
-#include "uToolArgs.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTableView>
 
 #include <malloc.h>
@@ -101,30 +98,25 @@ int main(int argc, char* argv[])
 {
     UseOffscreenWindows();
     QApplication app(argc, argv);
-    QCommandLineParser cli;
-    cli.addHelpOption();
-    const TToolDbArgs dbArgs(cli);
+    TBenchCommandLine args(QStringLiteral("Rounds of the paged and direct reads."), QStringLiteral("9"));
+    QCommandLineParser& cli = args.cli;
     const QCommandLineOption date(QStringLiteral("date"), QStringLiteral("Business date."), QStringLiteral("date"),
                                   QDate::currentDate().toString(Qt::ISODate));
-    const QCommandLineOption rounds(QStringLiteral("rounds"), QStringLiteral("Rounds of the paged and direct reads."),
-                                    QStringLiteral("n"), QStringLiteral("9"));
     const QCommandLineOption wholeRounds(QStringLiteral("whole-rounds"), QStringLiteral("Rounds of the whole reads."),
                                          QStringLiteral("n"), QStringLiteral("1"));
     const QCommandLineOption screen(QStringLiteral("screen"), QStringLiteral("Rows of a screen."), QStringLiteral("n"),
                                     QString::number(TSqlDataSet::DefaultPageSize));
     const QCommandLineOption page(QStringLiteral("page"), QStringLiteral("Rows of a page of the paged datasets."),
                                   QStringLiteral("n"), QString::number(TSqlDataSet::DefaultPageSize));
-    cli.addOptions({date, rounds, wholeRounds, screen, page});
+    cli.addOptions({date, wholeRounds, screen, page});
     cli.process(app);
 
-    TDMData dm;
-    if (!OpenBenchLibrary("bench_paged", dbArgs, cli, dm))
+    TBenchLibrary library;
+    if (!library.open("bench_paged", args))
         return 1;
-    TDbConnection& db = dm.ADOConnection1;
-    TSilentSeam seam;
-    SetMsgSeam(&seam);
+    TDbConnection& db = library.db();
     BusinessDate = QDate::fromString(cli.value(date), Qt::ISODate);
-    const int n = std::max(1, cli.value(rounds).toInt());
+    const int n = args.rounds();
     const int wholeN = std::max(0, cli.value(wholeRounds).toInt());
     const int screenRows = std::max(1, cli.value(screen).toInt());
     g_pageSize = std::max(1, cli.value(page).toInt());
@@ -143,16 +135,6 @@ int main(int argc, char* argv[])
         {"all loans", QStringLiteral("SELECT * FROM QryBorrow"), {}, QStringLiteral("Id"), QStringLiteral("Id")},
     };
     const auto orderBy = [](const TStatement& s) { return QStringLiteral(" ORDER BY ") + s.order + QStringLiteral(", ") + s.key; };
-    const auto timed = [&](int times, const std::function<void()>& f) {
-        std::vector<double> v;
-        TTimer t;
-        for (int i = 0; i < times; ++i) {
-            t.start();
-            f();
-            v.push_back(t.ms());
-        }
-        return median(v);
-    };
 
     std::printf("first screen of %d rows, pages of %d rows; median of %d rounds (read whole: %d)\n", screenRows, g_pageSize, n,
                 wholeN);
@@ -161,19 +143,13 @@ int main(int argc, char* argv[])
         std::printf("%s:\n", s.what);
         const QString ordered = s.select + orderBy(s);
         // Direct: the same SELECT, one screen read; and with a LIMIT of one screen.
-        const double rawScreen = timed(n, [&] {
+        const double rawScreen = MedianMs(n, [&] {
             auto q = db.exec(ordered, s.params);
-            const int columns = q.record().count();
-            for (int r = 0; r < screenRows && q.next(); ++r)
-                for (int c = 0; c < columns; ++c)
-                    (void)q.value(c);
+            ReadEveryValue(q, screenRows);
         });
-        const double rawLimit = timed(n, [&] {
+        const double rawLimit = MedianMs(n, [&] {
             auto q = db.exec(db.dialect().limit(ordered, screenRows), s.params);
-            const int columns = q.record().count();
-            while (q.next())
-                for (int c = 0; c < columns; ++c)
-                    (void)q.value(c);
+            ReadEveryValue(q);
         });
         // Paged: open (first page) and the first screen's text.
         releaseMemory();
@@ -181,11 +157,11 @@ int main(int argc, char* argv[])
         auto kept = std::make_unique<TSqlDataSet>(&db);
         openDataSet(*kept, s, true);
         const double pagedRss = residentMb();
-        const double paged = timed(n, [&] {
+        const double paged = MedianMs(n, [&] {
             TSqlDataSet q(&db);
             openDataSet(q, s, true);
         });
-        const double count = timed(n, [&] {
+        const double count = MedianMs(n, [&] {
             TSqlDataSet q(&db);
             openDataSet(q, s, true);
             q.SetSumFields({QStringLiteral("ExceedFund")});
@@ -198,7 +174,7 @@ int main(int argc, char* argv[])
         kept.reset();
 
         // The window on it.
-        const double window = timed(n, [&] {
+        const double window = MedianMs(n, [&] {
             std::unique_ptr<QWidget> w;
             if (s.order == QStringLiteral("Id"))
                 w = std::make_unique<TQryAllLoans>();
@@ -226,7 +202,5 @@ int main(int argc, char* argv[])
         }
     }
     db.exec(QStringLiteral("DELETE FROM ModuleTable WHERE ModuleCode = 'FrmBenchLoans'"));
-    SetMsgSeam(nullptr);
-    DMData = nullptr;
     return 0;
 }

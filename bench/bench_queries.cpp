@@ -16,14 +16,12 @@
 #include "uQryBorrowOrder.h"
 #include "uQryDay.h"
 #include "uSqlDataSet.h"
-#include "uToolArgs.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QRadioButton>
-#include <QSqlRecord>
 
 #include <cstdio>
 #include <functional>
@@ -33,7 +31,7 @@ namespace {
 
 void row(const char* what, double ms, double baseline, const QString& count)
 {
-    std::printf("  %-46s %10.2f %10.2f %8.2fx %10s\n", what, ms, baseline, baseline > 0 ? ms / baseline : 0.0, qPrintable(count));
+    PrintRatioRow(46, what, ms, baseline, qPrintable(count));
 }
 
 } // namespace
@@ -42,21 +40,14 @@ int main(int argc, char* argv[])
 {
     UseOffscreenWindows();
     QApplication app(argc, argv);
-    QCommandLineParser cli;
-    cli.addHelpOption();
-    const TToolDbArgs dbArgs(cli);
-    const QCommandLineOption rounds(QStringLiteral("rounds"), QStringLiteral("Rounds of each step."), QStringLiteral("n"),
-                                    QStringLiteral("5"));
-    cli.addOptions({rounds});
-    cli.process(app);
+    TBenchCommandLine args(QStringLiteral("Rounds of each step."), QStringLiteral("5"));
+    args.cli.process(app);
 
-    TDMData dm;
-    if (!OpenBenchLibrary("bench_queries", dbArgs, cli, dm))
+    TBenchLibrary library;
+    if (!library.open("bench_queries", args))
         return 1;
-    TDbConnection& db = dm.ADOConnection1;
-    TSilentSeam seam;
-    SetMsgSeam(&seam);
-    const int n = std::max(1, cli.value(rounds).toInt());
+    TDbConnection& db = library.db();
+    const int n = args.rounds();
     BusinessDate = TDbConnection::toDate(db.scalar(QStringLiteral("SELECT max(BorrowDate) FROM Borrowinfo")));
     if (!BusinessDate.isValid())
         BusinessDate = QDate::currentDate();
@@ -68,25 +59,13 @@ int main(int argc, char* argv[])
                 db.scalar(QStringLiteral("SELECT count(*) FROM Borrowinfo")).toInt(), qPrintable(DbEngineName(db.engine())),
                 qPrintable(from.toString(Qt::ISODate)), qPrintable(BusinessDate.toString(Qt::ISODate)), n);
 
-    const auto timed = [&](const std::function<void()>& f) {
-        std::vector<double> v;
-        TTimer t;
-        for (int i = 0; i < n; ++i) {
-            t.start();
-            f();
-            v.push_back(t.ms());
-        }
-        return median(v);
-    };
+    const auto timed = [&](const std::function<void()>& f) { return MedianMs(n, f); };
     // The baseline: the statement read to its last row, every value.
     const auto direct = [&](const TPagedStatement& st) {
         return timed([&] {
             QString order = st.orderBy.isEmpty() ? st.key : st.orderBy + QStringLiteral(", ") + st.key;
             auto q = db.exec(st.sql + QStringLiteral(" ORDER BY ") + order, st.values);
-            const int columns = q.record().count();
-            while (q.next())
-                for (int i = 0; i < columns; ++i)
-                    (void)q.value(i);
+            ReadEveryValue(q);
         });
     };
     // A window opened to its first screen, its count and footer shown.
@@ -102,7 +81,7 @@ int main(int argc, char* argv[])
         });
     };
 
-    std::printf("  %-46s %10s %10s %9s %10s\n", "", "ms", "QSqlQuery", "ratio", "rows");
+    PrintRatioHeading(46, "QSqlQuery", "rows");
     const TDbDialect& d = db.dialect();
     TLoanTerms month;
     month.from = from;
@@ -166,7 +145,5 @@ int main(int argc, char* argv[])
     std::printf("  resident memory after the item ranking: %.1f MB\n", residentMb());
     ranking("item ranking, minimum 2", false, TLoanQueries::ItemMinimum(2));
 
-    SetMsgSeam(nullptr);
-    DMData = nullptr;
     return 0;
 }

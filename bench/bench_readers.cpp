@@ -15,13 +15,10 @@
 #include "uReaderRules.h"
 #include "uSchema.h"
 #include "uSqlDataSet.h"
-#include "uToolArgs.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <cstdio>
 #include <functional>
@@ -30,7 +27,7 @@ namespace {
 
 void row(const char* what, double ms, double baseline)
 {
-    std::printf("  %-44s %10.2f %10.2f %8.2fx\n", what, ms, baseline, baseline > 0 ? ms / baseline : 0.0);
+    PrintRatioRow(44, what, ms, baseline);
 }
 
 } // namespace
@@ -39,26 +36,21 @@ int main(int argc, char* argv[])
 {
     UseOffscreenWindows();
     QApplication app(argc, argv);
-    QCommandLineParser cli;
-    cli.addHelpOption();
-    const TToolDbArgs dbArgs(cli);
-    const QCommandLineOption rounds(QStringLiteral("rounds"), QStringLiteral("Rounds of each step."), QStringLiteral("n"),
-                                    QStringLiteral("9"));
+    TBenchCommandLine args(QStringLiteral("Rounds of each step."), QStringLiteral("9"));
+    QCommandLineParser& cli = args.cli;
     const QCommandLineOption photos(QStringLiteral("photos"), QStringLiteral("Readers given a picture first."),
                                     QStringLiteral("n"), QStringLiteral("10000"));
     const QCommandLineOption photoKb(QStringLiteral("photo-kb"), QStringLiteral("Size of a picture."), QStringLiteral("kb"),
                                      QStringLiteral("50"));
-    cli.addOptions({rounds, photos, photoKb});
+    cli.addOptions({photos, photoKb});
     cli.process(app);
 
-    TDMData dm;
-    if (!OpenBenchLibrary("bench_readers", dbArgs, cli, dm))
+    TBenchLibrary library;
+    if (!library.open("bench_readers", args))
         return 1;
-    TDbConnection& db = dm.ADOConnection1;
-    TSilentSeam seam;
-    SetMsgSeam(&seam);
+    TDbConnection& db = library.db();
     BusinessDate = QDate::currentDate();
-    const int n = std::max(1, cli.value(rounds).toInt());
+    const int n = args.rounds();
 
     // The pictures, once: readers that have one already keep it.
     const int wantPhotos = std::max(0, cli.value(photos).toInt());
@@ -76,31 +68,19 @@ int main(int argc, char* argv[])
                 db.scalar(QStringLiteral("SELECT count(*) FROM Readerinfo WHERE PhotoBmp IS NOT NULL")).toInt(),
                 db.scalar(QStringLiteral("SELECT count(*) FROM Borrowinfo")).toInt(), qPrintable(DbEngineName(db.engine())), n);
 
-    const auto timed = [&](const std::function<void()>& f) {
-        std::vector<double> v;
-        TTimer t;
-        for (int i = 0; i < n; ++i) {
-            t.start();
-            f();
-            v.push_back(t.ms());
-        }
-        return median(v);
-    };
+    const auto timed = [&](const std::function<void()>& f) { return MedianMs(n, f); };
     // The baseline: the list's first screen and its count through QSqlQuery.
     const int screen = 200;
     const auto direct = [&](const TSqlCondition& c, int maxRows) {
         return timed([&] {
             QString sql = TFrmReaderData::ListSelect + c.whereClause() + QStringLiteral(" ORDER BY Code, Id");
             auto q = db.exec(db.dialect().limit(sql, std::min(screen, maxRows > 0 ? maxRows : screen)), c.values());
-            const int columns = q.record().count();
-            while (q.next())
-                for (int i = 0; i < columns; ++i)
-                    (void)q.value(i);
+            ReadEveryValue(q);
             (void)db.scalar(QStringLiteral("SELECT count(*) FROM Readerinfo") + c.whereClause(), c.values()).toInt();
         });
     };
 
-    std::printf("  %-44s %10s %10s %9s\n", "", "ms", "QSqlQuery", "ratio");
+    PrintRatioHeading(44, "QSqlQuery");
     TFrmReaderData* kept = nullptr;
     const double open = timed([&] {
         delete kept;
@@ -145,7 +125,5 @@ int main(int argc, char* argv[])
     row("condition search: name 王 and address 路", condMs, direct(cond, 0));
 
     delete kept;
-    SetMsgSeam(nullptr);
-    DMData = nullptr;
     return 0;
 }

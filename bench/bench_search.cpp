@@ -24,7 +24,6 @@
 #include "uSchema.h"
 #include "uSqlDataSet.h"
 #include "uSysParams.h"
-#include "uToolArgs.h"
 #include "uWindows.h"
 
 #include <QApplication>
@@ -32,7 +31,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -71,10 +69,7 @@ public:
                 q.addBindValue(v);
             if (!q.exec())
                 std::fprintf(stderr, "raw: %s\n", qPrintable(s.sql));
-            const int columns = q.record().count();
-            while (q.next())
-                for (int c = 0; c < columns; ++c)
-                    (void)q.value(c);
+            ReadEveryValue(q);
             return;
         }
         sqlite3_stmt* st = nullptr;
@@ -135,16 +130,7 @@ int g_rounds = 5;
 
 double timed(const std::function<void()>& f, const std::function<void()>& before = {})
 {
-    std::vector<double> v;
-    TTimer t;
-    for (int i = 0; i < g_rounds; ++i) {
-        if (before)
-            before();
-        t.start();
-        f();
-        v.push_back(t.ms());
-    }
-    return median(v);
+    return MedianMs(g_rounds, f, before);
 }
 
 double rawTimed(TRawRunner& raw, const QList<TStatementRun>& statements)
@@ -176,26 +162,23 @@ int main(int argc, char* argv[])
 {
     UseOffscreenWindows();
     QApplication app(argc, argv);
-    QCommandLineParser cli;
-    cli.addHelpOption();
-    const TToolDbArgs dbArgs(cli);
+    TBenchCommandLine args(QStringLiteral("Rounds of each step."), QStringLiteral("5"));
+    QCommandLineParser& cli = args.cli;
     const QCommandLineOption date(QStringLiteral("date"), QStringLiteral("Business date."), QStringLiteral("date"),
                                   QDate::currentDate().toString(Qt::ISODate));
-    const QCommandLineOption rounds(QStringLiteral("rounds"), QStringLiteral("Rounds of each step."), QStringLiteral("n"),
-                                    QStringLiteral("5"));
-    cli.addOptions({date, rounds});
+    cli.addOption(date);
     cli.process(app);
 
     TDbParams p;
     QString error;
-    if (!dbArgs.params(cli, &p, &error)) {
+    if (!args.db.params(cli, &p, &error)) {
         std::fprintf(stderr, "bench_search: %s\n", qPrintable(error));
         return 1;
     }
     TSilentSeam seam;
     SetMsgSeam(&seam);
     BusinessDate = QDate::fromString(cli.value(date), Qt::ISODate);
-    g_rounds = std::max(1, cli.value(rounds).toInt());
+    g_rounds = args.rounds();
 
     // A program folder whose settings name the library, for the start-up.
     QTemporaryDir folder;

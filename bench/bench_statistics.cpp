@@ -16,16 +16,13 @@
 #include "uPublic.h"
 #include "uQryBookDataS.h"
 #include "uQryBorrowS.h"
-#include "uSeedData.h"
 #include "uSqlDataSet.h"
 #include "uTableFooter.h"
-#include "uToolArgs.h"
 
 #include <QApplication>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSqlQuery>
 #include <QTableView>
 
 #include <cstdio>
@@ -33,56 +30,14 @@
 
 namespace {
 
-// The layout codes of the statistics windows.
-const QStringList kLayouts{QStringLiteral("QryBookDataS"), QStringLiteral("QryBorrowS")};
-
-// Adds the seeded layouts of the windows timed when the library lacks them; true when it did.
-bool addLayouts(TDbConnection& db)
-{
-    if (db.scalar(QStringLiteral("SELECT count(*) FROM ModuleTable WHERE TableCode = ?"), {kLayouts.first()}).toInt() > 0)
-        return false;
-    for (const TSeedData::TModuleRow& m : TSeedData::ModuleRows())
-        if (kLayouts.contains(m.tableCode))
-            db.exec(QStringLiteral("INSERT INTO ModuleTable (ModuleCode, TableCode) VALUES (?, ?)"), {m.moduleCode, m.tableCode});
-    for (const TSeedData::TLayoutRow& r : TSeedData::LayoutRows())
-        if (kLayouts.contains(r.tableCode))
-            db.exec(QStringLiteral("INSERT INTO TableStructure (TableCode, ColumnsCode, ColumnsName, TableOrder, "
-                                   "ColumnsLength, IsKey, IsVisible) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                    {r.tableCode, r.columnsCode, r.columnsName, r.tableOrder, r.columnsLength, r.isKey, r.isVisible});
-    return true;
-}
-
-void removeLayouts(TDbConnection& db)
-{
-    for (const QString& code : kLayouts) {
-        db.exec(QStringLiteral("DELETE FROM ModuleTable WHERE TableCode = ?"), {code});
-        db.exec(QStringLiteral("DELETE FROM TableStructure WHERE TableCode = ?"), {code});
-    }
-}
+// The modules of the statistics windows, for their layout rows.
+const QStringList kLayouts{QStringLiteral("FrmQryBookDataS"), QStringLiteral("FrmQryBorrowS")};
 
 // The statement through a plain query, every row read.
 int readAll(TDbConnection& db, const TClassStatement& s)
 {
     auto q = db.exec(s.sql, s.values);
-    int rows = 0;
-    while (q.next()) {
-        for (int c = 0; c < 5; ++c)
-            (void)q.value(c);
-        ++rows;
-    }
-    return rows;
-}
-
-double medianOf(int rounds, const std::function<void()>& f)
-{
-    std::vector<double> v;
-    TTimer t;
-    for (int i = 0; i < rounds; ++i) {
-        t.start();
-        f();
-        v.push_back(t.ms());
-    }
-    return median(v);
+    return ReadEveryValue(q);
 }
 
 struct TCase {
@@ -98,25 +53,19 @@ int main(int argc, char* argv[])
 {
     UseOffscreenWindows();
     QApplication app(argc, argv);
-    QCommandLineParser cli;
-    cli.addHelpOption();
-    const TToolDbArgs dbArgs(cli);
+    TBenchCommandLine args(QStringLiteral("Rounds of each case."), QStringLiteral("7"));
     const QCommandLineOption date(QStringLiteral("date"), QStringLiteral("Business date."), QStringLiteral("date"),
                                   QDate::currentDate().toString(Qt::ISODate));
-    const QCommandLineOption rounds(QStringLiteral("rounds"), QStringLiteral("Rounds of each case."), QStringLiteral("n"),
-                                    QStringLiteral("7"));
-    cli.addOptions({date, rounds});
-    cli.process(app);
+    args.cli.addOption(date);
+    args.cli.process(app);
 
-    TDMData dm;
-    if (!OpenBenchLibrary("bench_statistics", dbArgs, cli, dm))
+    TBenchLibrary library;
+    if (!library.open("bench_statistics", args))
         return 1;
-    TDbConnection& db = dm.ADOConnection1;
-    TSilentSeam seam;
-    SetMsgSeam(&seam);
-    BusinessDate = QDate::fromString(cli.value(date), Qt::ISODate);
-    const int n = std::max(1, cli.value(rounds).toInt());
-    const bool addedLayouts = addLayouts(db);
+    TDbConnection& db = library.db();
+    BusinessDate = QDate::fromString(args.cli.value(date), Qt::ISODate);
+    const int n = args.rounds();
+    const bool addedLayouts = AddSeedLayouts(db, kLayouts);
 
     const int books = db.scalar(QStringLiteral("SELECT count(*) FROM Bookinfo")).toInt();
     const int loans = db.scalar(QStringLiteral("SELECT count(*) FROM Borrowinfo")).toInt();
@@ -183,12 +132,12 @@ int main(int argc, char* argv[])
         // Once each to warm the caches alike.
         c.window();
         rows = readAll(db, c.statement);
-        const double w = medianOf(n, c.window);
-        const double q = medianOf(n, [&] { rows = readAll(db, c.statement); });
+        const double w = MedianMs(n, c.window);
+        const double q = MedianMs(n, [&] { rows = readAll(db, c.statement); });
         std::printf("  %-40s %12.2f %12.2f %8.2f   (%d rows)\n", c.what, w, q, q > 0 ? w / q : 0.0, rows);
     }
     std::printf("resident memory: %.1f MB\n", residentMb());
     if (addedLayouts)
-        removeLayouts(db);
+        RemoveSeedLayouts(db, kLayouts);
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "uGridPrinter.h"
 
+#include "uReportExpr.h"
+
 #include <QAbstractItemModel>
 #include <QFontMetricsF>
 #include <QHeaderView>
@@ -175,7 +177,6 @@ int TGridPrinter::Render(QPaintDevice* device, const std::function<void()>& newP
 bool TGridPrinter::ExportToText(const QString& fileName) const
 {
     // The header lines enter as quoted texts, so nothing typed is read as an expression.
-    auto quoted = [](const QString& text) { return u"'"_s + QString(text).replace(u"'"_s, u"''"_s) + u"'"_s; };
     TVXPrintGrid copy(*this);
     copy.GridHeadExpr.clear();
     const int rows = int(std::max(CenterLines.size(), LeftLines.size()));
@@ -186,9 +187,9 @@ bool TGridPrinter::ExportToText(const QString& fileName) const
             continue;
         QString line;
         if (!left.isEmpty())
-            line += u"<<"_s + quoted(left);
+            line += u"<<"_s + QuotedReportText(left);
         if (!centre.isEmpty())
-            line += u"||"_s + quoted(centre);
+            line += u"||"_s + QuotedReportText(centre);
         copy.GridHeadExpr << line;
     }
     return copy.TVXPrintGrid::ExportToText(fileName);

@@ -24,6 +24,25 @@ TPrintSeam* g_seam = nullptr;
 
 } // namespace
 
+int PageDeviceMetric(QPaintDevice::PaintDeviceMetric m, QSize size, int dpi)
+{
+    switch (m) {
+    case QPaintDevice::PdmWidth: return size.width();
+    case QPaintDevice::PdmHeight: return size.height();
+    case QPaintDevice::PdmWidthMM: return int(size.width() * 25.4 / dpi);
+    case QPaintDevice::PdmHeightMM: return int(size.height() * 25.4 / dpi);
+    case QPaintDevice::PdmNumColors: return 0x7fffffff;
+    case QPaintDevice::PdmDepth: return 32;
+    case QPaintDevice::PdmDpiX:
+    case QPaintDevice::PdmDpiY:
+    case QPaintDevice::PdmPhysicalDpiX:
+    case QPaintDevice::PdmPhysicalDpiY: return dpi;
+    case QPaintDevice::PdmDevicePixelRatio: return 1;
+    case QPaintDevice::PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+    default: return 0;
+    }
+}
+
 void SetupPrintDevice(const TPrintDocument& doc, QPagedPaintDevice& printer)
 {
     QPageSize size;
@@ -95,24 +114,7 @@ public:
     bool m_stopped = false;
 
 protected:
-    int metric(PaintDeviceMetric m) const override
-    {
-        switch (m) {
-        case PdmWidth: return m_size.width();
-        case PdmHeight: return m_size.height();
-        case PdmWidthMM: return int(m_size.width() * 25.4 / m_dpi);
-        case PdmHeightMM: return int(m_size.height() * 25.4 / m_dpi);
-        case PdmNumColors: return 0x7fffffff;
-        case PdmDepth: return 32;
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY: return m_dpi;
-        case PdmDevicePixelRatio: return 1;
-        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
-        default: return 0;
-        }
-    }
+    int metric(PaintDeviceMetric m) const override { return PageDeviceMetric(m, m_size, m_dpi); }
 
 private:
     friend class Engine;

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QMarginsF>
+#include <QPaintDevice>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPicture>
@@ -13,7 +14,6 @@
 
 #include <functional>
 
-class QPaintDevice;
 class QPainter;
 class QPagedPaintDevice;
 class QWidget;
@@ -65,6 +65,9 @@ void PaintPicture(QPainter& target, const QPicture& page, int dpi, qreal sx, qre
 // Whether the device records pages for RenderPictures and wants no more: a document may end its
 // painting there.
 bool PageRecordingStopped(const QPaintDevice* device);
+// What a device standing for one page of `size` pixels at `dpi` answers for metric m: the
+// devices that record pages instead of painting them share it.
+int PageDeviceMetric(QPaintDevice::PaintDeviceMetric m, QSize size, int dpi);
 // The printable area of the document's page at dpi, as a printer set up for it would give it.
 QSize PrintableSize(const TPrintDocument& doc, int dpi);
 // The whole sheet at dpi, and where on it the printable area lies.

@@ -812,19 +812,27 @@ void TPreparedReport::PaintPage(int page, QPainter& painter, double scale) const
 
 int TPreparedReport::Render(QPaintDevice* device, const std::function<void()>& newPage) const
 {
-    const_cast<TPreparedReport*>(this)->ProduceAll();
+    // Pages are made as they are painted, so a preview recording them shows the first while the
+    // rest are still to come, and a recording that wants no more ends the making too.
+    auto* self = const_cast<TPreparedReport*>(this);
     QPainter p;
-    if (m_pages.isEmpty() || !p.begin(device))
-        return 0;
     const double s = device->logicalDpiX() / 25.4;
-    for (int i = 0; i < m_pages.size(); ++i) {
-        if (i > 0)
+    int painted = 0;
+    for (int i = 0; i < m_pages.size() || self->ProduceNext(); ++i) {
+        if (i == 0 && !p.begin(device))
+            return 0;
+        if (i > 0) {
             newPage();
+            if (PageRecordingStopped(device))
+                break;
+        }
         p.save();
         p.translate(-m_margins.left() * s, -m_margins.top() * s);
         PaintReportPage(p, m_pages[i], s);
         p.restore();
+        ++painted;
     }
-    p.end();
-    return int(m_pages.size());
+    if (p.isActive())
+        p.end();
+    return painted;
 }

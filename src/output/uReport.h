@@ -5,7 +5,6 @@
 // data and makes the pages one at a time, so a preview can show the first page while the rest
 // are still to come, and stop early. Every length is in millimetres.
 
-#include "uPageSource.h"
 #include "uPrintSeam.h"
 #include "uReportExpr.h"
 #include "uReportPage.h"
@@ -179,9 +178,9 @@ private:
     int m_pendingHeaders = 0;            // group headers still to print (outermost first)
 };
 
-// A report made into pages: the printable document of the print seam, also its own page source
-// for a preview that shows pages as they come.
-class TPreparedReport : public TPrintDocument, public TPageSource {
+// A report made into pages: the printable document of the print seam. Its pages are made one at
+// a time as they are painted (or asked for here).
+class TPreparedReport : public TPrintDocument {
 public:
     TPreparedReport(TReportDef def, TRptData* data, QHash<QString, QVariant> variables = {},
                     QList<TRptData*> details = {});
@@ -191,14 +190,14 @@ public:
 
     // Makes the next page; false when every page is made. With PAGECOUNT in the report the
     // first call counts the pages first.
-    bool ProduceNext() override;
-    bool Finished() const override;
+    bool ProduceNext();
+    bool Finished() const;
     // Makes every page (the printer's and PDF's case).
     void ProduceAll();
-    int PagesReady() const override { return int(m_pages.size()); }
+    int PagesReady() const { return int(m_pages.size()); }
     const QList<TReportPage>& Pages() const { return m_pages; }
-    QSizeF PageSizeMm(int page) const override { return m_pages.value(page).size; }
-    void PaintPage(int page, QPainter& painter, double scale) const override;
+    QSizeF PageSizeMm(int page) const { return m_pages.value(page).size; }
+    void PaintPage(int page, QPainter& painter, double scale) const;
 
     QString DocumentName() const override { return m_name; }
     QMarginsF PageMargins() const override { return m_margins; }

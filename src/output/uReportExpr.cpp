@@ -566,7 +566,13 @@ TRptValue eval(const Node& n, const TRptContext& ctx)
             return TRptValue::error(QStringLiteral("IF 的条件需要逻辑值"));
         return eval(*n.args[c.b ? 1 : 2], ctx);
     }
-    case Node::Aggregate: return aggregateValue(n);
+    case Node::Aggregate: {
+        TRptValue v;
+        const bool ofField = n.args.empty() || n.args[0]->kind == Node::Field;
+        if (ofField && ctx.AggregateValue(n.name, n.args.empty() ? QString() : n.args[0]->name, &v))
+            return v;
+        return aggregateValue(n);
+    }
     case Node::Call: {
         const TRptFunctionInfo* f = FindReportFunction(n.name);
         if (!f)
@@ -688,4 +694,9 @@ TRptValue EvaluateReportExpr(const QString& text, const TRptContext& ctx)
     if (!e.Parse(text))
         return TRptValue::error(e.Error());
     return e.Evaluate(ctx);
+}
+
+QString QuotedReportText(const QString& text)
+{
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
 }

@@ -41,6 +41,15 @@ public:
     virtual ~TRptContext() = default;
     // The value of a field (dataSet empty: any dataset of the report); false when there is none.
     virtual bool FieldValue(const QString& dataSet, const QString& field, QVariant* value) const = 0;
+    // An aggregate over a field (field empty: COUNT()) answered by a context that holds the rows
+    // it runs over, as the grid printer does; false leaves it to the values the master band fed.
+    virtual bool AggregateValue(const QString& function, const QString& field, TRptValue* value) const
+    {
+        (void)function;
+        (void)field;
+        (void)value;
+        return false;
+    }
 
     // The page state the page functions read.
     int page = 1;             // the report's page number, from 1
@@ -99,6 +108,10 @@ private:
     std::unique_ptr<Node> m_root;
     QList<Node*> m_aggregates;
 };
+
+// A text as an expression that gives it back: quoted, a quote inside doubled. Texts from data
+// or typing enter expressions this way, never pasted in.
+QString QuotedReportText(const QString& text);
 
 // Parses and evaluates once; a text that is no expression gives an error result.
 TRptValue EvaluateReportExpr(const QString& text, const TRptContext& ctx);

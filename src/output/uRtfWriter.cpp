@@ -71,11 +71,13 @@ QByteArray RtfText(const QString& text)
     return out;
 }
 
-QByteArray RtfHeader(int fontHalfPoints)
+QByteArray RtfHeader(int fontHalfPoints, const QByteArray& moreTables)
 {
     QByteArray out = "{\\rtf1\\ansi\\ansicpg936\\deff0\\uc1{\\fonttbl{\\f0\\fnil\\fcharset134 ";
     out += RtfText(QStringLiteral("宋体"));
-    out += ";}}\n\\f0\\fs";
+    out += ";}}";
+    out += moreTables;
+    out += "\n\\f0\\fs";
     out += QByteArray::number(fontHalfPoints);
     out += '\n';
     return out;

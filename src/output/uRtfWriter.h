@@ -18,8 +18,9 @@ class TVXDocument;
 QByteArray RtfText(const QString& text);
 
 // The opening of an RTF file: the header with code page 936 and the font table ("宋体" as font
-// 0), up to and including the default paragraph font size. Close the file with "}".
-QByteArray RtfHeader(int fontHalfPoints = 21);
+// 0) and the header's further tables (a colour table, say) when given, up to and including the
+// default paragraph font size. Close the file with "}".
+QByteArray RtfHeader(int fontHalfPoints = 21, const QByteArray& moreTables = {});
 
 // The document as one RTF file: each paragraph a paragraph, each table a table with a thin
 // border around every cell and columns sharing the text width. Rewrites fileName whole (an

@@ -2,6 +2,8 @@
 
 #include "uDataSet.h"
 #include "uMsgSeam.h"
+#include "uReportExpr.h"
+#include "uRtfWriter.h"
 #include "uVXDBGrid.h"
 
 #include <QAbstractItemModel>
@@ -19,6 +21,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QSaveFile>
 #include <QScreen>
 #include <QStringConverter>
 #include <QTableView>
@@ -26,17 +29,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 constexpr int kDpi = 96;
-
-TGridExprEvaluator& evaluatorSlot()
-{
-    static TGridExprEvaluator evaluator;
-    return evaluator;
-}
 
 // Metrics on a device of 96 pixels per inch, whatever the screen.
 const QPaintDevice* metricsDevice()
@@ -70,38 +68,6 @@ int roundEven(double v)
     return int(std::nearbyint(v));
 }
 
-// Splits at "+" outside quotes and parentheses.
-QStringList splitTerms(const QString& expr)
-{
-    QStringList out;
-    QString current;
-    bool quoted = false;
-    int depth = 0;
-    for (const QChar c : expr) {
-        if (c == u'\'')
-            quoted = !quoted;
-        else if (!quoted && c == u'(')
-            ++depth;
-        else if (!quoted && c == u')')
-            --depth;
-        else if (!quoted && depth == 0 && c == u'+') {
-            out << current.trimmed();
-            current.clear();
-            continue;
-        }
-        current += c;
-    }
-    out << current.trimmed();
-    return out;
-}
-
-QString formatNumber(double v, int decimals)
-{
-    if (decimals <= 0 && std::abs(v - std::round(v)) < 1e-9)
-        return QString::number(qint64(std::llround(v)));
-    return QString::number(v, 'f', std::max(decimals, 2));
-}
-
 // Decimals of a written number: "12.50" has 2.
 int decimalsOf(const QString& text)
 {
@@ -109,34 +75,37 @@ int decimalsOf(const QString& text)
     return dot < 0 ? 0 : int(text.size()) - dot - 1;
 }
 
-// Bytes of a text in code page 936: what a column of a text file counts.
-int gbWidth(const QString& text)
-{
-    int n = 0;
-    for (const QChar c : text)
-        n += c.unicode() < 0x80 ? 1 : 2;
-    return n;
-}
-
-// Cut to at most width bytes, a double-byte character counting whole.
+// Cut to at most width display columns, a double-width character counting whole.
 QString gbCut(const QString& text, int width)
 {
     QString out;
     int n = 0;
-    for (const QChar c : text) {
-        const int w = c.unicode() < 0x80 ? 1 : 2;
+    for (int i = 0; i < text.size(); ++i) {
+        const int len = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString c = text.mid(i, len);
+        const int w = TextColumns(c);
         if (n + w > width)
             break;
         out += c;
         n += w;
+        i += len - 1;
     }
     return out;
+}
+
+// The expression of a "FieldName,Expression" sum line, without its alignment mark.
+QString sumExprOf(const QString& line)
+{
+    QString expr = line.section(u',', 1).trimmed();
+    if (expr.startsWith(u"<<"_s) || expr.startsWith(u"||"_s) || expr.startsWith(u">>"_s))
+        expr = expr.mid(2).trimmed();
+    return expr;
 }
 
 QString gbPad(const QString& text, int width, Qt::Alignment alignment)
 {
     const QString t = gbCut(text, width);
-    const int room = width - gbWidth(t);
+    const int room = width - TextColumns(t);
     if (alignment & Qt::AlignRight)
         return QString(room, u' ') + t;
     if (alignment & Qt::AlignHCenter)
@@ -247,41 +216,59 @@ TAlignedExpr SplitAlignedExpr(const QString& line)
     return out;
 }
 
-void SetGridExprEvaluator(TGridExprEvaluator evaluator)
-{
-    evaluatorSlot() = std::move(evaluator);
-}
+namespace {
+// The grid printer's scope seen by the report engine's evaluator: fields of the scope's row,
+// its page numbers, and aggregates over the scope's rows.
+class TGridExprContext : public TRptContext {
+public:
+    explicit TGridExprContext(const TGridExprScope& scope) : m_scope(scope)
+    {
+        spanCount = std::max(0, scope.spanPageCount - 1);
+        currentSpan = std::max(0, scope.spanPageNum - 1);
+        page = scope.pageNum;
+        pageCount = scope.pageCount * (spanCount + 1);
+    }
+    bool FieldValue(const QString&, const QString& field, QVariant* value) const override
+    {
+        // Without a row a field prints nothing, as an unknown field does.
+        *value = m_scope.fieldText ? m_scope.fieldText(field) : QString();
+        return true;
+    }
+    bool AggregateValue(const QString& function, const QString& field, TRptValue* value) const override
+    {
+        if (!m_scope.aggregate)
+            return false;
+        const double v = m_scope.aggregate(function, field);
+        const int decimals = function == u"COUNT" || !m_scope.decimals ? 0 : m_scope.decimals(field);
+        if (decimals <= 0 && std::abs(v - std::round(v)) < 1e-9 && std::abs(v) < 9e15) {
+            *value = TRptValue::integer(qint64(std::llround(v)));
+        } else {
+            *value = TRptValue::real(v);
+            m_decimals = std::max(m_decimals, std::max(decimals, 2));
+        }
+        return true;
+    }
+    // A sum is written with the decimals of the values it sums, two at least.
+    int Decimals() const { return m_decimals; }
+
+private:
+    const TGridExprScope& m_scope;
+    mutable int m_decimals = -1;
+};
+} // namespace
 
 QString EvaluateGridExpr(const QString& expr, const TGridExprScope& scope)
 {
-    if (evaluatorSlot())
-        return evaluatorSlot()(expr, scope);
-    QString out;
-    for (const QString& term : splitTerms(expr)) {
-        if (term.size() >= 2 && term.startsWith(u'\'') && term.endsWith(u'\'')) {
-            out += term.mid(1, term.size() - 2).replace(u"''"_s, u"'"_s);
-            continue;
-        }
-        const QString upper = term.toUpper();
-        if (upper == u"PAGENUM")
-            out += QString::number(scope.pageNum);
-        else if (upper == u"PAGECOUNT")
-            out += QString::number(scope.pageCount);
-        else if (upper == u"SPANPAGENUM")
-            out += QString::number(scope.spanPageNum);
-        else if (upper == u"SPANPAGECOUNT")
-            out += QString::number(scope.spanPageCount);
-        else if (const int open = int(term.indexOf(u'(')); open > 0 && term.endsWith(u')')) {
-            const QString fn = upper.left(open).trimmed();
-            static const QStringList aggregates{u"SUM"_s, u"COUNT"_s, u"MAX"_s, u"MIN"_s, u"AVERAGE"_s};
-            const QString field = term.mid(open + 1, term.size() - open - 2).trimmed();
-            if (aggregates.contains(fn) && scope.aggregate)
-                out += formatNumber(scope.aggregate(fn, field), fn == u"COUNT" || !scope.decimals ? 0 : scope.decimals(field));
-        } else if (scope.fieldText) {
-            out += scope.fieldText(term);
-        }
-    }
-    return out;
+    if (expr.trimmed().isEmpty())
+        return {};
+    TRptExpr parsed;
+    if (!parsed.Parse(expr))
+        throw std::runtime_error(parsed.Error().toStdString());
+    const TGridExprContext ctx(scope);
+    const TRptValue value = parsed.Evaluate(ctx);
+    if (value.kind == TRptValue::Float && ctx.Decimals() >= 0)
+        return QString::number(value.f, 'f', ctx.Decimals());
+    return value.toText();
 }
 
 // ---- Spans -------------------------------------------------------------------------------
@@ -447,8 +434,8 @@ QStringList TPrintCustomGrid::PanelToTextLines(const QWidget* panel, int startY,
         std::stable_sort(pieces.begin(), pieces.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         QString line;
         for (const auto& [column, text] : pieces) {
-            if (gbWidth(line) < column)
-                line += QString(column + 1 - gbWidth(line), u' ');
+            if (TextColumns(line) < column)
+                line += QString(column + 1 - TextColumns(line), u' ');
             else if (!line.isEmpty())
                 line += u' ';
             line += text;
@@ -464,7 +451,7 @@ QStringList quotedLines(const QStringList& lines)
 {
     QStringList out;
     for (const QString& line : lines)
-        out << u"'"_s + QString(line).replace(u"'"_s, u"''"_s) + u"'"_s;
+        out << QuotedReportText(line);
     return out;
 }
 } // namespace
@@ -790,6 +777,53 @@ bool TVXPrintGrid::NeedsPageCount() const
     return asks(GroupTitleExpr);
 }
 
+TGridExprScope TVXPrintGrid::rowsScope(const TTable* cur, int first, int last)
+{
+    TGridExprScope scope;
+    scope.aggregate = [cur, first, last](const QString& fn, const QString& field) -> double {
+        const int f = cur->fieldIndex(field);
+        if (fn == u"COUNT")
+            return last - first;
+        if (f < 0 || last <= first)
+            return 0;
+        double sum = 0;
+        double lo = std::numeric_limits<double>::max();
+        double hi = std::numeric_limits<double>::lowest();
+        for (int r = first; r < last; ++r) {
+            const double v = cur->rows[r][f].toDouble();
+            sum += v;
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+        if (fn == u"MAX")
+            return hi;
+        if (fn == u"MIN")
+            return lo;
+        if (fn == u"AVERAGE")
+            return sum / (last - first);
+        return sum;
+    };
+    scope.decimals = [cur, first, last](const QString& field) {
+        const int f = cur->fieldIndex(field);
+        int d = 0;
+        for (int r = first; f >= 0 && r < last; ++r)
+            d = std::max(d, decimalsOf(cur->rows[r][f]));
+        return d;
+    };
+    scope.fieldText = [cur, first](const QString& name) {
+        // "DataSet.Field" names the field alone here: the detail's first, then the master's.
+        const QString field = name.section(u'.', -1).trimmed();
+        const int f = cur->fieldIndex(field);
+        if (f >= 0)
+            return first < cur->rows.size() ? cur->rows[first][f] : QString();
+        for (int m = 0; m < cur->masterFields.size(); ++m)
+            if (cur->masterFields[m].compare(field, Qt::CaseInsensitive) == 0)
+                return cur->masterRow[m];
+        return QString();
+    };
+    return scope;
+}
+
 bool TVXPrintGrid::BuildReport()
 {
     QList<TTable> sections;
@@ -967,7 +1001,7 @@ void TVXPrintGrid::layout(const QList<TTable>& sections)
     // each master record's rows.
     auto gridHeader = [&] {
         const int gridTop = y;
-        for (const auto& [title, font] : {std::pair{&PageTitle1, &PageTitle1Font}, std::pair{&PageTitle2, &PageTitle2Font}}) {
+        for (const auto& [title, font, colour] : {std::tuple{&PageTitle1, &PageTitle1Font, &PageTitle1FontColor}, std::tuple{&PageTitle2, &PageTitle2Font, &PageTitle2FontColor}}) {
             if (title->trimmed().isEmpty())
                 continue;
             addText(QRectF(0, y, W, lineH(*font)), *title, *font, Qt::AlignHCenter | Qt::AlignVCenter);
@@ -1027,51 +1061,7 @@ void TVXPrintGrid::layout(const QList<TTable>& sections)
     };
 
     // Aggregates over a range of rows.
-    auto scopeOf = [&](int first, int last) {
-        TGridExprScope scope;
-        scope.aggregate = [cur, first, last](const QString& fn, const QString& field) -> double {
-            const int f = cur->fieldIndex(field);
-            if (fn == u"COUNT")
-                return last - first;
-            if (f < 0 || last <= first)
-                return 0;
-            double sum = 0;
-            double lo = std::numeric_limits<double>::max();
-            double hi = std::numeric_limits<double>::lowest();
-            for (int r = first; r < last; ++r) {
-                const double v = cur->rows[r][f].toDouble();
-                sum += v;
-                lo = std::min(lo, v);
-                hi = std::max(hi, v);
-            }
-            if (fn == u"MAX")
-                return hi;
-            if (fn == u"MIN")
-                return lo;
-            if (fn == u"AVERAGE")
-                return sum / (last - first);
-            return sum;
-        };
-        scope.decimals = [cur, first, last](const QString& field) {
-            const int f = cur->fieldIndex(field);
-            int d = 0;
-            for (int r = first; f >= 0 && r < last; ++r)
-                d = std::max(d, decimalsOf(cur->rows[r][f]));
-            return d;
-        };
-        scope.fieldText = [cur, first](const QString& name) {
-            // "DataSet.Field" names the field alone here: the detail's first, then the master's.
-            const QString field = name.section(u'.', -1).trimmed();
-            const int f = cur->fieldIndex(field);
-            if (f >= 0)
-                return first < cur->rows.size() ? cur->rows[first][f] : QString();
-            for (int m = 0; m < cur->masterFields.size(); ++m)
-                if (cur->masterFields[m].compare(field, Qt::CaseInsensitive) == 0)
-                    return cur->masterRow[m];
-            return QString();
-        };
-        return scope;
-    };
+    auto scopeOf = [&](int first, int last) { return rowsScope(cur, first, last); };
     // A row of sum cells from "FieldName,Expression" lines; adjacent equal expressions share a cell.
     auto sumRow = [&](const QStringList& lines, int first, int last, bool framed) {
         const TGridExprScope scope = scopeOf(first, last);
@@ -1324,7 +1314,7 @@ bool TVXPrintGrid::ExportToText(const QString& fileName) const
     const QStringList headLines = GridHeadPanel ? quotedLines(PanelToTextLines(GridHeadPanel, GridHeadPanelStartY, GridHeadPanelEndY)) : GridHeadExpr;
     const QStringList footLines = GridFootPanel ? quotedLines(PanelToTextLines(GridFootPanel, GridFootPanelStartY, GridFootPanelEndY)) : GridFootExpr;
     auto centred = [&](const QString& text) {
-        const int room = std::max(0, columns - gbWidth(text));
+        const int room = std::max(0, columns - TextColumns(text));
         return QString(room / 2, u' ') + text;
     };
     // An expression line on the width of the text: left, centred and right parts.
@@ -1337,12 +1327,12 @@ bool TVXPrintGrid::ExportToText(const QString& fileName) const
             auto place = [&](const QString& piece, int at) {
                 if (piece.isEmpty())
                     return;
-                const int used = gbWidth(text);
+                const int used = TextColumns(text);
                 text += used < at ? QString(at - used, u' ') : (text.trimmed().isEmpty() ? QString() : u" "_s);
                 text += piece;
             };
-            place(centre, (columns - gbWidth(centre)) / 2);
-            place(right, columns - gbWidth(right));
+            place(centre, (columns - TextColumns(centre)) / 2);
+            place(right, columns - TextColumns(right));
             if (!text.trimmed().isEmpty())
                 out << text;
         }
@@ -1370,72 +1360,55 @@ bool TVXPrintGrid::ExportToText(const QString& fileName) const
         }
         return line;
     };
-    const TGridExprScope all = [&] {
-        TGridExprScope scope;
-        scope.aggregate = [&table, rowCount](const QString& fn, const QString& field) -> double {
-            const int f = table.fieldIndex(field);
-            if (fn == u"COUNT")
-                return rowCount;
-            double sum = 0;
-            for (int r = 0; f >= 0 && r < rowCount; ++r)
-                sum += table.rows[r][f].toDouble();
-            return sum;
-        };
-        scope.decimals = [&table, rowCount](const QString& field) {
-            const int f = table.fieldIndex(field);
-            int d = 0;
-            for (int r = 0; f >= 0 && r < rowCount; ++r)
-                d = std::max(d, decimalsOf(table.rows[r][f]));
-            return d;
-        };
-        return scope;
-    }();
-    int pageNo = 0;
-    for (int s = 0; s < spans.size(); ++s) {
-        const TGridSpan& span = spans[s];
-        for (int p = 0; p < pagesPerSpan; ++p) {
-            ++pageNo;
-            TGridExprScope scope = all;
-            scope.pageNum = spans.size() > 1 ? p + 1 : pageNo;
-            scope.pageCount = pagesPerSpan;
-            scope.spanPageNum = s + 1;
-            scope.spanPageCount = int(spans.size());
-            exprLines(PageHeadExpr, scope);
-            for (const QString* title : {&PageTitle1, &PageTitle2})
-                if (!title->trimmed().isEmpty())
-                    out << centred(*title);
-            exprLines(headLines, scope);
-            if (PrintGridLine)
-                out << frameLine(span, 0);
-            out << cellLine(span, [&](int c) { return table.cols[c].title; }, [&](int c) { return table.cols[c].titleAlignment; });
-            const int first = p * perPage;
-            const int last = std::min(rowCount, first + perPage);
-            for (int r = first; r < last; ++r) {
+    const TGridExprScope all = rowsScope(&table, 0, rowCount);
+    // A line that is no expression leaves the file as it was.
+    try {
+        int pageNo = 0;
+        for (int s = 0; s < spans.size(); ++s) {
+            const TGridSpan& span = spans[s];
+            for (int p = 0; p < pagesPerSpan; ++p) {
+                ++pageNo;
+                TGridExprScope scope = all;
+                scope.pageNum = spans.size() > 1 ? p + 1 : pageNo;
+                scope.pageCount = pagesPerSpan;
+                scope.spanPageNum = s + 1;
+                scope.spanPageCount = int(spans.size());
+                exprLines(PageHeadExpr, scope);
+                for (const QString* title : {&PageTitle1, &PageTitle2})
+                    if (!title->trimmed().isEmpty())
+                        out << centred(*title);
+                exprLines(headLines, scope);
                 if (PrintGridLine)
-                    out << frameLine(span, 1);
-                out << cellLine(span, [&](int c) { return table.cols[c].fieldIndex >= 0 ? table.rows[r][table.cols[c].fieldIndex] : QString(); },
-                                [&](int c) { return table.cols[c].alignment; });
-            }
-            if (p + 1 == pagesPerSpan && !SumTotalColumn.isEmpty()) {
+                    out << frameLine(span, 0);
+                out << cellLine(span, [&](int c) { return table.cols[c].title; }, [&](int c) { return table.cols[c].titleAlignment; });
+                const int first = p * perPage;
+                const int last = std::min(rowCount, first + perPage);
+                for (int r = first; r < last; ++r) {
+                    if (PrintGridLine)
+                        out << frameLine(span, 1);
+                    out << cellLine(span, [&](int c) { return table.cols[c].fieldIndex >= 0 ? table.rows[r][table.cols[c].fieldIndex] : QString(); },
+                                    [&](int c) { return table.cols[c].alignment; });
+                }
+                if (p + 1 == pagesPerSpan && !SumTotalColumn.isEmpty()) {
+                    if (PrintGridLine)
+                        out << frameLine(span, 1);
+                    out << cellLine(span, [&](int c) {
+                        for (const QString& line : SumTotalColumn)
+                            if (line.section(u',', 0, 0).trimmed().compare(table.cols[c].field, Qt::CaseInsensitive) == 0)
+                                return EvaluateGridExpr(sumExprOf(line), all);
+                        return QString();
+                    }, [&](int c) { return table.cols[c].alignment; });
+                }
                 if (PrintGridLine)
-                    out << frameLine(span, 1);
-                out << cellLine(span, [&](int c) {
-                    for (const QString& line : SumTotalColumn)
-                        if (line.section(u',', 0, 0).trimmed().compare(table.cols[c].field, Qt::CaseInsensitive) == 0) {
-                            QString expr = line.section(u',', 1).trimmed();
-                            if (expr.startsWith(u"<<"_s) || expr.startsWith(u"||"_s) || expr.startsWith(u">>"_s))
-                                expr = expr.mid(2).trimmed();
-                            return EvaluateGridExpr(expr, all);
-                        }
-                    return QString();
-                }, [&](int c) { return table.cols[c].alignment; });
+                    out << frameLine(span, 2);
+                exprLines(footLines, scope);
+                exprLines(PageFootExpr, scope);
+                out << u" "_s << u" "_s;
             }
-            if (PrintGridLine)
-                out << frameLine(span, 2);
-            exprLines(footLines, scope);
-            exprLines(PageFootExpr, scope);
-            out << u" "_s << u" "_s;
         }
+    } catch (const std::exception&) {
+        MsgBox(u"生成文件:"_s + fileName + u"出错！"_s, u"错误"_s, TMsgIcon::Error, mbOk, mbOk);
+        return false;
     }
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -1449,4 +1422,175 @@ bool TVXPrintGrid::ExportToText(const QString& fileName) const
         bytes += "\r\n";
     }
     return file.write(bytes) == bytes.size();
+}
+
+// ---- The Word copy -------------------------------------------------------------------------
+
+namespace {
+// The colour table of the Word copy; a font colour refers to the first entry from 1 on that
+// equals it (black and colours not in the table to none).
+const QList<QColor>& rtfColours()
+{
+    static const QList<QColor> colours{
+        QColor(0, 0, 0),       QColor(128, 0, 0),   QColor(0, 128, 0),     QColor(128, 128, 0), QColor(0, 0, 128),
+        QColor(128, 0, 128),   QColor(0, 128, 128), QColor(128, 128, 128), QColor(192, 192, 192), QColor(255, 0, 0),
+        QColor(0, 255, 0),     QColor(255, 255, 0), QColor(0, 0, 255),     QColor(255, 0, 255), QColor(0, 255, 255),
+        QColor(192, 192, 192), QColor(128, 128, 128), QColor(255, 255, 255)};
+    return colours;
+}
+
+QByteArray rtfColourTable()
+{
+    QByteArray out = "{\\colortbl";
+    for (const QColor& c : rtfColours())
+        out += "\\red" + QByteArray::number(c.red()) + "\\green" + QByteArray::number(c.green()) + "\\blue" + QByteArray::number(c.blue()) + ';';
+    return out + '}';
+}
+
+int twips(double mm)
+{
+    return int(std::lround(mm / 25.4 * 1440));
+}
+
+// The font as control words: size, style and colour (the text is always in font 0).
+QByteArray rtfFont(const QFont& font, const QColor& colour)
+{
+    QByteArray out = "\\f0\\fs" + QByteArray::number(int(std::lround(std::max(1.0, font.pointSizeF()) * 2)));
+    if (font.bold())
+        out += "\\b";
+    if (font.italic())
+        out += "\\i";
+    if (font.underline())
+        out += "\\ul";
+    if (font.strikeOut())
+        out += "\\strike";
+    const QList<QColor>& colours = rtfColours();
+    for (int n = 1; n < colours.size(); ++n)
+        if (colours[n].rgb() == colour.rgb()) {
+            out += "\\cf" + QByteArray::number(n) + ' ';
+            break;
+        }
+    return out;
+}
+
+// A cell's text placed by spaces in a cell of `chars` characters.
+QString rtfCellText(const QString& text, int chars, Qt::Alignment alignment)
+{
+    const int room = chars - TextColumns(text);
+    if (room <= 0)
+        return text;
+    if (alignment & Qt::AlignRight)
+        return QString(room - 1, u' ') + text;
+    if (alignment & Qt::AlignHCenter)
+        return QString(room / 2, u' ') + text;
+    return text;
+}
+} // namespace
+
+bool TVXPrintGrid::ExportToRtf(const QString& fileName) const
+{
+    if (fileName.trimmed().isEmpty())
+        return false;
+    TTable table;
+    if (!readSource(table))
+        return false;
+    const int rowCount = int(table.rows.size());
+    const int perPage = RowsPerPage > 0 ? RowsPerPage : std::max(1, EstimateRowsPerPage());
+    const int usable = TPGPage::MmToPixels(Page.Width()) - TPGPage::MmToPixels(Page.LeftMargin + 1) - TPGPage::MmToPixels(Page.RightMargin + 1);
+    QList<int> widths;
+    for (const auto& c : table.cols)
+        widths << c.width;
+    const QList<TGridSpan> spans = SplitSpans(widths, FixedCols, usable, true, ZoomToPageWidth);
+    const QStringList headLines = GridHeadPanel ? quotedLines(PanelToTextLines(GridHeadPanel, GridHeadPanelStartY, GridHeadPanelEndY)) : GridHeadExpr;
+    const QStringList footLines = GridFootPanel ? quotedLines(PanelToTextLines(GridFootPanel, GridFootPanelStartY, GridFootPanelEndY)) : GridFootExpr;
+    const int pagesPerSpan = std::max(1, (rowCount + perPage - 1) / perPage);
+    const TGridExprScope all = rowsScope(&table, 0, rowCount);
+
+    const QSizeF portrait = Page.Width() <= Page.Length() ? QSizeF(Page.Width(), Page.Length()) : QSizeF(Page.Length(), Page.Width());
+    QByteArray out = RtfHeader(21, rtfColourTable());
+    out += "\\deftab720\\paperw" + QByteArray::number(twips(portrait.width())) + "\\paperh" + QByteArray::number(twips(portrait.height()));
+    out += "\\margl" + QByteArray::number(twips(Page.LeftMargin)) + "\\margr" + QByteArray::number(twips(Page.RightMargin));
+    out += "\\margt" + QByteArray::number(twips(Page.TopMargin)) + "\\margb" + QByteArray::number(twips(Page.BottomMargin));
+    if (Page.Width() > Page.Length())
+        out += "\\landscape";
+    out += "\\deflang2052\\viewkind4\\uc1\r\n";
+
+    const QByteArray plain = "\\pard\\nowidctlpar\\cf0\\i0\\b0\\ul0\\strike0";
+    // An expression line as a paragraph: its parts joined, aligned as the only part is.
+    auto exprParagraphs = [&](const QStringList& lines, const QFont& font, const QColor& colour, const TGridExprScope& scope) {
+        for (const QString& line : lines) {
+            const TAlignedExpr parts = SplitAlignedExpr(line);
+            QStringList texts;
+            for (const QString& part : {parts.left, parts.center, parts.right})
+                if (!part.isEmpty())
+                    texts << EvaluateGridExpr(part, scope);
+            const QByteArray align = parts.left.isEmpty() && parts.right.isEmpty() ? "\\qc"
+                                     : parts.left.isEmpty() && parts.center.isEmpty() ? "\\qr" : "";
+            out += plain + align + rtfFont(font, colour) + ' ' + RtfText(texts.join(u"    "_s)) + "\\par\r\n";
+        }
+    };
+    try {
+        for (int s = 0; s < spans.size(); ++s) {
+            const TGridSpan& span = spans[s];
+            QByteArray rowHead = "\\trowd\\trgaph108\\trleft-108\r\n";
+            QList<int> chars;
+            const double xWidth = TextWidth(DataFont, u"X"_s) + 1;
+            for (const TGridSpanColumn& sc : span) {
+                rowHead += "\\clbrdrt\\brdrw15\\brdrs\\clbrdrl\\brdrw15\\brdrs\\clbrdrb\\brdrw15\\brdrs\\clbrdrr\\brdrw15\\brdrs\\cellx";
+                rowHead += QByteArray::number(int(std::lround((sc.x + sc.width) * 1440.0 / kDpi)));
+                chars << int(sc.width / xWidth);
+            }
+            rowHead += "\r\n";
+            auto cells = [&](const std::function<QString(int)>& text, const std::function<Qt::Alignment(int)>& align) {
+                QByteArray row = "\\intbl";
+                for (int i = 0; i < span.size(); ++i) {
+                    const QString t = text(span[i].column);
+                    row += t.trimmed().isEmpty() ? QByteArray("\\cell") : ' ' + RtfText(rtfCellText(t, chars[i], align(span[i].column))) + "\\cell";
+                }
+                return row + "\\row\r\n";
+            };
+            for (int p = 0; p < pagesPerSpan; ++p) {
+                TGridExprScope scope = all;
+                scope.pageNum = p + 1;
+                scope.pageCount = pagesPerSpan;
+                scope.spanPageNum = s + 1;
+                scope.spanPageCount = int(spans.size());
+                exprParagraphs(PageHeadExpr, PageHeadFont, PageHeadFontColor, scope);
+                for (const auto& [title, font, colour] : {std::tuple{&PageTitle1, &PageTitle1Font, &PageTitle1FontColor}, std::tuple{&PageTitle2, &PageTitle2Font, &PageTitle2FontColor}})
+                    if (!title->trimmed().isEmpty())
+                        out += plain + "\\qc" + rtfFont(*font, *colour) + ' ' + RtfText(*title) + "\\par\r\n";
+                exprParagraphs(headLines, GridHeadExprFont, GridHeadExprFontColor, scope);
+                out += rowHead;
+                out += "\\pard\\nowidctlpar\\cf0\\lang2052\\i0\\b0\\ul0\\strike0" + rtfFont(GridHeadFont, GridHeadFontColor);
+                out += cells([&](int c) { return table.cols[c].title; }, [&](int c) { return table.cols[c].titleAlignment; });
+                out += "\\i0\\b0\\ul0\\strike0" + rtfFont(DataFont, DataFontColor) + "\r\n";
+                const int first = p * perPage;
+                const int last = std::min(rowCount, first + perPage);
+                for (int r = first; r < last; ++r)
+                    out += cells([&](int c) { return table.cols[c].fieldIndex >= 0 ? table.rows[r][table.cols[c].fieldIndex] : QString(); },
+                                 [&](int c) { return table.cols[c].alignment; });
+                if (p + 1 == pagesPerSpan && !SumTotalColumn.isEmpty())
+                    out += cells([&](int c) {
+                        for (const QString& line : SumTotalColumn)
+                            if (line.section(u',', 0, 0).trimmed().compare(table.cols[c].field, Qt::CaseInsensitive) == 0)
+                                return EvaluateGridExpr(sumExprOf(line), all);
+                        return QString();
+                    }, [&](int c) { return table.cols[c].alignment; });
+                out += "\\pard";
+                exprParagraphs(footLines, GridFootExprFont, GridFootExprFontColor, scope);
+                exprParagraphs(PageFootExpr, PageFootFont, PageFootFontColor, scope);
+                out += "{\\page}\r\n";
+            }
+        }
+    } catch (const std::exception&) {
+        MsgBox(u"生成文件:"_s + fileName + u"出错！"_s, u"错误"_s, TMsgIcon::Error, mbOk, mbOk);
+        return false;
+    }
+    out += "}\r\n";
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit()) {
+        MsgBox(u"生成文件:"_s + fileName + u"出错！"_s, u"错误"_s, TMsgIcon::Error, mbOk, mbOk);
+        return false;
+    }
+    return true;
 }

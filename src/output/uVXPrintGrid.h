@@ -8,11 +8,9 @@
 // the columns do not fit a portrait page). The report is laid out once into pages of framed
 // texts, painted on any device and exported as text.
 //
-// Header, footer and sum lines are report expressions. Until the report engine's evaluator is
-// installed (SetGridExprEvaluator), the grid printer gives them its own fixed meaning: quoted
-// texts joined by "+", its page variables PAGENUM, PAGECOUNT, SPANPAGENUM and SPANPAGECOUNT,
-// the aggregates SUM, COUNT, MAX, MIN and AVERAGE of a field, and a field's text; any other
-// term prints nothing.
+// Header, footer and sum lines are report expressions, evaluated by the report engine: fields
+// read the scope's row, PAGENUM, PAGECOUNT, SPANPAGENUM and SPANPAGECOUNT its page, and the
+// aggregates SUM, COUNT, MAX, MIN and AVERAGE of a field run over the scope's rows.
 
 #include "uPrintSeam.h"
 
@@ -83,9 +81,8 @@ struct TGridExprScope {
     // A field's display text in the scope's current row.
     std::function<QString(const QString& field)> fieldText;
 };
-using TGridExprEvaluator = std::function<QString(const QString& expr, const TGridExprScope& scope)>;
-// The report engine installs its evaluator here; an empty one restores the fixed meaning.
-void SetGridExprEvaluator(TGridExprEvaluator evaluator);
+// The expression's text in the scope; an expression that does not parse throws
+// std::runtime_error (the report is not built), an empty one gives an empty text.
 QString EvaluateGridExpr(const QString& expr, const TGridExprScope& scope);
 
 // The columns of one span page: placed left to right from x = 0.
@@ -156,6 +153,15 @@ public:
     QFont GridHeadFont;
     QFont DataFont;
     QColor GridHeadBColor = Qt::white;
+    // Text colours of the fonts above, as the Word copy writes them.
+    QColor PageHeadFontColor = Qt::black;
+    QColor PageFootFontColor = Qt::black;
+    QColor PageTitle1FontColor = Qt::black;
+    QColor PageTitle2FontColor = Qt::black;
+    QColor GridHeadExprFontColor = Qt::black;
+    QColor GridFootExprFontColor = Qt::black;
+    QColor GridHeadFontColor = Qt::black;
+    QColor DataFontColor = Qt::black;
     bool ZoomToPageWidth = false;
     bool AllowSpanPage = true;
     bool AutoPageVertToHorz = true;
@@ -233,6 +239,9 @@ public:
     // The text copy: a GB18030 file with framed cells; false when nothing was written.
     bool ExportToText(const QString& fileName) const override;
     bool HasTextExport() const override { return true; }
+    // The Word copy (RTF): per span of columns a table, broken into pages of the rows a page
+    // holds, each page with its head and foot lines; false when nothing was written.
+    bool ExportToRtf(const QString& fileName) const;
 
     bool BuildReport() override;
     // Pages made by the last build, and how many spans each row is printed over.
@@ -245,6 +254,7 @@ public:
 
 private:
     struct TTable;
+    static TGridExprScope rowsScope(const TTable* table, int first, int last);
     bool readSource(TTable& table) const;
     void layout(const QList<TTable>& sections);
 

@@ -4,6 +4,7 @@
 #include "uVXRrtPrDlg.h"
 
 #include "uMsgSeam.h"
+#include "uReport.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -69,21 +70,9 @@ private:
     static constexpr int kGap = 10;
 };
 
-std::function<void(TfrmNetScapePreview&)>& TfrmNetScapePreview::OpenHook()
-{
-    static std::function<void(TfrmNetScapePreview&)> hook;
-    return hook;
-}
-
-std::function<bool(TfrmNetScapePreview&, const QString&)>& TfrmNetScapePreview::SaveReportHook()
-{
-    static std::function<bool(TfrmNetScapePreview&, const QString&)> hook;
-    return hook;
-}
-
 TfrmNetScapePreview::TfrmNetScapePreview(const TPrintDocument& doc, QWidget* parent)
     : QDialog(parent)
-    , m_doc(doc)
+    , m_doc(&doc)
 {
     setObjectName(QStringLiteral("frmNetScapePreview"));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
@@ -131,7 +120,6 @@ TfrmNetScapePreview::TfrmNetScapePreview(const TPrintDocument& doc, QWidget* par
     ToolButton1 = addButton(QStringLiteral("打开"), QStringLiteral("打开已存的报表文件 "));
     btnSave = addButton(QStringLiteral("保存"), QStringLiteral("保存报表"));
     btnClose = addButton(QStringLiteral("退出"), QStringLiteral("关闭预览窗口"));
-    ToolButton1->setEnabled(bool(OpenHook()));
     const QStyle* st = style();
     btnPrint->setIcon(st->standardIcon(QStyle::SP_FileDialogDetailedView));
     btnTop->setIcon(st->standardIcon(QStyle::SP_MediaSkipBackward));
@@ -181,10 +169,7 @@ TfrmNetScapePreview::TfrmNetScapePreview(const TPrintDocument& doc, QWidget* par
     connect(btnPrevPage, &QToolButton::clicked, this, [this] { ShowPage(m_page - 1); });
     connect(btnNextPage, &QToolButton::clicked, this, [this] { ShowPage(m_page + 1); });
     connect(btnLast, &QToolButton::clicked, this, [this] { ShowPage(PageCount()); });
-    connect(ToolButton1, &QToolButton::clicked, this, [this] {
-        if (OpenHook())
-            OpenHook()(*this);
-    });
+    connect(ToolButton1, &QToolButton::clicked, this, [this] { OpenClick(); });
     connect(btnSave, &QToolButton::clicked, this, [this] { SaveClick(); });
     connect(btnClose, &QToolButton::clicked, this, [this] { CloseClick(); });
     updateNavigation();
@@ -222,9 +207,9 @@ void TfrmNetScapePreview::Generate()
     setCloseButton(true);
     btnPrint->setEnabled(false);
     updateNavigation();
-    m_pages.pageSize = PrintableSize(m_doc, kPreviewDpi);
+    m_pages.pageSize = PrintableSize(*m_doc, kPreviewDpi);
     m_pages.dpi = kPreviewDpi;
-    m_pages = RenderPictures(m_doc, m_pages.pageSize, kPreviewDpi, [this](const QList<QPicture>& pages) {
+    m_pages = RenderPictures(*m_doc, m_pages.pageSize, kPreviewDpi, [this](const QList<QPicture>& pages) {
         // The pages so far are shown while the rest are made; "停止" is read in between.
         m_pages.pages = pages;
         pageMade(int(pages.size()));
@@ -241,7 +226,7 @@ void TfrmNetScapePreview::Generate()
         m_page = 1;
         ZoomToWidth();
     }
-    setWindowTitle((m_doc.DocumentName().isEmpty() ? QStringLiteral("无标题") : m_doc.DocumentName())
+    setWindowTitle((m_doc->DocumentName().isEmpty() ? QStringLiteral("无标题") : m_doc->DocumentName())
                    + QStringLiteral(" - 共 %1 页").arg(PageCount()));
     ShowPage(m_page);
 }
@@ -254,7 +239,7 @@ void TfrmNetScapePreview::pageMade(int pages)
         ZoomToWidth();
     }
     ShowPage(m_page);
-    setWindowTitle((m_doc.DocumentName().isEmpty() ? QStringLiteral("无标题") : m_doc.DocumentName())
+    setWindowTitle((m_doc->DocumentName().isEmpty() ? QStringLiteral("无标题") : m_doc->DocumentName())
                    + QStringLiteral(" - 共 %1 页").arg(pages));
     ProgressBar1->setValue(std::min(99, pages % 100));
     Panel0->setText(m_status);
@@ -331,7 +316,7 @@ void TfrmNetScapePreview::ZoomToFit()
 
 void TfrmNetScapePreview::applyZoom()
 {
-    const QSize page = PaperRect(m_doc, kPreviewDpi).size();
+    const QSize page = PaperRect(*m_doc, kPreviewDpi).size();
     const qreal screen = m_view->logicalDpiX() / qreal(kPreviewDpi);
     // The sheet with its grey border, and room for a scroll bar that fitting may bring.
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
@@ -341,7 +326,7 @@ void TfrmNetScapePreview::applyZoom()
     else if (m_fit == TFit::Page && page.width() > 0 && page.height() > 0)
         m_zoom = std::max(0.05, std::min(room.width() / (page.width() * screen), room.height() / (page.height() * screen)));
     m_view->pageSize = page;
-    m_view->origin = PrintableRect(m_doc, kPreviewDpi).topLeft();
+    m_view->origin = PrintableRect(*m_doc, kPreviewDpi).topLeft();
     m_view->scale = m_zoom * screen;
     m_view->refit();
 }
@@ -415,8 +400,8 @@ void TfrmNetScapePreview::PrintClick()
         return;
     }
     TRptPrintForm dialog(PageCount(), m_page, this);
-    SetupPrintDevice(m_doc, *dialog.Printer());
-    dialog.Printer()->setDocName(m_doc.DocumentName());
+    SetupPrintDevice(*m_doc, *dialog.Printer());
+    dialog.Printer()->setDocName(m_doc->DocumentName());
     if (dialog.exec() != QDialog::Accepted)
         return;
     PrintReportWithProgress(m_pages, dialog.Sequence(PageCount(), m_page), dialog.Printer(), this);
@@ -426,26 +411,57 @@ void TfrmNetScapePreview::SaveClick()
 {
     if (m_generating || PageCount() == 0)
         return;
+    const auto* report = dynamic_cast<const TPreparedReport*>(m_doc);
     QStringList filters{QStringLiteral("PDF 文件 (*.pdf)")};
-    if (m_doc.HasTextExport())
+    if (m_doc->HasTextExport())
         filters << QStringLiteral("文本文件 (*.txt)");
-    if (SaveReportHook())
+    if (report)
         filters.prepend(QStringLiteral("报表文件 (*.QRP)"));
     TFileRequest request;
     request.caption = QStringLiteral("保存报表");
     request.filter = filters.join(QStringLiteral(";;"));
-    request.defaultSuffix = SaveReportHook() ? QStringLiteral("QRP") : QStringLiteral("pdf");
+    request.defaultSuffix = report ? QStringLiteral("QRP") : QStringLiteral("pdf");
     const QString file = MsgSeam().saveFileName(request);
     if (file.isEmpty())
         return;
     const QString suffix = QFileInfo(file).suffix().toLower();
     bool ok = false;
-    if (suffix == u"txt" && m_doc.HasTextExport())
-        ok = m_doc.ExportToText(file);
-    else if (suffix == u"qrp" && SaveReportHook())
-        ok = SaveReportHook()(*this, file);
-    else
-        ok = WritePdfPages(m_doc, m_pages, file);
+    if (suffix == u"txt" && m_doc->HasTextExport()) {
+        ok = m_doc->ExportToText(file);
+    } else if (suffix == u"qrp" && report) {
+        // The file holds the whole report, also when the preview was stopped early.
+        const_cast<TPreparedReport*>(report)->ProduceAll();
+        QString error;
+        ok = SaveQrpFile(report->Pages(), file, &error);
+    } else {
+        ok = WritePdfPages(*m_doc, m_pages, file);
+    }
     if (!ok)
         MsgBox(QStringLiteral("生成文件:") + file + QStringLiteral("出错！"), QStringLiteral("错误"), TMsgIcon::Error, mbOk, mbOk);
+}
+
+void TfrmNetScapePreview::OpenClick()
+{
+    if (m_generating)
+        return;
+    TFileRequest request;
+    request.caption = QStringLiteral("打开报表");
+    request.filter = QStringLiteral("报表文件 (*.QRP);;所有文件 (*)");
+    request.defaultSuffix = QStringLiteral("QRP");
+    const QString file = MsgSeam().openFileName(request);
+    if (file.isEmpty())
+        return;
+    QList<TReportPage> pages;
+    QString error;
+    if (!LoadQrpFile(file, &pages, &error)) {
+        MsgBox(error, QStringLiteral("错误"), TMsgIcon::Error, mbOk, mbOk);
+        return;
+    }
+    m_opened = std::make_unique<TPreparedReport>(QFileInfo(file).completeBaseName(), std::move(pages));
+    m_doc = m_opened.get();
+    m_pages = TPrintedPages();
+    m_page = 0;
+    m_generated = false;
+    m_stopRequested = false;
+    Generate();
 }

@@ -2,13 +2,15 @@
 
 // The preview window of a printout: its pages, made one at a time (the first shows while the
 // rest are still being made, "停止" ends the making), zoom, paging by keys and buttons,
-// printing through the program's print dialog, and saving as PDF or text.
+// printing through the program's print dialog, saving as a report file (.QRP, for a report),
+// PDF or text, and opening a saved report file in its place.
 
 #include "uPrintSeam.h"
 
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -26,10 +28,6 @@ public:
     explicit TfrmNetScapePreview(const TPrintDocument& doc, QWidget* parent = nullptr);
     ~TfrmNetScapePreview() override;
 
-    // "打开" and the saved-report format of "保存" come with the report files; until a hook is
-    // installed "打开" stays disabled and "保存" offers PDF and text only.
-    static std::function<void(TfrmNetScapePreview&)>& OpenHook();
-    static std::function<bool(TfrmNetScapePreview&, const QString& fileName)>& SaveReportHook();
 
     QToolBar* ToolBar1;
     QToolButton* btnZoom;   // 缩放
@@ -67,8 +65,12 @@ public:
 
     // "打印": the print dialog, then the chosen pages.
     void PrintClick();
-    // "保存": PDF or text by the file's extension.
+    // "保存": a report file, PDF or text by the file's extension.
     void SaveClick();
+    // "打开": a saved report file shown instead; a missing or damaged file is named in a message.
+    void OpenClick();
+    // The document shown: the one given, or the report file opened since.
+    const TPrintDocument& Document() const { return *m_doc; }
     // "退出": stops the making of pages, else closes.
     void CloseClick();
 
@@ -88,7 +90,8 @@ private:
     void applyZoom();
     void scrollBy(int dx, int dy);
 
-    const TPrintDocument& m_doc;
+    const TPrintDocument* m_doc;
+    std::unique_ptr<TPrintDocument> m_opened;
     TPreviewPage* m_view;
     TPrintedPages m_pages;
     QList<QAction*> m_zoomActions;

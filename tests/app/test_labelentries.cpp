@@ -1,15 +1,12 @@
 // The label window from its menu entry, and the reader cards from the reader list's button, as
 // the program registers them.
 
-#include "GuiScript.h"
+#include "MainWindowFixture.h"
 #include "ScriptedPrintSeam.h"
-#include "StartDayFixture.h"
-#include "uMain.h"
 #include "uPrintBar.h"
 #include "uPrintReaderCard.h"
 #include "uReaderData.h"
 #include "uReportActions.h"
-#include "uWindows.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -19,33 +16,20 @@
 #include <QToolButton>
 
 namespace {
-class LabelEntryTest : public StartDayTest {
+class LabelEntryTest : public MainWindowTest {
 protected:
-    void SetUp() override
+    void seed() override
     {
-        StartDayTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
         SetReportFolder(QStringLiteral(ZERDO_REPORT_DIR));
         db().exec(QStringLiteral("INSERT INTO Readerinfo (Code, Name, SortCode) VALUES ('R1', '张三', '学生'), ('R2', '李四', '学生')"));
-        OperatorCode = QStringLiteral("Admin");
-        OperatorName = QStringLiteral("系统管理员");
-        BusinessDate = QDate(2026, 6, 15);
-        main = std::make_unique<TFrmMain>();
-        main->StartDayOnFirstShow = false;
-        RegisterWindows(*main);
-        main->ApplyUserRights();
-        main->resize(1000, 700);
-        ShowActive(*main);
     }
     void TearDown() override
     {
-        main.reset();
+        closeMain();
         ReaderListOutputs() = {};
         SetReportFolder({});
-        StartDayTest::TearDown();
+        MainWindowTest::TearDown();
     }
-    std::unique_ptr<TFrmMain> main;
 };
 } // namespace
 

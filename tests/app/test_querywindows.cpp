@@ -2,12 +2,9 @@
 // after their condition dialog), the key and the pop-up reach the same entries, and a failing
 // statement shows its error and opens no window.
 
-#include "GuiScript.h"
-#include "StartDayFixture.h"
+#include "MainWindowFixture.h"
 #include "uBaseCond.h"
 #include "uBaseQuery.h"
-#include "uMain.h"
-#include "uWindows.h"
 
 #include <QAction>
 #include <QLabel>
@@ -15,30 +12,9 @@
 #include <QPushButton>
 
 namespace {
-class QueryWindowsTest : public StartDayTest {
+class QueryWindowsTest : public MainWindowTest {
 protected:
-    void SetUp() override
-    {
-        StartDayTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        AppTitle = kAppTitle;
-        OperatorCode = QStringLiteral("Admin");
-        OperatorName = QStringLiteral("系统管理员");
-        BusinessDate = QDate(2026, 6, 15);
-        main = std::make_unique<TFrmMain>();
-        main->StartDayOnFirstShow = false;
-        RegisterWindows(*main);
-        main->ApplyUserRights();
-        main->resize(1000, 700);
-        ShowActive(*main);
-    }
-    void TearDown() override
-    {
-        main.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        StartDayTest::TearDown();
-    }
+    void seed() override { AppTitle = kAppTitle; }
     // Confirms the condition dialog of class `dialog` (none: no dialog), then notes the class,
     // title and caption of the window that shows and closes it.
     void expectWindow(TModalScript& script, const char* dialog, QString* shown)
@@ -51,8 +27,6 @@ protected:
             w->close();
         });
     }
-
-    std::unique_ptr<TFrmMain> main;
 };
 } // namespace
 

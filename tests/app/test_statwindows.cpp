@@ -2,10 +2,8 @@
 // windows modally on their first counts; an engine error shows its box and no window; the DB
 // grid's chart is registered at start-up.
 
-#include "GuiScript.h"
-#include "StartDayFixture.h"
+#include "MainWindowFixture.h"
 #include "uHelp.h"
-#include "uMain.h"
 #include "uQryBookDataS.h"
 #include "uQryBorrowS.h"
 #include "uQryBorrowqS.h"
@@ -13,7 +11,6 @@
 #include "uSqlDataSet.h"
 #include "uVXGifButton.h"
 #include "uVXTools.h"
-#include "uWindows.h"
 
 #include <QAction>
 #include <QDir>
@@ -23,31 +20,7 @@
 
 namespace {
 
-class StatisticsEntriesTest : public StartDayTest {
-protected:
-    void SetUp() override
-    {
-        StartDayTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        OperatorCode = QStringLiteral("Admin");
-        OperatorName = QStringLiteral("系统管理员");
-        BusinessDate = QDate(2026, 6, 15);
-        main = std::make_unique<TFrmMain>();
-        main->StartDayOnFirstShow = false;
-        RegisterWindows(*main);
-        main->ApplyUserRights();
-        main->resize(1000, 700);
-        ShowActive(*main);
-    }
-    void TearDown() override
-    {
-        main.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        StartDayTest::TearDown();
-    }
-    std::unique_ptr<TFrmMain> main;
-};
+class StatisticsEntriesTest : public MainWindowTest {};
 
 TEST_P(StatisticsEntriesTest, EachEntryAndButtonOpensItsWindowModallyOnTheTopLevel)
 {

@@ -3,8 +3,7 @@
 // windows with unsaved work and keep everything open when one refuses; help at the main window
 // and at a desk.
 
-#include "GuiScript.h"
-#include "StartDayFixture.h"
+#include "MainWindowFixture.h"
 #include "uBackupExit.h"
 #include "uBookData.h"
 #include "uMagzData.h"
@@ -19,12 +18,10 @@
 #include "uLogin.h"
 #include "uMagzExccedlist.h"
 #include "uFirstData.h"
-#include "uMain.h"
 #include "uReaderFirstData.h"
 #include "uReaderData.h"
 #include "uReaderTypeData.h"
 #include "uSortSet.h"
-#include "uWindows.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -47,13 +44,10 @@ namespace {
 const QString kUnsaved = QStringLiteral("数据未存盘，是否退出？");
 const QString kExit = QStringLiteral("确定退出鸿川图书馆管理系统？");
 
-class MainWindowsTest : public StartDayTest {
+class MainWindowsTest : public MainWindowTest {
 protected:
-    void SetUp() override
+    void seed() override
     {
-        StartDayTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
         AppTitle = kAppTitle;
         db().exec(QStringLiteral("INSERT INTO ReaderType (Code, CeQty, LimitDay, RenewTime, IsLimit) VALUES ('学生', 5, 30, 1, ?)"),
                   {false});
@@ -62,27 +56,12 @@ protected:
         addOperator(QStringLiteral("zhang"), QStringLiteral("张三"), QString());
         for (int id : {9, 26})   // zhang may not lend books; he may lend periodicals
             db().exec(QStringLiteral("INSERT INTO UserModule (Usecode, ModuleId, Ifcheck) VALUES ('zhang', ?, ?)"), {id, id == 26});
-        OperatorCode = QStringLiteral("Admin");
-        OperatorName = QStringLiteral("系统管理员");
-        BusinessDate = QDate(2026, 6, 15);
-        makeMain();
-    }
-    void makeMain()
-    {
-        main.reset();
-        main = std::make_unique<TFrmMain>();
-        main->StartDayOnFirstShow = false;
-        RegisterWindows(*main);
-        main->ApplyUserRights();
-        main->resize(1000, 700);
-        ShowActive(*main);
     }
     void TearDown() override
     {
-        main.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeMain();
         LoginUserCode.clear();
-        StartDayTest::TearDown();
+        MainWindowTest::TearDown();
     }
 
     QList<QMdiSubWindow*> frames() const { return main->MdiClient->subWindowList(); }
@@ -114,8 +93,6 @@ protected:
             QTest::mouseClick(dlg->BitBtn1, Qt::LeftButton);
         });
     }
-
-    std::unique_ptr<TFrmMain> main;
 };
 
 // The ways a working window is closed.

@@ -1,37 +1,11 @@
 // Fuzz entry: the memory table's text reader, into a closed table and into an open table of
-// three fields. Refusals (EDatabaseError) are expected; nothing else may escape or crash.
+// three fields.
 
-#include "uVxMemTable.h"
-
-#include <QBuffer>
-
-#include <cstdint>
-
-using namespace Qt::StringLiterals;
+#include "MemTableFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    for (int open = 0; open < 2; ++open) {
-        TVxMemTable t;
-        if (open) {
-            t.FieldDefs().Add(u"S"_s, ftString, 10);
-            t.FieldDefs().Add(u"D"_s, ftDateTime);
-            t.FieldDefs().Add(u"B"_s, ftBlob);
-            t.Open();
-        }
-        QBuffer b;
-        b.setData(bytes);
-        b.open(QIODevice::ReadOnly);
-        try {
-            t.LoadFromStream(&b);
-            if (t.Active()) {
-                QBuffer out;
-                out.open(QIODevice::WriteOnly);
-                t.SaveToStream(&out, TVxMemTableSaveFlags(mtfSaveData) | mtfSaveBlobs | mtfSaveDef | mtfSaveIndexDef);
-            }
-        } catch (const EDatabaseError&) {
-        }
-    }
-    return 0;
+    return FuzzMemTableReader(
+        data, size, [](TVxMemTable& t, QIODevice* in) { t.LoadFromStream(in); },
+        [](TVxMemTable& t, QIODevice* out, TVxMemTableSaveFlags flags) { t.SaveToStream(out, flags); });
 }

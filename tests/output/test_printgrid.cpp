@@ -3,6 +3,7 @@
 // through the print seam.
 
 #include "RecordingDevice.h"
+#include "RtfReader.h"
 #include "ScriptedPrintSeam.h"
 #include "ScriptedSeam.h"
 #include "uVXPrintGrid.h"
@@ -148,6 +149,42 @@ TEST(PrintGrid, SpanPagesRepeatTheFixedColumnsAndNumberPagesWithinTheSpan)
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
     ASSERT_TRUE(grid.PageSetup(&size, &orientation));
     EXPECT_EQ(orientation, QPageLayout::Landscape);
+}
+
+TEST(PrintGrid, TheDefaultFooterMarksTheFollowingSpanPages)
+{
+    Books books(3);
+    TVXPrintGrid grid;   // the footer it starts with is kept
+    grid.SetDataSet(&books.table);
+    grid.AutoPageVertToHorz = false;
+    grid.FixedCols = 1;
+    grid.ColumnsLayout = QStringList{u"Code,100"_s, u"A,165"_s, u"B,165"_s, u"C,165"_s, u"D,165"_s, u"E,165"_s, u"F,165"_s};
+    TRecordingDevice device;
+    ASSERT_EQ(grid.Render(&device, [&device] { device.newPage(); }), 2);
+    EXPECT_TRUE(device.texts(0).contains(u"第 1 页 "_s)) << device.texts(0).join(u'|').toStdString();
+    EXPECT_TRUE(device.texts(1).contains(u"第 1 页 (续页)"_s)) << device.texts(1).join(u'|').toStdString();
+}
+
+TEST(PrintGrid, SumLinesAreReportExpressions)
+{
+    const struct {
+        const char* expr;
+        const char* text;
+    } cases[] = {
+        {"SUM(Price)", "17.50"},   // 1.50 + ... + 5.50, with the decimals of its values
+        {"'共 '+COUNT(Price)+' 册'", "共 5 册"},
+        {"IF(SUM(Price) > 10, '多', '少')", "多"},
+        {"'''首''' + Name", "'首'书1"},
+    };
+    for (const auto& c : cases) {
+        Books books(5);
+        TVXPrintGrid grid;
+        plain(grid, books);
+        grid.SumTotalColumn = QStringList{u"Price,"_s + QString::fromUtf8(c.expr)};
+        ASSERT_TRUE(grid.BuildReport()) << c.expr;
+        EXPECT_TRUE(textsOf(grid.PageItems(0)).contains(QString::fromUtf8(c.text)))
+            << c.expr << " | " << textsOf(grid.PageItems(0)).join(u'|').toStdString();
+    }
 }
 
 TEST(PrintGrid, RowsPerPageFillsTheLastPageWithBlankRows)
@@ -363,8 +400,8 @@ TEST(PrintGrid, AFailedBuildSaysSoAndPrintsNothing)
         const char* footer;
         const char* message;
     } cases[] = {
-        {"'第 '+PAGENUM+' 页'", "建立报表时，发生错误！"},
-        {"'共 '+PAGECOUNT+' 页'", "预处理报表时，发生错误！"},
+        {"'第 '+PAGENUM+' 页'+(", "建立报表时，发生错误！"},
+        {"'共 '+PAGECOUNT+' 页' +", "预处理报表时，发生错误！"},
     };
     for (const auto& c : cases) {
         TScriptedSeam seam;
@@ -373,15 +410,14 @@ TEST(PrintGrid, AFailedBuildSaysSoAndPrintsNothing)
         TVXPrintGrid grid;
         plain(grid, books);
         grid.GridFootExpr = QStringList{QString::fromUtf8(c.footer)};
-        SetGridExprEvaluator([](const QString&, const TGridExprScope&) -> QString { throw std::runtime_error("bad expression"); });
         grid.Print(true);
-        SetGridExprEvaluator({});
         EXPECT_TRUE(printSeam.calls.isEmpty());
         ASSERT_EQ(seam.shown.size(), 1);
         EXPECT_EQ(seam.shown[0].text, QString::fromUtf8(c.message));
         EXPECT_EQ(seam.shown[0].caption, u"错误"_s);
         EXPECT_FALSE(grid.Prepared());
         // The next run works again.
+        grid.GridFootExpr = QStringList{u"'第 '+PAGENUM+' 页'"_s};
         grid.Print(true);
         EXPECT_EQ(printSeam.calls, QStringList{u"preview"_s});
     }
@@ -501,4 +537,51 @@ TEST(PrintGrid, APanelPrintsAsItShowsAndAsTextLines)
     EXPECT_EQ(dateItem->box.top() - readerItem->box.top(), 35);
     EXPECT_EQ(readerItem->box.left(), 10);
     EXPECT_GE(title->box.top(), readerItem->box.top() - 5 + 70);
+}
+
+TEST(PrintGrid, WritesAWordCopyWithPageBreaksColoursAndEscapedTexts)
+{
+    QTemporaryDir dir;
+    Books books(25);
+    books.table.First();
+    books.table.Edit();
+    books.table.FieldByName(u"Name"_s)->SetAsString(u"{甲}\\乙"_s);
+    books.table.Post();
+    TVXPrintGrid grid;
+    plain(grid, books);
+    grid.RowsPerPage = 10;
+    grid.DataFontColor = Qt::red;
+    grid.PageTitle1 = u"图书清单"_s;
+    grid.GridFootExpr = QStringList{u"'第 '+PAGENUM+' 页'"_s};
+    grid.PageFootExpr = QStringList{u"'合计 '+COUNT(Code)"_s};
+    const QString name = dir.filePath(u"books.rtf"_s);
+    ASSERT_TRUE(grid.ExportToRtf(name));
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray rtf = file.readAll();
+    EXPECT_TRUE(rtf.contains("\\{\\'bc\\'d7\\}\\\\\\'d2\\'d2")) << "the braces, the backslash and 甲乙 escaped";
+    const TRtfRead back = ReadRtf(rtf);
+    EXPECT_TRUE(back.codePage936);
+    // A title row and ten data rows a page; the break after each page's foot lines.
+    ASSERT_EQ(back.rows.size(), 3 + 25);
+    EXPECT_EQ(back.pageBreakRows, (QList<int>{11, 22, 28}));
+    auto trimmed = [](QStringList cells) {
+        for (QString& c : cells)
+            c = c.trimmed();
+        return cells;
+    };
+    EXPECT_EQ(trimmed(back.rows[0]), (QStringList{u"编号"_s, u"书名"_s, u"价格"_s}));
+    EXPECT_EQ(trimmed(back.rows[1]), (QStringList{u"B001"_s, u"{甲}\\乙"_s, u"1.50"_s}));
+    EXPECT_EQ(trimmed(back.rows[27]), (QStringList{u"B025"_s, u"书25"_s, u"25.50"_s}));
+    EXPECT_TRUE(back.colours.contains(9)) << "red is colour 9";
+    const QStringList paragraphs = [&] {
+        QStringList out;
+        for (const QString& p : back.paragraphs)
+            out << p.trimmed();
+        return out;
+    }();
+    EXPECT_EQ(paragraphs.count(u"图书清单"_s), 3);
+    for (const char* foot : {"第 1 页", "第 2 页", "第 3 页"})
+        EXPECT_TRUE(paragraphs.contains(QString::fromUtf8(foot))) << foot;
+    EXPECT_EQ(paragraphs.count(u"合计 25"_s), 3) << "every page, the last included, ends with the page footer";
 }

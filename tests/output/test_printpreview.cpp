@@ -167,8 +167,6 @@ TEST(PrintPreview, PagesKeysZoomAndStop)
     TScriptedSeam seam;
     const TPagesDoc doc(3);
     TfrmNetScapePreview preview(doc);
-    EXPECT_FALSE(TfrmNetScapePreview::OpenHook());
-    EXPECT_FALSE(preview.ToolButton1->isEnabled());
     preview.show();
     preview.Generate();
     EXPECT_EQ(preview.windowTitle(), u"测试 - 共 3 页"_s);

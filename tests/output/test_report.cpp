@@ -2,6 +2,8 @@
 // sheets, bar codes against zint's own, the shipped templates and .QRP files.
 
 #include "RecordingDevice.h"
+#include "ScriptedSeam.h"
+#include "uVXRptPrev.h"
 #include "uBarcode.h"
 #include "uReport.h"
 #include "uReportTemplate.h"
@@ -10,6 +12,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <zint.h>
 
@@ -149,13 +152,15 @@ TEST(ReportRun, PagesComeOneAtATime)
     TReportDef def;
     def.bands = {band(TRptBand::Detail, 10, {TsQRDBText(QStringLiteral("Code"), {0, 0, 30, 6})})};
     TPreparedReport report(def, &data);
-    // A preview reaches the pages through the print seam's document.
-    TPageSource* source = PageSourceOf(static_cast<const TPrintDocument&>(report));
-    ASSERT_EQ(source, &report);
-    ASSERT_TRUE(source->ProduceNext());
-    EXPECT_EQ(source->PagesReady(), 1);
-    EXPECT_FALSE(source->Finished());
-    EXPECT_EQ(source->PageSizeMm(0), QSizeF(210, 297));
+    ASSERT_TRUE(report.ProduceNext());
+    EXPECT_EQ(report.PagesReady(), 1);
+    EXPECT_FALSE(report.Finished());
+    EXPECT_EQ(report.PageSizeMm(0), QSizeF(210, 297));
+    // A preview that records the pages and wants no more after the second stops their making.
+    const TPrintedPages some = RenderPictures(report, QSize(700, 1000), 96, [](const QList<QPicture>& so) { return so.size() < 2; });
+    EXPECT_EQ(some.pages.size(), 2);
+    EXPECT_TRUE(some.cancelled);
+    EXPECT_LE(report.PagesReady(), 3);
     report.ProduceAll();
     EXPECT_TRUE(report.Finished());
     EXPECT_EQ(report.PagesReady(), 8);   // 25 rows of 10 mm on 257 mm
@@ -431,4 +436,57 @@ TEST(ReportRun, ConditionalBandsAndTheirChildren)
     EXPECT_TRUE(all.contains(QStringLiteral("60")));
     EXPECT_EQ(all.indexOf(QStringLiteral("注 10")), all.indexOf(QStringLiteral("10")) + 1);
     EXPECT_EQ(all.last(), QStringLiteral("共 30"));   // only the rows printed count
+}
+
+TEST(ReportPreview, SavesAReportFileAndOpensItAgain)
+{
+    TScriptedSeam seam;
+    QList<QVariantHash> rows;
+    for (int i = 1; i <= 60; ++i)
+        rows.append({{QStringLiteral("Code"), QStringLiteral("B%1").arg(i)}});
+    TRows data(rows);
+    TReportDef def;
+    def.bands = {band(TRptBand::Detail, 10, {TsQRDBText(QStringLiteral("Code"), {0, 0, 30, 6})})};
+    TPreparedReport report(def, &data);
+    TfrmNetScapePreview preview(report);
+    preview.show();
+    preview.Generate();
+    ASSERT_EQ(preview.PageCount(), 3);
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("books.QRP"));
+    seam.fileNames.push_back(file);
+    preview.btnSave->click();
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_TRUE(seam.shown.isEmpty());
+
+    // Opened in the preview of another document: the saved pages take its place.
+    TReportDef other;
+    other.bands = {band(TRptBand::Detail, 10, {TsQRLabel(QStringLiteral("别的"), {0, 0, 30, 6})})};
+    TPreparedReport otherReport(other, nullptr);
+    TfrmNetScapePreview second(otherReport);
+    second.show();
+    second.Generate();
+    ASSERT_TRUE(second.ToolButton1->isEnabled());
+    seam.fileNames.push_back(file);
+    second.ToolButton1->click();
+    EXPECT_EQ(second.PageCount(), 3);
+    EXPECT_EQ(second.windowTitle(), QStringLiteral("books - 共 3 页"));
+    const auto* opened = dynamic_cast<const TPreparedReport*>(&second.Document());
+    ASSERT_NE(opened, nullptr);
+    ASSERT_EQ(opened->Pages().size(), report.Pages().size());
+    for (int i = 0; i < report.Pages().size(); ++i)
+        EXPECT_EQ(opened->Pages()[i].texts(), report.Pages()[i].texts()) << i;
+
+    // A damaged file is named, and the pages shown stay.
+    const QString damaged = dir.filePath(QStringLiteral("damaged.QRP"));
+    QFile f(damaged);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a report");
+    f.close();
+    seam.fileNames.push_back(damaged);
+    second.ToolButton1->click();
+    ASSERT_EQ(seam.shown.size(), 1);
+    EXPECT_TRUE(seam.shown[0].text.contains(QStringLiteral("damaged.QRP"))) << seam.shown[0].text.toStdString();
+    EXPECT_EQ(second.PageCount(), 3);
 }

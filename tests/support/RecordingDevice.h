@@ -3,6 +3,8 @@
 // A paint device for printing tests: it records the texts painted on it, page by page, with
 // their positions and fonts, and ignores everything else.
 
+#include "uPrintSeam.h"
+
 #include <QFont>
 #include <QList>
 #include <QPaintDevice>
@@ -69,24 +71,7 @@ public:
     }
 
 protected:
-    int metric(PaintDeviceMetric m) const override
-    {
-        switch (m) {
-        case PdmWidth: return m_size.width();
-        case PdmHeight: return m_size.height();
-        case PdmWidthMM: return int(m_size.width() * 25.4 / m_dpi);
-        case PdmHeightMM: return int(m_size.height() * 25.4 / m_dpi);
-        case PdmNumColors: return 0x7fffffff;
-        case PdmDepth: return 32;
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY: return m_dpi;
-        case PdmDevicePixelRatio: return 1;
-        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
-        default: return 0;
-        }
-    }
+    int metric(PaintDeviceMetric m) const override { return PageDeviceMetric(m, m_size, m_dpi); }
 
 private:
     class Engine : public QPaintEngine {

@@ -1014,22 +1014,22 @@ void TVXXPMenu::SetUseSystemColors(bool on)
 
 void TVXXPMenu::SetXPContainers(unsigned set)
 {
-    if (set == m_containers)
-        return;
-    if (m_active)
-        InitComponent(m_form, false, true);
-    m_containers = set;
-    if (m_active)
-        InitComponent(m_form, true, true);
+    changeSet(m_containers, set);
 }
 
 void TVXXPMenu::SetXPControls(unsigned set)
 {
-    if (set == m_controls)
+    changeSet(m_controls, set);
+}
+
+void TVXXPMenu::changeSet(unsigned& which, unsigned set)
+{
+    if (set == which)
         return;
+    // What the old set took over is given back before the new set takes over.
     if (m_active)
         InitComponent(m_form, false, true);
-    m_controls = set;
+    which = set;
     if (m_active)
         InitComponent(m_form, true, true);
 }

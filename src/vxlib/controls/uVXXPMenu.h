@@ -181,6 +181,7 @@ private:
     bool wantsControl(QWidget* w) const;
     void redrawMenuBar();
     void resetButtonColours();
+    void changeSet(unsigned& which, unsigned set);
 
     QPointer<QWidget> m_form;
     TXPStyle* m_style;

@@ -719,6 +719,53 @@ struct TFileScope {
     }
 };
 
+// A save walks every row it writes behind the operator's back: the controls are held, a filter
+// is lifted when the flags ask for all rows, and the display row, the filter, the cursor and the
+// controls are as they were afterwards, also when writing fails.
+class TSaveScope {
+public:
+    TSaveScope(TDataSet& t, TVxMemTableSaveFlags flags)
+        : m_t(t), m_wasFiltered(t.Filtered()), m_keep(t.GetBookmark())
+    {
+        m_t.DisableControls();
+        if (flags.testFlag(mtfSaveFiltered) && m_wasFiltered)
+            m_t.SetFiltered(false);
+    }
+    ~TSaveScope()
+    {
+        try {
+            m_t.SetDisplayRow(-1);
+            if (m_t.Filtered() != m_wasFiltered)
+                m_t.SetFiltered(m_wasFiltered);
+            if (m_keep != NullBookmark && m_t.BookmarkValid(m_keep))
+                m_t.GotoBookmark(m_keep);
+            m_t.EnableControls();
+        } catch (...) {
+        }
+    }
+    TSaveScope(const TSaveScope&) = delete;
+    TSaveScope& operator=(const TSaveScope&) = delete;
+
+private:
+    TDataSet& m_t;
+    const bool m_wasFiltered;
+    const TBookmark m_keep;
+};
+
+// Writes straight to the stream, or through the table's compressor where it has one.
+template <class Write>
+void saveCompressed(QIODevice* stream, const TVXCustomMemTable::TSWOnCompress& compress, Write&& write)
+{
+    if (!compress) {
+        write(stream);
+        return;
+    }
+    QBuffer mem;
+    mem.open(QIODevice::ReadWrite);
+    write(&mem);
+    compress(&mem, stream);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -726,32 +773,13 @@ struct TFileScope {
 
 void TVXCustomMemTable::SaveToStream(QIODevice* stream, TVxMemTableSaveFlags flags)
 {
-    if (!OnCompressSave) {
-        writeText(stream, flags);
-        return;
-    }
-    QBuffer mem;
-    mem.open(QIODevice::ReadWrite);
-    writeText(&mem, flags);
-    OnCompressSave(&mem, stream);
+    saveCompressed(stream, OnCompressSave, [&](QIODevice* out) { writeText(out, flags); });
 }
 
 void TVXCustomMemTable::writeText(QIODevice* out, TVxMemTableSaveFlags flags)
 {
     CheckActive();
-    const bool wasFiltered = Filtered();
-    const TBookmark keep = GetBookmark();
-    DisableControls();
-    TFileScope scope{this, [&] {
-                         SetDisplayRow(-1);
-                         if (Filtered() != wasFiltered)
-                             SetFiltered(wasFiltered);
-                         if (keep != NullBookmark && BookmarkValid(keep))
-                             GotoBookmark(keep);
-                         EnableControls();
-                     }};
-    if (flags.testFlag(mtfSaveFiltered) && wasFiltered)
-        SetFiltered(false);
+    const TSaveScope scope(*this, flags);
     const std::vector<bool> saved = savedFields(*this, flags);
     const bool skipRest = flags.testFlag(mtfSkipRest);
     const bool local = flags.testFlag(mtfSaveInLocalFormat);
@@ -853,32 +881,13 @@ void TVXCustomMemTable::writeText(QIODevice* out, TVxMemTableSaveFlags flags)
 
 void TVXCustomMemTable::SaveToBinaryStream(QIODevice* stream, TVxMemTableSaveFlags flags)
 {
-    if (!OnCompressSave) {
-        writeBinary(stream, flags);
-        return;
-    }
-    QBuffer mem;
-    mem.open(QIODevice::ReadWrite);
-    writeBinary(&mem, flags);
-    OnCompressSave(&mem, stream);
+    saveCompressed(stream, OnCompressSave, [&](QIODevice* out) { writeBinary(out, flags); });
 }
 
 void TVXCustomMemTable::writeBinary(QIODevice* out, TVxMemTableSaveFlags flags)
 {
     CheckActive();
-    const bool wasFiltered = Filtered();
-    const TBookmark keep = GetBookmark();
-    DisableControls();
-    TFileScope scope{this, [&] {
-                         SetDisplayRow(-1);
-                         if (Filtered() != wasFiltered)
-                             SetFiltered(wasFiltered);
-                         if (keep != NullBookmark && BookmarkValid(keep))
-                             GotoBookmark(keep);
-                         EnableControls();
-                     }};
-    if (flags.testFlag(mtfSaveFiltered) && wasFiltered)
-        SetFiltered(false);
+    const TSaveScope scope(*this, flags);
     const std::vector<bool> saved = savedFields(*this, flags);
     TStreamWriter w(out);
     w.raw("TPF0", 4);

@@ -228,11 +228,13 @@ bool LocalizeDBGrid(QObject* object)
     for (int i = 0; i < columns.Count(); ++i)
         if (TVXColumnTitle* title = columns[i]->Title())
             title->SetCaption(LocalizeText(title->Caption()));
+    // A width change of a column made from the dataset lays the columns out anew and frees them:
+    // the last column is looked up again for the second change.
     if (columns.Count() > 0) {
-        TVXColumn* last = columns[columns.Count() - 1];
-        const int width = last->Width();
-        last->SetWidth(width + 1);
-        last->SetWidth(width);
+        const int width = columns[columns.Count() - 1]->Width();
+        columns[columns.Count() - 1]->SetWidth(width + 1);
+        if (columns.Count() > 0)
+            columns[columns.Count() - 1]->SetWidth(width);
     }
     return true;
 }
@@ -773,8 +775,7 @@ void TVXCustomDBGrid::updateData()
 
 bool TVXCustomDBGrid::CanEditAcceptKey(QChar key)
 {
-    TField* f = SelectedField();
-    return m_dataLink->Active() && f && f->IsValidChar(key);
+    return vxdbgrid::CellAcceptsKey(m_dataLink.get(), SelectedField(), key);
 }
 
 bool vxdbgrid::CanModifyCell(TVXColumn* c, bool gridReadOnly, TGridFieldLink* link)
@@ -827,8 +828,7 @@ QString TVXCustomDBGrid::GetEditMask(int col, int row)
 
 int TVXCustomDBGrid::GetEditLimit()
 {
-    TField* f = SelectedField();
-    return f && IsStringType(f->DataType()) ? f->Size() : 0;
+    return vxdbgrid::CellEditLimit(SelectedField());
 }
 
 bool TVXCustomDBGrid::CanEditShow()
@@ -1174,9 +1174,8 @@ void TVXCustomDBGrid::applyImeMode()
 {
     // The current column's mode where it sets one, else the grid's; off and closed take no
     // composed text. The input method's name is kept for the forms, not applied.
-    TVXColumn* c = DataColumn(SelectedIndex());
-    const TImeMode mode = c && c->IsImeModeAssigned() ? c->ImeMode() : m_imeMode;
-    setAttribute(Qt::WA_InputMethodEnabled, HasDBOption(dgEditing) && mode != imDisable && mode != imClose);
+    setAttribute(Qt::WA_InputMethodEnabled,
+                 vxdbgrid::ImeEnabled(DataColumn(SelectedIndex()), m_imeMode, HasDBOption(dgEditing)));
 }
 
 void TVXCustomDBGrid::ColEnter()
@@ -1241,19 +1240,14 @@ void TVXCustomDBGrid::changeEvent(QEvent* event)
 {
     TVXCustomGrid::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
-        if (InplaceEditor())
-            InplaceEditor()->setFont(font());
-        // The titles follow the grid's font until they are given their own.
-        if (!m_titleFontAssigned)
-            m_titleFont = font();
+        vxdbgrid::FollowFont(font(), InplaceEditor(), m_titleFont, m_titleFontAssigned);
         LayoutChanged();
     }
 }
 
 bool TVXCustomDBGrid::canModifyDataSet() const
 {
-    TDataSet* ds = HostDataSet();
-    return m_dataLink->Active() && ds && ds->CanModify() && !m_readOnly && !m_dataLink->ReadOnly();
+    return vxdbgrid::CanModifyDataSet(m_dataLink.get(), m_readOnly);
 }
 
 // ---------------------------------------------------------------------------------------------

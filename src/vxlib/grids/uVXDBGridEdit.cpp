@@ -657,13 +657,7 @@ void TVXCustomDBGrid::EditButtonClick()
     if (m_readOnly)
         return;
     TField* f = SelectedField();
-    const TVXTools& tools = VXTools();
-    if (vxdbgrid::IsDateTimeField(f)) {
-        if (tools.ShowDatePicker)
-            tools.ShowDatePicker(f, this);
-    } else if (tools.ShowFieldPicker) {
-        tools.ShowFieldPicker(this);
-    }
+    vxdbgrid::ShowCellPicker(f, vxdbgrid::IsDateTimeField(f), this);
 }
 
 void TVXCustomDBGrid::CandidatePicked(int itemIndex)

@@ -395,14 +395,7 @@ void TVXCustomDBGrid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers sh
         return;
     if (doubleClick && button == Qt::LeftButton)
         DblClick();
-    TGridDrawInfo di;
-    CalcDrawInfo(di);
-    TGridState state;
-    int index = 0;
-    int pos = 0;
-    int ofs = 0;
-    CalcSizingState(pt, state, index, pos, ofs, di);
-    if (state != TGridState::Normal) {
+    if (SizingStateAt(pt) != TGridState::Normal) {
         updateData();
         TVXCustomGrid::MouseDown(button, shift, pt, doubleClick);
         return;
@@ -456,12 +449,7 @@ void TVXCustomDBGrid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers sh
     MoveCol(cell.X - m_indicatorOffset, 0);
     if (HasDBOption(dgMultiSelect)) {
         m_selecting = false;
-        if (shift & Qt::ControlModifier) {
-            m_bookmarks->SetCurrentRowSelected(!m_bookmarks->CurrentRowSelected());
-        } else {
-            m_bookmarks->Clear();
-            m_bookmarks->SetCurrentRowSelected(true);
-        }
+        vxdbgrid::MarkClickedRecord(*m_bookmarks, shift);
     }
     if ((button == Qt::LeftButton && wasCurrent) || HasDBOption(dgAlwaysShowEditor))
         ShowEditor();
@@ -539,23 +527,10 @@ void TVXCustomDBGrid::focusInEvent(QFocusEvent* event)
 
 void TVXCustomDBGrid::focusOutEvent(QFocusEvent* event)
 {
-    QWidget* now = QApplication::focusWidget();
-    const bool inside = now && (now == this || isAncestorOf(now) || (m_findEdit && now == m_findEdit));
-    if (!inside && event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason
-        && m_dataLink->Active()) {
+    if (vxdbgrid::FocusLeavesGrid(event, this, m_findEdit) && m_dataLink->Active()) {
         guarded([&] {
-            TDataSet* ds = HostDataSet();
-            if (ds->State() == dsInsert && !ds->Modified() && !m_dataLink->IsModified()
-                && HasDBOption(dgCancelOnExit)) {
-                ds->Cancel();
-            } else {
-                try {
-                    updateData();
-                } catch (...) {
-                    setFocus(Qt::OtherFocusReason);
-                    throw;
-                }
-            }
+            vxdbgrid::SettleOnLeave(HostDataSet(), m_dataLink.get(), HasDBOption(dgCancelOnExit),
+                                    [this] { updateData(); }, this);
         });
     }
     TVXCustomGrid::focusOutEvent(event);
@@ -627,5 +602,80 @@ void TVXCustomDBGrid::TitleMenuAction(int tag)
             tools.ShowGridChart(this);
         break;
     default: break;
+    }
+}
+
+// ---- Shared with the vertical grid ----------------------------------------------------------
+
+void vxdbgrid::FollowFont(const QFont& font, QWidget* editor, QFont& titleFont, bool titleFontAssigned)
+{
+    if (editor)
+        editor->setFont(font);
+    if (!titleFontAssigned)
+        titleFont = font;
+}
+
+bool vxdbgrid::CanModifyDataSet(const TGridFieldLink* link, bool gridReadOnly)
+{
+    TDataSet* ds = link->DataSet();
+    return link->Active() && ds && ds->CanModify() && !gridReadOnly && !link->ReadOnly();
+}
+
+bool vxdbgrid::CellAcceptsKey(const TGridFieldLink* link, const TField* f, QChar key)
+{
+    return link->Active() && f && f->IsValidChar(key);
+}
+
+int vxdbgrid::CellEditLimit(const TField* f)
+{
+    return f && IsStringType(f->DataType()) ? f->Size() : 0;
+}
+
+bool vxdbgrid::ImeEnabled(const TVXColumn* column, TImeMode gridMode, bool editing)
+{
+    const TImeMode mode = column && column->IsImeModeAssigned() ? column->ImeMode() : gridMode;
+    return editing && mode != imDisable && mode != imClose;
+}
+
+void vxdbgrid::MarkClickedRecord(TBookmarkList& marks, Qt::KeyboardModifiers shift)
+{
+    if (shift & Qt::ControlModifier) {
+        marks.SetCurrentRowSelected(!marks.CurrentRowSelected());
+    } else {
+        marks.Clear();
+        marks.SetCurrentRowSelected(true);
+    }
+}
+
+bool vxdbgrid::FocusLeavesGrid(const QFocusEvent* event, const QWidget* grid, const QWidget* alsoInside)
+{
+    const QWidget* now = QApplication::focusWidget();
+    const bool inside = now && (now == grid || grid->isAncestorOf(now) || (alsoInside && now == alsoInside));
+    return !inside && event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason;
+}
+
+void vxdbgrid::SettleOnLeave(TDataSet* ds, const TGridFieldLink* link, bool cancelOnExit,
+                             const std::function<void()>& post, QWidget* grid)
+{
+    if (cancelOnExit && ds->State() == dsInsert && !ds->Modified() && !link->IsModified()) {
+        ds->Cancel();
+        return;
+    }
+    try {
+        post();
+    } catch (...) {
+        grid->setFocus(Qt::OtherFocusReason);
+        throw;
+    }
+}
+
+void vxdbgrid::ShowCellPicker(TField* f, bool asDate, QWidget* grid)
+{
+    const TVXTools& tools = VXTools();
+    if (asDate) {
+        if (tools.ShowDatePicker)
+            tools.ShowDatePicker(f, grid);
+    } else if (tools.ShowFieldPicker) {
+        tools.ShowFieldPicker(grid);
     }
 }

@@ -405,8 +405,7 @@ void TVXCustomDBVGrid::CellEditStored(const QString& text)
 
 bool TVXCustomDBVGrid::CanEditAcceptKey(QChar key)
 {
-    TField* f = SelectedField();
-    return m_dataLink->Active() && f && f->IsValidChar(key);
+    return vxdbgrid::CellAcceptsKey(m_dataLink.get(), SelectedField(), key);
 }
 
 bool TVXCustomDBVGrid::CanEditModify()
@@ -434,8 +433,7 @@ QString TVXCustomDBVGrid::GetEditMask(int, int)
 
 int TVXCustomDBVGrid::GetEditLimit()
 {
-    TField* f = SelectedField();
-    return f && IsStringType(f->DataType()) ? f->Size() : 0;
+    return vxdbgrid::CellEditLimit(SelectedField());
 }
 
 bool TVXCustomDBVGrid::CanEditShow()
@@ -582,9 +580,7 @@ void TVXCustomDBVGrid::CellClick(TVColumn* column)
 
 void TVXCustomDBVGrid::applyImeMode()
 {
-    TVColumn* c = CurrentColumn();
-    const TImeMode mode = c && c->IsImeModeAssigned() ? c->ImeMode() : m_imeMode;
-    setAttribute(Qt::WA_InputMethodEnabled, HasDBOption(dgEditing) && mode != imDisable && mode != imClose);
+    setAttribute(Qt::WA_InputMethodEnabled, vxdbgrid::ImeEnabled(CurrentColumn(), m_imeMode, HasDBOption(dgEditing)));
 }
 
 void TVXCustomDBVGrid::ColEnter()
@@ -640,17 +636,12 @@ void TVXCustomDBVGrid::changeEvent(QEvent* event)
 {
     TVXCustomGrid::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
-        if (InplaceEditor())
-            InplaceEditor()->setFont(font());
-        // The titles follow the grid's font until they are given their own.
-        if (!m_titleFontAssigned)
-            m_titleFont = font();
+        vxdbgrid::FollowFont(font(), InplaceEditor(), m_titleFont, m_titleFontAssigned);
         LayoutChanged();
     }
 }
 
 bool TVXCustomDBVGrid::canModifyDataSet() const
 {
-    TDataSet* ds = HostDataSet();
-    return m_dataLink->Active() && ds && ds->CanModify() && !m_readOnly && !m_dataLink->ReadOnly();
+    return vxdbgrid::CanModifyDataSet(m_dataLink.get(), m_readOnly);
 }

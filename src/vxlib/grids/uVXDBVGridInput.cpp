@@ -1,7 +1,7 @@
 #include "uVXDBVGrid.h"
+#include "uVXDBGrid_p.h"
 
 #include "uVXGuard.h"
-#include "uVXTools.h"
 #include "uVxMsgDlg.h"
 
 #include <QApplication>
@@ -330,14 +330,7 @@ void TVXCustomDBVGrid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers s
         DblClick();
         return;
     }
-    TGridDrawInfo di;
-    CalcDrawInfo(di);
-    TGridState state;
-    int index = 0;
-    int pos = 0;
-    int ofs = 0;
-    CalcSizingState(pt, state, index, pos, ofs, di);
-    if (state != TGridState::Normal) {
+    if (SizingStateAt(pt) != TGridState::Normal) {
         updateData();
         TVXCustomGrid::MouseDown(button, shift, pt, doubleClick);
         return;
@@ -359,12 +352,7 @@ void TVXCustomDBVGrid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers s
         MoveFieldRow(cell.Y);
     if (HasDBOption(dgMultiSelect)) {
         m_selecting = false;
-        if (shift & Qt::ControlModifier) {
-            m_bookmarks->SetCurrentRowSelected(!m_bookmarks->CurrentRowSelected());
-        } else {
-            m_bookmarks->Clear();
-            m_bookmarks->SetCurrentRowSelected(true);
-        }
+        vxdbgrid::MarkClickedRecord(*m_bookmarks, shift);
     }
     if ((button == Qt::LeftButton && was == TGridCoord{cell.X, cell.Y}) || HasDBOption(dgAlwaysShowEditor))
         ShowEditor();
@@ -466,23 +454,10 @@ void TVXCustomDBVGrid::focusInEvent(QFocusEvent* event)
 
 void TVXCustomDBVGrid::focusOutEvent(QFocusEvent* event)
 {
-    QWidget* now = QApplication::focusWidget();
-    const bool inside = now && (now == this || isAncestorOf(now));
-    if (!inside && event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason
-        && m_dataLink->Active()) {
+    if (vxdbgrid::FocusLeavesGrid(event, this) && m_dataLink->Active()) {
         guarded([&] {
-            TDataSet* ds = HostDataSet();
-            if (HasDBOption(dgCancelOnExit) && ds->State() == dsInsert && !ds->Modified()
-                && !m_dataLink->IsModified()) {
-                ds->Cancel();
-            } else {
-                try {
-                    updateData();
-                } catch (...) {
-                    setFocus(Qt::OtherFocusReason);
-                    throw;
-                }
-            }
+            vxdbgrid::SettleOnLeave(HostDataSet(), m_dataLink.get(), HasDBOption(dgCancelOnExit),
+                                    [this] { updateData(); }, this);
         });
     }
     TVXCustomGrid::focusOutEvent(event);
@@ -509,11 +484,6 @@ void TVXCustomDBVGrid::EditButtonClick()
     if (m_readOnly)
         return;
     TField* f = SelectedField();
-    const TVXTools& tools = VXTools();
-    if (f && (f->DataType() == ftTime || f->DataType() == ftDateTime)) {
-        if (tools.ShowDatePicker)
-            tools.ShowDatePicker(f, this);
-    } else if (tools.ShowFieldPicker) {
-        tools.ShowFieldPicker(this);
-    }
+    // Only cells that carry a time take the date picker here; a plain date is typed.
+    vxdbgrid::ShowCellPicker(f, f && (f->DataType() == ftTime || f->DataType() == ftDateTime), this);
 }

@@ -304,6 +304,8 @@ protected:
     // ---- Overridable operations ---------------------------------------------------------
     virtual void CalcSizingState(const QPoint& pt, TGridState& state, int& index, int& sizingPos,
                                  int& sizingOfs, const TGridDrawInfo& info);
+    // The sizing a press at `pt` would start (Normal off the sizing edges).
+    TGridState SizingStateAt(const QPoint& pt);
     virtual TVXInplaceEdit* CreateEditor();
     virtual bool CanEditShow();
     virtual void DrawCell(QPainter& painter, int col, int row, const QRect& rect, TSWGridDrawState state);

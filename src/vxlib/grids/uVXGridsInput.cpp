@@ -260,6 +260,18 @@ QVariant TVXCustomGrid::inputMethodQuery(Qt::InputMethodQuery query) const
 
 // ---- Mouse ----------------------------------------------------------------------------------
 
+TGridState TVXCustomGrid::SizingStateAt(const QPoint& pt)
+{
+    TGridDrawInfo di;
+    CalcDrawInfo(di);
+    TGridState state;
+    int index = -1;
+    int pos = 0;
+    int ofs = 0;
+    CalcSizingState(pt, state, index, pos, ofs, di);
+    return state;
+}
+
 void TVXCustomGrid::CalcSizingState(const QPoint& pt, TGridState& state, int& index, int& sizingPos, int& sizingOfs,
                                     const TGridDrawInfo& info)
 {

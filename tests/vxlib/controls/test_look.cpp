@@ -13,6 +13,7 @@
 #include "udlgBase.h"
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QFile>
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -193,6 +194,37 @@ TEST(FlatPainting, DeactivationGivesEveryControlItsOldStyleAndTag999IsNeverTaken
     EXPECT_TRUE(xp.TakenOver().isEmpty());
     delete own;
     delete ownStyle;
+}
+
+TEST(FlatPainting, ChangingTheControlOrContainerSetOfAnActiveMenuTakesTheFormOverAgain)
+{
+    QWidget form;
+    auto* box = new QCheckBox(&form);
+    auto* group = new QGroupBox(&form);
+    auto* inGroup = new QCheckBox(group);
+    TVXXPMenu xp(&form);
+    xp.SetActive(true);
+    ASSERT_TRUE(xp.IsTakenOver(box));
+    ASSERT_TRUE(xp.IsTakenOver(inGroup));
+
+    xp.SetXPControls(kAllXPControls & ~xcCheckBox);
+    EXPECT_FALSE(xp.IsTakenOver(box));
+    EXPECT_FALSE(xp.IsTakenOver(inGroup));
+    EXPECT_NE(box->style(), xp.Style());
+    xp.SetXPControls(kAllXPControls);
+    EXPECT_TRUE(xp.IsTakenOver(box));
+    EXPECT_TRUE(xp.IsTakenOver(inGroup));
+
+    xp.SetXPContainers(kAllXPContainers & ~xccGroupBox);
+    EXPECT_TRUE(xp.IsTakenOver(box));
+    EXPECT_FALSE(xp.IsTakenOver(inGroup));
+    xp.SetXPContainers(kAllXPContainers);
+    EXPECT_TRUE(xp.IsTakenOver(inGroup));
+
+    // An inactive menu only remembers the set.
+    xp.SetActive(false);
+    xp.SetXPControls(kAllXPControls & ~xcCheckBox);
+    EXPECT_TRUE(xp.TakenOver().isEmpty());
 }
 
 // ---- Restyled controls --------------------------------------------------------------------------

@@ -1,8 +1,10 @@
 // The vertical record grid over a memory table: layout, record moves under DBGridMode, tabbing,
-// the delete question, the editor's button, titles, pick lists and the candidate pad.
+// the delete question, the editor's button, titles, pick lists and the candidate pad; last, what
+// both data-aware grids share.
 
 #include "GuiScript.h"
 #include "ScriptedSeam.h"
+#include "uVXDBGrid.h"
 #include "uVXDBVGrid.h"
 #include "uVXTools.h"
 #include "uVxIMEPad.h"
@@ -10,6 +12,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 
@@ -638,3 +641,84 @@ TEST_F(VGridEditor, AClickOnThePadWithNoCodeEmptiesFieldAndEditor)
 }
 
 } // namespace
+
+// ---- What both data-aware grids share -------------------------------------------------------
+
+namespace {
+template <class Grid>
+class BothDataGrids : public ::testing::Test {};
+using TDataGrids = ::testing::Types<TVXDBGrid, TVXDBVGrid>;
+TYPED_TEST_SUITE(BothDataGrids, TDataGrids);
+} // namespace
+
+TYPED_TEST(BothDataGrids, ANewFontReachesTheEditorAndTheTitlesUntilTheTitlesHaveTheirOwn)
+{
+    TScriptedSeam seam;
+    TVxMemTable table;
+    table.FieldDefs().Add(u"Name"_s, ftString, 20);
+    table.Open();
+    table.AppendRecord({u"书"_s});
+    table.First();
+    TDataSource source{&table};
+    QWidget form;
+    form.resize(320, 220);
+    auto* grid = new TypeParam(&form);
+    grid->setGeometry(0, 0, 300, 200);
+    grid->SetDataSource(&source);
+    ShowActive(form);
+    grid->setFocus();
+    grid->ShowEditor();
+    ASSERT_TRUE(grid->InplaceEditor());
+
+    QFont first(u"Noto Sans CJK SC"_s);
+    first.setPixelSize(21);
+    grid->setFont(first);
+    EXPECT_EQ(grid->InplaceEditor()->font().pixelSize(), 21);
+    EXPECT_EQ(grid->TitleFont().pixelSize(), 21);
+
+    QFont own = first;
+    own.setPixelSize(15);
+    grid->SetTitleFont(own);
+    QFont second = first;
+    second.setPixelSize(25);
+    grid->setFont(second);
+    EXPECT_EQ(grid->InplaceEditor()->font().pixelSize(), 25);
+    EXPECT_EQ(grid->TitleFont().pixelSize(), 15);
+}
+
+TYPED_TEST(BothDataGrids, LeavingTheGridDropsAnUntouchedInsertOnlyWhenItCancelsOnExit)
+{
+    struct TCase {
+        bool cancelOnExit;
+        TDataSetState after;
+        int rows;
+    };
+    for (const TCase c : {TCase{true, dsBrowse, 1}, TCase{false, dsInsert, 2}}) {
+        SCOPED_TRACE(c.cancelOnExit);
+        TScriptedSeam seam;
+        TVxMemTable table;
+        table.FieldDefs().Add(u"Name"_s, ftString, 20);
+        table.Open();
+        table.AppendRecord({u"书"_s});
+        table.First();
+        TDataSource source{&table};
+        QWidget form;
+        form.resize(320, 260);
+        auto* grid = new TypeParam(&form);
+        grid->setGeometry(0, 0, 300, 200);
+        auto* other = new QLineEdit(&form);
+        other->setGeometry(0, 210, 300, 30);
+        const auto options = grid->DBOptions();
+        grid->SetDBOptions(c.cancelOnExit ? options | dgCancelOnExit : options & ~decltype(options)(dgCancelOnExit));
+        grid->SetDataSource(&source);
+        ShowActive(form);
+        grid->setFocus();
+        table.Append();
+        ASSERT_EQ(table.State(), dsInsert);
+
+        other->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(table.State(), c.after);
+        EXPECT_EQ(table.RowCount(), c.rows);
+    }
+}
