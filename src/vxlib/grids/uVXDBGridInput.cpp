@@ -536,6 +536,19 @@ void TVXCustomDBGrid::focusOutEvent(QFocusEvent* event)
     TVXCustomGrid::focusOutEvent(event);
 }
 
+void TVXCustomDBGrid::EditorFocusLeft()
+{
+    // The editor hands its text to the grid as it hides; the field then takes it, as when the
+    // grid itself loses the focus.
+    TVXCustomGrid::EditorFocusLeft();
+    if (m_dataLink->Active()) {
+        guarded([&] {
+            vxdbgrid::SettleOnLeave(HostDataSet(), m_dataLink.get(), HasDBOption(dgCancelOnExit),
+                                    [this] { updateData(); }, this);
+        });
+    }
+}
+
 // ---- Title menu -----------------------------------------------------------------------------
 
 QMenu* TVXCustomDBGrid::BuildTitleMenu()

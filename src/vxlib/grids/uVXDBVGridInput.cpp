@@ -463,6 +463,17 @@ void TVXCustomDBVGrid::focusOutEvent(QFocusEvent* event)
     TVXCustomGrid::focusOutEvent(event);
 }
 
+void TVXCustomDBVGrid::EditorFocusLeft()
+{
+    TVXCustomGrid::EditorFocusLeft();
+    if (m_dataLink->Active()) {
+        guarded([&] {
+            vxdbgrid::SettleOnLeave(HostDataSet(), m_dataLink.get(), HasDBOption(dgCancelOnExit),
+                                    [this] { updateData(); }, this);
+        });
+    }
+}
+
 void TVXCustomDBVGrid::inputMethodEvent(QInputMethodEvent* event)
 {
     // A composition opens the editor, which takes it.

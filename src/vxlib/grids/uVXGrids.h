@@ -307,6 +307,9 @@ protected:
     // The sizing a press at `pt` would start (Normal off the sizing edges).
     TGridState SizingStateAt(const QPoint& pt);
     virtual TVXInplaceEdit* CreateEditor();
+    // The focus left the cell editor for a control outside the grid. The cell grid hides the
+    // editor; the data-aware grids also write the typed text into the field.
+    virtual void EditorFocusLeft();
     virtual bool CanEditShow();
     virtual void DrawCell(QPainter& painter, int col, int row, const QRect& rect, TSWGridDrawState state);
     virtual bool SelectCell(int col, int row);

@@ -271,7 +271,7 @@ void TVXInplaceEdit::focusOutEvent(QFocusEvent* event)
     QWidget* now = QApplication::focusWidget();
     if (now == m_grid || (now && m_grid->isAncestorOf(now)))
         return;
-    m_grid->exitControl();
+    m_grid->EditorFocusLeft();
 }
 
 void TVXInplaceEdit::contextMenuEvent(QContextMenuEvent* event)
@@ -397,6 +397,11 @@ void TVXCustomGrid::HideEdit()
         SetEditText(cell.X, cell.Y, text);
     }
     m_inplaceEdit->HideWindow();
+}
+
+void TVXCustomGrid::EditorFocusLeft()
+{
+    exitControl();
 }
 
 void TVXCustomGrid::exitControl()

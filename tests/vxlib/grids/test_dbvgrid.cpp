@@ -722,3 +722,33 @@ TYPED_TEST(BothDataGrids, LeavingTheGridDropsAnUntouchedInsertOnlyWhenItCancelsO
         EXPECT_EQ(table.RowCount(), c.rows);
     }
 }
+
+TYPED_TEST(BothDataGrids, TextTypedIntoTheCellIsWrittenWhenTheFocusLeavesFromTheEditor)
+{
+    TScriptedSeam seam;
+    TVxMemTable table;
+    table.FieldDefs().Add(u"Name"_s, ftString, 20);
+    table.Open();
+    table.AppendRecord({u"书"_s});
+    table.First();
+    TDataSource source{&table};
+    QWidget form;
+    form.resize(320, 260);
+    auto* grid = new TypeParam(&form);
+    grid->setGeometry(0, 0, 300, 200);
+    auto* other = new QLineEdit(&form);
+    other->setGeometry(0, 210, 300, 30);
+    grid->SetDataSource(&source);
+    ShowActive(form);
+    grid->setFocus();
+    grid->ShowEditor();
+    ASSERT_NE(grid->InplaceEditor(), nullptr);
+    ASSERT_TRUE(grid->InplaceEditor()->hasFocus());
+    grid->InplaceEditor()->selectAll();
+    QTest::keyClicks(grid->InplaceEditor(), u"Abc"_s);
+
+    other->setFocus();
+    QApplication::processEvents();
+    // Written into the field, not posted: leaving the grid is no save.
+    EXPECT_EQ(table.FieldByName(u"Name"_s)->AsString(), u"Abc"_s);
+}
