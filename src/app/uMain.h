@@ -18,7 +18,6 @@
 #include <QStringList>
 
 #include <functional>
-#include <typeinfo>
 
 class QAction;
 class QLabel;
@@ -87,8 +86,7 @@ public:
     template <class T>
     T* OpenMdiChild(std::function<T*()> create = [] { return new T; })
     {
-        // The class itself: the periodical list derives from the book list, yet is another window.
-        QWidget* w = OpenMdiChild([](const QWidget* child) { return child && typeid(*child) == typeid(T); },
+        QWidget* w = OpenMdiChild([](const QWidget* child) { return dynamic_cast<const T*>(child) != nullptr; },
                                   [&create]() -> QWidget* { return create(); });
         return dynamic_cast<T*>(w);
     }

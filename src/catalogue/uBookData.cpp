@@ -36,11 +36,9 @@ TBookListOutputs& BookPreListOutputs()
     return outputs;
 }
 
-TFrmBookData::TFrmBookData(QWidget* parent) : TFrmBookData(TCatalogueDesc::Books(), parent)
-{
-}
+TFrmBookData::TFrmBookData(QWidget* parent) : TFrmCatalogueList(TCatalogueDesc::Books(), parent) {}
 
-TFrmBookData::TFrmBookData(const TCatalogueDesc& catalogue, QWidget* parent) : TMDIBaseData(parent), m_desc(&catalogue)
+TFrmCatalogueList::TFrmCatalogueList(const TCatalogueDesc& catalogue, QWidget* parent) : TMDIBaseData(parent), m_desc(&catalogue)
 {
     setObjectName(QStringLiteral("FrmBookData"));
     setWindowTitle(QStringLiteral("图书编目"));
@@ -105,14 +103,14 @@ TFrmBookData::TFrmBookData(const TCatalogueDesc& catalogue, QWidget* parent) : T
     // One criterion at a time: typing into the code box or the ISBN box empties the other.
     connect(Editcode, &QLineEdit::textEdited, EditIsbn, &QLineEdit::clear);
     connect(EditIsbn, &QLineEdit::textEdited, Editcode, &QLineEdit::clear);
-    ConnectGuarded(SbtFind, &QToolButton::clicked, &TFrmBookData::SbtFindClick);
-    ConnectGuarded(SbtSort, &QToolButton::clicked, &TFrmBookData::SbtSortClick);
-    ConnectGuarded(BtExcel, &QToolButton::clicked, &TFrmBookData::BtExcelClick);
+    ConnectGuarded(SbtFind, &QToolButton::clicked, &TFrmCatalogueList::SbtFindClick);
+    ConnectGuarded(SbtSort, &QToolButton::clicked, &TFrmCatalogueList::SbtSortClick);
+    ConnectGuarded(BtExcel, &QToolButton::clicked, &TFrmCatalogueList::BtExcelClick);
     // After the base's delete (connected first): the footer follows.
-    ConnectGuarded(BtDelete, &QToolButton::clicked, &TFrmBookData::ShowTotals);
+    ConnectGuarded(BtDelete, &QToolButton::clicked, &TFrmCatalogueList::ShowTotals);
 }
 
-void TFrmBookData::InitForm()
+void TFrmCatalogueList::InitForm()
 {
     TMDIBaseData::InitForm();
     ReportFile = QStringLiteral("BookData.rmf");
@@ -123,12 +121,12 @@ void TFrmBookData::InitForm()
     Editcode->setFocus();
 }
 
-QString TFrmBookData::ListOrder() const
+QString TFrmCatalogueList::ListOrder() const
 {
     return QStringLiteral("Id");
 }
 
-void TFrmBookData::OpenList(const TSqlCondition& condition, int maxRows)
+void TFrmCatalogueList::OpenList(const TSqlCondition& condition, int maxRows)
 {
     const QString select = QStringLiteral("SELECT * FROM ") + desc().itemTable;
     const TSqlCondition before = ListCondition;
@@ -152,7 +150,7 @@ void TFrmBookData::OpenList(const TSqlCondition& condition, int maxRows)
     }
 }
 
-void TFrmBookData::ShowTotals()
+void TFrmCatalogueList::ShowTotals()
 {
     if (!ADOqData->Active()) {
         EditQty->setText(QStringLiteral("0"));
@@ -164,26 +162,26 @@ void TFrmBookData::ShowTotals()
     EditPrice->setText(TMoney::fromVariant(sum).toString(4));
 }
 
-QString TFrmBookData::CurrentId() const
+QString TFrmCatalogueList::CurrentId() const
 {
     if (!HasRows())
         return {};
     return ADOqData->FieldByName(QStringLiteral("Id"))->AsString();
 }
 
-void TFrmBookData::SbtFindClick()
+void TFrmCatalogueList::SbtFindClick()
 {
     ShowCondition(TCatalogueRules::QuickSearch(Db(), desc(), Editcode->text(), EditIsbn->text(),
                                                EditSort->text()));
 }
 
-void TFrmBookData::ShowCondition(const TSqlCondition& condition)
+void TFrmCatalogueList::ShowCondition(const TSqlCondition& condition)
 {
     OpenList(condition, 0);
     ShowTotals();
 }
 
-void TFrmBookData::SbtSortClick()
+void TFrmCatalogueList::SbtSortClick()
 {
     QString chosen;
     {
@@ -198,7 +196,7 @@ void TFrmBookData::SbtSortClick()
     EditSort->setFocus();
 }
 
-void TFrmBookData::BtFindClick()
+void TFrmCatalogueList::BtFindClick()
 {
     TMDIBaseData::BtFindClick();
     TSqlCondition condition;
@@ -209,7 +207,7 @@ void TFrmBookData::BtFindClick()
     ShowCondition(condition);
 }
 
-bool TFrmBookData::RunCondition(TSqlCondition* condition)
+bool TFrmCatalogueList::RunCondition(TSqlCondition* condition)
 {
     TFrmBookCond dlg(this);
     dlg.UseCatalogue(desc());
@@ -219,7 +217,7 @@ bool TFrmBookData::RunCondition(TSqlCondition* condition)
     return true;
 }
 
-bool TFrmBookData::FormEventFilter(QObject* watched, QEvent* event)
+bool TFrmCatalogueList::FormEventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Editcode || watched == EditSort || watched == EditIsbn) {
         if (event->type() == QEvent::KeyPress && IsPlainEnter(static_cast<QKeyEvent*>(event))) {
@@ -236,7 +234,7 @@ bool TFrmBookData::FormEventFilter(QObject* watched, QEvent* event)
     return TMDIBaseData::FormEventFilter(watched, event);
 }
 
-bool TFrmBookData::CanDelete()
+bool TFrmCatalogueList::CanDelete()
 {
     if (!desc().HasCodes())
         return true;
@@ -247,19 +245,19 @@ bool TFrmBookData::CanDelete()
     return false;
 }
 
-TSqlCondition TFrmBookData::DeleteGuard(const QString&) const
+TSqlCondition TFrmCatalogueList::DeleteGuard(const QString&) const
 {
     if (!desc().HasCodes())
         return {};
     return TCatalogueRules::NotOnLoan();
 }
 
-QString TFrmBookData::DeleteRefusal() const
+QString TFrmCatalogueList::DeleteRefusal() const
 {
     return TCatalogueRules::OnLoanMessage;
 }
 
-void TFrmBookData::editInDialog(bool add)
+void TFrmCatalogueList::editInDialog(bool add)
 {
     if (!add && !HasRows())
         return;
@@ -269,13 +267,13 @@ void TFrmBookData::editInDialog(bool add)
     RequeryOn(LastCode);
 }
 
-void TFrmBookData::RequeryOn(const QString& id)
+void TFrmCatalogueList::RequeryOn(const QString& id)
 {
     locateId(id);
     ShowTotals();
 }
 
-QString TFrmBookData::RunEditor(bool add, const QString& id)
+QString TFrmCatalogueList::RunEditor(bool add, const QString& id)
 {
     const std::unique_ptr<TFrmBookDataEdit> dlg = NewEditor();
     dlg->AddMode = add ? 1 : 2;
@@ -285,17 +283,17 @@ QString TFrmBookData::RunEditor(bool add, const QString& id)
     return dlg->LastSavedId;
 }
 
-std::unique_ptr<TFrmBookDataEdit> TFrmBookData::NewEditor()
+std::unique_ptr<TFrmBookDataEdit> TFrmCatalogueList::NewEditor()
 {
     return std::make_unique<TFrmBookDataEdit>(this);
 }
 
-TBookListOutputs& TFrmBookData::Outputs() const
+TBookListOutputs& TFrmCatalogueList::Outputs() const
 {
     return desc().HasCodes() ? BookListOutputs() : BookPreListOutputs();
 }
 
-void TFrmBookData::locateId(const QString& id)
+void TFrmCatalogueList::locateId(const QString& id)
 {
     if (!ADOqData->Active())
         return;
@@ -304,17 +302,17 @@ void TFrmBookData::locateId(const QString& id)
         ADOqData->Locate(QStringLiteral("Id"), id.toLongLong());
 }
 
-void TFrmBookData::BtAddClick()
+void TFrmCatalogueList::BtAddClick()
 {
     editInDialog(true);
 }
 
-void TFrmBookData::BtEditClick()
+void TFrmCatalogueList::BtEditClick()
 {
     editInDialog(false);
 }
 
-void TFrmBookData::BtExcelClick()
+void TFrmCatalogueList::BtExcelClick()
 {
     if (const auto& import = Outputs().ImportExcel) {
         import(*this);

@@ -1,6 +1,7 @@
 #pragma once
 
-// The book catalogue list (图书编目): the first thousand copies by Id when it opens, the quick
+// The catalogue lists: the book catalogue (图书编目) and, over their own descriptors, the
+// periodical catalogue and the pre-catalogue. The first thousand copies by Id when it opens, the quick
 // search over code, title, call number and search codes, ISBN in any written form, or class,
 // the condition dialog, the book editor for adding and editing, the delete of a copy that is
 // not on loan, and the footer's count and price total over every listed row.
@@ -12,24 +13,23 @@
 
 class QLabel;
 class QLineEdit;
-class TFrmBookData;
+class TFrmCatalogueList;
 class TFrmBookDataEdit;
 struct TCatalogueDesc;
 
 // What imports copies from Excel into the catalogue. The import wizard fills it at start-up;
 // while it is empty the button stays disabled.
 struct TBookListOutputs {
-    std::function<void(TFrmBookData& list)> ImportExcel;
+    std::function<void(TFrmCatalogueList& list)> ImportExcel;
 };
 TBookListOutputs& BookListOutputs();
 // The same for the periodical list and the pre-catalogue.
 TBookListOutputs& MagzListOutputs();
 TBookListOutputs& BookPreListOutputs();
 
-class TFrmBookData : public TMDIBaseData {
+class TFrmCatalogueList : public TMDIBaseData {
     Q_OBJECT
 public:
-    explicit TFrmBookData(QWidget* parent = nullptr);
 
     // The first screen: the first thousand copies by Id.
     static constexpr int FirstRows = 1000;
@@ -68,9 +68,9 @@ public:
     QToolButton* BtExcel;
 
 protected:
-    // A twin list over the rows `desc` names (periodicals, the pre-catalogue); without codes the
-    // rows are found by Id, the quick search has no code and a delete is never refused.
-    TFrmBookData(const TCatalogueDesc& desc, QWidget* parent);
+    // The list over the rows `desc` names (books, periodicals, the pre-catalogue); without codes
+    // the rows are found by Id, the quick search has no code and a delete is never refused.
+    TFrmCatalogueList(const TCatalogueDesc& desc, QWidget* parent);
     const TCatalogueDesc& desc() const { return *m_desc; }
     // What the twins change: the list's order, the editor, the condition dialog and what imports
     // rows from Excel.
@@ -94,4 +94,12 @@ private:
     void locateId(const QString& id);
 
     const TCatalogueDesc* m_desc;
+};
+
+// The book catalogue list. The periodical list and the pre-catalogue are its siblings, not its
+// descendants, so each menu entry finds only its own window open.
+class TFrmBookData : public TFrmCatalogueList {
+    Q_OBJECT
+public:
+    explicit TFrmBookData(QWidget* parent = nullptr);
 };

@@ -14,7 +14,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-TFrmBookPreData::TFrmBookPreData(QWidget* parent) : TFrmBookData(TCatalogueDesc::BooksPre(), parent)
+TFrmBookPreData::TFrmBookPreData(QWidget* parent) : TFrmCatalogueList(TCatalogueDesc::BooksPre(), parent)
 {
     setObjectName(QStringLiteral("FrmBookPreData"));
     setWindowTitle(QStringLiteral("图书预编"));
@@ -46,7 +46,7 @@ TFrmBookPreData::TFrmBookPreData(QWidget* parent) : TFrmBookData(TCatalogueDesc:
 
 void TFrmBookPreData::InitForm()
 {
-    TFrmBookData::InitForm();
+    TFrmCatalogueList::InitForm();
     ReportFile = QStringLiteral("BookDataPre.rmf");
     HelpTopic = QStringLiteral("tszl");
 }

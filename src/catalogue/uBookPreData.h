@@ -8,7 +8,7 @@
 
 class QCheckBox;
 
-class TFrmBookPreData : public TFrmBookData {
+class TFrmBookPreData : public TFrmCatalogueList {
     Q_OBJECT
 public:
     explicit TFrmBookPreData(QWidget* parent = nullptr);

@@ -11,7 +11,7 @@
 #include <QRadioButton>
 #include <QToolButton>
 
-TFrmMagzData::TFrmMagzData(QWidget* parent) : TFrmBookData(TCatalogueDesc::Magz(), parent)
+TFrmMagzData::TFrmMagzData(QWidget* parent) : TFrmCatalogueList(TCatalogueDesc::Magz(), parent)
 {
     setObjectName(QStringLiteral("FrmMagzData"));
     setWindowTitle(QStringLiteral("期刊编目"));
@@ -26,7 +26,7 @@ TFrmMagzData::TFrmMagzData(QWidget* parent) : TFrmBookData(TCatalogueDesc::Magz(
 
 void TFrmMagzData::InitForm()
 {
-    TFrmBookData::InitForm();
+    TFrmCatalogueList::InitForm();
     ReportFile = QStringLiteral("MagzData.rmf");
 }
 

@@ -6,7 +6,7 @@
 
 #include "uBookData.h"
 
-class TFrmMagzData : public TFrmBookData {
+class TFrmMagzData : public TFrmCatalogueList {
     Q_OBJECT
 public:
     explicit TFrmMagzData(QWidget* parent = nullptr);
