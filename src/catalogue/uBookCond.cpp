@@ -196,22 +196,11 @@ bool TFrmBookCond::FormEventFilter(QObject* watched, QEvent* event)
 
 void TFrmBookCond::SbtSortClick()
 {
-    QString chosen;
-    {
-        TFrmSortSet tree(this);
-        tree.exec();
-        chosen = tree.SelSortCode;
-    }
-    if (!chosen.isEmpty())
-        EditSort->setText(chosen);
-    EditSort->setFocus();
+    PickClassInto(EditSort, this);
 }
 
 void TFrmBookCond::SpeedButton1Click()
 {
     TFrmFindPublish picker(this);
-    const QString chosen = RunPicker(picker, QString());
-    if (!chosen.isEmpty())
-        EditPublisher->setText(chosen);
-    EditPublisher->setFocus();
+    RunPickerInto(picker, EditPublisher);
 }

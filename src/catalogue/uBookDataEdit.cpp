@@ -516,33 +516,19 @@ void TFrmBookDataEdit::EditISBNExit()
 
 void TFrmBookDataEdit::SpeedButton1Click()
 {
-    QString chosen;
-    {
-        TFrmSortSet tree(this);
-        tree.exec();
-        chosen = tree.SelSortCode;
-    }
-    if (!chosen.isEmpty())
-        EditSort->setText(chosen);
-    EditSort->setFocus();
+    PickClassInto(EditSort, this);
 }
 
 void TFrmBookDataEdit::SpeedButton2Click()
 {
     TFrmFindSupplier picker(this);
-    const QString chosen = RunPicker(picker, QString());
-    if (!chosen.isEmpty())
-        EditSupplier->setText(chosen);
-    EditSupplier->setFocus();
+    RunPickerInto(picker, EditSupplier);
 }
 
 void TFrmBookDataEdit::SpeedButton3Click()
 {
     TFrmFindPublish picker(this);
-    const QString chosen = RunPicker(picker, QString());
-    if (!chosen.isEmpty())
-        EditPublisher->setText(chosen);
-    EditPublisher->setFocus();
+    RunPickerInto(picker, EditPublisher);
 }
 
 void TFrmBookDataEdit::EditRemarksDblClick()

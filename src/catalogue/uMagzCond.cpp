@@ -164,22 +164,11 @@ bool TFrmMagzCond::FormEventFilter(QObject* watched, QEvent* event)
 
 void TFrmMagzCond::SbtSortClick()
 {
-    QString chosen;
-    {
-        TFrmSortSet tree(this);
-        tree.exec();
-        chosen = tree.SelSortCode;
-    }
-    if (!chosen.isEmpty())
-        EditSort->setText(chosen);
-    EditSort->setFocus();
+    PickClassInto(EditSort, this);
 }
 
 void TFrmMagzCond::SpeedButton1Click()
 {
     TFrmFindPublish picker(this);
-    const QString chosen = RunPicker(picker, QString());
-    if (!chosen.isEmpty())
-        EditPublisher->setText(chosen);
-    EditPublisher->setFocus();
+    RunPickerInto(picker, EditPublisher);
 }

@@ -475,24 +475,13 @@ void TFrmMagzDataEdit::EditISBNExit()
 
 void TFrmMagzDataEdit::SpeedButton1Click()
 {
-    QString chosen;
-    {
-        TFrmSortSet tree(this);
-        tree.exec();
-        chosen = tree.SelSortCode;
-    }
-    if (!chosen.isEmpty())
-        EditSort->setText(chosen);
-    EditSort->setFocus();
+    PickClassInto(EditSort, this);
 }
 
 void TFrmMagzDataEdit::SpeedButton2Click()
 {
     TFrmFindSupplier picker(this);
-    const QString chosen = RunPicker(picker, QString());
-    if (!chosen.isEmpty())
-        EditSupplier->setText(chosen);
-    EditSupplier->setFocus();
+    RunPickerInto(picker, EditSupplier);
 }
 
 void TFrmMagzDataEdit::EditRemarksDblClick()

@@ -133,15 +133,7 @@ bool TFrmOrderCond::FormEventFilter(QObject* watched, QEvent* event)
 
 void TFrmOrderCond::SbtSortClick()
 {
-    QString chosen;
-    {
-        TFrmSortSet tree(this);
-        tree.exec();
-        chosen = tree.SelSortCode;
-    }
-    if (!chosen.isEmpty())
-        EditSort->setText(chosen);
-    EditSort->setFocus();
+    PickClassInto(EditSort, this);
 }
 
 TFrmBookShortCond::TFrmBookShortCond(QWidget* parent) : TFrmOrderCond(TOrderDesc::Books(), parent) {}

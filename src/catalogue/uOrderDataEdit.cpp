@@ -261,15 +261,7 @@ void TFrmOrderDataEdit::EditPriceExit()
 
 void TFrmOrderDataEdit::SpeedButton1Click()
 {
-    QString chosen;
-    {
-        TFrmSortSet tree(this);
-        tree.exec();
-        chosen = tree.SelSortCode;
-    }
-    if (!chosen.isEmpty())
-        EditSort->setText(chosen);
-    EditSort->setFocus();
+    PickClassInto(EditSort, this);
 }
 
 void TFrmOrderDataEdit::SpeedButton3Click()
@@ -277,10 +269,7 @@ void TFrmOrderDataEdit::SpeedButton3Click()
     if (!EditPublisher)
         return;
     TFrmFindPublish picker(this);
-    const QString chosen = RunPicker(picker, QString());
-    if (!chosen.isEmpty())
-        EditPublisher->setText(chosen);
-    EditPublisher->setFocus();
+    RunPickerInto(picker, EditPublisher);
 }
 
 bool TFrmOrderDataEdit::CheckInput()

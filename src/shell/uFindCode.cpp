@@ -244,3 +244,12 @@ QString RunPicker(TFrmFindCode& picker, const QString& preset)
     picker.exec();
     return picker.ResultCode.trimmed();
 }
+
+bool RunPickerInto(TFrmFindCode& picker, QLineEdit* box)
+{
+    const QString chosen = RunPicker(picker, QString());
+    if (!chosen.isEmpty())
+        box->setText(chosen);
+    box->setFocus();
+    return !chosen.isEmpty();
+}

@@ -85,3 +85,6 @@ private:
 
 // Shows a picker with `preset` as its search text; the chosen code, or empty.
 QString RunPicker(TFrmFindCode& picker, const QString& preset);
+// Shows a picker without search text; the chosen code goes into `box`, and the focus returns to
+// the box either way. False when nothing was chosen.
+bool RunPickerInto(TFrmFindCode& picker, QLineEdit* box);

@@ -1,5 +1,7 @@
 #include "uSortSet.h"
 
+#include <QLineEdit>
+
 #include "uClassTable.h"
 #include "uDMData.h"
 #include "uDataSetModel.h"
@@ -375,4 +377,18 @@ bool TFrmSortSet::FormEventFilter(QObject* watched, QEvent* event)
     if (watched == Tvtemp && event->type() == QEvent::KeyPress && TvtempKeyPress(static_cast<QKeyEvent*>(event)))
         return true;
     return TFrmBaseD::FormEventFilter(watched, event);
+}
+
+bool PickClassInto(QLineEdit* box, QWidget* parent)
+{
+    QString chosen;
+    {
+        TFrmSortSet tree(parent);
+        tree.exec();
+        chosen = tree.SelSortCode;
+    }
+    if (!chosen.isEmpty())
+        box->setText(chosen);
+    box->setFocus();
+    return !chosen.isEmpty();
 }

@@ -8,6 +8,8 @@
 
 #include "uBaseD.h"
 
+class QLineEdit;
+
 #include <memory>
 
 class QFrame;
@@ -90,3 +92,7 @@ private:
     std::unique_ptr<TDataSource> m_source;
     TDataSetModel* m_model;
 };
+
+// Shows the class tree modally; a chosen class number goes into `box`, and the focus returns to
+// the box either way. False when none was chosen.
+bool PickClassInto(QLineEdit* box, QWidget* parent);
