@@ -2,6 +2,7 @@
 
 #include "uBookMemo.h"
 #include "uBookMemo1.h"
+#include "uCatalogueEdits.h"
 #include "uCatalogueRules.h"
 #include "uDMData.h"
 #include "uFindBookSet.h"
@@ -376,16 +377,8 @@ void TFrmBookDataEdit::writeControls()
     if (!m_noRegDate || DTPRegDate->date() != BusinessDate)
         field("RegDate")->SetAsDate(DTPRegDate->date());
     // Money to four places; anything else is refused by its field, with the field's message.
-    for (const auto& [name, box] : {std::pair{"BookPrice", EditPrice}, std::pair{"AvePrice", EditAvePrice}}) {
-        const QString t = box->text().trimmed();
-        TMoney m;
-        if (t.isEmpty())
-            field(name)->Clear();
-        else if (TMoney::parse(t, &m))
-            field(name)->SetAsVariant(m.toDouble());
-        else
-            field(name)->SetText(t);
-    }
+    PutMoneyText(field("BookPrice"), EditPrice->text());
+    PutMoneyText(field("AvePrice"), EditAvePrice->text());
     put("BookPage", DBEdit7->text());
     put("PubNum", DBEdit10->text());
     put("IsLimit", DBComboBox6->currentText());
@@ -401,16 +394,7 @@ void TFrmBookDataEdit::FormShow()
         KeyValue = QString::number(EditId);
     }
     // The lists first: the row's values are put into them.
-    const std::pair<QComboBox*, const char*> lists[] = {{CmbPosi, "Bookposi"},   {CmbLang, "BookLang"},
-                                                        {CmbPrint, "BookPrint"}, {CmbSize, "BookSize"},
-                                                        {CmbGrade, "Bookgrade"}, {CmbAttach, "Bookattch"}};
-    for (const auto& [combo, table] : lists) {
-        combo->clear();
-        auto q = Db().exec(QStringLiteral("SELECT Code FROM %1 ORDER BY Id").arg(QLatin1StringView(table)));
-        while (q.next())
-            combo->addItem(q.value(0).toString());
-        combo->setCurrentText(QString());
-    }
+    FillCatalogueLookups(CmbPosi, CmbLang, CmbPrint, CmbSize, CmbGrade, CmbAttach);
     TFrmBaseDataEdit::FormShow();
     EditCode->setFocus();
 }

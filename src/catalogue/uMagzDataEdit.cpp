@@ -1,5 +1,6 @@
 #include "uMagzDataEdit.h"
 
+#include "uCatalogueEdits.h"
 #include "uCatalogueRules.h"
 #include "uDMData.h"
 #include "uFindSupplier.h"
@@ -355,16 +356,8 @@ void TFrmMagzDataEdit::writeControls()
     put("Attach", CmbAttach->currentText());
     if (!m_noRegDate || DTPRegDate->date() != BusinessDate)
         field("RegDate")->SetAsDate(DTPRegDate->date());
-    for (const auto& [name, box] : {std::pair{"BookPrice", EditPrice}, std::pair{"AvePrice", EditAvePrice}}) {
-        const QString t = box->text().trimmed();
-        TMoney m;
-        if (t.isEmpty())
-            field(name)->Clear();
-        else if (TMoney::parse(t, &m))
-            field(name)->SetAsVariant(m.toDouble());
-        else
-            field(name)->SetText(t);
-    }
+    PutMoneyText(field("BookPrice"), EditPrice->text());
+    PutMoneyText(field("AvePrice"), EditAvePrice->text());
     put("BookPage", DBEdit7->text());
     put("IsLimit", DBComboBox6->currentText());
     put("Supplier", EditSupplier->text());
@@ -377,16 +370,8 @@ void TFrmMagzDataEdit::FormShow()
         KeyField = QStringLiteral("Id");
         KeyValue = QString::number(EditId);
     }
-    const std::pair<QComboBox*, const char*> lists[] = {{CmbPosi, "Bookposi"},   {CmbLang, "BookLang"},
-                                                        {CmbPrint, "BookPrint"}, {CmbSize, "BookSize"},
-                                                        {CmbGrade, "Bookgrade"}, {CmbAttach, "Bookattch"}};
-    for (const auto& [combo, table] : lists) {
-        combo->clear();
-        auto q = Db().exec(QStringLiteral("SELECT Code FROM %1 ORDER BY Id").arg(QLatin1StringView(table)));
-        while (q.next())
-            combo->addItem(q.value(0).toString());
-        combo->setCurrentText(QString());
-    }
+    // The lists first: the row's values are put into them.
+    FillCatalogueLookups(CmbPosi, CmbLang, CmbPrint, CmbSize, CmbGrade, CmbAttach);
     TFrmBaseDataEdit::FormShow();
     RbxClick();
     EditCode->setFocus();
