@@ -5,6 +5,7 @@
 #include "uMDIBaseData.h"
 #include "uMain.h"
 #include "uPublic.h"
+#include "uReportActions.h"
 #include "uStartup.h"
 #include "uWindows.h"
 #include "uWidgetMsgSeam.h"
@@ -17,6 +18,7 @@ int main(int argc, char* argv[])
     InstallWidgetMsgSeam();
     InstallHelpWindow();
     InstallListExcelExport();
+    InstallListReports();
     InstallGridTools();
     AppTitle = kAppTitle;
     QApplication::setApplicationName(AppTitle);

@@ -4,9 +4,12 @@
 #include "uPublic.h"
 #include "uReportDesign.h"
 #include "uReportTemplate.h"
+#include "uSqlDataSet.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
 
 namespace {
 QString g_reportFolder;
@@ -60,4 +63,26 @@ void RunReportTemplate(QWidget* parent, const QString& templateName, TRptData* d
         PrintSeam().preview(report, parent);
     else
         PrintSeam().print(report, parent);
+}
+
+void InstallListReports()
+{
+    ListOutputs().RunReport = [](TMDIBaseData& list, const QString& templatePath, TReportAction action) {
+        // The template is named by the list; it is looked for in the report folder.
+        const QString name = QFileInfo(templatePath).fileName();
+        if (action == TReportAction::Design) {
+            RunReportTemplate(&list, name, nullptr, action);
+            return;
+        }
+        TDataSet* rows = list.ADOqData;
+        const TBookmark keep = rows->Active() ? rows->GetBookmark() : NullBookmark;
+        rows->DisableControls();
+        const auto back = qScopeGuard([&] {
+            if (keep != NullBookmark && rows->Active() && rows->BookmarkValid(keep))
+                rows->GotoBookmark(keep);
+            rows->EnableControls();
+        });
+        TRptDataSet data(rows);
+        RunReportTemplate(&list, name, &data, action);
+    };
 }

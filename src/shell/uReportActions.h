@@ -24,3 +24,7 @@ QHash<QString, QVariant> ReportVariables();
 void RunReportTemplate(QWidget* parent, const QString& templateName, TRptData* data, TReportAction action,
                        const QHash<QString, QVariant>& variables = {},
                        const QString& emptyMessage = QStringLiteral("没有可以打印的数据！"));
+
+// Puts the printing of a list window's report template over every row of its list into
+// ListOutputs (at start-up). The list keeps its current row and its grid is not redrawn per row.
+void InstallListReports();

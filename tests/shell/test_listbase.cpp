@@ -3,9 +3,11 @@
 // from a search box, and a list of many rows read a page at a time.
 
 #include "AppDbTest.h"
+#include "ScriptedPrintSeam.h"
 #include "uDataSetModel.h"
 #include "uListGrid.h"
 #include "uMDIBaseData.h"
+#include "uReportActions.h"
 #include "uSheetReader.h"
 #include "uSqlDataSet.h"
 
@@ -16,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -242,6 +245,37 @@ TEST_P(ListBaseTest, TheInstalledExcelExportWritesTheShownColumnsAndEveryRow)
     EXPECT_EQ(rows, (QStringList{u"出版社|ISBN|拼音码"_s, u"科学|7-1|"_s, u"=1+1|7-2|"_s, u"000123|7-3|"_s}));
     EXPECT_EQ(int(sheet.Cell(3, 1).kind), int(TSheetCellKind::Text));
     EXPECT_TRUE(sheet.merges.isEmpty());
+}
+
+// The list's template prints every row, also the rows not read yet, and the list keeps its
+// current row; an empty list prints nothing and says so.
+TEST_P(ListBaseTest, TheInstalledReportPrintsEveryRowAndKeepsTheCurrentRow)
+{
+    InstallListReports();
+    SetReportFolder(QStringLiteral(ZERDO_SOURCE_DIR "/report"));
+    const auto folderBack = qScopeGuard([] { SetReportFolder({}); });
+    TScriptedPrintSeam printer;
+    publishers({u"P1"_s, u"P2"_s, u"P3"_s, u"P4"_s, u"P5"_s});
+    TTestList w;
+    w.ReportFile = u"BookPubData.rmf"_s;
+    w.PageSize = 2;
+    ShowActive(w);
+    ASSERT_TRUE(w.NPreview->isEnabled());
+    ASSERT_TRUE(w.ADOqData->Locate(u"Code"_s, u"P2"_s));
+    w.NPreview->trigger();
+    ASSERT_EQ(printer.calls, QStringList{u"preview"_s});
+    const QStringList printed = printer.page->allTexts();
+    for (const QString& code : {u"P1"_s, u"P3"_s, u"P5"_s})
+        EXPECT_TRUE(printed.contains(code)) << code.toStdString();
+    EXPECT_TRUE(printed.contains(u"共 5 条"_s)) << printed.join(u' ').toStdString();
+    EXPECT_EQ(w.CurrentCode(), u"P2"_s);
+    EXPECT_TRUE(seam.shown.isEmpty()) << seam.lastText().toStdString();
+
+    publishers({});
+    w.RequeryAndLocate({});
+    w.NPrint->trigger();
+    EXPECT_EQ(printer.calls, QStringList{u"preview"_s});
+    EXPECT_EQ(seam.lastText(), u"没有可以打印的数据！"_s);
 }
 
 TEST_P(ListBaseTest, AWindowWithoutALayoutRowShowsAnEmptyGridAndNoMessage)
