@@ -367,6 +367,21 @@ TEST_P(RctStr, FieldSetTextLooksUpTheFieldsItFeeds)
     SetSelectItemNameHook({});
 }
 
+TEST_P(RctStr, LookupsFeedingEachOtherInARingEnd)
+{
+    TVXRctStr t;
+    prepare(t);
+    // Model looks up the item code of its model, which looks up the model again ...
+    t.MstSections().Items(4)->TableName = u"tMaterial[Model]"_s;
+    t.MstSections().Items(2)->LookupKey = u"Model[ItemCode]"_s;
+    t.Append();
+    t.FieldByName(u"ItemCode"_s)->SetText(u"A001"_s);
+    EXPECT_EQ(t.FieldByName(u"ItemCode"_s)->AsString(), u"A001"_s);
+    EXPECT_EQ(t.FieldByName(u"ItemName"_s)->AsString(), u"螺丝"_s);
+    EXPECT_EQ(t.FieldByName(u"Model"_s)->AsString(), u"M6"_s);
+    t.Cancel();
+}
+
 TEST_P(RctStr, LineNumbersFollowInsertsAndDeletes)
 {
     TVXRctStr t;
