@@ -218,7 +218,7 @@ TEST_P(RctStr, AStructureGoesThroughTheBlobAndBack)
 
 TEST_P(RctStr, ADamagedStructureRaisesAClearError)
 {
-    db().exec(u"insert into tRctStr (RctCode, RctData) values (?, ?)"_s, {u"Bad"_s, QByteArray("ZVXS\1\0\1\xff\xff\xff\x7f")});
+    db().exec(u"insert into tRctStr (RctCode, RctData) values (?, ?)"_s, {u"Bad"_s, QByteArray("ZVXS\1\0\1\xff\xff\xff\x7f", 11)});
     TVXRctStr t;
     FillStockBillStructure(t);
     try {
@@ -227,6 +227,7 @@ TEST_P(RctStr, ADamagedStructureRaisesAClearError)
     } catch (const EVXStreamError& e) {
         EXPECT_TRUE(e.message().contains(u"损坏"_s)) << qPrintable(e.message());
     }
+    EXPECT_EQ(t.MstSections().Count(), 0) << "nothing half read";
 }
 
 TEST_P(RctStr, SetItemIndexFieldLabelsAndRequiredFields)
