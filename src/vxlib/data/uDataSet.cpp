@@ -601,8 +601,7 @@ void TDataSet::beginInsertAppend(bool append)
     }
     m_modified = false;
     DataEvent(deRecordChange);
-    if (AfterInsert)
-        AfterInsert(this);
+    DoAfterInsert();
     DoAfterScroll();
 }
 

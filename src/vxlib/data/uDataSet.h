@@ -780,6 +780,7 @@ protected:
     virtual void DoAfterPost() { if (AfterPost) AfterPost(this); }
     virtual void DoAfterDelete() { if (AfterDelete) AfterDelete(this); }
     virtual void DoOnNewRecord() { if (OnNewRecord) OnNewRecord(this); }
+    virtual void DoAfterInsert() { if (AfterInsert) AfterInsert(this); }
     virtual void DoBeforeScroll() { if (BeforeScroll) BeforeScroll(this); }
     virtual void DoAfterScroll() { if (AfterScroll) AfterScroll(this); }
     // The field is part of the current index (memory table).
