@@ -19,17 +19,6 @@ void TFrmBookPreDataEdit::FormShow()
     EditISBN->setFocus();
 }
 
-bool TFrmBookPreDataEdit::CheckInput()
-{
-    for (QLineEdit* box : {EditName, EditSort})
-        if (box->text().trimmed().isEmpty()) {
-            ShowInfo(TCatalogueRules::RequiredMessage);
-            box->setFocus();
-            return false;
-        }
-    return true;
-}
-
 void TFrmBookPreDataEdit::BeforeSave()
 {
     // A record has no code to check, nor loans, write-offs or orders to follow it.
@@ -41,7 +30,7 @@ void TFrmBookPreDataEdit::EditSortExit()
     const QString sortCode = EditSort->text().trimmed();
     if (sortCode.isEmpty() || !RowOpen() || AddMode != 1)
         return;
-    const int n = TCatalogueRules::NextClassNumber(Db(), desc(), sortCode);
+    const int n = TCatalogueRules::NextNumber(Db(), desc(), sortCode);
     DBEdit8->setText(QString::number(n));
     EditSCode->setText(TCatalogueRules::CallNumber(sortCode, n));
 }

@@ -2,11 +2,50 @@
 
 #include "uDMData.h"
 #include "uDataSet.h"
+#include "uBaseD.h"
 #include "uMoney.h"
 
 #include <QComboBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QToolButton>
 
 #include <utility>
+
+QLineEdit* NewCatalogueBox(TFrmBaseD* form, QWidget* parent, const char* name)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    form->AttachKeyHandler(e);
+    return e;
+}
+
+QComboBox* NewCatalogueCombo(TFrmBaseD* form, QWidget* parent, const char* name)
+{
+    auto* c = new QComboBox(parent);
+    c->setObjectName(QString::fromLatin1(name));
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    form->AttachKeyHandler(c);
+    return c;
+}
+
+QWidget* WithPickButton(QWidget* parent, QWidget* box, QToolButton* button)
+{
+    auto* holder = new QWidget(parent);
+    auto* h = new QHBoxLayout(holder);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(2);
+    h->addWidget(box);
+    h->addWidget(button);
+    return holder;
+}
+
+void ChainTabOrder(std::span<QWidget* const> order)
+{
+    for (size_t i = 0; i + 1 < order.size(); ++i)
+        QWidget::setTabOrder(order[i], order[i + 1]);
+}
 
 void FillCatalogueLookups(QComboBox* posi, QComboBox* lang, QComboBox* print, QComboBox* size, QComboBox* grade,
                           QComboBox* attach)
