@@ -10,7 +10,6 @@
 #include "uPublic.h"
 #include "uVXForms.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -63,18 +62,11 @@ TFrmBookDataEdit::TFrmBookDataEdit(const TCatalogueDesc& catalogue, QWidget* par
     ChkSet = new QCheckBox(QStringLiteral("套录"), Panel1);
     ChkSet->setObjectName(QStringLiteral("ChkSet"));
     ChkSet->setChecked(true);
-    Rb2 = new QRadioButton(QStringLiteral("预编库"), Panel1);
-    Rb2->setObjectName(QStringLiteral("Rb2"));
-    Rb1 = new QRadioButton(QStringLiteral("图书库"), Panel1);
-    Rb1->setObjectName(QStringLiteral("Rb1"));
-    auto* sources = new QButtonGroup(this);
-    sources->addButton(Rb2);
-    sources->addButton(Rb1);
+    NewRadioPair(this, Panel1, &Rb2, "Rb2", QStringLiteral("预编库"), &Rb1, "Rb1", QStringLiteral("图书库"));
     Rb2->setChecked(true);
     ChkCopy = new QCheckBox(QStringLiteral("新增时是否复制上一本书信息"), Panel1);
     ChkCopy->setObjectName(QStringLiteral("ChkCopy"));
-    for (QWidget* w : {static_cast<QWidget*>(ChkSet), static_cast<QWidget*>(Rb2), static_cast<QWidget*>(Rb1),
-                       static_cast<QWidget*>(ChkCopy)})
+    for (QWidget* w : {static_cast<QWidget*>(ChkSet), static_cast<QWidget*>(ChkCopy)})
         AttachKeyHandler(w);
 
     // Three label/control pairs a row, in tab order; a picker button sits beside its box.

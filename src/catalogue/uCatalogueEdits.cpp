@@ -7,9 +7,12 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QButtonGroup>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QToolButton>
 
+#include <tuple>
 #include <utility>
 
 QLineEdit* NewCatalogueBox(TFrmBaseD* form, QWidget* parent, const char* name)
@@ -39,6 +42,30 @@ QWidget* WithPickButton(QWidget* parent, QWidget* box, QToolButton* button)
     h->addWidget(box);
     h->addWidget(button);
     return holder;
+}
+
+void NewRadioPair(TFrmBaseD* form, QWidget* parent, QRadioButton** first, const char* firstName, const QString& firstText,
+                  QRadioButton** second, const char* secondName, const QString& secondText)
+{
+    auto* group = new QButtonGroup(form);
+    for (auto [button, name, text] : {std::tuple(first, firstName, &firstText), std::tuple(second, secondName, &secondText)}) {
+        *button = new QRadioButton(*text, parent);
+        (*button)->setObjectName(QString::fromLatin1(name));
+        group->addButton(*button);
+        form->AttachKeyHandler(*button);
+    }
+}
+
+QWidget* NewIssueKindCell(TFrmBaseD* form, QWidget* parent, QRadioButton** rbx, QRadioButton** rbg)
+{
+    NewRadioPair(form, parent, rbx, "Rbx", QStringLiteral("现刊"), rbg, "Rbg", QStringLiteral("过刊"));
+    auto* cell = new QWidget(parent);
+    auto* row = new QHBoxLayout(cell);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(*rbx);
+    row->addWidget(*rbg);
+    row->addStretch();
+    return cell;
 }
 
 void ChainTabOrder(std::span<QWidget* const> order)

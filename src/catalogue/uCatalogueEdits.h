@@ -8,6 +8,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QRadioButton;
 class QString;
 class QToolButton;
 class QWidget;
@@ -21,6 +22,12 @@ QLineEdit* NewCatalogueBox(TFrmBaseD* form, QWidget* parent, const char* name);
 QComboBox* NewCatalogueCombo(TFrmBaseD* form, QWidget* parent, const char* name);
 // `box` with its picker `button` right beside it, as one cell of a layout.
 QWidget* WithPickButton(QWidget* parent, QWidget* box, QToolButton* button);
+// Two radio buttons of one group on `parent`, named and captioned as given, whose keys reach
+// `form`'s key handler. Neither is checked.
+void NewRadioPair(TFrmBaseD* form, QWidget* parent, QRadioButton** first, const char* firstName, const QString& firstText,
+                  QRadioButton** second, const char* secondName, const QString& secondText);
+// The periodical's issue kind: 现刊 (Rbx) and 过刊 (Rbg) side by side, as one cell of a layout.
+QWidget* NewIssueKindCell(TFrmBaseD* form, QWidget* parent, QRadioButton** rbx, QRadioButton** rbg);
 // Tab goes from each control to the next, in the order given.
 void ChainTabOrder(std::span<QWidget* const> order);
 

@@ -4,9 +4,7 @@
 #include "uCatalogueRules.h"
 #include "uPublic.h"
 
-#include <QButtonGroup>
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -27,23 +25,8 @@ TFrmMagzCond::TFrmMagzCond(QWidget* parent) : TFrmCatalogueCond(TCatalogueDesc::
     CmbState = NewCombo("CmbState");
     CmbState->addItems({QString(), TCatalogueRules::StateIn, TCatalogueRules::StateOut, TCatalogueRules::StateRejected});
     EditRemarks = NewBox("EditRemarks");
-    Rbx = new QRadioButton(QStringLiteral("现刊"), Panel1);
-    Rbx->setObjectName(QStringLiteral("Rbx"));
-    Rbg = new QRadioButton(QStringLiteral("过刊"), Panel1);
-    Rbg->setObjectName(QStringLiteral("Rbg"));
-    auto* kinds = new QButtonGroup(this);
-    kinds->addButton(Rbx);
-    kinds->addButton(Rbg);
+    QWidget* radios = NewIssueKindCell(this, Panel1, &Rbx, &Rbg);
     Rbx->setChecked(true);
-    for (QWidget* w : {static_cast<QWidget*>(Rbx), static_cast<QWidget*>(Rbg)})
-        AttachKeyHandler(w);
-
-    auto* radios = new QWidget(Panel1);
-    auto* radioRow = new QHBoxLayout(radios);
-    radioRow->setContentsMargins(0, 0, 0, 0);
-    radioRow->addWidget(Rbx);
-    radioRow->addWidget(Rbg);
-    radioRow->addStretch();
     const std::pair<const char*, QWidget*> rows[] = {
         {"期刊编号：", EditCode},  {"期刊名称：", EditName},
         {"索刊号：", EditScode},   {"出版社：", publisher},

@@ -6,7 +6,6 @@
 #include "uMagzMemo.h"
 #include "uPublic.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -59,18 +58,11 @@ TFrmMagzDataEdit::TFrmMagzDataEdit(QWidget* parent) : TFrmCatalogueDataEdit(TCat
     SpeedButton2 = NewPickButton("SpeedButton2");
     EditRemarks = NewMemo("EditRemarks", 70);
     NewLoanBoxes();
-    Rbx = new QRadioButton(QStringLiteral("现刊"), Panel1);
-    Rbx->setObjectName(QStringLiteral("Rbx"));
-    Rbg = new QRadioButton(QStringLiteral("过刊"), Panel1);
-    Rbg->setObjectName(QStringLiteral("Rbg"));
-    auto* kinds = new QButtonGroup(this);
-    kinds->addButton(Rbx);
-    kinds->addButton(Rbg);
+    QWidget* radios = NewIssueKindCell(this, Panel1, &Rbx, &Rbg);
     Rbg->setChecked(true);
     ChkCopy = new QCheckBox(QStringLiteral("新增时是否复制上一本期刊信息"), Panel1);
     ChkCopy->setObjectName(QStringLiteral("ChkCopy"));
-    for (QWidget* w : {static_cast<QWidget*>(Rbx), static_cast<QWidget*>(Rbg), static_cast<QWidget*>(ChkCopy)})
-        AttachKeyHandler(w);
+    AttachKeyHandler(ChkCopy);
 
     // The running number and the missing issues share one place: only one of them shows.
     auto* kindBoxes = new QWidget(Panel1);
@@ -82,12 +74,6 @@ TFrmMagzDataEdit::TFrmMagzDataEdit(QWidget* parent) : TFrmCatalogueDataEdit(TCat
     kindRow->addWidget(EditZPeriodNo);
     kindRow->addWidget(LabelPeriodSt);
     kindRow->addWidget(EditPeriodSt);
-    auto* radios = new QWidget(Panel1);
-    auto* radioRow = new QHBoxLayout(radios);
-    radioRow->setContentsMargins(0, 0, 0, 0);
-    radioRow->addWidget(Rbx);
-    radioRow->addWidget(Rbg);
-    radioRow->addStretch();
 
     const std::pair<const char*, QWidget*> pairs[] = {
         {"期刊编号:(条形码)", EditCode},  {"ISSN号:", EditISBN},
