@@ -119,31 +119,19 @@ TFrmBookDataEdit::TFrmBookDataEdit(const TCatalogueDesc& catalogue, QWidget* par
         std::swap(order[1], order[2]);
     ChainTabOrder(order);
     // After AttachKeyHandler: these filters see the keys first.
-    for (QWidget* w : {static_cast<QWidget*>(EditCode), static_cast<QWidget*>(EditISBN), static_cast<QWidget*>(EditSort),
-                       static_cast<QWidget*>(EditPublisher), static_cast<QWidget*>(EditSupplier),
-                       static_cast<QWidget*>(EditRemarks), static_cast<QWidget*>(EditRemarks1)})
+    WatchCommonControls();
+    for (QWidget* w : {static_cast<QWidget*>(EditPublisher), static_cast<QWidget*>(EditRemarks1)})
         w->installEventFilter(this);
-
-    ConnectGuarded(SpeedButton1, &QToolButton::clicked, &TFrmBookDataEdit::SpeedButton1Click);
-    ConnectGuarded(SpeedButton2, &QToolButton::clicked, &TFrmBookDataEdit::SpeedButton2Click);
     ConnectGuarded(SpeedButton3, &QToolButton::clicked, &TFrmBookDataEdit::SpeedButton3Click);
 
-    m_bound = {
-        {"CodeSet", EditSet},     {"BookIsbn", EditISBN},  {"SortCode", EditSort},     {"SortNum", DBEdit8},
-        {"Scode", EditSCode},     {"Name", EditName},      {"YName", EditYName},       {"Publisher", EditPublisher},
-        {"Writer", DBEdit1},      {"Translator", DBEdit2}, {"BookPosi", CmbPosi},      {"language", CmbLang},
-        {"Print", CmbPrint},      {"Size", CmbSize},       {"Grade", CmbGrade},        {"Attach", CmbAttach},
-        {"PubDate", DBEdit9},     {"BookPage", DBEdit7},   {"PubNum", DBEdit10},       {"IsLimit", DBComboBox6},
-        {"Supplier", EditSupplier}, {"Remarks", EditRemarks}, {"Remarks1", EditRemarks1},
-    };
-    if (codes)
-        m_bound.push_back({"Code", EditCode});
+    BindColumns({{"CodeSet", EditSet},
+                 {"YName", EditYName},
+                 {"Publisher", EditPublisher},
+                 {"Translator", DBEdit2},
+                 {"PubDate", DBEdit9},
+                 {"PubNum", DBEdit10},
+                 {"Remarks1", EditRemarks1}});
     resize(780, 500);
-}
-
-std::span<const TFrmCatalogueDataEdit::TBound> TFrmBookDataEdit::Bound() const
-{
-    return m_bound;
 }
 
 bool TFrmBookDataEdit::FormEventFilter(QObject* watched, QEvent* event)

@@ -9,8 +9,6 @@
 
 #include "uCatalogueDataEdit.h"
 
-#include <vector>
-
 class QRadioButton;
 
 class TFrmBookDataEdit : public TFrmCatalogueDataEdit {
@@ -41,8 +39,4 @@ protected:
     // copy-cataloguing controls.
     TFrmBookDataEdit(const TCatalogueDesc& desc, QWidget* parent);
     bool FormEventFilter(QObject* watched, QEvent* event) override;
-    std::span<const TBound> Bound() const override;
-
-private:
-    std::vector<TBound> m_bound;
 };

@@ -195,6 +195,28 @@ void TFrmCatalogueDataEdit::EditInPopup(TFrmBookMemo& popup, QPlainTextEdit* mem
         memo->setPlainText(popup.Memo1->toPlainText());
 }
 
+void TFrmCatalogueDataEdit::BindColumns(std::initializer_list<TBound> bound)
+{
+    m_bound = {
+        {"BookIsbn", EditISBN}, {"SortCode", EditSort},  {"SortNum", DBEdit8},    {"Scode", EditSCode},
+        {"Name", EditName},     {"Writer", DBEdit1},     {"BookPosi", CmbPosi},   {"language", CmbLang},
+        {"Print", CmbPrint},    {"Size", CmbSize},       {"Grade", CmbGrade},     {"Attach", CmbAttach},
+        {"BookPage", DBEdit7},  {"IsLimit", DBComboBox6}, {"Supplier", EditSupplier}, {"Remarks", EditRemarks},
+    };
+    if (desc().HasCodes())
+        m_bound.push_back({"Code", EditCode});
+    m_bound.insert(m_bound.end(), bound);
+}
+
+void TFrmCatalogueDataEdit::WatchCommonControls()
+{
+    for (QWidget* w : {static_cast<QWidget*>(EditCode), static_cast<QWidget*>(EditISBN), static_cast<QWidget*>(EditSort),
+                       static_cast<QWidget*>(EditSupplier), static_cast<QWidget*>(EditRemarks)})
+        w->installEventFilter(this);
+    ConnectGuarded(SpeedButton1, &QToolButton::clicked, &TFrmCatalogueDataEdit::SpeedButton1Click);
+    ConnectGuarded(SpeedButton2, &QToolButton::clicked, &TFrmCatalogueDataEdit::SpeedButton2Click);
+}
+
 bool TFrmCatalogueDataEdit::SetOwnControl(const QString&, const QVariant&)
 {
     return false;
@@ -220,7 +242,7 @@ void TFrmCatalogueDataEdit::setControl(const QString& column, const QVariant& va
         DTPRegDate->setDate(d.isValid() ? d : BusinessDate);
     } else if (!SetOwnControl(column, value)) {
         const QString text = value.isValid() && !value.isNull() ? value.toString() : QString();
-        for (const TBound& b : Bound()) {
+        for (const TBound& b : m_bound) {
             if (!sameColumn(column, b.column))
                 continue;
             if (auto* e = qobject_cast<QLineEdit*>(b.control))
@@ -249,7 +271,7 @@ void TFrmCatalogueDataEdit::rowChanged()
     m_readCode = add || !codes ? QString() : AdoqEdit->FieldByName(QStringLiteral("Code"))->AsString();
     OldCode = m_readCode;
     // The bound columns copy cataloguing leaves alone (the code among them), then the description.
-    for (const TBound& b : Bound()) {
+    for (const TBound& b : m_bound) {
         const QString column = QString::fromLatin1(b.column);
         if (!desc().copyColumns.contains(column, Qt::CaseInsensitive))
             setControl(column, AdoqEdit->FieldByName(column)->AsVariant());
@@ -286,7 +308,7 @@ void TFrmCatalogueDataEdit::CopyInto(const QVariantMap& row)
 void TFrmCatalogueDataEdit::writeControls()
 {
     auto field = [this](const char* name) { return AdoqEdit->FieldByName(QString::fromLatin1(name)); };
-    for (const TBound& b : Bound()) {
+    for (const TBound& b : m_bound) {
         const QString v = controlText(b.control).trimmed();
         if (v.isEmpty())
             field(b.column)->Clear();

@@ -15,8 +15,10 @@
 
 #include <QVariantMap>
 
+#include <initializer_list>
 #include <span>
 #include <utility>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -97,8 +99,12 @@ protected:
         const char* column;
         QWidget* control;
     };
-    // The kind's bound controls; the code box among them only where the rows have codes.
-    virtual std::span<const TBound> Bound() const = 0;
+    // Binds the controls every kind has (the code box only where the rows have codes) and the
+    // kind's own `bound` controls to their columns.
+    void BindColumns(std::initializer_list<TBound> bound);
+    // Connects the picker buttons and watches the code, ISBN, class, supplier and memo boxes;
+    // after the boxes are made (their key handlers then see the keys last).
+    void WatchCommonControls();
     // A column the kind shows in a way of its own: true when it took the value.
     virtual bool SetOwnControl(const QString& column, const QVariant& value);
     // Writes the columns SetOwnControl shows into the row.
@@ -132,6 +138,7 @@ protected:
 
 private:
     const TCatalogueDesc* m_desc;
+    std::vector<TBound> m_bound;
     // The edited row came (Append, Edit): its values into the controls.
     void rowChanged();
     void setControl(const QString& column, const QVariant& value);

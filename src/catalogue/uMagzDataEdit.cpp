@@ -99,30 +99,19 @@ TFrmMagzDataEdit::TFrmMagzDataEdit(QWidget* parent) : TFrmCatalogueDataEdit(TCat
                         CmbLang, CmbPrint, CmbSize, CmbGrade, CmbAttach, DTPRegDate, EditPrice, EditAvePrice, DBEdit7,
                         DBComboBox6, EditSupplier, EditRemarks, ChkCopy, BtSaveAdd, BtSaveExit, BtCancelExit};
     ChainTabOrder(order);
-    for (QWidget* w : {static_cast<QWidget*>(EditCode), static_cast<QWidget*>(EditISBN), static_cast<QWidget*>(EditSort),
-                       static_cast<QWidget*>(EditSupplier), static_cast<QWidget*>(EditRemarks)})
-        w->installEventFilter(this);
-
+    WatchCommonControls();
     connect(Rbx, &QRadioButton::clicked, this, &TFrmMagzDataEdit::RbxClick);
     connect(Rbg, &QRadioButton::clicked, this, &TFrmMagzDataEdit::RbxClick);
-    ConnectGuarded(SpeedButton1, &QToolButton::clicked, &TFrmMagzDataEdit::SpeedButton1Click);
-    ConnectGuarded(SpeedButton2, &QToolButton::clicked, &TFrmMagzDataEdit::SpeedButton2Click);
 
-    m_bound = {
-        {"Code", EditCode},         {"BookIsbn", EditISBN},      {"SortCode", EditSort},     {"SortNum", DBEdit8},
-        {"Scode", EditSCode},       {"Name", EditName},          {"Writer", DBEdit1},        {"PubNo", EditPubNo},
-        {"Pubfreq", CmbPubfreq},    {"Orderyear", EditYear},     {"PeriodNo", EditPeriodNo}, {"ZPeriodNo", EditZPeriodNo},
-        {"PostNo", EditPostNo},     {"PeriodSt", EditPeriodSt},  {"BookPosi", CmbPosi},      {"language", CmbLang},
-        {"Print", CmbPrint},        {"Size", CmbSize},           {"Grade", CmbGrade},        {"Attach", CmbAttach},
-        {"BookPage", DBEdit7},      {"IsLimit", DBComboBox6},    {"Supplier", EditSupplier}, {"Remarks", EditRemarks},
-    };
+    BindColumns({{"PubNo", EditPubNo},
+                 {"Pubfreq", CmbPubfreq},
+                 {"Orderyear", EditYear},
+                 {"PeriodNo", EditPeriodNo},
+                 {"ZPeriodNo", EditZPeriodNo},
+                 {"PostNo", EditPostNo},
+                 {"PeriodSt", EditPeriodSt}});
     RbxClick();
     resize(800, 480);
-}
-
-std::span<const TFrmCatalogueDataEdit::TBound> TFrmMagzDataEdit::Bound() const
-{
-    return m_bound;
 }
 
 bool TFrmMagzDataEdit::SetOwnControl(const QString& column, const QVariant& value)

@@ -11,8 +11,6 @@
 
 #include "uCatalogueDataEdit.h"
 
-#include <vector>
-
 class QLabel;
 class QRadioButton;
 
@@ -44,12 +42,10 @@ public:
     QLabel* LabelPeriodSt;
 
 protected:
-    std::span<const TBound> Bound() const override;
     bool SetOwnControl(const QString& column, const QVariant& value) override;
     void WriteOwnControls() override;
     void NewRowDefaults(const QDate& today) override;
 
 private:
-    std::vector<TBound> m_bound;
     QString m_publisher;       // carried only by copies from earlier issues
 };
