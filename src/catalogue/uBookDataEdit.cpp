@@ -48,14 +48,8 @@ TFrmBookDataEdit::TFrmBookDataEdit(const TCatalogueDesc& catalogue, QWidget* par
     DBEdit2 = NewBox("DBEdit2");
     NewLookupCombos();
     DBEdit9 = NewBox("DBEdit9");
-    DTPRegDate = NewDateBox("DTPRegDate");
-    NewPriceBoxes();
-    DBEdit7 = NewBox("DBEdit7");
+    NewStockBoxes();
     DBEdit10 = NewBox("DBEdit10");
-    DBComboBox6 = NewCombo("DBComboBox6");
-    DBComboBox6->addItem(QStringLiteral("限制"));
-    EditSupplier = NewBox("EditSupplier");
-    SpeedButton2 = NewPickButton("SpeedButton2");
     EditRemarks = NewMemo("EditRemarks", 54);
     NewLoanBoxes();
     EditRemarks1 = NewMemo("EditRemarks1", 54);

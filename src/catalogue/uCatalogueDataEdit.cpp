@@ -130,12 +130,18 @@ void TFrmCatalogueDataEdit::NewLookupCombos()
     CmbAttach = NewCombo("CmbAttach");
 }
 
-void TFrmCatalogueDataEdit::NewPriceBoxes()
+void TFrmCatalogueDataEdit::NewStockBoxes()
 {
+    DTPRegDate = NewDateBox("DTPRegDate");
     EditPrice = NewBox("EditPrice");
     EditPrice->setAlignment(Qt::AlignRight);
     EditAvePrice = NewBox("EditAvePrice");
     EditAvePrice->setAlignment(Qt::AlignRight);
+    DBEdit7 = NewBox("DBEdit7");
+    DBComboBox6 = NewCombo("DBComboBox6");
+    DBComboBox6->addItem(QStringLiteral("限制"));
+    EditSupplier = NewBox("EditSupplier");
+    SpeedButton2 = NewPickButton("SpeedButton2");
 }
 
 void TFrmCatalogueDataEdit::NewLoanBoxes()

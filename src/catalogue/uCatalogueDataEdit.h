@@ -120,9 +120,10 @@ protected:
     QLineEdit* NewShownBox(const char* name);
     QToolButton* NewPickButton(const char* name);
     QPlainTextEdit* NewMemo(const char* name, int height);
-    // The six lookup lists, the price boxes, the loan boxes: the same in every kind.
+    // The six lookup lists; the registration date, prices, pages, lending limit and supplier;
+    // the loan boxes: the same in every kind.
     void NewLookupCombos();
-    void NewPriceBoxes();
+    void NewStockBoxes();
     void NewLoanBoxes();
 
     // Three label/control pairs a row from row 0; returns the first row below them.

@@ -49,13 +49,7 @@ TFrmMagzDataEdit::TFrmMagzDataEdit(QWidget* parent) : TFrmCatalogueDataEdit(TCat
     DTPPubDate->setMinimumDate(kNoDate);
     DTPPubDate->setSpecialValueText(QStringLiteral(" "));
     NewLookupCombos();
-    DTPRegDate = NewDateBox("DTPRegDate");
-    NewPriceBoxes();
-    DBEdit7 = NewBox("DBEdit7");
-    DBComboBox6 = NewCombo("DBComboBox6");
-    DBComboBox6->addItem(QStringLiteral("限制"));
-    EditSupplier = NewBox("EditSupplier");
-    SpeedButton2 = NewPickButton("SpeedButton2");
+    NewStockBoxes();
     EditRemarks = NewMemo("EditRemarks", 70);
     NewLoanBoxes();
     QWidget* radios = NewIssueKindCell(this, Panel1, &Rbx, &Rbg);
