@@ -3,7 +3,7 @@
 // subscription count), the list (code order, quick search, the editor opened with the row's issue
 // kind), the condition dialog's preset and terms, and the picker's 增加.
 
-#include "AppDbTest.h"
+#include "CatalogueTest.h"
 #include "uCatalogueRules.h"
 #include "uFindMagz.h"
 #include "uMagzCond.h"
@@ -27,7 +27,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-class MagzDataTest : public AppDbTest {
+class MagzDataTest : public CatalogueTest {
 protected:
     void SetUp() override
     {
@@ -47,14 +47,6 @@ protected:
                   "Publisher, Pubfreq, BookPrice) VALUES (?, ?, ?, ?, ?, ?, ?, ?, '编辑部甲', '社甲', '月刊', 8.5)"_s,
                   {code, name, sort, scode, issn, year, no, isNew});
     }
-    QStringList values(const QString& sql, const QVariantList& binds = {})
-    {
-        QStringList out;
-        auto q = db().exec(sql, binds);
-        while (q.next())
-            out << q.value(0).toString();
-        return out;
-    }
     qint64 idOf(const QString& code)
     {
         return db().scalar(u"SELECT Id FROM Magzinfo WHERE Code = ?"_s, {code}).toLongLong();
@@ -65,23 +57,7 @@ protected:
     }
     static QStringList listed(TFrmMagzData& w)
     {
-        QStringList out;
-        TSqlDataSet* d = w.ADOqData;
-        if (d->IsEmpty())
-            return out;
-        d->First();
-        while (!d->Eof()) {
-            out << d->FieldByName(u"Code"_s)->AsString();
-            d->Next();
-        }
-        return out;
-    }
-    static void leave(QWidget* box, const QString& text)
-    {
-        box->setFocus();
-        if (auto* e = qobject_cast<QLineEdit*>(box))
-            e->setText(text);
-        QTest::keyClick(box, Qt::Key_Tab);
+        return ListedRows(w.ADOqData, u"Code"_s);
     }
 };
 } // namespace
