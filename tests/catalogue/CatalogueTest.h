@@ -1,12 +1,14 @@
 #pragma once
 
 // What the catalogue's window tests share over AppDbTest: a column of query rows, the rows a
-// list window holds, and leaving a box as an operator does.
+// list window holds, leaving a box as an operator does, and a picker's 增加 through an editor.
 
 #include "AppDbTest.h"
 #include "uSqlDataSet.h"
 
+#include <QAbstractItemModel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStringList>
 #include <QTest>
 
@@ -56,5 +58,37 @@ protected:
         if (auto* e = qobject_cast<QLineEdit*>(box))
             e->setText(text);
         QTest::keyClick(box, Qt::Key_Tab);
+    }
+    // A picker whose 增加 opens the editor TEditor through `hook`: typed `typed`, the editor filled
+    // by `fill` and saved, the picker lists the one new row and answers its code `code`. Without
+    // the hook 增加 is hidden.
+    template <class TPicker, class TEditor>
+    static void ExpectPickerAddsThroughEditor(std::function<void(QWidget*)>& hook, const QString& typed,
+                                              const std::function<void(TEditor*)>& fill, const QString& code)
+    {
+        hook = [](QWidget* parent) {
+            TEditor editor(parent);
+            editor.AddMode = 1;
+            editor.exec();
+        };
+        TPicker picker;
+        ShowActive(picker);
+        EXPECT_TRUE(picker.BtAdd->isVisible());
+        TModalScript script;
+        script.then<TEditor>([&fill](TEditor* dlg) {
+            fill(dlg);
+            dlg->BtSaveExit->click();
+        });
+        picker.Edit1->setText(typed);
+        picker.BtAdd->click();
+        EXPECT_TRUE(script.finished());
+        EXPECT_FALSE(script.forcedClose());
+        ASSERT_NE(picker.Rows(), nullptr);
+        ASSERT_EQ(picker.Rows()->rowCount(), 1);
+        picker.BtConfirm->click();
+        EXPECT_EQ(picker.ResultCode, code);
+        hook = {};
+        TPicker without;
+        EXPECT_TRUE(without.BtAdd->isHidden());
     }
 };

@@ -557,30 +557,9 @@ TEST_P(BookDataTest, TheConditionDialogListsWhatItsTermsFind)
 
 TEST_P(BookDataTest, ThePickersAddCataloguesABookThatCanThenBePicked)
 {
-    TFrmFindBook::AddBook() = [](QWidget* parent) {
-        TFrmBookDataEdit editor(parent);
-        editor.AddMode = 1;
-        editor.exec();
-    };
-    TFrmFindBook picker;
-    ShowActive(picker);
-    EXPECT_TRUE(picker.BtAdd->isVisible());
-    TModalScript script;
-    script.then<TFrmBookDataEdit>([](TFrmBookDataEdit* dlg) {
-        fillRequired(*dlg, u"B555"_s, u"现编"_s);
-        dlg->BtSaveExit->click();
-    });
-    picker.Edit1->setText(u"B5"_s);
-    picker.BtAdd->click();
-    EXPECT_TRUE(script.finished());
-    EXPECT_FALSE(script.forcedClose());
-    ASSERT_NE(picker.Rows(), nullptr);
-    ASSERT_EQ(picker.Rows()->rowCount(), 1);
-    picker.BtConfirm->click();
-    EXPECT_EQ(picker.ResultCode, u"B555"_s);
-    TFrmFindBook::AddBook() = {};
-    TFrmFindBook without;
-    EXPECT_TRUE(without.BtAdd->isHidden());
+    ExpectPickerAddsThroughEditor<TFrmFindBook, TFrmBookDataEdit>(
+        TFrmFindBook::AddBook(), u"B5"_s,
+        [](TFrmBookDataEdit* dlg) { fillRequired(*dlg, u"B555"_s, u"现编"_s); }, u"B555"_s);
 }
 
 TEST_P(BookDataTest, F5AndTheButtonsFillTheBoxesFromThePickersAndTheMemosFromTheirPopups)

@@ -312,31 +312,14 @@ TEST_P(MagzDataTest, TheUntouchedConditionDialogFindsThisYearsCurrentIssues)
 
 TEST_P(MagzDataTest, ThePickersAddCataloguesAnIssueThatCanThenBePicked)
 {
-    TFrmFindMagz::AddMagz() = [](QWidget* parent) {
-        TFrmMagzDataEdit editor(parent);
-        editor.AddMode = 1;
-        editor.exec();
-    };
-    TFrmFindMagz picker;
-    ShowActive(picker);
-    EXPECT_TRUE(picker.BtAdd->isVisible());
-    TModalScript script;
-    script.then<TFrmMagzDataEdit>([](TFrmMagzDataEdit* dlg) {
-        dlg->EditCode->setText(u"M555"_s);
-        dlg->EditName->setText(u"现编"_s);
-        dlg->EditSort->setText(u"A1"_s);
-        dlg->BtSaveExit->click();
-    });
-    picker.Edit1->setText(u"M5"_s);
-    picker.BtAdd->click();
-    EXPECT_TRUE(script.finished());
-    ASSERT_NE(picker.Rows(), nullptr);
-    ASSERT_EQ(picker.Rows()->rowCount(), 1);
-    picker.BtConfirm->click();
-    EXPECT_EQ(picker.ResultCode, u"M555"_s);
-    TFrmFindMagz::AddMagz() = {};
-    TFrmFindMagz without;
-    EXPECT_TRUE(without.BtAdd->isHidden());
+    ExpectPickerAddsThroughEditor<TFrmFindMagz, TFrmMagzDataEdit>(
+        TFrmFindMagz::AddMagz(), u"M5"_s,
+        [](TFrmMagzDataEdit* dlg) {
+            dlg->EditCode->setText(u"M555"_s);
+            dlg->EditName->setText(u"现编"_s);
+            dlg->EditSort->setText(u"A1"_s);
+        },
+        u"M555"_s);
 }
 
 TEST_P(MagzDataTest, TheContentsOpenInTheirPopup)
