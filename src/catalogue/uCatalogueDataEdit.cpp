@@ -6,7 +6,6 @@
 #include "uDMData.h"
 #include "uFindSupplier.h"
 #include "uMoney.h"
-#include "uPubRoutines.h"
 #include "uPublic.h"
 #include "uSortSet.h"
 #include "uVXForms.h"
@@ -441,14 +440,7 @@ bool TFrmCatalogueDataEdit::CheckInput()
 
 void TFrmCatalogueDataEdit::SaveData()
 {
-    const QString name = EditName->text().trimmed();
-    if (!name.isEmpty() && RowOpen()) {
-        QString py, wbh, wb;
-        GetPyWbCodes(name, py, wbh, wb);
-        AdoqEdit->FieldByName(QStringLiteral("Py"))->SetAsString(py);
-        AdoqEdit->FieldByName(QStringLiteral("Wbh"))->SetAsString(wbh);
-        AdoqEdit->FieldByName(QStringLiteral("Wb"))->SetAsString(wb);
-    }
+    PutSearchCodes(EditName->text());
     TFrmBaseDataEdit::SaveData();
     LastSavedId = AdoqEdit->FieldByName(QStringLiteral("Id"))->AsString();
     if (!desc().HasCodes())
