@@ -14,20 +14,10 @@
 TFrmBookCond::TFrmBookCond(QWidget* parent) : TFrmCatalogueCond(TCatalogueDesc::Books(), parent)
 {
     setObjectName(QStringLiteral("FrmBookCond"));
-    EditCode = NewBox("EditCode");
-    EditName = NewBox("EditName");
+    NewCommonTerms();
     EditYName = NewBox("EditYName");
-    EditScode = NewBox("EditScode");
-    QWidget* publisher = PublisherCell();
-    EditISBN = NewBox("EditISBN");
-    QWidget* sort = SortCell();
-    EditWriter = NewBox("EditWriter");
     EditTranslator = NewBox("EditTranslator");
-    CmbPosi = NewCombo("CmbPosi");
-    EditRemarks = NewBox("EditRemarks");
     EditRemarks1 = NewBox("EditRemarks1");
-    CmbState = NewCombo("CmbState");
-    CmbState->addItems({QString(), TCatalogueRules::StateIn, TCatalogueRules::StateOut, TCatalogueRules::StateRejected});
     ChkNew = new QCheckBox(QStringLiteral("是否新书"), Panel1);
     ChkNew->setObjectName(QStringLiteral("ChkNew"));
     ChkCode = new QCheckBox(QStringLiteral("编码从："), Panel1);
@@ -38,12 +28,12 @@ TFrmBookCond::TFrmBookCond(QWidget* parent) : TFrmCatalogueCond(TCatalogueDesc::
         AttachKeyHandler(w);
 
     const std::pair<const char*, QWidget*> rows[] = {
-        {"图书编号：", EditCode},   {"中文名称：", EditName},
-        {"原文名称：", EditYName},  {"索书号：", EditScode},
-        {"出版社：", publisher},    {"ISBN号：", EditISBN},
-        {"分类号：", sort},         {"作者：", EditWriter},
-        {"译者：", EditTranslator}, {"架位：", CmbPosi},
-        {"内容简介：", EditRemarks}, {"摘要：", EditRemarks1},
+        {"图书编号：", EditCode},       {"中文名称：", EditName},
+        {"原文名称：", EditYName},      {"索书号：", EditScode},
+        {"出版社：", PublisherCell},    {"ISBN号：", EditISBN},
+        {"分类号：", SortCell},         {"作者：", EditWriter},
+        {"译者：", EditTranslator},     {"架位：", CmbPosi},
+        {"内容简介：", EditRemarks},    {"摘要：", EditRemarks1},
         {"状态:", CmbState},
     };
     int last = 0;

@@ -33,14 +33,8 @@ TFrmBookDataEdit::TFrmBookDataEdit(const TCatalogueDesc& catalogue, QWidget* par
     setWindowTitle(QStringLiteral("图书信息"));
     const bool codes = catalogue.HasCodes();
 
-    EditCode = NewBox("EditCode");
+    NewHeadBoxes();
     EditSet = NewBox("EditSet");
-    EditISBN = NewBox("EditISBN");
-    EditSort = NewBox("EditSort");
-    SpeedButton1 = NewPickButton("SpeedButton1");
-    DBEdit8 = NewBox("DBEdit8");
-    EditSCode = NewBox("EditSCode");
-    EditName = NewBox("EditName");
     EditYName = NewBox("EditYName");
     EditPublisher = NewBox("EditPublisher");
     SpeedButton3 = NewPickButton("SpeedButton3");

@@ -29,25 +29,30 @@ QComboBox* TFrmCatalogueCond::NewCombo(const char* name)
     return NewCatalogueCombo(this, Panel1, name);
 }
 
-QWidget* TFrmCatalogueCond::PublisherCell()
+void TFrmCatalogueCond::NewCommonTerms()
 {
+    EditCode = NewBox("EditCode");
+    EditName = NewBox("EditName");
+    EditScode = NewBox("EditScode");
     EditPublisher = NewBox("EditPublisher");
     SpeedButton1 = NewToolButton(Panel1, "SpeedButton1", QStringLiteral("..."));
-    SpeedButton1->setFocusPolicy(Qt::NoFocus);
-    // After AttachKeyHandler: F5 opens the picker before the base sees the key.
-    EditPublisher->installEventFilter(this);
-    ConnectGuarded(SpeedButton1, &QToolButton::clicked, &TFrmCatalogueCond::SpeedButton1Click);
-    return WithPickButton(Panel1, EditPublisher, SpeedButton1);
-}
-
-QWidget* TFrmCatalogueCond::SortCell()
-{
+    EditISBN = NewBox("EditISBN");
     EditSort = NewBox("EditSort");
     SbtSort = NewToolButton(Panel1, "SbtSort", QStringLiteral("..."));
-    SbtSort->setFocusPolicy(Qt::NoFocus);
-    EditSort->installEventFilter(this);
+    EditWriter = NewBox("EditWriter");
+    CmbPosi = NewCombo("CmbPosi");
+    CmbState = NewCombo("CmbState");
+    CmbState->addItems({QString(), TCatalogueRules::StateIn, TCatalogueRules::StateOut, TCatalogueRules::StateRejected});
+    EditRemarks = NewBox("EditRemarks");
+    for (QToolButton* b : {SpeedButton1, SbtSort})
+        b->setFocusPolicy(Qt::NoFocus);
+    // After AttachKeyHandler: F5 opens the pickers before the base sees the key.
+    for (QWidget* w : {EditSort, EditPublisher})
+        w->installEventFilter(this);
     ConnectGuarded(SbtSort, &QToolButton::clicked, &TFrmCatalogueCond::SbtSortClick);
-    return WithPickButton(Panel1, EditSort, SbtSort);
+    ConnectGuarded(SpeedButton1, &QToolButton::clicked, &TFrmCatalogueCond::SpeedButton1Click);
+    PublisherCell = WithPickButton(Panel1, EditPublisher, SpeedButton1);
+    SortCell = WithPickButton(Panel1, EditSort, SbtSort);
 }
 
 QGridLayout* TFrmCatalogueCond::LayOutTerms(const QString& note, std::span<const std::pair<const char*, QWidget*>> pairs,

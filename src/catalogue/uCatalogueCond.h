@@ -53,9 +53,12 @@ protected:
     // A box and an editable list of this dialog on its panel.
     QLineEdit* NewBox(const char* name);
     QComboBox* NewCombo(const char* name);
-    // The publisher and class boxes with their picker buttons beside them.
-    QWidget* PublisherCell();
-    QWidget* SortCell();
+    // The boxes every kind asks: code, title, call number, publisher and ISBN, class, author,
+    // shelf, loan state and first memo. The publisher and class boxes sit with their picker
+    // buttons in PublisherCell and SortCell.
+    void NewCommonTerms();
+    QWidget* PublisherCell = nullptr;
+    QWidget* SortCell = nullptr;
     // The red `note` in row 0, then two caption/control pairs a row; each caption is its
     // control's buddy. Returns the grid and, in `rows`, the first row below the pairs.
     QGridLayout* LayOutTerms(const QString& note, std::span<const std::pair<const char*, QWidget*>> pairs,

@@ -119,6 +119,17 @@ QPlainTextEdit* TFrmCatalogueDataEdit::NewMemo(const char* name, int height)
     return m;
 }
 
+void TFrmCatalogueDataEdit::NewHeadBoxes()
+{
+    EditCode = NewBox("EditCode");
+    EditISBN = NewBox("EditISBN");
+    EditSort = NewBox("EditSort");
+    SpeedButton1 = NewPickButton("SpeedButton1");
+    DBEdit8 = NewBox("DBEdit8");
+    EditSCode = NewBox("EditSCode");
+    EditName = NewBox("EditName");
+}
+
 void TFrmCatalogueDataEdit::NewLookupCombos()
 {
     CmbPosi = NewCombo("CmbPosi");

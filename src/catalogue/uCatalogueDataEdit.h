@@ -120,8 +120,10 @@ protected:
     QLineEdit* NewShownBox(const char* name);
     QToolButton* NewPickButton(const char* name);
     QPlainTextEdit* NewMemo(const char* name, int height);
-    // The six lookup lists; the registration date, prices, pages, lending limit and supplier;
+    // The code, ISBN, class (with the class tree's button), class number, call number and title
+    // boxes; the six lookup lists; the registration date, prices, pages, lending limit and supplier;
     // the loan boxes: the same in every kind.
+    void NewHeadBoxes();
     void NewLookupCombos();
     void NewStockBoxes();
     void NewLoanBoxes();

@@ -12,25 +12,15 @@
 TFrmMagzCond::TFrmMagzCond(QWidget* parent) : TFrmCatalogueCond(TCatalogueDesc::Magz(), parent)
 {
     setObjectName(QStringLiteral("FrmMagzCond"));
-    EditCode = NewBox("EditCode");
-    EditName = NewBox("EditName");
-    EditScode = NewBox("EditScode");
-    QWidget* publisher = PublisherCell();
-    EditISBN = NewBox("EditISBN");
-    QWidget* sort = SortCell();
-    EditWriter = NewBox("EditWriter");
-    CmbPosi = NewCombo("CmbPosi");
+    NewCommonTerms();
     EditYear = NewBox("EditYear");
     EditNo = NewBox("EditNo");
-    CmbState = NewCombo("CmbState");
-    CmbState->addItems({QString(), TCatalogueRules::StateIn, TCatalogueRules::StateOut, TCatalogueRules::StateRejected});
-    EditRemarks = NewBox("EditRemarks");
     QWidget* radios = NewIssueKindCell(this, Panel1, &Rbx, &Rbg);
     Rbx->setChecked(true);
     const std::pair<const char*, QWidget*> rows[] = {
         {"期刊编号：", EditCode},  {"期刊名称：", EditName},
-        {"索刊号：", EditScode},   {"出版社：", publisher},
-        {"ISBN号：", EditISBN},    {"分类号：", sort},
+        {"索刊号：", EditScode},   {"出版社：", PublisherCell},
+        {"ISBN号：", EditISBN},    {"分类号：", SortCell},
         {"编辑：", EditWriter},    {"架位：", CmbPosi},
         {"年度：", EditYear},      {"期号：", EditNo},
         {"状态:", CmbState},       {"目录：", EditRemarks},

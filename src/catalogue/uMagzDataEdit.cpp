@@ -28,13 +28,7 @@ TFrmMagzDataEdit::TFrmMagzDataEdit(QWidget* parent) : TFrmCatalogueDataEdit(TCat
     setObjectName(QStringLiteral("FrmMagzDataEdit"));
     setWindowTitle(QStringLiteral("期刊信息"));
 
-    EditCode = NewBox("EditCode");
-    EditISBN = NewBox("EditISBN");
-    EditSort = NewBox("EditSort");
-    SpeedButton1 = NewPickButton("SpeedButton1");
-    DBEdit8 = NewBox("DBEdit8");
-    EditSCode = NewBox("EditSCode");
-    EditName = NewBox("EditName");
+    NewHeadBoxes();
     DBEdit1 = NewBox("DBEdit1");
     EditPubNo = NewBox("EditPubNo");
     CmbPubfreq = NewCombo("CmbPubfreq");
