@@ -142,9 +142,7 @@ bool TFrmBookDataEdit::FormEventFilter(QObject* watched, QEvent* event)
 void TFrmBookDataEdit::EditISBNEnter()
 {
     const QString isbn = EditISBN->text().trimmed();
-    const QString publisher = TCatalogueRules::PublisherForIsbn(Db(), isbn);
-    if (!publisher.isEmpty())
-        EditPublisher->setText(publisher);
+    FillPublisher(isbn);
     if (!ChkSet->isChecked())
         return;
     const QList<QVariantMap> rows = TCatalogueRules::CopySources(Db(), desc(), Rb2->isChecked(), isbn);
@@ -159,6 +157,13 @@ void TFrmBookDataEdit::EditISBNEnter()
     }
     if (chosen >= 0 && chosen < rows.size())
         CopyInto(rows[chosen]);
+}
+
+void TFrmBookDataEdit::FillPublisher(const QString& isbn)
+{
+    const QString publisher = TCatalogueRules::PublisherForIsbn(Db(), isbn);
+    if (!publisher.isEmpty())
+        EditPublisher->setText(publisher);
 }
 
 void TFrmBookDataEdit::SpeedButton3Click()

@@ -39,4 +39,6 @@ protected:
     // copy-cataloguing controls.
     TFrmBookDataEdit(const TCatalogueDesc& desc, QWidget* parent);
     bool FormEventFilter(QObject* watched, QEvent* event) override;
+    // The publisher whose ISBN prefix `isbn` begins with, into its box; the box stays when none.
+    void FillPublisher(const QString& isbn);
 };

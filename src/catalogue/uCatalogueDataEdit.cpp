@@ -408,8 +408,12 @@ void TFrmCatalogueDataEdit::EditSortExit()
         EditSort->clear();
         return;
     }
-    if (!adding())
-        return;
+    if (adding())
+        NumberInClass(sortCode);
+}
+
+void TFrmCatalogueDataEdit::NumberInClass(const QString& sortCode)
+{
     const int n = TCatalogueRules::NextNumber(Db(), desc(), sortCode);
     DBEdit8->setText(QString::number(n));
     EditSCode->setText(TCatalogueRules::CallNumber(sortCode, n));

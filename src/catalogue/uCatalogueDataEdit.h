@@ -136,6 +136,8 @@ protected:
     void AddLoanRow(QGridLayout* grid, int& row, const char* borrowerCaption);
     // The last row: `options` (may hold the kind's own), then copy-previous; spare height below.
     void AddOptionsRow(QGridLayout* grid, int row, QHBoxLayout* options);
+    // A new copy's class number and call number, next within the class `sortCode`.
+    void NumberInClass(const QString& sortCode);
     // Shows the memo's text in `popup` and takes it back when the popup is accepted.
     void EditInPopup(TFrmBookMemo& popup, QPlainTextEdit* memo);
 
