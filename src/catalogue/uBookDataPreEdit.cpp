@@ -1,8 +1,6 @@
 #include "uBookDataPreEdit.h"
 
 #include "uCatalogueRules.h"
-#include "uDMData.h"
-#include "uPublic.h"
 
 #include <QLineEdit>
 
@@ -19,17 +17,6 @@ void TFrmBookPreDataEdit::FormShow()
     EditISBN->setFocus();
 }
 
-bool TFrmBookPreDataEdit::CheckInput()
-{
-    for (QLineEdit* box : {EditName, EditSort})
-        if (box->text().trimmed().isEmpty()) {
-            ShowInfo(TCatalogueRules::RequiredMessage);
-            box->setFocus();
-            return false;
-        }
-    return true;
-}
-
 void TFrmBookPreDataEdit::BeforeSave()
 {
     // A record has no code to check, nor loans, write-offs or orders to follow it.
@@ -39,11 +26,8 @@ void TFrmBookPreDataEdit::EditSortExit()
 {
     // Any class text is taken; a new record is numbered within the pre-catalogue alone.
     const QString sortCode = EditSort->text().trimmed();
-    if (sortCode.isEmpty() || !RowOpen() || AddMode != 1)
-        return;
-    const int n = TCatalogueRules::NextClassNumber(Db(), desc(), sortCode);
-    DBEdit8->setText(QString::number(n));
-    EditSCode->setText(TCatalogueRules::CallNumber(sortCode, n));
+    if (!sortCode.isEmpty() && RowOpen() && AddMode == 1)
+        NumberInClass(sortCode);
 }
 
 void TFrmBookPreDataEdit::EditISBNEnter()
@@ -54,9 +38,6 @@ void TFrmBookPreDataEdit::EditISBNEnter()
 void TFrmBookPreDataEdit::EditISBNExit()
 {
     const QString isbn = EditISBN->text().trimmed();
-    if (isbn.isEmpty())
-        return;
-    const QString publisher = TCatalogueRules::PublisherForIsbn(Db(), isbn);
-    if (!publisher.isEmpty())
-        EditPublisher->setText(publisher);
+    if (!isbn.isEmpty())
+        FillPublisher(isbn);
 }

@@ -16,7 +16,6 @@ public:
     explicit TFrmBookPreDataEdit(QWidget* parent = nullptr);
 
     void FormShow() override;
-    bool CheckInput() override;
     void BeforeSave() override;
     void EditSortExit() override;
     void EditISBNEnter() override;

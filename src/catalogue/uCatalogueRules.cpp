@@ -48,14 +48,15 @@ const TCatalogueDesc& TCatalogueDesc::Books()
 {
     static const TCatalogueDesc d{QStringLiteral("Bookinfo"),  QStringLiteral("BookinfoPre"), QStringLiteral("Borrowinfo"),
                                   QStringLiteral("BookReject"), QStringLiteral("BookShort"),  kBookCopyColumns,
-                                  kMoneyColumns};
+                                  kMoneyColumns, TCatalogueRules::RequiredMessage, TCatalogueRules::NoClassMessage};
     return d;
 }
 
 const TCatalogueDesc& TCatalogueDesc::BooksPre()
 {
     static const TCatalogueDesc d{QStringLiteral("BookinfoPre"), QStringLiteral("BookinfoPre"), QString(), QString(), QString(),
-                                  kBookCopyColumns, kMoneyColumns};
+                                  kBookCopyColumns, kMoneyColumns, TCatalogueRules::RequiredMessage,
+                                  TCatalogueRules::NoClassMessage};
     return d;
 }
 
@@ -63,7 +64,8 @@ const TCatalogueDesc& TCatalogueDesc::Magz()
 {
     static const TCatalogueDesc d{QStringLiteral("Magzinfo"),  QString(),  QStringLiteral("Borrowinfo1"),
                                   QStringLiteral("MagzReject"), QStringLiteral("MagzOrder"), kMagzCopyColumns,
-                                  kMoneyColumns};
+                                  kMoneyColumns, TCatalogueRules::MagzRequiredMessage, TCatalogueRules::MagzNoClassMessage,
+                                  true};
     return d;
 }
 
@@ -289,6 +291,11 @@ const QStringList& TCatalogueRules::Frequencies()
                                    QStringLiteral("周报"), QStringLiteral("旬报"), QStringLiteral("半月报"),
                                    QStringLiteral("月报")};
     return words;
+}
+
+int TCatalogueRules::NextNumber(TDbConnection& db, const TCatalogueDesc& desc, const QString& sortCode)
+{
+    return desc.numberByCallNumber ? NextCallNumber(db, desc, sortCode) : NextClassNumber(db, desc, sortCode);
 }
 
 int TCatalogueRules::NextCallNumber(TDbConnection& db, const TCatalogueDesc& desc, const QString& sortCode)

@@ -30,6 +30,11 @@ struct TCatalogueDesc {
     QStringList copyColumns;
     // Of the copy columns, those carried as numbers.
     QStringList numberColumns;
+    // The editor's messages: a required box left empty, a class that is not in the class table.
+    QString requiredMessage;
+    QString noClassMessage;
+    // A new row is numbered over the call numbers ("class/n") rather than the SortNum column.
+    bool numberByCallNumber = false;
 
     // The book catalogue.
     static const TCatalogueDesc& Books();
@@ -89,6 +94,9 @@ public:
     // among the class's rows (0 when there is none); a SortNum that is no whole number is
     // passed over.
     static int NextClassNumber(TDbConnection& db, const TCatalogueDesc& desc, const QString& sortCode);
+    // The number of a new row within the class: over the call numbers or the SortNum column, as
+    // the descriptor says (NextCallNumber, NextClassNumber).
+    static int NextNumber(TDbConnection& db, const TCatalogueDesc& desc, const QString& sortCode);
     // The call number of the n-th copy of a class: "A/3".
     static QString CallNumber(const QString& sortCode, int number);
 

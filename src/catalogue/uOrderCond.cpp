@@ -1,5 +1,6 @@
 #include "uOrderCond.h"
 
+#include "uCatalogueEdits.h"
 #include "uCatalogueRules.h"
 #include "uDMData.h"
 #include "uOrderRules.h"
@@ -8,7 +9,6 @@
 
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -55,13 +55,7 @@ TFrmOrderCond::TFrmOrderCond(const TOrderDesc& desc, QWidget* parent) : TFrmBase
         if (column == u"Sortcode") {
             SbtSort = NewToolButton(Panel1, "SbtSort", QStringLiteral("..."));
             SbtSort->setFocusPolicy(Qt::NoFocus);
-            auto* holder = new QWidget(Panel1);
-            auto* h = new QHBoxLayout(holder);
-            h->setContentsMargins(0, 0, 0, 0);
-            h->setSpacing(2);
-            h->addWidget(box);
-            h->addWidget(SbtSort);
-            placed = holder;
+            placed = WithPickButton(Panel1, box, SbtSort);
         }
         m_boxes.insert(column, box);
         order << box;

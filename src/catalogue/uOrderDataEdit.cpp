@@ -1,5 +1,6 @@
 #include "uOrderDataEdit.h"
 
+#include "uCatalogueEdits.h"
 #include "uCatalogueRules.h"
 #include "uDMData.h"
 #include "uFindPublish.h"
@@ -12,7 +13,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,15 +55,6 @@ TFrmOrderDataEdit::TFrmOrderDataEdit(const TOrderDesc& desc, QWidget* parent) : 
     const QString pickHint = QStringLiteral("点击按钮或按+/F5键选择设定数据");
     auto* grid = new QGridLayout(Panel1);
     grid->setHorizontalSpacing(6);
-    auto withButton = [this](QWidget* w, QToolButton* b) {
-        auto* holder = new QWidget(Panel1);
-        auto* h = new QHBoxLayout(holder);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(2);
-        h->addWidget(w);
-        h->addWidget(b);
-        return holder;
-    };
     QList<QWidget*> order;
     int i = 0;
     const auto boxes = magz ? QList<TOrderBox>(std::begin(kMagzBoxes), std::end(kMagzBoxes))
@@ -96,11 +87,11 @@ TFrmOrderDataEdit::TFrmOrderDataEdit(const TOrderDesc& desc, QWidget* parent) : 
         if (column == u"Sortcode") {
             SpeedButton1 = NewToolButton(Panel1, "SpeedButton1", QStringLiteral("..."), pickHint);
             SpeedButton1->setFocusPolicy(Qt::NoFocus);
-            placed = withButton(control, SpeedButton1);
+            placed = WithPickButton(Panel1, control, SpeedButton1);
         } else if (column == u"Publisher") {
             SpeedButton3 = NewToolButton(Panel1, "SpeedButton3", QStringLiteral("..."), pickHint);
             SpeedButton3->setFocusPolicy(Qt::NoFocus);
-            placed = withButton(control, SpeedButton3);
+            placed = WithPickButton(Panel1, control, SpeedButton3);
         }
         m_controls.insert(column, control);
         m_columns << column;

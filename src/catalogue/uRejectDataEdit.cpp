@@ -1,5 +1,6 @@
 #include "uRejectDataEdit.h"
 
+#include "uCatalogueEdits.h"
 #include "uDMData.h"
 #include "uFindReader.h"
 #include "uMoney.h"
@@ -9,7 +10,6 @@
 
 #include <QDateEdit>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,20 +54,11 @@ TFrmRejectDataEdit::TFrmRejectDataEdit(const TRejectDesc& desc, QWidget* parent)
     for (QToolButton* b : {SpeedButton1, SpeedButton3})
         b->setFocusPolicy(Qt::NoFocus);
 
-    auto withButton = [this](QWidget* w, QToolButton* b) {
-        auto* holder = new QWidget(Panel1);
-        auto* h = new QHBoxLayout(holder);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(2);
-        h->addWidget(w);
-        h->addWidget(b);
-        return holder;
-    };
     QList<std::pair<QString, QWidget*>> rows{
         {QStringLiteral("报废日期:"), DTPRejectDate},
-        {QStringLiteral("读者编号:"), withButton(EditRcode, SpeedButton3)},
+        {QStringLiteral("读者编号:"), WithPickButton(Panel1, EditRcode, SpeedButton3)},
         {QStringLiteral("读者姓名:"), EditRName},
-        {magz ? QStringLiteral("期刊编号:") : QStringLiteral("图书编号:"), withButton(EditBCode, SpeedButton1)},
+        {magz ? QStringLiteral("期刊编号:") : QStringLiteral("图书编号:"), WithPickButton(Panel1, EditBCode, SpeedButton1)},
         {magz ? QStringLiteral("期刊名称:") : QStringLiteral("中文名称:"), EditBName},
         {magz ? QStringLiteral("编辑部:") : QStringLiteral("出版社:"), EditPublisher},
     };

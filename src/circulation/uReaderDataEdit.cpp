@@ -3,7 +3,6 @@
 #include "uDMData.h"
 #include "uFindReaderSort.h"
 #include "uMsgSeam.h"
-#include "uPubRoutines.h"
 #include "uPublic.h"
 #include "uReaderRules.h"
 #include "uVXForms.h"
@@ -428,14 +427,7 @@ bool TFrmReaderDataEdit::CheckInput()
 
 void TFrmReaderDataEdit::SaveData()
 {
-    const QString name = EditName->text().trimmed();
-    if (!name.isEmpty() && RowOpen()) {
-        QString py, wbh, wb;
-        GetPyWbCodes(name, py, wbh, wb);
-        AdoqEdit->FieldByName(QStringLiteral("Py"))->SetAsString(py);
-        AdoqEdit->FieldByName(QStringLiteral("Wbh"))->SetAsString(wbh);
-        AdoqEdit->FieldByName(QStringLiteral("Wb"))->SetAsString(wb);
-    }
+    PutSearchCodes(EditName->text());
     TFrmBaseDataEdit::SaveData();
     LastSavedCode = AdoqEdit->FieldByName(QStringLiteral("Code"))->AsString();
     m_readCode = LastSavedCode;

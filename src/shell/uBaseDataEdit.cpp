@@ -1,6 +1,7 @@
 #include "uBaseDataEdit.h"
 
 #include "uDMData.h"
+#include "uPubRoutines.h"
 #include "uPublic.h"
 #include "uVXColors.h"
 
@@ -176,6 +177,18 @@ void TFrmBaseDataEdit::refuseRow(const QString& message, bool error)
 bool TFrmBaseDataEdit::RowOpen() const
 {
     return AdoqEdit->Active() && (AdoqEdit->State() == dsInsert || AdoqEdit->State() == dsEdit);
+}
+
+void TFrmBaseDataEdit::PutSearchCodes(const QString& name)
+{
+    const QString text = name.trimmed();
+    if (text.isEmpty() || !RowOpen())
+        return;
+    QString py, wbh, wb;
+    GetPyWbCodes(text, py, wbh, wb);
+    AdoqEdit->FieldByName(QStringLiteral("Py"))->SetAsString(py);
+    AdoqEdit->FieldByName(QStringLiteral("Wbh"))->SetAsString(wbh);
+    AdoqEdit->FieldByName(QStringLiteral("Wb"))->SetAsString(wb);
 }
 
 bool TFrmBaseDataEdit::CheckInput()

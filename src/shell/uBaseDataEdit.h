@@ -99,6 +99,9 @@ public:
 
     // The row AdoqEdit is in insert or edit state for: the dialog may save.
     bool RowOpen() const;
+    // The open row's search codes (Py, Wbh, Wb) from `name`, before SaveData; nothing for an
+    // empty name or when no row is open.
+    void PutSearchCodes(const QString& name);
 
 public slots:
     void done(int result) override;

@@ -3,7 +3,7 @@
 // meanwhile), the list (first screen, footer, quick search, delete while on loan, add and edit
 // re-located), the condition dialog and the picker's 增加.
 
-#include "AppDbTest.h"
+#include "CatalogueTest.h"
 #include "uBookCond.h"
 #include "uBookData.h"
 #include "uBookDataEdit.h"
@@ -32,7 +32,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-class BookDataTest : public AppDbTest {
+class BookDataTest : public CatalogueTest {
 protected:
     void SetUp() override
     {
@@ -51,38 +51,13 @@ protected:
         db().exec(u"INSERT INTO Bookinfo (Code, Name, SortCode, SortNum, Scode, BookIsbn, BookPrice, Publisher) VALUES (?, ?, ?, ?, ?, ?, ?, '老社')"_s,
                   {code, name, sort, num, sort + u'/' + num, isbn, price});
     }
-    QStringList values(const QString& sql, const QVariantList& binds = {})
-    {
-        QStringList out;
-        auto q = db().exec(sql, binds);
-        while (q.next())
-            out << q.value(0).toString();
-        return out;
-    }
     qint64 idOf(const QString& code)
     {
         return db().scalar(u"SELECT Id FROM Bookinfo WHERE Code = ?"_s, {code}).toLongLong();
     }
     static QStringList listed(TFrmBookData& w)
     {
-        QStringList out;
-        TSqlDataSet* d = w.ADOqData;
-        if (d->IsEmpty())
-            return out;
-        const TBookmark here = d->GetBookmark();
-        d->First();
-        while (!d->Eof()) {
-            out << d->FieldByName(u"Code"_s)->AsString();
-            d->Next();
-        }
-        d->GotoBookmark(here);
-        return out;
-    }
-    // Leaves `box` as an operator does, with Tab.
-    static void leave(QWidget* box)
-    {
-        box->setFocus();
-        QTest::keyClick(box, Qt::Key_Tab);
+        return ListedRows(w.ADOqData, u"Code"_s);
     }
     static void fillRequired(TFrmBookDataEdit& dlg, const QString& code, const QString& name)
     {
@@ -582,30 +557,9 @@ TEST_P(BookDataTest, TheConditionDialogListsWhatItsTermsFind)
 
 TEST_P(BookDataTest, ThePickersAddCataloguesABookThatCanThenBePicked)
 {
-    TFrmFindBook::AddBook() = [](QWidget* parent) {
-        TFrmBookDataEdit editor(parent);
-        editor.AddMode = 1;
-        editor.exec();
-    };
-    TFrmFindBook picker;
-    ShowActive(picker);
-    EXPECT_TRUE(picker.BtAdd->isVisible());
-    TModalScript script;
-    script.then<TFrmBookDataEdit>([](TFrmBookDataEdit* dlg) {
-        fillRequired(*dlg, u"B555"_s, u"现编"_s);
-        dlg->BtSaveExit->click();
-    });
-    picker.Edit1->setText(u"B5"_s);
-    picker.BtAdd->click();
-    EXPECT_TRUE(script.finished());
-    EXPECT_FALSE(script.forcedClose());
-    ASSERT_NE(picker.Rows(), nullptr);
-    ASSERT_EQ(picker.Rows()->rowCount(), 1);
-    picker.BtConfirm->click();
-    EXPECT_EQ(picker.ResultCode, u"B555"_s);
-    TFrmFindBook::AddBook() = {};
-    TFrmFindBook without;
-    EXPECT_TRUE(without.BtAdd->isHidden());
+    ExpectPickerAddsThroughEditor<TFrmFindBook, TFrmBookDataEdit>(
+        TFrmFindBook::AddBook(), u"B5"_s,
+        [](TFrmBookDataEdit* dlg) { fillRequired(*dlg, u"B555"_s, u"现编"_s); }, u"B555"_s);
 }
 
 TEST_P(BookDataTest, F5AndTheButtonsFillTheBoxesFromThePickersAndTheMemosFromTheirPopups)

@@ -3,7 +3,7 @@
 // 转库 (the copy, the record kept or gone, a code taken, a failure half-way) and 批量删除 by the
 // list's own condition.
 
-#include "AppDbTest.h"
+#include "CatalogueTest.h"
 #include "uBookCond.h"
 #include "uBookDataPreEdit.h"
 #include "uBookPreData.h"
@@ -21,7 +21,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-class BookPreTest : public AppDbTest {
+class BookPreTest : public CatalogueTest {
 protected:
     void SetUp() override
     {
@@ -42,32 +42,13 @@ protected:
                   "VALUES (?, ?, ?, ?, 'ZB', '1', 'ZB/1', '某人', ?)"_s,
                   {name, isbn, price, price / 2, DateValue(QDate(2026, 3, 4))});
     }
-    QStringList values(const QString& sql, const QVariantList& binds = {})
-    {
-        QStringList out;
-        auto q = db().exec(sql, binds);
-        while (q.next())
-            out << q.value(0).toString();
-        return out;
-    }
     qint64 preId(const QString& name)
     {
         return db().scalar(u"SELECT Id FROM BookinfoPre WHERE Name = ?"_s, {name}).toLongLong();
     }
     static QStringList listed(TFrmBookPreData& w)
     {
-        QStringList out;
-        TSqlDataSet* d = w.ADOqData;
-        if (d->IsEmpty())
-            return out;
-        const TBookmark here = d->GetBookmark();
-        d->First();
-        while (!d->Eof()) {
-            out << d->FieldByName(u"Name"_s)->AsString();
-            d->Next();
-        }
-        d->GotoBookmark(here);
-        return out;
+        return ListedRows(w.ADOqData, u"Name"_s);
     }
     void failOn(const char* event, const char* table)
     {

@@ -1,6 +1,7 @@
-// The cataloguing rules on both engines: numbering within a class, the publisher from an ISBN
-// prefix, the copy sources, the order count, a changed code carried into loans and write-offs,
-// the ISBN search in every written form and the condition dialog's terms.
+// The cataloguing rules on both engines: numbering within a class (over the column each kind
+// numbers by), the publisher from an ISBN prefix, the copy sources, the order count, a changed
+// code carried into loans and write-offs, the ISBN search in every written form and the
+// condition dialog's terms.
 
 #include "TestDb.h"
 #include "uCatalogueRules.h"
@@ -66,6 +67,26 @@ TEST_P(CatalogueRulesTest, NumbersWithinAClassByTheGreatestWholeNumber)
         EXPECT_EQ(next, c.next) << c.sortCode.toStdString();
         EXPECT_EQ(TCatalogueRules::CallNumber(c.sortCode, next), c.call);
     }
+}
+
+TEST_P(CatalogueRulesTest, ANewRowIsNumberedOverTheColumnItsKindNumbersBy)
+{
+    // Each table holds a copy whose class number and call number disagree, so the column read
+    // shows in the answer.
+    book(u"K1"_s, u"书"_s, {{u"SortCode"_s, u"X1"_s}, {u"SortNum"_s, u"2"_s}, {u"Scode"_s, u"X1/9"_s}});
+    db().exec(u"INSERT INTO Magzinfo (Code, Name, SortCode, SortNum, Scode) VALUES ('M1', '刊', 'X1', '5', 'X1/3')"_s);
+    struct Case {
+        const char* kind;
+        const TCatalogueDesc& desc;
+        int next;
+    };
+    const Case cases[] = {
+        {"books by SortNum", TCatalogueDesc::Books(), 3},
+        {"periodicals by call number", TCatalogueDesc::Magz(), 4},
+        {"pre-catalogue, empty", TCatalogueDesc::BooksPre(), 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TCatalogueRules::NextNumber(db(), c.desc, u"X1"_s), c.next) << c.kind;
 }
 
 TEST_P(CatalogueRulesTest, FindsThePublisherByTheShortestPrefixOneRowAnswers)

@@ -3,7 +3,7 @@
 // subscription count), the list (code order, quick search, the editor opened with the row's issue
 // kind), the condition dialog's preset and terms, and the picker's 增加.
 
-#include "AppDbTest.h"
+#include "CatalogueTest.h"
 #include "uCatalogueRules.h"
 #include "uFindMagz.h"
 #include "uMagzCond.h"
@@ -27,7 +27,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-class MagzDataTest : public AppDbTest {
+class MagzDataTest : public CatalogueTest {
 protected:
     void SetUp() override
     {
@@ -47,14 +47,6 @@ protected:
                   "Publisher, Pubfreq, BookPrice) VALUES (?, ?, ?, ?, ?, ?, ?, ?, '编辑部甲', '社甲', '月刊', 8.5)"_s,
                   {code, name, sort, scode, issn, year, no, isNew});
     }
-    QStringList values(const QString& sql, const QVariantList& binds = {})
-    {
-        QStringList out;
-        auto q = db().exec(sql, binds);
-        while (q.next())
-            out << q.value(0).toString();
-        return out;
-    }
     qint64 idOf(const QString& code)
     {
         return db().scalar(u"SELECT Id FROM Magzinfo WHERE Code = ?"_s, {code}).toLongLong();
@@ -65,23 +57,7 @@ protected:
     }
     static QStringList listed(TFrmMagzData& w)
     {
-        QStringList out;
-        TSqlDataSet* d = w.ADOqData;
-        if (d->IsEmpty())
-            return out;
-        d->First();
-        while (!d->Eof()) {
-            out << d->FieldByName(u"Code"_s)->AsString();
-            d->Next();
-        }
-        return out;
-    }
-    static void leave(QWidget* box, const QString& text)
-    {
-        box->setFocus();
-        if (auto* e = qobject_cast<QLineEdit*>(box))
-            e->setText(text);
-        QTest::keyClick(box, Qt::Key_Tab);
+        return ListedRows(w.ADOqData, u"Code"_s);
     }
 };
 } // namespace
@@ -336,31 +312,14 @@ TEST_P(MagzDataTest, TheUntouchedConditionDialogFindsThisYearsCurrentIssues)
 
 TEST_P(MagzDataTest, ThePickersAddCataloguesAnIssueThatCanThenBePicked)
 {
-    TFrmFindMagz::AddMagz() = [](QWidget* parent) {
-        TFrmMagzDataEdit editor(parent);
-        editor.AddMode = 1;
-        editor.exec();
-    };
-    TFrmFindMagz picker;
-    ShowActive(picker);
-    EXPECT_TRUE(picker.BtAdd->isVisible());
-    TModalScript script;
-    script.then<TFrmMagzDataEdit>([](TFrmMagzDataEdit* dlg) {
-        dlg->EditCode->setText(u"M555"_s);
-        dlg->EditName->setText(u"现编"_s);
-        dlg->EditSort->setText(u"A1"_s);
-        dlg->BtSaveExit->click();
-    });
-    picker.Edit1->setText(u"M5"_s);
-    picker.BtAdd->click();
-    EXPECT_TRUE(script.finished());
-    ASSERT_NE(picker.Rows(), nullptr);
-    ASSERT_EQ(picker.Rows()->rowCount(), 1);
-    picker.BtConfirm->click();
-    EXPECT_EQ(picker.ResultCode, u"M555"_s);
-    TFrmFindMagz::AddMagz() = {};
-    TFrmFindMagz without;
-    EXPECT_TRUE(without.BtAdd->isHidden());
+    ExpectPickerAddsThroughEditor<TFrmFindMagz, TFrmMagzDataEdit>(
+        TFrmFindMagz::AddMagz(), u"M5"_s,
+        [](TFrmMagzDataEdit* dlg) {
+            dlg->EditCode->setText(u"M555"_s);
+            dlg->EditName->setText(u"现编"_s);
+            dlg->EditSort->setText(u"A1"_s);
+        },
+        u"M555"_s);
 }
 
 TEST_P(MagzDataTest, TheContentsOpenInTheirPopup)

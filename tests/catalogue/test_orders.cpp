@@ -3,7 +3,7 @@
 // editing, the arrivals counted by the catalogue and "清除购齐", the quick search and the terms
 // of the condition dialogs.
 
-#include "AppDbTest.h"
+#include "CatalogueTest.h"
 #include "uBookDataEdit.h"
 #include "uOrderCond.h"
 #include "uOrderData.h"
@@ -21,7 +21,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-class OrderTest : public AppDbTest {
+class OrderTest : public CatalogueTest {
 protected:
     void SetUp() override
     {
@@ -35,32 +35,9 @@ protected:
                   "('Q1', '读者', 'Z1', '编辑部甲', '2-1', 12, 12), ('Q2', '文摘', 'Z1', '编辑部乙', '3-5', 12, 0)"_s);
         db().exec(u"INSERT INTO Type (sKey, SortCode, SortName, ParentKey) VALUES ('zT', 'TP31', '计算', '00')"_s);
     }
-    QStringList values(const QString& sql, const QVariantList& binds = {})
-    {
-        QStringList out;
-        auto q = db().exec(sql, binds);
-        while (q.next())
-            out << q.value(0).toString();
-        return out;
-    }
     static QStringList listed(TFrmOrderData& w)
     {
-        QStringList out;
-        TSqlDataSet* d = w.ADOqData;
-        if (d->IsEmpty())
-            return out;
-        d->First();
-        while (!d->Eof()) {
-            out << d->FieldByName(u"Code"_s)->AsString();
-            d->Next();
-        }
-        return out;
-    }
-    static void leave(QLineEdit* box, const QString& text)
-    {
-        box->setFocus();
-        box->setText(text);
-        QTest::keyClick(box, Qt::Key_Tab);
+        return ListedRows(w.ADOqData, u"Code"_s);
     }
 };
 } // namespace

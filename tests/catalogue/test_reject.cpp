@@ -3,7 +3,7 @@
 // a changed code gives the copy named before its state back, and the list's delete undoes a
 // write-off to an empty state or, with an open loan, to "外借".
 
-#include "AppDbTest.h"
+#include "CatalogueTest.h"
 #include "uBookRejectDataEdit.h"
 #include "uFindBook.h"
 #include "uFindMagz.h"
@@ -22,7 +22,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-class RejectTest : public AppDbTest {
+class RejectTest : public CatalogueTest {
 protected:
     void SetUp() override
     {
@@ -33,36 +33,15 @@ protected:
         db().exec(u"INSERT INTO Bookinfo (Code, Name, Publisher, BookPrice) VALUES ('B1', '数据库', '社甲', 12.5), ('B2', '网络', '社乙', 30), ('B3', '算法', '社丙', NULL)"_s);
         db().exec(u"INSERT INTO Magzinfo (Code, Name, Writer, Orderyear, PeriodNo, BookPrice) VALUES ('M1', '读者', '编辑部甲', '2026', '3', 8)"_s);
     }
-    QStringList values(const QString& sql, const QVariantList& binds = {})
-    {
-        QStringList out;
-        auto q = db().exec(sql, binds);
-        while (q.next())
-            out << q.value(0).toString();
-        return out;
-    }
     QString stateOf(const QString& table, const QString& code)
     {
         return db().scalar(u"SELECT IsOut FROM %1 WHERE Code = ?"_s.arg(table), {code}).toString();
     }
-    static void leave(QLineEdit* box, const QString& text)
-    {
-        box->setFocus();
-        box->setText(text);
-        QTest::keyClick(box, Qt::Key_Tab);
-    }
     static QStringList listed(TFrmRejectData& w)
     {
-        QStringList out;
-        TSqlDataSet* d = w.ADOqData;
-        if (d->IsEmpty())
-            return out;
-        d->First();
-        while (!d->Eof()) {
-            out << d->FieldByName(u"Code"_s)->AsString() + u'/' + d->FieldByName(u"RName"_s)->AsString();
-            d->Next();
-        }
-        return out;
+        return ListedRows(w.ADOqData, [](TSqlDataSet* d) {
+            return d->FieldByName(u"Code"_s)->AsString() + u'/' + d->FieldByName(u"RName"_s)->AsString();
+        });
     }
 };
 } // namespace

@@ -2,6 +2,7 @@
 #include "uVXDBGrid_p.h"
 
 #include "uVXBeep.h"
+#include "uVXGuard.h"
 #include "uVXTools.h"
 #include "uVxMsgDlg.h"
 
@@ -527,12 +528,8 @@ void TVXCustomDBGrid::focusInEvent(QFocusEvent* event)
 
 void TVXCustomDBGrid::focusOutEvent(QFocusEvent* event)
 {
-    if (vxdbgrid::FocusLeavesGrid(event, this, m_findEdit) && m_dataLink->Active()) {
-        guarded([&] {
-            vxdbgrid::SettleOnLeave(HostDataSet(), m_dataLink.get(), HasDBOption(dgCancelOnExit),
-                                    [this] { updateData(); }, this);
-        });
-    }
+    if (vxdbgrid::FocusLeavesGrid(event, this, m_findEdit))
+        vxdbgrid::SettleOnLeave(m_dataLink.get(), HasDBOption(dgCancelOnExit), [this] { updateData(); }, this);
     TVXCustomGrid::focusOutEvent(event);
 }
 
@@ -541,12 +538,7 @@ void TVXCustomDBGrid::EditorFocusLeft()
     // The editor hands its text to the grid as it hides; the field then takes it, as when the
     // grid itself loses the focus.
     TVXCustomGrid::EditorFocusLeft();
-    if (m_dataLink->Active()) {
-        guarded([&] {
-            vxdbgrid::SettleOnLeave(HostDataSet(), m_dataLink.get(), HasDBOption(dgCancelOnExit),
-                                    [this] { updateData(); }, this);
-        });
-    }
+    vxdbgrid::SettleOnLeave(m_dataLink.get(), HasDBOption(dgCancelOnExit), [this] { updateData(); }, this);
 }
 
 // ---- Title menu -----------------------------------------------------------------------------
@@ -667,19 +659,24 @@ bool vxdbgrid::FocusLeavesGrid(const QFocusEvent* event, const QWidget* grid, co
     return !inside && event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason;
 }
 
-void vxdbgrid::SettleOnLeave(TDataSet* ds, const TGridFieldLink* link, bool cancelOnExit,
-                             const std::function<void()>& post, QWidget* grid)
+void vxdbgrid::SettleOnLeave(const TGridFieldLink* link, bool cancelOnExit, const std::function<void()>& post,
+                             QWidget* grid)
 {
-    if (cancelOnExit && ds->State() == dsInsert && !ds->Modified() && !link->IsModified()) {
-        ds->Cancel();
+    if (!link->Active())
         return;
-    }
-    try {
-        post();
-    } catch (...) {
-        grid->setFocus(Qt::OtherFocusReason);
-        throw;
-    }
+    RunGuarded([&] {
+        TDataSet* ds = link->DataSet();
+        if (cancelOnExit && ds->State() == dsInsert && !ds->Modified() && !link->IsModified()) {
+            ds->Cancel();
+            return;
+        }
+        try {
+            post();
+        } catch (...) {
+            grid->setFocus(Qt::OtherFocusReason);
+            throw;
+        }
+    });
 }
 
 void vxdbgrid::ShowCellPicker(TField* f, bool asDate, QWidget* grid)

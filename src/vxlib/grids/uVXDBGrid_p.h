@@ -62,11 +62,11 @@ void MarkClickedRecord(TBookmarkList& marks, Qt::KeyboardModifiers shift);
 // not to a popup, not to another window for a while.
 bool FocusLeavesGrid(const QFocusEvent* event, const QWidget* grid, const QWidget* alsoInside = nullptr);
 
-// Leaving the grid: an inserted record nothing was typed into is dropped when the grid cancels
-// on exit; otherwise `post` writes the pending edit, and when that fails the grid takes the
-// focus back (the operator corrects the cell) and the error goes on to the caller.
-void SettleOnLeave(TDataSet* ds, const TGridFieldLink* link, bool cancelOnExit, const std::function<void()>& post,
-                   QWidget* grid);
+// Leaving the grid, while the link is active and inside the guard: an inserted record nothing
+// was typed into is dropped when the grid cancels on exit; otherwise `post` writes the pending
+// edit, and when that fails the grid takes the focus back (the operator corrects the cell) and
+// the error goes to the error box.
+void SettleOnLeave(const TGridFieldLink* link, bool cancelOnExit, const std::function<void()>& post, QWidget* grid);
 
 // The editor button's own action: the date picker for a date cell (`asDate`), else the field
 // picker, each where the program installed one.

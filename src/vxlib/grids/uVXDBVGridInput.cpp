@@ -454,24 +454,15 @@ void TVXCustomDBVGrid::focusInEvent(QFocusEvent* event)
 
 void TVXCustomDBVGrid::focusOutEvent(QFocusEvent* event)
 {
-    if (vxdbgrid::FocusLeavesGrid(event, this) && m_dataLink->Active()) {
-        guarded([&] {
-            vxdbgrid::SettleOnLeave(HostDataSet(), m_dataLink.get(), HasDBOption(dgCancelOnExit),
-                                    [this] { updateData(); }, this);
-        });
-    }
+    if (vxdbgrid::FocusLeavesGrid(event, this))
+        vxdbgrid::SettleOnLeave(m_dataLink.get(), HasDBOption(dgCancelOnExit), [this] { updateData(); }, this);
     TVXCustomGrid::focusOutEvent(event);
 }
 
 void TVXCustomDBVGrid::EditorFocusLeft()
 {
     TVXCustomGrid::EditorFocusLeft();
-    if (m_dataLink->Active()) {
-        guarded([&] {
-            vxdbgrid::SettleOnLeave(HostDataSet(), m_dataLink.get(), HasDBOption(dgCancelOnExit),
-                                    [this] { updateData(); }, this);
-        });
-    }
+    vxdbgrid::SettleOnLeave(m_dataLink.get(), HasDBOption(dgCancelOnExit), [this] { updateData(); }, this);
 }
 
 void TVXCustomDBVGrid::inputMethodEvent(QInputMethodEvent* event)
