@@ -28,6 +28,7 @@ struct TRctOperator {
 TRctOperator RctOperator(const QString& operateChar);
 
 // Rows with a (trimmed) value, each TableName.FieldName compared with its bound value, joined
-// with "and". Text and date types bind the trimmed text, Boolean "是" binds 1 and anything else
-// 0, other types a number when the text is one (else the text); LIKE matches the text literally.
+// with "and". Text types bind the trimmed text, "Datetime" a date (when the text is one),
+// Boolean "是" true (1) and anything else false (0), other types a number when the text is one
+// (else the text); LIKE matches the text literally, ignoring case.
 TSqlCondition RctCondition(const QList<TRctConditionRow>& rows, const TDbDialect& dialect);

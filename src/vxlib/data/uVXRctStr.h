@@ -13,6 +13,7 @@
 // This program assigns no settings module, so nothing of it runs here: callers supply one.
 
 #include "uSqlDataSet.h"
+#include "uMsgSeam.h"
 #include "uVXADODB.h"
 #include "uVXstream.h"
 #include "uVxMemTable.h"
@@ -118,6 +119,11 @@ int FindSectionIndex(const TMstSections& sections, const QString& name);
 // trimmed text before "[" is the field name (ignoring case); without: the source column when the
 // key is the field name. Else empty.
 QString LookupPart(const QString& lookupKey, const QString& sourceColumn, const QString& fieldName);
+
+// A message of the framework: through the settings module's message box when it has one, else
+// through the program's seam.
+TMsgButton RctMessage(const QString& text, TMsgIcon icon = TMsgIcon::Information, unsigned buttons = mbOk,
+                      TMsgButton defaultButton = mbOk);
 
 using TVXSetTextEvent = std::function<void(TField* sender, const QString& text)>;
 
