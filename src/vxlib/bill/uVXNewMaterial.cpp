@@ -67,6 +67,8 @@ TFrmNewMaterial::TFrmNewMaterial(TField* field, const QString& itemCode, const Q
         auto* g = new TVXDBVGrid(this);
         g->setObjectName(QString::fromUtf16(names[i]));
         g->SetTitlesWidth(70);
+        // The three grids edit one new record: leaving one for the next must not cancel it.
+        g->SetDBOptions(g->DBOptions() & ~TDBVGridOptions(dgCancelOnExit));
         g->SetDataSource(m_source.get());
         row->addWidget(g, 1);
         *grids[i] = g;
@@ -76,7 +78,7 @@ TFrmNewMaterial::TFrmNewMaterial(TField* field, const QString& itemCode, const Q
             if (g->SelectedIndex() != g->Columns().Count() - 1)
                 return;
             key = 0;
-            g->HideEditor();
+            commitEditors();
             if (g == DBVBase || g == Base2) {
                 TVXDBVGrid* next = g == DBVBase ? Base2 : dbvPlus;
                 next->setFocus();
@@ -150,8 +152,10 @@ void TFrmNewMaterial::showEvent(QShowEvent* event)
 
 void TFrmNewMaterial::commitEditors()
 {
+    // The cell editors hand their text to the grids, the grids write it into the record.
     for (TVXDBVGrid* g : {DBVBase, Base2, dbvPlus})
         g->HideEditor();
+    m_table->UpdateRecord();
 }
 
 void TFrmNewMaterial::BtnNewClick()

@@ -147,11 +147,14 @@ protected:
         };
     }
 
-    // Types into a row of a vertical grid and leaves it with Enter.
+    // Types into a row of a vertical grid, reached with Enter from the first, and leaves it
+    // with Enter.
     static void typeRow(TVXDBVGrid* grid, int row, const QString& text)
     {
         grid->setFocus();
-        grid->SetSelectedIndex(row);
+        grid->SetSelectedIndex(0);
+        for (int i = 0; i < row; ++i)
+            QTest::keyClick(grid, Qt::Key_Return);
         QTest::keyClicks(grid, text);
         QTest::keyClick(grid, Qt::Key_Return);
     }
@@ -174,6 +177,9 @@ protected:
 
 TEST_P(ItemFormsTest, TheNewPartFormSavesTheItemWithItsCodes)
 {
+    target.Edit();
+    target.FieldByName(u"ItemCode"_s)->Clear();
+    target.Post();
     TModalScript script;
     script.then<TFrmNewMaterial>([&](TFrmNewMaterial* form) {
         EXPECT_EQ(form->windowTitle(), u"新件"_s);
@@ -185,7 +191,7 @@ TEST_P(ItemFormsTest, TheNewPartFormSavesTheItemWithItsCodes)
         typeRow(form->Base2, 0, u"x9"_s);
         QTest::keyClicks(form->Base2, u"p 77"_s);
         QTest::keyClick(form->Base2, Qt::Key_Return);   // the last row: on to the next grid
-        EXPECT_TRUE(form->dbvPlus->hasFocus());
+        EXPECT_EQ(form->focusWidget(), form->dbvPlus);
         QTest::keyClick(form->dbvPlus, Qt::Key_F5);
     });
     ShowNewMaterialForm(target.FieldByName(u"ItemCode"_s), {}, u"齿轮"_s);
@@ -193,7 +199,6 @@ TEST_P(ItemFormsTest, TheNewPartFormSavesTheItemWithItsCodes)
     EXPECT_FALSE(script.forcedClose());
     EXPECT_TRUE(seam.shown.isEmpty()) << qPrintable(seam.texts().join(u'|'));
     // An empty item code is the parts code; the level code what follows its first space.
-    EXPECT_EQ(item(u"OLD"_s), QVariantList());
     EXPECT_EQ(item(u"P 77"_s), (QVariantList{u"齿轮"_s, u"X9"_s, u"P 77"_s, u"77"_s, u"cl"_s, u"sh"_s, u"hl"_s}));
     auto q = db().exec(u"SELECT PY, WBH, WB, OrderID FROM tMaterialName WHERE ItemName = ?"_s, {u"齿轮"_s});
     ASSERT_TRUE(q.next());
@@ -241,6 +246,7 @@ TEST_P(ItemFormsTest, SelectItemNameTakesOneOffersSeveralAndOpensTheNewPartFormF
         {u"  "_s, {}, false, None, {}},
     };
     for (const auto& c : cases) {
+        target.Edit();
         target.FieldByName(u"ItemCode"_s)->SetAsString(u"OLD"_s);
         target.Post();
         handled.clear();

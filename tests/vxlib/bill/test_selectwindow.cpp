@@ -255,7 +255,7 @@ TEST_P(SelectWindowTest, TheWindowPositionIsSavedAndReadAgain)
             EXPECT_EQ(form->Pages->currentWidget(), form->Find);
             EXPECT_FALSE(form->BtnPrior->isVisible());
             form->move(30, 40);
-            form->resize(520, 360);
+            form->resize(700, 420);
             QTest::mouseClick(form->BtnSaveWin, Qt::LeftButton);
             QTest::keyClick(form, Qt::Key_Escape);
         });
@@ -267,13 +267,13 @@ TEST_P(SelectWindowTest, TheWindowPositionIsSavedAndReadAgain)
     const QString section = u"选择窗口BAll"_s;
     EXPECT_EQ(ini.value(section, u"Top"_s), u"40"_s);
     EXPECT_EQ(ini.value(section, u"Left"_s), u"30"_s);
-    EXPECT_EQ(ini.value(section, u"Width"_s), u"520"_s);
-    EXPECT_EQ(ini.value(section, u"Height"_s), u"360"_s);
+    EXPECT_EQ(ini.value(section, u"Width"_s), u"700"_s);
+    EXPECT_EQ(ini.value(section, u"Height"_s), u"420"_s);
 
     TModalScript script;
     script.then<TFrmSelect>([](TFrmSelect* form) {
         EXPECT_EQ(form->pos(), QPoint(30, 40));
-        EXPECT_EQ(form->size(), QSize(520, 360));
+        EXPECT_EQ(form->size(), QSize(700, 420));
         QTest::keyClick(form, Qt::Key_Escape);
     });
     QString value;
