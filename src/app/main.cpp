@@ -6,6 +6,7 @@
 #include "uMain.h"
 #include "uPublic.h"
 #include "uStartup.h"
+#include "uVXSelect.h"
 #include "uWindows.h"
 #include "uWidgetMsgSeam.h"
 
@@ -18,6 +19,7 @@ int main(int argc, char* argv[])
     InstallHelpWindow();
     InstallListExcelExport();
     InstallGridTools();
+    InstallBillTools();
     AppTitle = kAppTitle;
     QApplication::setApplicationName(AppTitle);
     QApplication::setWindowIcon(AppIcon());

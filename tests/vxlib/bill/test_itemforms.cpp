@@ -272,6 +272,39 @@ TEST_P(ItemFormsTest, SelectItemNameTakesOneOffersSeveralAndOpensTheNewPartFormF
     }
 }
 
+TEST_P(ItemFormsTest, AnItemCodeNoRowMatchesIsLookedUpAsAName)
+{
+    // A bill line whose item name is looked up by its item code.
+    TVXRctStr bill;
+    TMstSection* code = bill.MstSections().Add();
+    code->FieldName = u"ItemCode"_s;
+    code->TableName = u"tMaterial[ItemCode]"_s;
+    code->ActionType = u"BMaterial"_s;
+    TMstSection* name = bill.MstSections().Add();
+    name->FieldName = u"ItemName"_s;
+    name->TableName = u"tMaterial"_s;
+    name->LookupKey = u"ItemCode"_s;
+    bill.FieldDefs().Add(u"ItemCode"_s, ftString, 30);
+    bill.FieldDefs().Add(u"ItemName"_s, ftString, 60);
+    bill.CreateTable();
+    bill.Open();
+    for (TField* f : bill.FieldList())
+        f->OnSetText = [&bill](TField* field, const QString& text) { bill.FieldSetText(field, text); };
+    bill.Append();
+
+    TField* itemCode = bill.FieldByName(u"ItemCode"_s);
+    itemCode->SetText(u"hose"_s);   // no item has that code; one has it in its name
+    EXPECT_EQ(itemCode->AsString(), u"A004"_s);
+    EXPECT_EQ(bill.FieldByName(u"ItemName"_s)->AsString(), u"Ohara hose"_s);
+
+    TModalScript script;
+    script.then<TFrmNewMaterial>([](TFrmNewMaterial* form) { QTest::keyClick(form, Qt::Key_Escape); });
+    itemCode->SetText(u"gasket"_s);   // nor in a name: the new-part form opens
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(itemCode->AsString(), u""_s);
+    EXPECT_EQ(bill.FieldByName(u"ItemName"_s)->AsString(), u""_s);
+}
+
 ZERDO_INSTANTIATE_ENGINES(ItemFormsTest);
 
 } // namespace
