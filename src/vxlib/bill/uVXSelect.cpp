@@ -200,6 +200,7 @@ void TFrmSelect::build()
     searchRow->setContentsMargins(4, 2, 4, 2);
     LblTip = new QLabel(Find);
     LblTip->setObjectName(u"LblTip"_s);
+    LblTip->setMinimumWidth(96);
     EdtFind = new TVXEdit(Find);
     EdtFind->setObjectName(u"EdtFind"_s);
     EdtFind->Button().SetVisible(false);
@@ -334,6 +335,12 @@ void TFrmSelect::BtnNextClick()
     m_select->SetConnection(db);
     m_condition->BuildWhere(RctCondition(rows, db->dialect()), m_select.get(), top);
 
+    // The record grid beside the list shows the structure's captions too.
+    for (int i = 0; i < m_condition->MstSections().Count(); ++i) {
+        const TMstSection& s = *m_condition->MstSections()[i];
+        if (TField* f = m_select->FindField(SectionFieldName(s)); f && !s.CFieldName.isEmpty())
+            f->SetDisplayLabel(s.CFieldName);
+    }
     Pages->setCurrentWidget(Find);
     BuildGridColumns(DBGrid, m_condition.get());
     Menu->clear();

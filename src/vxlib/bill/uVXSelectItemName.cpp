@@ -29,7 +29,12 @@ TFrmSelectItemName::TFrmSelectItemName(std::unique_ptr<TSqlDataSet> items, TFiel
     dbgrid->setObjectName(u"dbgrid"_s);
     dbgrid->SetDBOptions(dbgrid->DBOptions() | dgRowSelect);
     dbgrid->SetReadOnly(true);
+    dbgrid->SetDefaultRowHeight(20);
     dbgrid->SetDataSource(m_source.get());
+    dbgrid->Columns().RebuildColumns();
+    const int widths[] = {110, 230, 80};
+    for (int i = 0; i < dbgrid->Columns().Count() && i < 3; ++i)
+        dbgrid->Columns()[i]->SetWidth(widths[i]);
     dbgrid->OnDblClick = [this](QObject*) { RunGuarded([this] { dbgridDblClick(); }); };
     ClientLayout()->addWidget(dbgrid, 1);
 }

@@ -281,6 +281,34 @@ TEST_P(SelectWindowTest, TheWindowPositionIsSavedAndReadAgain)
     EXPECT_TRUE(script.finished());
 }
 
+TEST_P(SelectWindowTest, TheTitleMenusSaveMarkStoresTheListsLayoutAfterAsking)
+{
+    seam.answers = {mbYes};
+    TModalScript script;
+    script.then<TFrmSelect>([](TFrmSelect* form) {
+        query(form, {});
+        form->DBGrid->ColumnByFieldName(u"Model"_s)->SetVisible(false);
+        form->DBGrid->ColumnByFieldName(u"ItemName"_s)->SetWidth(150);
+        form->DBGrid->TitleMenuAction(tmSaveSettings);
+        QTest::keyClick(form->EdtFind, Qt::Key_Escape);
+    });
+    QString value;
+    SelectValue(u"ItemCode"_s, u"BMaterial"_s, value);
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(seam.texts(), QStringList{u"是否真的要屏蔽字段!车型"_s});
+
+    TVXRctStr stored;
+    stored.LoadStructure(u"BMaterial"_s);
+    const TMstSections& sections = stored.MstSections();
+    const int model = FindSectionIndex(sections, u"Model"_s);
+    const int name = FindSectionIndex(sections, u"ItemName"_s);
+    ASSERT_GE(model, 0);
+    ASSERT_GE(name, 0);
+    EXPECT_FALSE(sections[model]->Visible);
+    EXPECT_EQ(sections[name]->displaySize, 150);
+    EXPECT_TRUE(sections[FindSectionIndex(sections, u"ItemCode"_s)]->Visible);
+}
+
 ZERDO_INSTANTIATE_ENGINES(SelectWindowTest);
 
 } // namespace
