@@ -6,7 +6,9 @@
 #include "BillFixture.h"
 #include "uFrmIME.h"
 #include "uIniFile.h"
+#include "uVXAddItemRct.h"
 #include "uVXDBGrid.h"
+#include "uVXLabelEdit.h"
 #include "uVXEdits.h"
 #include "uVXStdCtrls.h"
 #include "uVxMemTable.h"
@@ -207,6 +209,11 @@ TEST_P(SelectWindowTest, TheSearchBoxLocatesF12SwitchesAndEnterReturnsTheRow)
         EXPECT_EQ(form->PnlHot->text(), u""_s);
         EXPECT_EQ(form->EdtFind->palette().color(QPalette::Text), QColor(Qt::blue));
 
+        // F6: the next input code mode; without a WB column the first menu entry is searched.
+        QTest::keyClick(form->EdtFind, Qt::Key_F6);
+        EXPECT_EQ(LibSettings()->InputCodeMode, 1);
+        EXPECT_EQ(form->LblTip->text(), u"编号输入:"_s);
+
         QTest::keyClick(form->EdtFind, Qt::Key_F12);
         EXPECT_EQ(form->Pages->currentWidget(), form->Condition);
         QTest::keyClick(form->DBGridCondition, Qt::Key_F12);
@@ -244,6 +251,33 @@ TEST_P(SelectWindowTest, ConfirmingWritesTheCallingFieldThroughItsHandler)
     EXPECT_FALSE(script.forcedClose());
     EXPECT_EQ(lines.FieldByName(u"ItemCode"_s)->AsString(), u"A001"_s);
     EXPECT_EQ(handled, QStringList{u"ItemCode=A001"_s});
+}
+
+TEST_P(SelectWindowTest, KeypadPlusAddsTheRowAsALineAndAsksItsQuantity)
+{
+    selectColumn(u"ItemCode"_s);
+    TModalScript script;
+    script.then<TFrmSelect>([&](TFrmSelect* form) {
+        EXPECT_TRUE(form->BtnAdd->isVisible());
+        query(form, u"hose"_s);
+        // The key opens the quantity dialog modally: pressed after this step, so the script
+        // can act on that dialog.
+        QTimer::singleShot(0, form, [form] { QTest::keyClick(form->EdtFind, Qt::Key_Plus, Qt::KeypadModifier); });
+    });
+    script.then<TFrmAddItemRct>([](TFrmAddItemRct* dialog) {
+        tVXDBLabelEdit* qty = dialog->EditFor(u"Qty"_s);
+        ASSERT_NE(qty, nullptr);
+        EXPECT_EQ(dialog->focusWidget(), qty);
+        QTest::keyClicks(qty, u"3"_s);
+        QTest::keyClick(qty, Qt::Key_F2);
+    });
+    script.then<TFrmSelect>([](TFrmSelect* form) { QTest::keyClick(form->EdtFind, Qt::Key_Escape); });
+    VXTools().ShowFieldPicker(grid.get());
+    EXPECT_TRUE(script.finished());
+    EXPECT_FALSE(script.forcedClose());
+    EXPECT_EQ(column(&lines, u"ItemCode"_s), QStringList{u"A004"_s});   // the empty line was never posted
+    EXPECT_EQ(lines.FieldByName(u"Qty"_s)->AsInteger(), 3);
+    EXPECT_TRUE(handled.contains(u"ItemCode=A004"_s)) << qPrintable(handled.join(u'|'));
 }
 
 TEST_P(SelectWindowTest, TheWindowPositionIsSavedAndReadAgain)
