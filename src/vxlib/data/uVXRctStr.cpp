@@ -409,6 +409,17 @@ void TVXRctStr::FieldSetText(TField* field, const QString& text)
         return;
     }
     const TMstSection& section = *m_mstSections.Items(i);
+    // A structure whose lookups feed each other in a ring would call back for ever: past a few
+    // levels the text is only taken.
+    if (m_setTextDepth >= MaxLookupDepth) {
+        field->SetAsString(text);
+        return;
+    }
+    struct TDepth {
+        int& d;
+        explicit TDepth(int& v) : d(v) { ++d; }
+        ~TDepth() { --d; }
+    } depth(m_setTextDepth);
     const bool tableHasPart = !bracketed(section.TableName).isEmpty();
     const bool lookup = tableHasPart || (!section.ActionType.isEmpty() && text != field->Text());
     if (lookup) {

@@ -199,8 +199,10 @@ public:
     // rolls back everything and gives false (its text in SaveBillError()).
     bool SaveBill(const TSqlCondition& condition, bool update);
     QString SaveBillError() const { return m_saveBillError; }
-    // The set-text handler of the structure's fields: looks up the fields fed by this one.
+    // The set-text handler of the structure's fields: looks up the fields fed by this one (whose
+    // own handlers follow, at most MaxLookupDepth levels deep).
     void FieldSetText(TField* field, const QString& text);
+    static constexpr int MaxLookupDepth = 8;
     // The sections' default values into a new record.
     void ApplyDefaults();
 
@@ -221,4 +223,5 @@ private:
     QString m_mstSQL;
     QString m_rctCode;
     QString m_saveBillError;
+    int m_setTextDepth = 0;
 };
