@@ -7,7 +7,9 @@
 #include "uFrmIME.h"
 #include "uIniFile.h"
 #include "uVXAddItemRct.h"
+#include "uVXDBCtrls.h"
 #include "uVXDBGrid.h"
+#include "uVXDBVGrid.h"
 #include "uVXLabelEdit.h"
 #include "uVXEdits.h"
 #include "uVXStdCtrls.h"
@@ -143,6 +145,28 @@ TEST_P(SelectWindowTest, ThePickerGoesByTheFieldsActionType)
     }
     EXPECT_TRUE(handled.isEmpty());
     EXPECT_EQ(seam.shown.size(), 1);
+}
+
+TEST_P(SelectWindowTest, EditsAndVerticalGridsReachThePickerToo)
+{
+    int picked = 0;
+    VXTools().ShowDatePicker = [&picked](TField* field, QWidget*) {
+        ++picked;
+        field->SetAsDate(QDate(2026, 4, 1 + picked));
+    };
+    TVXDBEDIT edit;
+    edit.SetDataSource(source.get());
+    edit.SetDataField(u"InDate"_s);
+    VXTools().ShowFieldPicker(&edit);
+    EXPECT_EQ(lines.FieldByName(u"InDate"_s)->AsDate(), QDate(2026, 4, 2));
+
+    TVXDBVGrid vgrid;
+    vgrid.SetDataSource(source.get());
+    vgrid.SetSelectedIndex(2);   // InDate
+    ASSERT_EQ(vgrid.SelectedField(), lines.FieldByName(u"InDate"_s));
+    VXTools().ShowFieldPicker(&vgrid);
+    EXPECT_EQ(lines.FieldByName(u"InDate"_s)->AsDate(), QDate(2026, 4, 3));
+    EXPECT_EQ(handled.size(), 2);
 }
 
 TEST_P(SelectWindowTest, AnotherDatasetIsLeftAlone)
