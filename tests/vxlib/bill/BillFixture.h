@@ -57,7 +57,7 @@ inline TTestSchema BillSchema()
     return s;
 }
 
-struct TSectionSpec {
+struct TSectionRow {
     QString field, caption;
     QString actionType = {};
     QString dbControl = {};
@@ -86,7 +86,7 @@ protected:
         InstallBillTools();
 
         const QString list = u"select ItemCode, ItemName, Model, PY from tMaterial"_s;
-        const QList<TSectionSpec> listed = {{u"ItemCode"_s, u"编号"_s}, {u"ItemName"_s, u"名称"_s},
+        const QList<TSectionRow> listed = {{u"ItemCode"_s, u"编号"_s}, {u"ItemName"_s, u"名称"_s},
                                             {u"Model"_s, u"车型"_s}, {u"PY"_s, u"拼音"_s}};
         saveStructure(u"BMaterial"_s, list, listed, true);
         saveStructure(u"BAll"_s, list, listed, false);
@@ -110,21 +110,21 @@ protected:
         EngineDbTest::TearDown();
     }
 
-    void saveStructure(const QString& code, const QString& sql, const QList<TSectionSpec>& sections, bool withCondition)
+    void saveStructure(const QString& code, const QString& sql, const QList<TSectionRow>& sections, bool withCondition)
     {
         db().exec(u"INSERT INTO tRctStr (RctCode, RctName) VALUES (?, ?)"_s, {code, code});
         TVXRctStr s;
         s.MstTableName = u"tMaterial"_s;
         s.SQLMstSQL = sql;
-        for (const TSectionSpec& spec : sections) {
+        for (const TSectionRow& row : sections) {
             TMstSection* m = s.MstSections().Add();
-            m->FieldName = spec.field;
-            m->CFieldName = spec.caption;
+            m->FieldName = row.field;
+            m->CFieldName = row.caption;
             m->TableName = u"tMaterial"_s;
-            m->ActionType = spec.actionType;
-            m->DBControl = spec.dbControl;
-            m->IsReadOnly = spec.readOnly;
-            m->CanNull = spec.canNull;
+            m->ActionType = row.actionType;
+            m->DBControl = row.dbControl;
+            m->IsReadOnly = row.readOnly;
+            m->CanNull = row.canNull;
         }
         if (withCondition) {
             TFindsection* f = s.FindSections().Add();
