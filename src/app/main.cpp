@@ -7,6 +7,7 @@
 #include "uPublic.h"
 #include "uReportActions.h"
 #include "uStartup.h"
+#include "uVXSelect.h"
 #include "uWindows.h"
 #include "uWidgetMsgSeam.h"
 
@@ -20,6 +21,7 @@ int main(int argc, char* argv[])
     InstallListExcelExport();
     InstallListReports();
     InstallGridTools();
+    InstallBillTools();
     AppTitle = kAppTitle;
     QApplication::setApplicationName(AppTitle);
     QApplication::setWindowIcon(AppIcon());
