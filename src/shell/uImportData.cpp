@@ -5,6 +5,7 @@
 #include "uMDIBaseData.h"
 #include "uMsgSeam.h"
 #include "uPublic.h"
+#include "uSchema.h"
 #include "uSqlDataSet.h"
 #include "uVXADODB.h"
 #include "uVXDBGrid.h"
@@ -153,13 +154,7 @@ TFrmImportData::TFrmImportData(QWidget* parent) : TFrmDlgBase(parent)
     // SetField: the mapping.
     SetField = new QWidget(Notebook);
     SetField->setObjectName(u"SetField"_s);
-    tblSetFields.FieldDefs().Add(u"FieldName"_s, ftString, 30);
-    tblSetFields.FieldDefs().Add(u"CFieldName"_s, ftString, 30);
-    tblSetFields.FieldDefs().Add(u"PreValue"_s, ftString, 20);
-    tblSetFields.FieldDefs().Add(u"SFieldName"_s, ftString, 30);
-    tblSetFields.FieldDefs().Add(u"DefaultValue"_s, ftString, 30);
-    tblSetFields.CreateTable();
-    tblSetFields.Open();
+    makeMapTable();
     m_fieldsSource = std::make_unique<TDataSource>(&tblSetFields);
     dbgSetFields = new TVXDBGrid(SetField);
     dbgSetFields->setObjectName(u"dbgSetFields"_s);
@@ -322,6 +317,20 @@ void TFrmImportData::InitData()
     EdtExecName->setText(ReadIniValue(ini, IniSection, IniProcedure, QString()));
 }
 
+void TFrmImportData::makeMapTable()
+{
+    tblSetFields.Close();
+    tblSetFields.DropFields();
+    tblSetFields.FieldDefs().Clear();
+    tblSetFields.FieldDefs().Add(u"FieldName"_s, ftString, 30);
+    tblSetFields.FieldDefs().Add(u"CFieldName"_s, ftString, 30);
+    tblSetFields.FieldDefs().Add(u"PreValue"_s, ftString, 20);
+    tblSetFields.FieldDefs().Add(u"SFieldName"_s, ftString, 30);
+    tblSetFields.FieldDefs().Add(u"DefaultValue"_s, ftString, 30);
+    tblSetFields.CreateTable();
+    tblSetFields.Open();
+}
+
 void TFrmImportData::LoadFieldMap()
 {
     if (tblSetFields.State() == dsEdit || tblSetFields.State() == dsInsert)
@@ -330,20 +339,35 @@ void TFrmImportData::LoadFieldMap()
     if (!TemplatePath.isEmpty() && QFileInfo::exists(TemplatePath)) {
         try {
             tblSetFields.LoadFromFile(TemplatePath);
+            // A file with definitions of its own may have changed the mapping's fields.
+            static const QStringList names{u"FieldName"_s, u"CFieldName"_s, u"PreValue"_s, u"SFieldName"_s,
+                                           u"DefaultValue"_s};
+            QStringList loaded;
+            for (const TField* f : tblSetFields.FieldList())
+                loaded << f->FieldName();
+            if (loaded != names || !tblSetFields.Active())
+                throw EDatabaseError(u"不是导入模板"_s);
+            // The text reader takes any line as a row: a row without a target field tells a file
+            // that is no template.
+            for (tblSetFields.First(); !tblSetFields.Eof(); tblSetFields.Next())
+                if (tblSetFields.Fields(0)->AsString().trimmed().isEmpty())
+                    throw EDatabaseError(u"第 %1 行没有字段名"_s.arg(tblSetFields.RecNo()));
             tblSetFields.First();
             return;
         } catch (const EDatabaseError& e) {
-            if (tblSetFields.State() == dsEdit || tblSetFields.State() == dsInsert)
-                tblSetFields.Cancel();
-            tblSetFields.EmptyTable();
+            // The file may have replaced the definitions before it failed.
+            makeMapTable();
             ShowError(u"导入模板 %1 不能读取，改用默认的对应关系。\n%2"_s.arg(QDir::toNativeSeparators(TemplatePath),
                                                                              e.message()));
         }
     }
     if (!Grid.data || !Grid.grid)
         return;
+    // Field names as the schema spells them, so a template serves both engines.
+    const TTableDef* def = TSchema::Table(Table);
     for (const TField* f : Grid.data->FieldList()) {
-        const QString name = f->FieldName();
+        const TColumnDef* schemaColumn = def ? def->column(f->FieldName()) : nullptr;
+        const QString name = schemaColumn ? schemaColumn->name : f->FieldName();
         if (name.compare(u"ItemIndex"_s, Qt::CaseInsensitive) == 0 || name.compare(u"StockIndex"_s, Qt::CaseInsensitive) == 0)
             continue;
         const int column = Grid.grid->ColumnOfField(name);

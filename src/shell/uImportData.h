@@ -113,6 +113,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void makeMapTable();
     bool readSource();
     QList<TImportMapRow> mapRows();
     void updateButtons();
