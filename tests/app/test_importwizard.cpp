@@ -27,6 +27,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <tuple>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -300,6 +302,36 @@ TEST_P(ImportWizardTest, TheHiddenPageReadsAndWritesItsNames)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     openWizard();
     EXPECT_EQ(wizard->EdtDTable1->text(), u"import_one"_s);
+}
+
+TEST_P(ImportWizardTest, TheRctKindFillsTheGridsDatasetThroughItsTextHandlers)
+{
+    TVxMemTable lines;
+    lines.FieldDefs().Add(u"Code"_s, ftString, 20);
+    lines.FieldDefs().Add(u"Name"_s, ftString, 40);
+    lines.CreateTable();
+    lines.Open();
+    lines.FieldByName(u"Name"_s)->OnSetText = [](TField* f, const QString& text) { f->SetAsString(u"《"_s + text + u"》"_s); };
+    wizard = new TFrmImportData(list.get());
+    wizard->Grid = {nullptr, &lines, u"FrmBill"_s, u"dbgLines"_s};
+    wizard->Kind = u"Rct"_s;
+    wizard->Table = u"BookInfo"_s;
+    wizard->TemplatePath = templatePath;
+    ShowActive(*wizard);
+    EXPECT_EQ(wizard->tblSetFields.RecordCount(), 0);   // no grid columns to offer
+    for (const auto& [field, source, prefix] :
+         {std::tuple{u"Code"_s, u"读者证号"_s, u"X-"_s}, {u"Name"_s, u"姓名"_s, QString()}})
+        wizard->tblSetFields.AppendRecord({field, QString(), prefix, source, QString()});
+    goToPreview();
+    click(wizard->BtnNext);
+    click(wizard->BtnNext);
+    EXPECT_TRUE(seam.shown.isEmpty());
+    QStringList rows;
+    for (lines.First(); !lines.Eof(); lines.Next())
+        rows << lines.Fields(0)->AsString() + u'|' + lines.Fields(1)->AsString();
+    // Every source row, the blank code taking the prefix alone; nothing reached the database.
+    EXPECT_EQ(rows, (QStringList{u"X-R001|《张三》"_s, u"X-R002|《李四》"_s, u"X-|《没有证号》"_s}));
+    EXPECT_EQ(readerName(u"R002"_s), QString());
 }
 
 ZERDO_INSTANTIATE_ENGINES(ImportWizardTest);

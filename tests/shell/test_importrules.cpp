@@ -9,6 +9,8 @@
 #include "uVXADODB.h"
 #include "uVxMemTable.h"
 
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
@@ -262,6 +264,35 @@ TEST_P(ImportRulesDb, ADBaseTableImportsReaders)
     EXPECT_EQ(TDbConnection::toDate(q.value(1)), QDate(2026, 5, 1));
     EXPECT_TRUE(TDbConnection::toBool(q.value(2)));
     EXPECT_DOUBLE_EQ(q.value(3).toDouble(), 10.5);
+}
+
+TEST_P(ImportRulesDb, AnOldWorkbookImportsLikeANewOne)
+{
+    const QString perl = QStandardPaths::findExecutable(u"perl"_s);
+    ASSERT_FALSE(perl.isEmpty());
+    const QString path = dir.filePath(u"old.xls"_s);
+    const QString script = uR"(
+use strict; use utf8; use Spreadsheet::WriteExcel;
+my $wb = Spreadsheet::WriteExcel->new($ARGV[0]) or die;
+my $ws = $wb->add_worksheet('Sheet1');
+my $date = $wb->add_format(num_format => 'yyyy-mm-dd');
+$ws->write_string(0, 0, '条码'); $ws->write_string(0, 1, '书名'); $ws->write_string(0, 2, '价格');
+$ws->write_string(0, 3, '登记日期');
+$ws->write_string(1, 0, 'A001'); $ws->write_string(1, 1, '西游记'); $ws->write_number(1, 2, 30.5);
+$ws->write_date_time(1, 3, '2026-03-04T', $date);
+$wb->close();
+)"_s;
+    QProcess p;
+    p.start(perl, {u"-e"_s, script, path});
+    ASSERT_TRUE(p.waitForFinished(-1));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    TScriptedSeam seam;
+    TVxMemTable source;
+    ImportExcelSheet(path, 1, 1, 10, 100, &source);
+    ASSERT_TRUE(source.Active());
+    const TImportResult r = TImportRules(db()).Import(source, bookMap(), u"BookInfo"_s, u"Code"_s, false);
+    EXPECT_EQ(r.added, 1);
+    EXPECT_EQ(books(), (QStringList{u"TSA001|西游记|30.5|2026-03-04|中文|"_s}));
 }
 
 TEST_P(ImportRulesDb, NoKeyColumnImportsNothing)
