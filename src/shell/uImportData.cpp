@@ -450,8 +450,8 @@ void TFrmImportData::BtnNextClick()
     } else if (page == PreData) {
         ShowPage(SetField);
     } else if (page == SetField) {
-        DoImport();
-        close();
+        if (DoImport())
+            close();
     }
 }
 
@@ -480,26 +480,29 @@ QList<TImportMapRow> TFrmImportData::mapRows()
     return rows;
 }
 
-void TFrmImportData::DoImport()
+bool TFrmImportData::DoImport()
 {
-    const QString key = TImportRules::KeyField(Kind, Table);
     if (Kind == u"Rct"_s) {
         ImportToGrid();
-        return;
+        return true;
     }
+    const QString key = TImportRules::KeyField(Kind, Table);
     if (key.isEmpty() || !TImportRules::MapRowOf(mapRows(), key))
-        return;
-    ImportToTable(key);
+        return true;
+    return ImportToTable(key);
 }
 
-void TFrmImportData::ImportToTable(const QString& key)
+bool TFrmImportData::ImportToTable(const QString& key)
 {
     if (!tblImportData.Active())
-        return;
+        return true;
     const QList<TImportMapRow> map = mapRows();
     const TImportMapRow* keyRow = TImportRules::MapRowOf(map, key);
-    if (!keyRow || keyRow->SFieldName.trimmed().isEmpty())
-        return;
+    if (!keyRow || keyRow->SFieldName.trimmed().isEmpty()) {
+        // Without the key no row can be told new or known: the operator picks its column first.
+        ShowInfo(u"没有导入：请先为“%1”选择导入字段。"_s.arg(keyRow && !keyRow->CFieldName.isEmpty() ? keyRow->CFieldName : key));
+        return false;
+    }
     Process->setValue(0);
     LastResult = TImportRules(Db()).Import(tblImportData, map, Table, key, ChkOverwrite->isChecked(), m_firstSheetRow,
                                            [this](int done, int total) {
@@ -507,6 +510,7 @@ void TFrmImportData::ImportToTable(const QString& key)
                                                Process->setValue(done);
                                            });
     ShowInfo(LastResult.Summary());
+    return true;
 }
 
 void TFrmImportData::ImportToGrid()

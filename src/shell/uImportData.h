@@ -93,8 +93,9 @@ public:
     // The mapping from the template, else one row per dataset field shown as a grid column.
     void LoadFieldMap();
     // Imports by the table's key (see TImportRules::KeyField), or fills the grid for "Rct".
-    void DoImport();
-    void ImportToTable(const QString& key);
+    // False when the key has no source column: nothing was imported and the wizard stays.
+    bool DoImport();
+    bool ImportToTable(const QString& key);
     void ImportToGrid();
     // The names of the page "Importtosql" from ConnectSQL.ini.
     void InitData() override;

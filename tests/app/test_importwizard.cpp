@@ -167,6 +167,13 @@ TEST_P(ImportWizardTest, PagesLeadFromTheFileToTheImport)
     EXPECT_EQ(wizard->PageName(), u"PreData"_s);
     click(wizard->BtnNext);
 
+    // Without a source column for the key nothing is imported and the wizard stays.
+    click(wizard->BtnNext);
+    EXPECT_EQ(wizard->PageName(), u"SetField"_s);
+    ASSERT_EQ(seam.shown.size(), 1);
+    EXPECT_TRUE(seam.lastText().startsWith(u"没有导入"_s)) << seam.lastText().toStdString();
+    seam.clear();
+
     mapCodeAndName();
     click(wizard->BtnNext);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
