@@ -12,6 +12,7 @@
 #include "uFindBook.h"
 #include "uFindMagz.h"
 #include "uFirstData.h"
+#include "uImportData.h"
 #include "uMagzData.h"
 #include "uMagzDataEdit.h"
 #include "uMagzDest.h"
@@ -82,8 +83,20 @@ void RegisterWindows(TFrmMain& main)
     main.RegisterMdiChild<TFrmMagzRejectData>(QStringLiteral("NMagzReject"));
     main.RegisterMdiChild<TFrmFirstData>(QStringLiteral("NBookWordSet"));
     main.RegisterMdiChild<TFrmReaderData>(QStringLiteral("NReaderSet"));
-    // The reader list's Excel import: ReaderListOutputs() is filled here once the import wizard
-    // exists; its button stays disabled until then.
+    // Excel导入 of the book, periodical, pre-catalogue and reader lists: the import wizard over the
+    // list's grid; each list reads its rows again afterwards.
+    BookListOutputs().ImportExcel = [](TFrmCatalogueList& list) {
+        ShowImportData(list, QStringLiteral("Share"), QStringLiteral("BookInfo"), QString());
+    };
+    MagzListOutputs().ImportExcel = [](TFrmCatalogueList& list) {
+        ShowImportData(list, QStringLiteral("Share"), QStringLiteral("MagzInfo"), QString());
+    };
+    BookPreListOutputs().ImportExcel = [](TFrmCatalogueList& list) {
+        ShowImportData(list, QStringLiteral("Share"), QStringLiteral("BookInfoPre"), QString());
+    };
+    ReaderListOutputs().ImportExcel = [](TFrmReaderData& list) {
+        ShowImportData(list, QStringLiteral("Share"), QStringLiteral("ReaderInfo"), QString());
+    };
     main.RegisterMdiChild<TFrmReaderTypeData>(QStringLiteral("NReaderSortSet"));
     main.RegisterMdiChild<TFrmReaderFirstData>(QStringLiteral("NReaderWordSet"));
     main.RegisterOpener(QStringLiteral("NDest"), [&main] { ShowReservations(false, {}, &main); });

@@ -1,0 +1,406 @@
+#include "uImportRules.h"
+
+#include "uDataSet.h"
+#include "uSchema.h"
+#include "uVXADODB.h"
+#include "uVxMemTable.h"
+
+#include <QDate>
+#include <QHash>
+#include <QLocale>
+#include <QSet>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Day numbers count from this day, as workbooks and the old program count them.
+const QDate DayZero(1899, 12, 30);
+
+struct TTarget {
+    const TColumnDef* column;
+    const TImportMapRow* row;
+    int sourceField;   // -1: the source has no such column
+};
+
+struct TCheckedRow {
+    QVariantList values;   // per target; invalid: leave the column alone
+    QString key;
+};
+
+std::optional<qint64> toInteger(const QString& text)
+{
+    bool ok = false;
+    const qint64 v = text.toLongLong(&ok);
+    if (ok)
+        return v;
+    const double d = QLocale::c().toDouble(text, &ok);
+    if (ok && d == double(qint64(d)) && std::abs(d) < 9.2e18)
+        return qint64(d);
+    return std::nullopt;
+}
+
+std::optional<QDate> toDate(const QString& text)
+{
+    bool ok = false;
+    const double days = QLocale::c().toDouble(text, &ok);
+    if (ok) {
+        if (days < -657434 || days > 2958465)   // outside the years 100 .. 9999
+            return std::nullopt;
+        return DayZero.addDays(qint64(std::floor(days)));
+    }
+    // yyyy-MM-dd, perhaps with a time after a space.
+    const qsizetype space = text.indexOf(u' ');
+    const QDate d = QDate::fromString(space < 0 ? text : text.left(space), u"yyyy-MM-dd"_s);
+    if (d.isValid())
+        return d;
+    return std::nullopt;
+}
+
+std::optional<bool> toBool(const QString& text)
+{
+    static const QStringList yes{u"1"_s, u"true"_s, u"t"_s, u"y"_s, u"yes"_s, u"是"_s};
+    static const QStringList no{u"0"_s, u"false"_s, u"f"_s, u"n"_s, u"no"_s, u"否"_s};
+    if (yes.contains(text, Qt::CaseInsensitive))
+        return true;
+    if (no.contains(text, Qt::CaseInsensitive))
+        return false;
+    return std::nullopt;
+}
+
+// The bound value of `text` for the column; invalid with *reason set when it does not convert.
+QVariant columnValue(const TColumnDef& column, const QString& text, QString* reason)
+{
+    const QString t = text.trimmed();
+    switch (column.kind) {
+    case TColumnKind::Integer:
+    case TColumnKind::SmallInt: {
+        const auto v = toInteger(t);
+        if (!v || (column.kind == TColumnKind::SmallInt && (*v < -32768 || *v > 32767))) {
+            *reason = u"不是整数: %1"_s.arg(t);
+            return {};
+        }
+        return column.kind == TColumnKind::SmallInt ? QVariant(int(*v)) : QVariant(*v);
+    }
+    case TColumnKind::Double:
+    case TColumnKind::Money: {
+        bool ok = false;
+        const double v = QLocale::c().toDouble(t, &ok);
+        if (!ok || !std::isfinite(v)) {
+            *reason = u"不是数字: %1"_s.arg(t);
+            return {};
+        }
+        return v;
+    }
+    case TColumnKind::Date: {
+        const auto d = toDate(t);
+        if (!d) {
+            *reason = u"不是日期: %1"_s.arg(t);
+            return {};
+        }
+        return DateValue(*d);
+    }
+    case TColumnKind::Bool: {
+        const auto b = toBool(t);
+        if (!b) {
+            *reason = u"不是逻辑值: %1"_s.arg(t);
+            return {};
+        }
+        return *b;
+    }
+    default:
+        if (column.width > 0 && text.size() > column.width) {
+            *reason = u"长度 %1 超过 %2 个字符"_s.arg(text.size()).arg(column.width);
+            return {};
+        }
+        return text;
+    }
+}
+
+QString placeholder(const TColumnDef& column, const TDbDialect& dialect)
+{
+    switch (column.kind) {
+    case TColumnKind::Date: return dialect.dateParam();
+    case TColumnKind::Money: return dialect.moneyParam();
+    default: return u"?"_s;
+    }
+}
+
+// The source field's text as the sheet shows it (dates yyyy-MM-dd).
+QString sourceText(const TField* f)
+{
+    if (f->IsNull())
+        return {};
+    return f->AsString();
+}
+
+// Keeps the program's settings module while a step needs one over `db`.
+class TScopedModule {
+public:
+    explicit TScopedModule(TDbConnection& db)
+    {
+        if (dmDatabase)
+            return;
+        m_module.SysDBConnection = &db;
+        m_module.BusinessConnection = &db;
+        dmDatabase = &m_module;
+        m_set = true;
+    }
+    ~TScopedModule()
+    {
+        if (m_set)
+            dmDatabase = nullptr;
+    }
+    TScopedModule(const TScopedModule&) = delete;
+    TScopedModule& operator=(const TScopedModule&) = delete;
+
+private:
+    TdmDatabase m_module;
+    bool m_set = false;
+};
+
+}   // namespace
+
+QString TImportResult::Summary() const
+{
+    QString text = u"导入完成：新增 %1 条，覆盖 %2 条，跳过 %3 条，未导入 %4 条。"_s.arg(added).arg(overwritten).arg(skipped).arg(rejected);
+    if (!rejects.isEmpty()) {
+        text += rejects.size() > 20 ? u"\n未导入的行（前二十行）："_s : u"\n未导入的行："_s;
+        for (qsizetype i = 0; i < std::min<qsizetype>(20, rejects.size()); ++i) {
+            const TImportReject& r = rejects.at(i);
+            text += u"\n第 %1 行 %2：%3"_s.arg(r.sheetRow).arg(r.field, r.reason);
+        }
+    }
+    return text;
+}
+
+TImportRules::TImportRules(TDbConnection& db) : m_db(db)
+{
+}
+
+QString TImportRules::KeyField(const QString& kind, const QString& table)
+{
+    const auto is = [&table](const char16_t* name) { return table.compare(QStringView(name), Qt::CaseInsensitive) == 0; };
+    if ((is(u"BookInfo") && kind == u"Share"_s) || is(u"MagzInfo") || is(u"ReaderInfo") || is(u"Bookshort") ||
+        is(u"MagzOrder"))
+        return u"Code"_s;
+    if (is(u"BookInfoPre"))
+        return u"Name"_s;
+    return {};
+}
+
+const TImportMapRow* TImportRules::MapRowOf(const QList<TImportMapRow>& map, const QString& field)
+{
+    for (const TImportMapRow& r : map)
+        if (r.FieldName.compare(field, Qt::CaseInsensitive) == 0)
+            return &r;
+    return nullptr;
+}
+
+QString TImportRules::MappedText(const TImportMapRow& row, const QString& source)
+{
+    QString value = row.PreValue + source;
+    if (value.trimmed().isEmpty())
+        value = row.DefaultValue;
+    return value.trimmed().isEmpty() ? QString() : value;
+}
+
+TImportResult TImportRules::Import(TDataSet& source, const QList<TImportMapRow>& map, const QString& table,
+                                   const QString& key, bool overwrite, int firstSheetRow,
+                                   const std::function<void(int, int)>& progress)
+{
+    TImportResult result;
+    const TTableDef* def = TSchema::Table(table);
+    const TColumnDef* keyColumn = def ? def->column(key) : nullptr;
+    if (!def || !keyColumn)
+        throw EDbError(u"不能导入到 %1 (%2)"_s.arg(table, key));
+    const TImportMapRow* keyRow = MapRowOf(map, key);
+    if (!keyRow || keyRow->SFieldName.trimmed().isEmpty())
+        return result;
+
+    // The targets: each column of the table once, never the identity key nor a picture.
+    std::vector<TTarget> targets;
+    int keyTarget = -1;
+    for (const TImportMapRow& r : map) {
+        const TColumnDef* c = def->column(r.FieldName);
+        if (!c || c->kind == TColumnKind::AutoInc || c->kind == TColumnKind::Blob)
+            continue;
+        if (std::any_of(targets.begin(), targets.end(), [c](const TTarget& t) { return t.column == c; }))
+            continue;
+        int sourceField = -1;
+        if (!r.SFieldName.isEmpty())
+            if (const TField* f = source.FindField(r.SFieldName))
+                sourceField = f->Index();
+        if (c == keyColumn)
+            keyTarget = int(targets.size());
+        targets.push_back({c, &r, sourceField});
+    }
+
+    // Every row checked before anything is written.
+    std::vector<TCheckedRow> rows;
+    const int total = source.RecordCount();
+    rows.reserve(size_t(std::max(total, 0)));
+    const std::vector<TField*>& fields = source.FieldList();
+    source.DisableControls();
+    struct Enable {
+        TDataSet& s;
+        ~Enable() { s.EnableControls(); }
+    } enable{source};
+    int sheetRow = firstSheetRow - 1;
+    int done = 0;
+    for (source.First(); !source.Eof(); source.Next()) {
+        ++sheetRow;
+        if (progress && (++done % 256 == 0 || done == total))
+            progress(done, total);
+        TCheckedRow row;
+        row.values.reserve(qsizetype(targets.size()));
+        TImportReject reject;
+        for (size_t i = 0; i < targets.size() && reject.reason.isEmpty(); ++i) {
+            const TTarget& t = targets[i];
+            const QString raw = t.sourceField >= 0 ? sourceText(fields[size_t(t.sourceField)]) : QString();
+            const QString text = MappedText(*t.row, raw);
+            if (int(i) == keyTarget) {
+                // A prefix or a default alone makes no key.
+                row.key = text.trimmed();
+                if (raw.trimmed().isEmpty()) {
+                    reject = {sheetRow, t.column->name, u"关键字为空"_s};
+                    break;
+                }
+            }
+            if (text.isEmpty()) {
+                row.values.append(QVariant());
+                continue;
+            }
+            QString reason;
+            const QVariant v = columnValue(*t.column, int(i) == keyTarget ? row.key : text, &reason);
+            if (!reason.isEmpty())
+                reject = {sheetRow, t.column->name, reason};
+            row.values.append(v);
+        }
+        if (!reject.reason.isEmpty()) {
+            ++result.rejected;
+            result.rejects.append(reject);
+            continue;
+        }
+        rows.push_back(std::move(row));
+    }
+
+    // The keys the table holds already, a batch at a time; text keys match in any letter case.
+    QSet<QString> existing;
+    {
+        QStringList keys;
+        QSet<QString> seen;
+        for (const TCheckedRow& r : rows)
+            if (const QString folded = r.key.toCaseFolded(); !seen.contains(folded)) {
+                seen.insert(folded);
+                keys.append(r.key);
+            }
+        QString batchSql;
+        for (qsizetype from = 0; from < keys.size(); from += LookupBatch) {
+            const qsizetype n = std::min<qsizetype>(LookupBatch, keys.size() - from);
+            QStringList marks(n, u"?"_s);
+            const QString sql = u"SELECT "_s + keyColumn->name + u" FROM "_s + def->name + u" WHERE "_s +
+                                keyColumn->name + u" IN ("_s + marks.join(u',') + u')';
+            QVariantList values;
+            values.reserve(n);
+            for (qsizetype i = from; i < from + n; ++i)
+                values.append(keys.at(i));
+            auto q = m_db.exec(sql, values);
+            while (q.next())
+                existing.insert(q.value(0).toString().trimmed().toCaseFolded());
+        }
+    }
+
+    // One statement per set of columns written, prepared once.
+    QHash<QByteArray, QSqlQuery> inserts, updates;
+    const TDbDialect& dialect = m_db.dialect();
+    const auto statement = [&](bool insert, const TCheckedRow& r, QVariantList* values) -> QSqlQuery& {
+        QByteArray mask(qsizetype(targets.size()), '0');
+        for (size_t i = 0; i < targets.size(); ++i)
+            if (r.values.at(qsizetype(i)).isValid() && (insert || int(i) != keyTarget))
+                mask[qsizetype(i)] = '1';
+        values->clear();
+        for (size_t i = 0; i < targets.size(); ++i)
+            if (mask[qsizetype(i)] == '1')
+                values->append(r.values.at(qsizetype(i)));
+        QHash<QByteArray, QSqlQuery>& cache = insert ? inserts : updates;
+        auto it = cache.find(mask);
+        if (it == cache.end()) {
+            QStringList names, marks, sets;
+            for (size_t i = 0; i < targets.size(); ++i)
+                if (mask[qsizetype(i)] == '1') {
+                    names << targets[i].column->name;
+                    marks << placeholder(*targets[i].column, dialect);
+                    sets << targets[i].column->name + u" = "_s + marks.last();
+                }
+            const QString sql =
+                insert ? u"INSERT INTO "_s + def->name + u" ("_s + names.join(u", "_s) + u") VALUES ("_s +
+                             marks.join(u", "_s) + u')'
+                       : u"UPDATE "_s + def->name + u" SET "_s + sets.join(u", "_s) + u" WHERE "_s + keyColumn->name +
+                             u" = ?"_s;
+            it = cache.insert(mask, m_db.prepare(sql));
+        }
+        if (!insert)
+            values->append(r.key);
+        return it.value();
+    };
+
+    TTransaction tx(m_db);
+    QVariantList values;
+    for (const TCheckedRow& r : rows) {
+        const QString folded = r.key.toCaseFolded();
+        if (existing.contains(folded)) {
+            if (!overwrite) {
+                ++result.skipped;
+                continue;
+            }
+            bool anyValue = false;
+            for (qsizetype i = 0; i < r.values.size(); ++i)
+                anyValue = anyValue || (i != keyTarget && r.values.at(i).isValid());
+            if (anyValue)
+                m_db.execPrepared(statement(false, r, &values), values);
+            ++result.overwritten;
+            continue;
+        }
+        m_db.execPrepared(statement(true, r, &values), values);
+        existing.insert(folded);
+        ++result.added;
+    }
+    tx.commit();
+    return result;
+}
+
+QString TImportToSql::Run(const TImportToSqlPair pairs[2], const QString& procedure, const std::function<void(int)>& written)
+{
+    for (int i = 0; i < 2; ++i) {
+        const TImportToSqlPair& p = pairs[i];
+        if (p.file.trimmed().isEmpty())
+            continue;
+        const QString table = p.table.trimmed();
+        if (table.isEmpty())
+            return i == 0 ? u"目标一表名请先输入！"_s : u"目标二表名请先输入！"_s;
+        if (!IsSqlIdentifier(table))
+            return u"表名只能由字母、数字和下划线组成: %1"_s.arg(table);
+        TVxMemTable source;
+        LoadTableToMemTable(p.file, &source);
+        TScopedModule module(m_db);
+        CopyTableToSQLServer(&source, table);
+        if (written)
+            written(i);
+    }
+    const QString name = procedure.trimmed();
+    if (!name.isEmpty()) {
+        if (!IsSqlIdentifier(name))
+            return u"处理过程名只能由字母、数字和下划线组成: %1"_s.arg(name);
+        if (m_db.engine() != TDbEngine::PostgreSQL)
+            return u"只有 PostgreSQL 数据库能执行处理过程，过程 %1 没有执行。"_s.arg(name);
+        m_db.execDirect(u"CALL "_s + name + u"()"_s);
+    }
+    return {};
+}

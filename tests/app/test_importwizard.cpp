@@ -1,0 +1,387 @@
+// The import wizard for real, offscreen and on both engines: its pages driven by the mouse over
+// the reader list, the mapping template saved, deleted and read again, damaged sources and
+// templates named while the wizard stays where it was, and each list's Excel导入 reaching it.
+
+#include "../shell/ImportFixture.h"
+#include "AppDbTest.h"
+#include "MainWindowFixture.h"
+#include "uBookData.h"
+#include "uBookPreData.h"
+#include "uImportData.h"
+#include "uListGrid.h"
+#include "uMagzData.h"
+#include "uReaderData.h"
+#include "uSqlDataSet.h"
+#include "uVXDBGrid.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <tuple>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void click(QAbstractButton* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+class ImportWizardTest : public AppDbTest {
+protected:
+    void SetUp() override
+    {
+        AppDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        db().exec(u"INSERT INTO ReaderType (Code, CeQty, LimitDay, CeQty1, LimitDay1) VALUES ('学生', 5, 30, 2, 14)"_s);
+        db().exec(u"INSERT INTO Readerinfo (Code, Name, SortCode, Isstop, BookQty) VALUES ('R001', '旧名', '学生', ?, 0)"_s,
+                  {false});
+        list = std::make_unique<TFrmReaderData>();
+        ShowActive(*list);
+        sheet = dir.filePath(u"读者.xlsx"_s);
+        writeSheet();
+        templatePath = dir.filePath(u"bmp/FrmReaderData-DBGrid1"_s);
+    }
+    void TearDown() override
+    {
+        delete wizard.data();
+        list.reset();
+        AppDbTest::TearDown();
+    }
+    void writeSheet()
+    {
+        WriteXlsx(sheet, {{u"读者证号"_s, u"姓名"_s},
+                          {u"R001"_s, u"张三"_s},
+                          {u"R002"_s, u"李四"_s},
+                          {{}, u"没有证号"_s}});
+    }
+    void openWizard()
+    {
+        wizard = new TFrmImportData(list.get());
+        wizard->Grid = {list->DBGrid1, list->ADOqData, list->objectName(), u"DBGrid1"_s};
+        wizard->Kind = u"Share"_s;
+        wizard->Table = u"ReaderInfo"_s;
+        wizard->TemplatePath = templatePath;
+        ShowActive(*wizard);
+    }
+    QStringList mapColumn(const QString& field)
+    {
+        QStringList out;
+        TVxMemTable& t = wizard->tblSetFields;
+        for (t.First(); !t.Eof(); t.Next())
+            out << t.FieldByName(field)->AsString();
+        return out;
+    }
+    // The mapping a test sets: the reader's code and name from the sheet.
+    void mapCodeAndName()
+    {
+        TVxMemTable& t = wizard->tblSetFields;
+        ASSERT_TRUE(t.Locate(u"FieldName"_s, u"Code"_s));
+        t.Edit();
+        t.FieldByName(u"SFieldName"_s)->SetAsString(u"读者证号"_s);
+        t.Post();
+        ASSERT_TRUE(t.Locate(u"FieldName"_s, u"Name"_s));
+        t.Edit();
+        t.FieldByName(u"SFieldName"_s)->SetAsString(u"姓名"_s);
+        t.Post();
+    }
+    void goToPreview()
+    {
+        seam.fileNames.push_back(sheet);
+        click(wizard->BtnFile);
+        click(wizard->BtnNext);
+        ASSERT_EQ(wizard->PageName(), u"PreData"_s);
+    }
+    QString readerName(const QString& code)
+    {
+        return db().scalar(u"SELECT Name FROM Readerinfo WHERE Code = ?"_s, {code}).toString();
+    }
+
+    QTemporaryDir dir;
+    QString sheet;
+    QString templatePath;
+    std::unique_ptr<TFrmReaderData> list;
+    QPointer<TFrmImportData> wizard;
+};
+
+TEST_P(ImportWizardTest, PagesLeadFromTheFileToTheImport)
+{
+    openWizard();
+    QDir().mkpath(u"/tmp/import_png"_s);
+    wizard->grab().save(u"/tmp/import_png/type.png"_s);
+    EXPECT_EQ(wizard->windowTitle(), u"数据导入"_s);
+    EXPECT_EQ(wizard->PageName(), u"ImportType"_s);
+    EXPECT_TRUE(wizard->RbExcel->isChecked());
+    EXPECT_EQ((QStringList{wizard->EdtFirstRow->text(), wizard->EdtRows->text(), wizard->EdtFirstCol->text(),
+                           wizard->EdtCols->text()}),
+              (QStringList{u"1"_s, u"30"_s, u"1"_s, u"20"_s}));
+    EXPECT_FALSE(wizard->BtnPrior->isEnabled());
+    // Without a template: one row per field shown as a column of the list, titled as there.
+    const QStringList fields = mapColumn(u"FieldName"_s);
+    ASSERT_FALSE(fields.isEmpty());
+    for (int i = 0; i < fields.size(); ++i) {
+        const int column = list->DBGrid1->ColumnOfField(fields[i]);
+        ASSERT_GE(column, 0) << fields[i].toStdString();
+        EXPECT_EQ(mapColumn(u"CFieldName"_s)[i], list->DBGrid1->ColumnTitle(column));
+    }
+    EXPECT_TRUE(fields.contains(u"Code"_s));
+
+    // Nothing happens without a file.
+    click(wizard->BtnNext);
+    EXPECT_EQ(wizard->PageName(), u"ImportType"_s);
+    EXPECT_TRUE(seam.shown.isEmpty());
+
+    goToPreview();
+    EXPECT_EQ(wizard->EdtFile->text(), QDir::toNativeSeparators(sheet));
+    EXPECT_EQ(wizard->tblImportData.RecordCount(), 3);
+    for (int i = 0; i < wizard->dbgImportdata->Columns().Count(); ++i)
+        EXPECT_EQ(wizard->dbgImportdata->Columns()[i]->Width(), 130);
+    EXPECT_EQ(wizard->dbgSetFields->Columns()[2]->PickList(), (QStringList{u"读者证号"_s, u"姓名"_s}));
+    wizard->grab().save(u"/tmp/import_png/preview.png"_s);
+
+    // Back from the preview reads nothing again: the file may even be gone.
+    QFile::remove(sheet);
+    click(wizard->BtnPrior);
+    EXPECT_EQ(wizard->PageName(), u"ImportType"_s);
+    EXPECT_TRUE(seam.shown.isEmpty());
+    EXPECT_EQ(wizard->tblImportData.RecordCount(), 3);
+    writeSheet();
+    click(wizard->BtnNext);
+    click(wizard->BtnNext);
+    ASSERT_EQ(wizard->PageName(), u"SetField"_s);
+    EXPECT_FALSE(wizard->ChkOverwrite->isChecked());
+    wizard->grab().save(u"/tmp/import_png/mapping.png"_s);
+    click(wizard->BtnPrior);
+    EXPECT_EQ(wizard->PageName(), u"PreData"_s);
+    click(wizard->BtnNext);
+
+    // Without a source column for the key nothing is imported and the wizard stays.
+    click(wizard->BtnNext);
+    EXPECT_EQ(wizard->PageName(), u"SetField"_s);
+    ASSERT_EQ(seam.shown.size(), 1);
+    EXPECT_TRUE(seam.lastText().startsWith(u"没有导入"_s)) << seam.lastText().toStdString();
+    seam.clear();
+
+    mapCodeAndName();
+    click(wizard->BtnNext);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(wizard.isNull());   // closed and freed
+    ASSERT_EQ(seam.shown.size(), 1);
+    EXPECT_TRUE(seam.lastText().startsWith(u"导入完成：新增 1 条，覆盖 0 条，跳过 1 条，未导入 1 条。"_s))
+        << seam.lastText().toStdString();
+    EXPECT_TRUE(seam.lastText().contains(u"第 4 行 Code：关键字为空"_s));
+    EXPECT_EQ(readerName(u"R001"_s), u"旧名"_s);
+    EXPECT_EQ(readerName(u"R002"_s), u"李四"_s);
+}
+
+TEST_P(ImportWizardTest, OverwriteReplacesTheStoredRow)
+{
+    openWizard();
+    goToPreview();
+    click(wizard->BtnNext);
+    mapCodeAndName();
+    click(wizard->ChkOverwrite);
+    click(wizard->BtnNext);
+    EXPECT_TRUE(seam.lastText().contains(u"新增 1 条，覆盖 1 条"_s)) << seam.lastText().toStdString();
+    EXPECT_EQ(readerName(u"R001"_s), u"张三"_s);
+}
+
+TEST_P(ImportWizardTest, TheTemplateIsSavedDeletedAndReadAgain)
+{
+    openWizard();
+    goToPreview();
+    click(wizard->BtnNext);
+    mapCodeAndName();
+    const QStringList mapped = mapColumn(u"SFieldName"_s);
+    click(wizard->BtnSaveTemplate);
+    ASSERT_TRUE(QFileInfo::exists(templatePath));
+    // A new wizard for the same grid starts from the template.
+    click(wizard->BtnCancel);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(wizard.isNull());
+    openWizard();
+    EXPECT_EQ(mapColumn(u"SFieldName"_s), mapped);
+    // 删除模板: the file goes and the mapping is the default one again.
+    goToPreview();
+    click(wizard->BtnNext);
+    click(wizard->BtnDeleteTemplate);
+    EXPECT_FALSE(QFileInfo::exists(templatePath));
+    EXPECT_EQ(mapColumn(u"SFieldName"_s), QStringList(mapped.size(), QString()));
+    EXPECT_TRUE(seam.shown.isEmpty());
+}
+
+TEST_P(ImportWizardTest, ADamagedTemplateIsNamedAndTheDefaultMappingUsed)
+{
+    QDir().mkpath(QFileInfo(templatePath).absolutePath());
+    QFile f(templatePath);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a template\n\x01\x02,\n");
+    f.close();
+    openWizard();
+    ASSERT_EQ(seam.shown.size(), 1);
+    EXPECT_TRUE(seam.lastText().contains(QDir::toNativeSeparators(templatePath))) << seam.lastText().toStdString();
+    EXPECT_TRUE(mapColumn(u"FieldName"_s).contains(u"Code"_s));
+}
+
+TEST_P(ImportWizardTest, ADamagedSourceIsNamedAndTheWizardStays)
+{
+    const struct {
+        const char* name;
+        bool dbf;
+    } cases[] = {{"broken.xlsx", false}, {"broken.dbf", true}};
+    openWizard();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("PK\x03\x04 not really anything");
+        f.close();
+        click(c.dbf ? wizard->RbDbf : wizard->RbExcel);
+        wizard->EdtFile->setText(QDir::toNativeSeparators(path));
+        seam.clear();
+        click(wizard->BtnNext);
+        EXPECT_EQ(wizard->PageName(), u"ImportType"_s);
+        ASSERT_EQ(seam.shown.size(), 1);
+        EXPECT_TRUE(seam.lastText().contains(QString::fromLatin1(c.name))) << seam.lastText().toStdString();
+    }
+}
+
+TEST_P(ImportWizardTest, AReaderTableImportsFromDBase)
+{
+    const QString path = dir.filePath(u"readers.dbf"_s);
+    WriteReaderDbf(path, {{"R007", "王五", QDate(2026, 5, 1), 'T', 1}, {"R008", "删掉", {}, 0, 0, true}});
+    openWizard();
+    click(wizard->RbDbf);
+    seam.fileNames.push_back(path);
+    click(wizard->BtnFile);
+    click(wizard->BtnNext);
+    ASSERT_EQ(wizard->PageName(), u"PreData"_s);
+    EXPECT_EQ(wizard->tblImportData.RecordCount(), 1);
+    click(wizard->BtnNext);
+    TVxMemTable& t = wizard->tblSetFields;
+    for (const auto& [field, source] : {std::pair{u"Code"_s, u"CODE"_s}, {u"Name"_s, u"NAME"_s}}) {
+        ASSERT_TRUE(t.Locate(u"FieldName"_s, field));
+        t.Edit();
+        t.FieldByName(u"SFieldName"_s)->SetAsString(source);
+        t.Post();
+    }
+    click(wizard->BtnNext);
+    EXPECT_TRUE(seam.lastText().contains(u"新增 1 条"_s)) << seam.lastText().toStdString();
+    EXPECT_EQ(readerName(u"R007"_s), u"王五"_s);
+}
+
+TEST_P(ImportWizardTest, TheHiddenPageReadsAndWritesItsNames)
+{
+    openWizard();
+    const QString ini = AppFilePath(u"ConnectSQL.ini"_s);
+    QFile::remove(ini);
+    struct Remove {
+        QString path;
+        ~Remove() { QFile::remove(path); }
+    } removeIni{ini};
+    const QString path = dir.filePath(u"one.dbf"_s);
+    WriteReaderDbf(path, {{"R1", "甲", {}, 0, 0}});
+    wizard->ShowPage(wizard->Importtosql);
+    EXPECT_FALSE(wizard->BtnNext->isEnabled());
+    wizard->grab().save(u"/tmp/import_png/tosql.png"_s);
+    wizard->Edtpath1->setText(path);
+    click(wizard->BtnImportSql);
+    EXPECT_EQ(seam.lastText(), u"目标一表名请先输入！"_s);
+    wizard->EdtDTable1->setText(u"import_one"_s);
+    click(wizard->BtnImportSql);
+    EXPECT_EQ(seam.lastText(), u"操作完成"_s);
+    EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM import_one"_s).toInt(), 1);
+    // The next wizard finds the name again.
+    click(wizard->BtnCancel);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    openWizard();
+    EXPECT_EQ(wizard->EdtDTable1->text(), u"import_one"_s);
+}
+
+TEST_P(ImportWizardTest, TheRctKindFillsTheGridsDatasetThroughItsTextHandlers)
+{
+    TVxMemTable lines;
+    lines.FieldDefs().Add(u"Code"_s, ftString, 20);
+    lines.FieldDefs().Add(u"Name"_s, ftString, 40);
+    lines.CreateTable();
+    lines.Open();
+    lines.FieldByName(u"Name"_s)->OnSetText = [](TField* f, const QString& text) { f->SetAsString(u"《"_s + text + u"》"_s); };
+    wizard = new TFrmImportData(list.get());
+    wizard->Grid = {nullptr, &lines, u"FrmBill"_s, u"dbgLines"_s};
+    wizard->Kind = u"Rct"_s;
+    wizard->Table = u"BookInfo"_s;
+    wizard->TemplatePath = templatePath;
+    ShowActive(*wizard);
+    EXPECT_EQ(wizard->tblSetFields.RecordCount(), 0);   // no grid columns to offer
+    for (const auto& [field, source, prefix] :
+         {std::tuple{u"Code"_s, u"读者证号"_s, u"X-"_s}, {u"Name"_s, u"姓名"_s, QString()}})
+        wizard->tblSetFields.AppendRecord({field, QString(), prefix, source, QString()});
+    goToPreview();
+    click(wizard->BtnNext);
+    click(wizard->BtnNext);
+    EXPECT_TRUE(seam.shown.isEmpty());
+    QStringList rows;
+    for (lines.First(); !lines.Eof(); lines.Next())
+        rows << lines.Fields(0)->AsString() + u'|' + lines.Fields(1)->AsString();
+    // Every source row, the blank code taking the prefix alone; nothing reached the database.
+    EXPECT_EQ(rows, (QStringList{u"X-R001|《张三》"_s, u"X-R002|《李四》"_s, u"X-|《没有证号》"_s}));
+    EXPECT_EQ(readerName(u"R002"_s), QString());
+}
+
+ZERDO_INSTANTIATE_ENGINES(ImportWizardTest);
+
+// Each list's Excel导入, as the program registers it, opens the wizard for its table.
+class ImportFromListsTest : public MainWindowTest {};
+
+TEST_P(ImportFromListsTest, EachListsExcelImportOpensTheWizard)
+{
+    const struct {
+        const char* entry;
+        const char* table;
+    } entries[] = {{"NBookSet", "BookInfo"}, {"NMagzSet", "MagzInfo"}, {"NBookPreSet", "BookInfoPre"}, {"NReaderSet", "ReaderInfo"}};
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.entry);
+        main->RunOpener(QString::fromLatin1(e.entry));
+        QMdiSubWindow* frame = main->MdiClient->activeSubWindow();
+        ASSERT_NE(frame, nullptr);
+        auto* button = frame->widget()->findChild<QToolButton*>(u"BtExcel"_s);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isEnabled());
+        QString table, kind, title, page;
+        bool mapped = false;
+        TModalScript script;
+        script.then<TFrmImportData>([&](TFrmImportData* w) {
+            table = w->Table;
+            kind = w->Kind;
+            title = w->windowTitle();
+            page = w->PageName();
+            mapped = w->tblSetFields.RecordCount() > 0;
+            click(w->BtnCancel);
+        });
+        button->click();
+        EXPECT_TRUE(script.finished());
+        EXPECT_FALSE(script.forcedClose());
+        EXPECT_EQ(table, QString::fromLatin1(e.table));
+        EXPECT_EQ(kind, u"Share"_s);
+        EXPECT_EQ(title, u"数据导入"_s);
+        EXPECT_EQ(page, u"ImportType"_s);
+        EXPECT_TRUE(mapped);
+    }
+}
+
+ZERDO_INSTANTIATE_ENGINES(ImportFromListsTest);
+
+}   // namespace
