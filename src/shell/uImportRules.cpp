@@ -1,6 +1,7 @@
 #include "uImportRules.h"
 
 #include "uDataSet.h"
+#include "uPubRoutines.h"
 #include "uSchema.h"
 #include "uVXADODB.h"
 #include "uVxMemTable.h"
@@ -133,6 +134,38 @@ QString placeholder(const TColumnDef& column, const TDbDialect& dialect)
 }
 
 // The source field's text as the sheet shows it (dates yyyy-MM-dd).
+// A table with search codes gets them from each imported name, as the editors give them to a
+// saved name, unless the mapping fills one of them itself: the targets of Py, Wbh and Wb in that
+// order (added to `targets` where the mapping does not list them), or none.
+std::vector<int> searchCodeTargets(const TTableDef& def, std::vector<TTarget>& targets)
+{
+    const bool importsName = std::any_of(targets.begin(), targets.end(), [](const TTarget& t) {
+        return t.column->name.compare(u"Name"_s, Qt::CaseInsensitive) == 0;
+    });
+    const TColumnDef* columns[] = {def.column(u"Py"_s), def.column(u"Wbh"_s), def.column(u"Wb"_s)};
+    if (!importsName || !columns[0] || !columns[1] || !columns[2])
+        return {};
+    std::vector<int> out;
+    for (const TColumnDef* c : columns) {
+        const auto it = std::find_if(targets.begin(), targets.end(), [c](const TTarget& t) { return t.column == c; });
+        if (it == targets.end()) {
+            out.push_back(int(targets.size()));
+            targets.push_back({c, nullptr, -1});
+            continue;
+        }
+        if (!it->row->SFieldName.trimmed().isEmpty() || !it->row->PreValue.isEmpty() ||
+            !it->row->DefaultValue.trimmed().isEmpty()) {
+            // Mapped: the file's own codes win. Drop the ones added above.
+            for (auto added = out.rbegin(); added != out.rend(); ++added)
+                if (!targets[size_t(*added)].row)
+                    targets.erase(targets.begin() + *added);
+            return {};
+        }
+        out.push_back(int(it - targets.begin()));
+    }
+    return out;
+}
+
 QString sourceText(const TField* f)
 {
     if (f->IsNull())
@@ -241,6 +274,11 @@ TImportResult TImportRules::Import(TDataSet& source, const QList<TImportMapRow>&
             keyTarget = int(targets.size());
         targets.push_back({c, &r, sourceField});
     }
+    const std::vector<int> codeTargets = searchCodeTargets(*def, targets);
+    int nameTarget = -1;
+    for (size_t i = 0; i < targets.size(); ++i)
+        if (targets[i].column->name.compare(u"Name"_s, Qt::CaseInsensitive) == 0)
+            nameTarget = int(i);
 
     // Every row checked before anything is written.
     std::vector<TCheckedRow> rows;
@@ -263,6 +301,10 @@ TImportResult TImportRules::Import(TDataSet& source, const QList<TImportMapRow>&
         TImportReject reject;
         for (size_t i = 0; i < targets.size() && reject.reason.isEmpty(); ++i) {
             const TTarget& t = targets[i];
+            if (!t.row) {
+                row.values.append(QVariant());
+                continue;
+            }
             const QString raw = t.sourceField >= 0 ? sourceText(fields[size_t(t.sourceField)]) : QString();
             const QString text = MappedText(*t.row, raw);
             if (int(i) == keyTarget) {
@@ -283,6 +325,13 @@ TImportResult TImportRules::Import(TDataSet& source, const QList<TImportMapRow>&
                 reject = {sheetRow, t.column->name, reason};
             row.values.append(v);
         }
+        if (reject.reason.isEmpty() && nameTarget >= 0 && !codeTargets.empty())
+            if (const QString name = row.values.at(nameTarget).toString().trimmed(); !name.isEmpty()) {
+                QString codes[3];
+                GetPyWbCodes(name, codes[0], codes[1], codes[2]);
+                for (size_t k = 0; k < codeTargets.size(); ++k)
+                    row.values[codeTargets[k]] = codes[k];
+            }
         if (!reject.reason.isEmpty()) {
             ++result.rejected;
             result.rejects.append(reject);

@@ -1,6 +1,7 @@
 #include "uPubRoutines.h"
 
 #include "uImeTable.h"
+#include "uSchema.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -50,6 +51,8 @@ void SetImeTablePath(const QString& path)
 void GetPyWbCodes(const QString& text, QString& py, QString& wbh, QString& wb)
 {
     TImeTable::cached(ImeTablePath())->lookup(text, py, wbh, wb);
+    for (QString* code : {&py, &wbh, &wb})
+        code->truncate(TSchema::SearchCodeWidth);
 }
 
 QString Isbn13To10(const QString& isbn13)

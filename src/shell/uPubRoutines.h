@@ -21,7 +21,8 @@ void SetImeTablePath(const QString& path);
 
 // The search codes of a text: its pinyin initials (py), stroke letters (wbh) and wubi letters
 // (wb), one letter of each kind per character that the code table knows. Letters, digits,
-// blanks and unknown characters add nothing; without a table file all three are empty.
+// blanks and unknown characters add nothing; without a table file all three are empty. Each
+// code stops at the width of the search-code columns, so a long title still saves.
 void GetPyWbCodes(const QString& text, QString& py, QString& wbh, QString& wb);
 
 // ---- ISBN -------------------------------------------------------------------------------------

@@ -23,7 +23,7 @@ TColumnDef BL(const char* n) { return {QString::fromLatin1(n), TColumnKind::Blob
 
 QList<TColumnDef> searchCodes(const char* py = "Py", const char* wb = "Wb", const char* wbh = "Wbh")
 {
-    return {T(py, 50), T(wb, 50), T(wbh, 50)};
+    return {T(py, TSchema::SearchCodeWidth), T(wb, TSchema::SearchCodeWidth), T(wbh, TSchema::SearchCodeWidth)};
 }
 
 QList<TTableDef> buildTables()

@@ -20,6 +20,8 @@ class TSchema {
 public:
     // The version this program's schema has; stored in SchemaInfo.
     static constexpr int Version = 4;
+    // The width of every search-code column (Py, Wb, Wbh).
+    static constexpr int SearchCodeWidth = 50;
 
     static const QList<TTableDef>& Tables();
     static const QList<TSchemaIndexDef>& Indexes();

@@ -2,14 +2,17 @@
 // written into the catalogue and reader tables with and without 覆盖, the rows checked before
 // anything is written, and the step that copies dBase tables into tables of their own.
 
+#include "ImeFixture.h"
 #include "ImportFixture.h"
 #include "ScriptedSeam.h"
 #include "TestDb.h"
 #include "uImportRules.h"
+#include "uPubRoutines.h"
 #include "uVXADODB.h"
 #include "uVxMemTable.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -293,6 +296,45 @@ $wb->close();
     const TImportResult r = TImportRules(db()).Import(source, bookMap(), u"BookInfo"_s, u"Code"_s, false);
     EXPECT_EQ(r.added, 1);
     EXPECT_EQ(books(), (QStringList{u"TSA001|西游记|30.5|2026-03-04|中文|"_s}));
+}
+
+// Imported names are found by their search codes as saved names are, also a name longer than
+// the code columns; a file that brings its own codes keeps them.
+TEST_P(ImportRulesDb, ImportedNamesGetTheirSearchCodesUnlessTheFileGivesThem)
+{
+    const QString ime = dir.filePath(u"Ime.DCT"_s);
+    ASSERT_TRUE(WriteImeTable(ime, {ImeLine(u"红"_s, 'x', 'g', 'h'), ImeLine(u"楼"_s, 's', 'h', 'l'),
+                                    ImeLine(u"梦"_s, 's', 'h', 'm'), ImeLine(u"语"_s, 'y', 'n', 'y')}));
+    SetImeTablePath(ime);
+    const auto back = qScopeGuard([] { SetImeTablePath({}); });
+    const QString longName(60, QChar(0x8BED));   // 语 sixty times
+    const QString path = dir.filePath(u"codes.xlsx"_s);
+    WriteXlsx(path, {{u"条码"_s, u"书名"_s, u"拼音"_s}, {u"C1"_s, u"红楼梦"_s, {}}, {u"C2"_s, longName, {}},
+                     {u"C3"_s, {}, {}}, {u"C4"_s, u"红楼梦"_s, u"own"_s}});
+    TVxMemTable source;
+    ImportExcelSheet(path, 1, 1, 3, 10, &source);
+    ASSERT_EQ(source.RecordCount(), 4);
+    const auto codes = [&] {
+        QStringList out;
+        auto q = db().exec(u"SELECT Code, Py, Wbh, Wb FROM Bookinfo ORDER BY Code"_s);
+        while (q.next())
+            out << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()}.join(u'|');
+        return out;
+    };
+    const QList<TImportMapRow> nameOnly{{u"Code"_s, u"条码"_s, {}, u"条码"_s, {}}, {u"Name"_s, u"书名"_s, {}, u"书名"_s, {}},
+                                        {u"Py"_s, u"拼音码"_s, {}, {}, {}}};
+    TImportResult r = TImportRules(db()).Import(source, nameOnly, u"BookInfo"_s, u"Code"_s, false);
+    EXPECT_EQ(r.added, 4);
+    const QString y50(50, u'y'), n50(50, u'n');
+    EXPECT_EQ(codes(), (QStringList{u"C1|hlm|ghh|xss"_s, u"C2|"_s + y50 + u'|' + n50 + u'|' + y50, u"C3|||"_s,
+                                    u"C4|hlm|ghh|xss"_s}));
+
+    db().exec(u"DELETE FROM Bookinfo"_s);
+    QList<TImportMapRow> withCodes = nameOnly;
+    withCodes[2].SFieldName = u"拼音"_s;
+    r = TImportRules(db()).Import(source, withCodes, u"BookInfo"_s, u"Code"_s, false);
+    EXPECT_EQ(r.added, 4);
+    EXPECT_EQ(codes(), (QStringList{u"C1|||"_s, u"C2|||"_s, u"C3|||"_s, u"C4|own||"_s}));
 }
 
 TEST_P(ImportRulesDb, NoKeyColumnImportsNothing)

@@ -144,6 +144,11 @@ TEST(PubRoutines, GetPyWbCodesReadsTheProgramsCodeTable)
     EXPECT_EQ(py, QStringLiteral("yyc"));
     EXPECT_EQ(wbh, QStringLiteral("nnp"));
     EXPECT_EQ(wb, QStringLiteral("yyt"));
+    // A title longer than the code columns gives codes that still fit them.
+    GetPyWbCodes(QString(70, QChar(0x8BED)), py, wbh, wb);
+    EXPECT_EQ(py, QString(50, QLatin1Char('y')));
+    EXPECT_EQ(wbh.size(), 50);
+    EXPECT_EQ(wb.size(), 50);
 
     SetImeTablePath(QString());
     EXPECT_EQ(ImeTablePath(), QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Ime.DCT")));
