@@ -136,6 +136,21 @@ bool TFrmReaderTypeDataEdit::CheckInput()
         EditCode->setFocus();
         return false;
     }
+    // A negative limit would be saved and then refuse every loan with a baffling count at the
+    // desk; a box that is not a number at all is left to its field's own message.
+    const std::pair<QLineEdit*, QString> limits[] = {
+        {EditCeQty, QStringLiteral("借书册数")},   {EditLimitDay, QStringLiteral("借书天数")},
+        {EditRenewTime, QStringLiteral("续借次数")}, {EditCeQty1, QStringLiteral("借刊册数")},
+        {EditLimitDay1, QStringLiteral("借刊天数")}};
+    for (const auto& [edit, caption] : limits) {
+        bool number = false;
+        const int value = edit->text().trimmed().toInt(&number);
+        if (number && value < 0) {
+            ShowInfo(QStringLiteral("%1不能小于0！").arg(caption));
+            edit->setFocus();
+            return false;
+        }
+    }
     return true;
 }
 
