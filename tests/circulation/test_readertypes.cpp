@@ -123,7 +123,8 @@ TEST_P(ReaderTypeTest, ANonNumberInALimitIsRefusedAndNothingIsWritten)
     dlg.EditCeQty->setText(u"三本"_s);
     dlg.BtSaveExit->click();
     ASSERT_EQ(seam.shown.size(), 1);
-    EXPECT_FALSE(seam.lastText().isEmpty());
+    // The box's caption, not the column's name.
+    EXPECT_TRUE(seam.lastText().contains(u"“借书册数”"_s)) << seam.lastText().toStdString();
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_EQ(types().size(), 2);
     // Corrected, "保存增加" saves it unrestricted and opens the next row with an editable name.
