@@ -145,7 +145,7 @@ bool TFrmReaderTypeDataEdit::CheckInput()
         bool number = false;
         const int value = box.edit->text().trimmed().toInt(&number);
         if (number && value < 0) {
-            ShowInfo(QStringLiteral("%1不能小于0！").arg(box.caption));
+            ShowInfo(QStringLiteral("%1不能为负数，请重新输入！").arg(box.caption));
             box.edit->setFocus();
             return false;
         }

@@ -157,7 +157,7 @@ TEST_P(ReaderTypeTest, ANegativeLimitIsRefusedWithItsCaptionAndNothingIsWritten)
         dlg.EditCode->setText(u"职工"_s);
         (dlg.*c.box)->setText(u"-3"_s);
         dlg.BtSaveExit->click();
-        EXPECT_EQ(seam.texts(), QStringList{c.caption + u"不能小于0！"_s});
+        EXPECT_EQ(seam.texts(), QStringList{c.caption + u"不能为负数，请重新输入！"_s});
         EXPECT_TRUE(dlg.isVisible());
         EXPECT_EQ(QApplication::focusWidget(), dlg.*c.box);
         EXPECT_EQ(types().size(), 2);
