@@ -587,7 +587,14 @@ int TPrintCustomGrid::Render(QPaintDevice* device, const std::function<void()>& 
                 p.setFont(pixelFont(item.font));
                 lastFont = &item.font;
             }
-            p.drawText(item.box.adjusted(3, 0, -3, 0), int(item.alignment) | Qt::TextSingleLine, item.text);
+            // A text wider than its cell ends in "…", as the grid on screen shows it, instead of
+            // in a character cut through by the cell's edge.
+            const QRectF textBox = item.box.adjusted(3, 0, -3, 0);
+            const QFontMetricsF metrics(p.font(), device);
+            const QString shown = metrics.horizontalAdvance(item.text) > textBox.width()
+                                      ? metrics.elidedText(item.text, Qt::ElideRight, textBox.width())
+                                      : item.text;
+            p.drawText(textBox, int(item.alignment) | Qt::TextSingleLine, shown);
         }
         p.restore();
     }
