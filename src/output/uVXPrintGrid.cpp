@@ -587,14 +587,9 @@ int TPrintCustomGrid::Render(QPaintDevice* device, const std::function<void()>& 
                 p.setFont(pixelFont(item.font));
                 lastFont = &item.font;
             }
-            // A text wider than its cell ends in "…", as the grid on screen shows it, instead of
-            // in a character cut through by the cell's edge.
             const QRectF textBox = item.box.adjusted(3, 0, -3, 0);
-            const QFontMetricsF metrics(p.font(), device);
-            const QString shown = metrics.horizontalAdvance(item.text) > textBox.width()
-                                      ? metrics.elidedText(item.text, Qt::ElideRight, textBox.width())
-                                      : item.text;
-            p.drawText(textBox, int(item.alignment) | Qt::TextSingleLine, shown);
+            p.drawText(textBox, int(item.alignment) | Qt::TextSingleLine,
+                       FittedCellText(item.text, QFontMetricsF(p.font(), device), textBox.width()));
         }
         p.restore();
     }
@@ -602,6 +597,11 @@ int TPrintCustomGrid::Render(QPaintDevice* device, const std::function<void()>& 
     if (!wasPrepared)
         self->m_pages.clear();
     return painted;
+}
+
+QString FittedCellText(const QString& text, const QFontMetricsF& metrics, qreal width)
+{
+    return metrics.horizontalAdvance(text) > width ? metrics.elidedText(text, Qt::ElideRight, width) : text;
 }
 
 // ---- The print grid ----------------------------------------------------------------------
