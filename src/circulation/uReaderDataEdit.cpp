@@ -270,7 +270,7 @@ void TFrmReaderDataEdit::writeControls()
     put("E_mail", DBEdit6->text());
     put("Addr", DBEdit7->text());
     put("Remarks", DBEdit3->text());
-    // Not a number: refused by its field, with the field's message.
+    // Not a number: refused by its field, with the field's message (naming the box: FormShow).
     field("DepoSum")->SetText(EditDeposum->text().trimmed());
     field("Isstop")->SetAsBoolean(ChkStop->isChecked());
     switch (m_photo) {
@@ -305,6 +305,10 @@ void TFrmReaderDataEdit::FormShow()
         CmbDept->addItem(q.value(0).toString());
     CmbDept->setCurrentText(QString());
     TFrmBaseDataEdit::FormShow();
+    // A field's message names the box as the operator reads it, not the column. Set once the
+    // row is open: a label set later would reload the boxes over what was typed.
+    if (AdoqEdit->Active())
+        AdoqEdit->FieldByName(QStringLiteral("DepoSum"))->SetDisplayLabel(QStringLiteral("押金"));
     EditCode->setFocus();
 }
 

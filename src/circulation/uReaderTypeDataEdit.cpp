@@ -65,12 +65,10 @@ TFrmReaderTypeDataEdit::TFrmReaderTypeDataEdit(QWidget* parent) : TFrmBaseDataEd
     };
     DSEdit->OnUpdateData = [this](TDataSource*) {
         AdoqEdit->FieldByName(QStringLiteral("Code"))->SetAsString(EditCode->text().trimmed());
-        // A box that does not hold a number is refused by its field, with the field's message.
-        const std::pair<QLineEdit*, const char*> numbers[] = {{EditCeQty, "CeQty"}, {EditLimitDay, "LimitDay"},
-                                                              {EditRenewTime, "RenewTime"}, {EditCeQty1, "CeQty1"},
-                                                              {EditLimitDay1, "LimitDay1"}};
-        for (const auto& [edit, field] : numbers)
-            AdoqEdit->FieldByName(QString::fromLatin1(field))->SetText(edit->text().trimmed());
+        // A box that does not hold a number is refused by its field, with the field's message
+        // (naming the box: the labels are set on show).
+        for (const TLimitBox& box : limitBoxes())
+            AdoqEdit->FieldByName(QString::fromLatin1(box.field))->SetText(box.edit->text().trimmed());
         AdoqEdit->FieldByName(QStringLiteral("IsLimit"))->SetAsBoolean(CbIsLimit->isChecked());
         AdoqEdit->FieldByName(QStringLiteral("IsLimit1"))->SetAsBoolean(CbIsLimit1->isChecked());
     };
@@ -100,6 +98,11 @@ void TFrmReaderTypeDataEdit::loadControls()
 void TFrmReaderTypeDataEdit::FormShow()
 {
     TFrmBaseDataEdit::FormShow();
+    // A field's message names the box as the operator reads it, not the column. Set once the
+    // row is open: a label set later would reload the boxes over what was typed.
+    if (AdoqEdit->Active())
+        for (const TLimitBox& box : limitBoxes())
+            AdoqEdit->FieldByName(QString::fromLatin1(box.field))->SetDisplayLabel(box.caption);
     EditCode->setReadOnly(AddMode != 1);
     if (AddMode == 1)
         EditCode->setFocus();
@@ -136,7 +139,27 @@ bool TFrmReaderTypeDataEdit::CheckInput()
         EditCode->setFocus();
         return false;
     }
+    // A negative limit would be saved and then refuse every loan with a baffling count at the
+    // desk; a box that is not a number at all is left to its field's own message.
+    for (const TLimitBox& box : limitBoxes()) {
+        bool number = false;
+        const int value = box.edit->text().trimmed().toInt(&number);
+        if (number && value < 0) {
+            ShowInfo(QStringLiteral("%1不能为负数，请重新输入！").arg(box.caption));
+            box.edit->setFocus();
+            return false;
+        }
+    }
     return true;
+}
+
+QList<TFrmReaderTypeDataEdit::TLimitBox> TFrmReaderTypeDataEdit::limitBoxes() const
+{
+    return {{EditCeQty, "CeQty", QStringLiteral("借书册数")},
+            {EditLimitDay, "LimitDay", QStringLiteral("借书天数")},
+            {EditRenewTime, "RenewTime", QStringLiteral("续借次数")},
+            {EditCeQty1, "CeQty1", QStringLiteral("借刊册数")},
+            {EditLimitDay1, "LimitDay1", QStringLiteral("借刊天数")}};
 }
 
 void TFrmReaderTypeDataEdit::SaveData()

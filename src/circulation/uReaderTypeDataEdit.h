@@ -5,6 +5,8 @@
 
 #include "uBaseDataEdit.h"
 
+#include <QList>
+
 class QCheckBox;
 class QLineEdit;
 
@@ -34,5 +36,12 @@ protected:
     bool FormEventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The boxes of the loan limits: the column each fills and the caption the operator reads.
+    struct TLimitBox {
+        QLineEdit* edit;
+        const char* field;
+        QString caption;
+    };
+    QList<TLimitBox> limitBoxes() const;
     void loadControls();
 };

@@ -115,8 +115,11 @@ int TGridPrinter::Render(QPaintDevice* device, const std::function<void()>& newP
         const QRectF cell(c.x, y, c.width, rowHeight);
         p.setPen(gridPen);
         p.drawRect(cell);
-        if (!text.isEmpty())
-            p.drawText(cell.adjusted(pad, 0, -pad, 0), int(alignment) | Qt::TextSingleLine, text);
+        if (!text.isEmpty()) {
+            const QRectF textBox = cell.adjusted(pad, 0, -pad, 0);
+            p.drawText(textBox, int(alignment) | Qt::TextSingleLine,
+                       FittedCellText(text, QFontMetricsF(p.font(), device), textBox.width()));
+        }
     };
 
     // The page header and the column titles; gives where the rows start.

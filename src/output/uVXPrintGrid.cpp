@@ -587,7 +587,9 @@ int TPrintCustomGrid::Render(QPaintDevice* device, const std::function<void()>& 
                 p.setFont(pixelFont(item.font));
                 lastFont = &item.font;
             }
-            p.drawText(item.box.adjusted(3, 0, -3, 0), int(item.alignment) | Qt::TextSingleLine, item.text);
+            const QRectF textBox = item.box.adjusted(3, 0, -3, 0);
+            p.drawText(textBox, int(item.alignment) | Qt::TextSingleLine,
+                       FittedCellText(item.text, QFontMetricsF(p.font(), device), textBox.width()));
         }
         p.restore();
     }
@@ -595,6 +597,11 @@ int TPrintCustomGrid::Render(QPaintDevice* device, const std::function<void()>& 
     if (!wasPrepared)
         self->m_pages.clear();
     return painted;
+}
+
+QString FittedCellText(const QString& text, const QFontMetricsF& metrics, qreal width)
+{
+    return metrics.horizontalAdvance(text) > width ? metrics.elidedText(text, Qt::ElideRight, width) : text;
 }
 
 // ---- The print grid ----------------------------------------------------------------------

@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 
+class QFontMetricsF;
 class QTableView;
 class QWidget;
 class TDataSet;
@@ -84,6 +85,10 @@ struct TGridExprScope {
 // The expression's text in the scope; an expression that does not parse throws
 // std::runtime_error (the report is not built), an empty one gives an empty text.
 QString EvaluateGridExpr(const QString& expr, const TGridExprScope& scope);
+
+// The text of a printed cell as it fits `width`: whole when it fits, else cut at the right with
+// "…" as the grids on screen show it, never through a character.
+QString FittedCellText(const QString& text, const QFontMetricsF& metrics, qreal width);
 
 // The columns of one span page: placed left to right from x = 0.
 struct TGridSpanColumn {

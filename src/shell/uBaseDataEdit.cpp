@@ -114,6 +114,17 @@ void TFrmBaseDataEdit::FormShow()
     }
 }
 
+void TFrmBaseDataEdit::showEvent(QShowEvent* event)
+{
+    try {
+        TFrmBaseD::showEvent(event);
+    } catch (const EDbError& e) {
+        refuseRow(e.message(), true);
+    } catch (const EDatabaseError& e) {
+        refuseRow(e.message(), true);
+    }
+}
+
 void TFrmBaseDataEdit::openRow()
 {
     // A narrowed statement read for an earlier show is not read again.

@@ -106,6 +106,11 @@ public:
 public slots:
     void done(int result) override;
 
+protected:
+    // A descendant's show may read before or after the inherited one (its lookup lists): a
+    // database error anywhere in the show refuses the dialog like a row that cannot be read.
+    void showEvent(QShowEvent* event) override;
+
 private:
     void openRow();
     void closeEdit();

@@ -294,6 +294,22 @@ TEST_P(ReaderTest, AddingRefusesADuplicateInAnyCaseAndPresetsTheNewReader)
     EXPECT_EQ(q.value(4).toString(), py);
 }
 
+TEST_P(ReaderTest, ADepositThatIsNoNumberIsRefusedNamingItsBox)
+{
+    TFrmReaderDataEdit dlg;
+    dlg.AddMode = 1;
+    ShowActive(dlg);
+    dlg.EditCode->setText(u"R011"_s);
+    dlg.EditName->setText(u"赵六"_s);
+    dlg.EditSort->setText(u"学生"_s);
+    dlg.EditDeposum->setText(u"xyz"_s);
+    dlg.BtSaveExit->click();
+    ASSERT_EQ(seam.shown.size(), 1);
+    EXPECT_TRUE(seam.lastText().contains(u"“押金”"_s)) << seam.lastText().toStdString();
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_FALSE(db().scalar(u"SELECT 1 FROM Readerinfo WHERE Code = 'R011'"_s).isValid());
+}
+
 TEST_P(ReaderTest, EditingToAnotherReadersCodeBringsTheOldCodeBack)
 {
     TFrmReaderDataEdit dlg;

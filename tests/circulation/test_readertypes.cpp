@@ -123,7 +123,8 @@ TEST_P(ReaderTypeTest, ANonNumberInALimitIsRefusedAndNothingIsWritten)
     dlg.EditCeQty->setText(u"三本"_s);
     dlg.BtSaveExit->click();
     ASSERT_EQ(seam.shown.size(), 1);
-    EXPECT_FALSE(seam.lastText().isEmpty());
+    // The box's caption, not the column's name.
+    EXPECT_TRUE(seam.lastText().contains(u"“借书册数”"_s)) << seam.lastText().toStdString();
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_EQ(types().size(), 2);
     // Corrected, "保存增加" saves it unrestricted and opens the next row with an editable name.
@@ -135,6 +136,42 @@ TEST_P(ReaderTypeTest, ANonNumberInALimitIsRefusedAndNothingIsWritten)
     EXPECT_FALSE(TDbConnection::toBool(db().scalar(u"SELECT IsLimit FROM ReaderType WHERE Code = '职工'"_s)));
     EXPECT_FALSE(dlg.EditCode->isReadOnly());
     EXPECT_TRUE(dlg.EditCode->text().isEmpty());
+}
+
+TEST_P(ReaderTypeTest, ANegativeLimitIsRefusedWithItsCaptionAndNothingIsWritten)
+{
+    const struct {
+        QLineEdit* TFrmReaderTypeDataEdit::*box;
+        QString caption;
+    } cases[] = {{&TFrmReaderTypeDataEdit::EditCeQty, u"借书册数"_s},
+                 {&TFrmReaderTypeDataEdit::EditLimitDay, u"借书天数"_s},
+                 {&TFrmReaderTypeDataEdit::EditRenewTime, u"续借次数"_s},
+                 {&TFrmReaderTypeDataEdit::EditCeQty1, u"借刊册数"_s},
+                 {&TFrmReaderTypeDataEdit::EditLimitDay1, u"借刊天数"_s}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption.toStdString());
+        seam.clear();
+        TFrmReaderTypeDataEdit dlg;
+        dlg.AddMode = 1;
+        ShowActive(dlg);
+        dlg.EditCode->setText(u"职工"_s);
+        (dlg.*c.box)->setText(u"-3"_s);
+        dlg.BtSaveExit->click();
+        EXPECT_EQ(seam.texts(), QStringList{c.caption + u"不能为负数，请重新输入！"_s});
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), dlg.*c.box);
+        EXPECT_EQ(types().size(), 2);
+    }
+    // Nought is a limit a librarian may mean (a type that borrows no periodicals).
+    seam.clear();
+    TFrmReaderTypeDataEdit dlg;
+    dlg.AddMode = 1;
+    ShowActive(dlg);
+    dlg.EditCode->setText(u"职工"_s);
+    dlg.EditCeQty1->setText(u"0"_s);
+    dlg.BtSaveExit->click();
+    EXPECT_TRUE(seam.shown.isEmpty());
+    EXPECT_EQ(types().size(), 3);
 }
 
 TEST_P(ReaderTypeTest, ThePickerListsTheTypesAndAddsThroughTheEditor)

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 // Codes B001.., names, prices (right-aligned) and a hidden note column; the view shows
 // 编号 80, 书名 160, 价格 60.
@@ -125,6 +127,29 @@ TEST(GridPrinter, ScalesToTheDeviceAndNarrowsColumnsWiderThanThePage)
         const auto items = device.items(0);
         EXPECT_EQ(find(items, QStringLiteral("鸿川图书馆"))->font.pixelSize(), c.headerPixels) << c.dpi;
         EXPECT_NEAR(find(items, QStringLiteral("书1"))->pos.x(), c.nameX, 1.0) << c.page.width();
+    }
+}
+
+TEST(GridPrinter, ATextWiderThanItsCellEndsInAnEllipsisNotInHalfACharacter)
+{
+    // The table on screen shows such a cell with "…"; the printout showed the last character
+    // cut through by the cell's edge.
+    const QString longName = QStringLiteral("马克思主义、列宁主义、毛泽东思想、邓小平理论");
+    for (const int dpi : {96, 192}) {
+        Grid g;
+        g.model.item(0, 1)->setText(longName);
+        TGridPrinter printer(&g.view);
+        TRecordingDevice device(QSize(794, 1123) * dpi / 96, dpi);
+        ASSERT_EQ(render(printer, device), 1);
+        const QStringList texts = device.texts(0);
+        EXPECT_FALSE(texts.contains(longName)) << dpi;
+        const auto cut = std::find_if(texts.begin(), texts.end(), [&](const QString& t) {
+            return t.size() > 1 && t.endsWith(u'…') && longName.startsWith(t.chopped(1));
+        });
+        ASSERT_NE(cut, texts.end()) << texts.join(u'|').toStdString();
+        // It stays inside the name's column, 160 pixels at 96 dpi.
+        EXPECT_LE(find(device.items(0), *cut)->width, 160.0 * dpi / 96) << dpi;
+        EXPECT_TRUE(texts.contains(QStringLiteral("书2"))) << dpi;
     }
 }
 

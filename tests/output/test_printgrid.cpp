@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -392,6 +394,33 @@ TEST(PrintGrid, PrintsTheShownColumnsOfADataAwareGrid)
     EXPECT_EQ(textsOf(grid.PageItems(0)),
               (QStringList{u"编号"_s, u"书名"_s, u"价格"_s, u"B001"_s, u"书1"_s, u"1.50"_s, u"B002"_s, u"书2"_s, u"2.50"_s, u"B003"_s,
                            u"书3"_s, u"3.50"_s}));
+}
+
+TEST(PrintGrid, ATextWiderThanItsCellEndsInAnEllipsisNotInHalfACharacter)
+{
+    // The grid on screen shows such a cell with "…"; the printout showed the last character cut
+    // through by the cell's edge.
+    Books books(2);
+    // As long as the column holds, wider than the column is shown.
+    const QString longName = u"马克思主义列宁主"_s;
+    books.table.FieldByName(u"Name"_s)->SetDisplayWidth(4);
+    books.table.First();
+    books.table.Edit();
+    books.table.FieldByName(u"Name"_s)->SetAsString(longName);
+    books.table.Post();
+    TVXPrintGrid grid;
+    plain(grid, books);
+    ASSERT_TRUE(grid.BuildReport());
+    TRecordingDevice page;
+    ASSERT_GE(grid.Render(&page, [&page] { page.newPage(); }), 1);
+    const QString all = page.texts(0).join(u'|');
+    EXPECT_FALSE(all.contains(longName)) << all.toStdString();
+    const QStringList texts = page.texts(0);
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const QString& t) {
+        return t.size() > 1 && t.endsWith(u'…') && longName.startsWith(t.chopped(1));
+    })) << all.toStdString();
+    // A text that fits is drawn whole.
+    EXPECT_TRUE(all.contains(u"书2"_s)) << all.toStdString();
 }
 
 TEST(PrintGrid, AFailedBuildSaysSoAndPrintsNothing)

@@ -123,6 +123,16 @@ private:
     }
 };
 
+// An editor that fills a lookup list before the inherited show, as the catalogue's editors do.
+class TListsFirstEdit : public TPubEdit {
+public:
+    void FormShow() override
+    {
+        Db().exec(QStringLiteral("SELECT Code FROM NoSuchList"));
+        TPubEdit::FormShow();
+    }
+};
+
 class BaseEditTest : public AppDbTest {
 protected:
     int pubId(const QString& code)
@@ -566,6 +576,30 @@ TEST_P(BaseEditTest, TheCallerReadsTheSavedKeyAfterExec)
     EXPECT_EQ(isbnOf(savedId), QStringLiteral("7-03"));
     EXPECT_EQ(count(QStringLiteral("BookPub")), 2);
     EXPECT_TRUE(seam.shown.isEmpty());
+}
+
+TEST_P(BaseEditTest, AListThatCannotBeReadBeforeTheRowRefusesTheDialog)
+{
+    // A lost server fails a descendant's own statement of the show: the dialog must not stay
+    // open without its row, where a save would write whatever the empty boxes hold.
+    addPub(QStringLiteral("人民出版社"), QStringLiteral("7-01"));
+    for (const int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        seam.clear();
+        TListsFirstEdit dlg;
+        dlg.AddMode = mode;
+        dlg.KeyField = QStringLiteral("Code");
+        dlg.KeyValue = QStringLiteral("人民出版社");
+        TModalScript script(3000);
+        EXPECT_EQ(dlg.exec(), QDialog::Rejected);
+        EXPECT_FALSE(script.forcedClose());
+        ASSERT_EQ(seam.shown.size(), 1);
+        EXPECT_EQ(seam.shown.last().icon, TMsgIcon::Error);
+        EXPECT_FALSE(dlg.BtSaveExit->isEnabled());
+        EXPECT_FALSE(dlg.BtSaveAdd->isEnabled());
+    }
+    EXPECT_EQ(count(QStringLiteral("BookPub")), 1);
+    EXPECT_EQ(isbnOf(pubId(QStringLiteral("人民出版社"))), QStringLiteral("7-01"));
 }
 
 TEST_P(BaseEditTest, AKeyFieldThatIsNoPlainNameIsRefused)

@@ -569,10 +569,39 @@ void TSqlDataSet::InternalRefresh()
     if (Paged()) {
         // As many rows as were read before, in the order last asked for.
         const int rows = std::max(m_fetched, m_pageSize);
-        m_pageColumns = pageColumnsOf(m_sort.isEmpty() ? m_orderBy : m_sort);
-        m_sortKeys.clear();
-        resetPages();
-        readPages(rows);
+        // A read that fails (a lost server) leaves the rows read before, so that the window
+        // still shows them and its current row is still one of them; the rows are moved aside,
+        // not copied.
+        struct Kept {
+            std::vector<QVariant> values, lastPos;
+            std::vector<int> order;
+            std::vector<PageColumn> pageColumns;
+            std::vector<SortKey> sortKeys;
+            QSet<QString> seenKeys;
+            bool hasLastPos, more;
+            int fetched;
+            quint32 fetchSerial;
+        } kept{std::move(m_values), std::move(m_lastPos), std::move(m_order), m_pageColumns, std::move(m_sortKeys),
+               std::move(m_seenKeys), m_hasLastPos, m_more, m_fetched, m_fetchSerial};
+        try {
+            m_pageColumns = pageColumnsOf(m_sort.isEmpty() ? m_orderBy : m_sort);
+            m_sortKeys.clear();
+            resetPages();
+            readPages(rows);
+        } catch (...) {
+            m_values = std::move(kept.values);
+            m_lastPos = std::move(kept.lastPos);
+            m_order = std::move(kept.order);
+            m_pageColumns = std::move(kept.pageColumns);
+            m_sortKeys = std::move(kept.sortKeys);
+            m_seenKeys = std::move(kept.seenKeys);
+            m_hasLastPos = kept.hasLastPos;
+            m_more = kept.more;
+            m_fetched = kept.fetched;
+            m_fetchSerial = kept.fetchSerial;
+            m_viewDirty = m_positionsDirty = true;
+            throw;
+        }
         return;
     }
     const int width = m_width;

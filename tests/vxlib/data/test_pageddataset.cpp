@@ -354,4 +354,29 @@ TEST_P(PagedDataSetTest, APagedDataSetIsReadOnlyAndKeepsItsRowLimit)
     EXPECT_FALSE(bad.Active());
 }
 
+TEST_P(PagedDataSetTest, ARequeryThatFailsLeavesTheRowsReadBefore)
+{
+    // A lost server fails the statement of a requery: the list keeps what it showed, its current
+    // row is still that row (a window reads its key from it), and it reads on once the
+    // statement runs again.
+    TSqlDataSet q(&db());
+    openPaged(q, QStringLiteral("Code"));
+    q.MoveBy(kPage + 5);   // into the second page
+    const QList<int> shown = idsShown(q);
+    const int recNo = q.RecNo();
+    const int id = q.FieldByName(QStringLiteral("Id"))->AsInteger();
+    const TBookmark mark = q.GetBookmark();
+    db().execDirect(QStringLiteral("ALTER TABLE Borrowinfo RENAME TO BorrowinfoAway"));
+    EXPECT_ANY_THROW(q.Requery());
+    db().execDirect(QStringLiteral("ALTER TABLE BorrowinfoAway RENAME TO Borrowinfo"));
+    EXPECT_TRUE(q.Active());
+    EXPECT_EQ(idsShown(q), shown);
+    EXPECT_EQ(q.RecNo(), recNo);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("Id"))->AsInteger(), id);
+    EXPECT_TRUE(q.BookmarkValid(mark));
+    EXPECT_EQ(idsByCursor(q), expectedIds({{u"Code"_s, false}}));
+    q.Requery();
+    EXPECT_EQ(q.RecordCount(), kRows);
+}
+
 ZERDO_INSTANTIATE_ENGINES(PagedDataSetTest);
