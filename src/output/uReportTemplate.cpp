@@ -271,7 +271,8 @@ bool LoadReportTemplate(const QString& fileName, TReportDef* def, QString* error
     QJsonParseError pe;
     const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &pe);
     if (doc.isNull() || !doc.isObject()) {
-        *error = QStringLiteral("报表模板 %1 已损坏: %2").arg(shown, pe.errorString());
+        // The parser's own reason is English; the operator is told where the file goes wrong.
+        *error = QStringLiteral("报表模板 %1 已损坏: 第 %2 个字符处格式有误").arg(shown).arg(doc.isNull() ? pe.offset + 1 : 1);
         return false;
     }
     QString why;

@@ -281,7 +281,8 @@ TEST(ReportTemplates, ShippedOnesLoadAndBadOnesAreNamed)
     };
     const TCase cases[] = {
         {"Missing.rmf", {}, "报表模板 Missing.rmf 不存在"},
-        {"Broken.rmf", "{\"format\": ", "报表模板 Broken.rmf 已损坏"},
+        {"Broken.rmf", "{\"format\": ", "报表模板 Broken.rmf 已损坏: 第 12 个字符处格式有误"},
+        {"List.rmf", "[1, 2]", "报表模板 List.rmf 已损坏: 第 1 个字符处格式有误"},
         {"Other.rmf", "{\"format\": \"x\", \"version\": 1}", "报表模板 Other.rmf 已损坏: 不是报表模板"},
         {"Future.rmf", "{\"format\": \"zerdo-report\", \"version\": 99}", "报表模板 Future.rmf 已损坏: 模板版本 99 无法读取"},
         {"Sheet.rmf", "{\"format\": \"zerdo-report\", \"version\": 1, \"labels\": {\"width\": 0}}", "报表模板 Sheet.rmf 已损坏: 标签"},
