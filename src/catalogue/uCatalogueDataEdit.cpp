@@ -167,7 +167,9 @@ int TFrmCatalogueDataEdit::LayOutPairs(QGridLayout* grid, std::span<const std::p
     grid->setHorizontalSpacing(6);
     int r = 0, c = 0;
     for (const auto& [caption, w] : pairs) {
-        grid->addWidget(new QLabel(QString::fromUtf8(caption), Panel1), r, c * 2, Qt::AlignRight);
+        const QString text = QString::fromUtf8(caption);
+        m_captions.insert(w, text.endsWith(u':') ? text.chopped(1) : text);
+        grid->addWidget(new QLabel(text, Panel1), r, c * 2, Qt::AlignRight);
         grid->addWidget(w, r, c * 2 + 1);
         if (++c == 3) {
             c = 0;
@@ -348,6 +350,12 @@ void TFrmCatalogueDataEdit::FormShow()
     // The lists first: the row's values are put into them.
     FillCatalogueLookups(CmbPosi, CmbLang, CmbPrint, CmbSize, CmbGrade, CmbAttach);
     TFrmBaseDataEdit::FormShow();
+    // A money box's message names the box as the operator reads it, not the column. Set once
+    // the row is open: a label set later would reload the boxes over what was typed.
+    if (AdoqEdit->Active())
+        for (const auto& [column, box] : {std::pair{"BookPrice", EditPrice}, std::pair{"AvePrice", EditAvePrice}})
+            if (m_captions.contains(box))
+                AdoqEdit->FieldByName(QString::fromLatin1(column))->SetDisplayLabel(m_captions.value(box));
     EditCode->setFocus();
 }
 

@@ -13,6 +13,7 @@
 
 #include "uBaseDataEdit.h"
 
+#include <QHash>
 #include <QVariantMap>
 
 #include <initializer_list>
@@ -152,4 +153,5 @@ private:
 
     QString m_readCode;        // the code of the edited row as read from the database
     bool m_noRegDate = false;  // the row has no registration date
+    QHash<QWidget*, QString> m_captions;  // the caption beside each laid-out box, without its colon
 };

@@ -142,6 +142,22 @@ TEST_P(BookDataTest, EditingKeepsTheNumberAndRefusesAnotherCopysCode)
     EXPECT_EQ(dlg.EditCode->text(), u"B002"_s);
 }
 
+TEST_P(BookDataTest, TheLoanLimitShowsAndSavesAsStored)
+{
+    const QVariant none = QVariant(QMetaType::fromType<QString>());
+    for (const QVariant& stored : {none, QVariant(QString()), QVariant(u"限制"_s)}) {
+        db().exec(u"UPDATE Bookinfo SET IsLimit = ? WHERE Code = 'B002'"_s, {stored});
+        TFrmBookDataEdit dlg;
+        dlg.AddMode = 2;
+        dlg.EditId = idOf(u"B002"_s);
+        ShowActive(dlg);
+        EXPECT_EQ(dlg.DBComboBox6->currentText(), stored.toString()) << stored.toString().toStdString();
+        dlg.BtSaveExit->click();
+        EXPECT_TRUE(seam.texts().isEmpty()) << seam.texts().join(u' ').toStdString();
+        EXPECT_EQ(db().scalar(u"SELECT COALESCE(IsLimit, '') FROM Bookinfo WHERE Code = 'B002'"_s).toString(), stored.toString());
+    }
+}
+
 TEST_P(BookDataTest, CopyCataloguingTakesTheDescriptionFromTheChosenSource)
 {
     db().exec(u"INSERT INTO BookinfoPre (Name, BookIsbn, Publisher, SortCode, SortNum, Scode, Writer, BookPrice, RegDate) "
@@ -376,17 +392,26 @@ TEST_P(BookDataTest, BadInputIsRefusedAndKept)
     dlg.AddMode = 1;
     ShowActive(dlg);
     fillRequired(dlg, u"B080"_s, u"价格"_s);
-    dlg.EditPrice->setText(u"十二元"_s);
-    dlg.BtSaveExit->click();
-    EXPECT_EQ(seam.texts().size(), 1);
-    EXPECT_TRUE(dlg.isVisible());
-    EXPECT_EQ(dlg.EditPrice->text(), u"十二元"_s);
-    EXPECT_TRUE(values(u"SELECT Code FROM Bookinfo WHERE Code = 'B080'"_s).isEmpty());
+    // The message names the box beside the bad text, never the column.
+    for (const auto& [box, caption] : {std::pair{dlg.EditPrice, u"书籍价格"_s}, std::pair{dlg.EditAvePrice, u"成本价"_s}}) {
+        seam.clear();
+        dlg.EditPrice->setText(u"12"_s);
+        dlg.EditAvePrice->clear();
+        box->setText(u"十二元"_s);
+        dlg.BtSaveExit->click();
+        ASSERT_EQ(seam.texts().size(), 1);
+        EXPECT_TRUE(seam.texts()[0].contains(caption)) << seam.texts()[0].toStdString();
+        EXPECT_FALSE(seam.texts()[0].contains(u"Price"_s)) << seam.texts()[0].toStdString();
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(box->text(), u"十二元"_s);
+        EXPECT_TRUE(values(u"SELECT Code FROM Bookinfo WHERE Code = 'B080'"_s).isEmpty());
+    }
     // Longer than the column: the engine that enforces it refuses the save, the input stays.
     if (engine() == TDbEngine::PostgreSQL) {
         seam.clear();
         const QString longName(101, u'长');
         dlg.EditPrice->setText(u"12"_s);
+        dlg.EditAvePrice->clear();
         dlg.EditName->setText(longName);
         dlg.BtSaveExit->click();
         EXPECT_EQ(seam.texts(), QStringList{u"存盘失败！"_s});
