@@ -212,15 +212,26 @@ QList<TSchemaIndexDef> buildIndexes()
     return ix;
 }
 
-// Every loan row with the item's and the reader's columns; missing rows give nulls.
-QString loanView(const char* loans, const char* items, const char* itemColumns)
+// SQLite drops a LEFT JOIN that cannot change a list's rows from the count of its rows only
+// when it looks the item up by the unique index of its code; with planner statistics it takes the
+// index of code and class (kept for the statistics by class) instead, and counting every loan
+// then looks up every item. The lists' views name the unique index on SQLite.
+TViewDef itemJoinView(const QString& name, const QString& select, const char* items)
 {
-    return QStringLiteral(
-               "SELECT b.Id, b.Code, b.Rcode, b.State, b.BorrowDate, b.ReturnDate, b.RenewDate, b.RenewTimes, "
-               "b.ExceedDay, b.ExceedFund, b.IsPay, b.Operator, %3, "
-               "r.Name AS RName, r.TelDay, r.HandTel, r.Department "
-               "FROM %1 b LEFT JOIN %2 k ON k.Code = b.Code LEFT JOIN Readerinfo r ON r.Code = b.Rcode")
-        .arg(QString::fromLatin1(loans), QString::fromLatin1(items), QString::fromLatin1(itemColumns));
+    const QString hint = QStringLiteral(" INDEXED BY ux_%1_code").arg(QString::fromLatin1(items).toLower());
+    return {name, QString(select).replace(QStringLiteral("{hint}"), QString()), QString(select).replace(QStringLiteral("{hint}"), hint)};
+}
+
+// Every loan row with the item's and the reader's columns; missing rows give nulls.
+TViewDef loanView(const char* name, const char* loans, const char* items, const char* itemColumns)
+{
+    return itemJoinView(QString::fromLatin1(name),
+                        QStringLiteral("SELECT b.Id, b.Code, b.Rcode, b.State, b.BorrowDate, b.ReturnDate, b.RenewDate, b.RenewTimes, "
+                                       "b.ExceedDay, b.ExceedFund, b.IsPay, b.Operator, %3, "
+                                       "r.Name AS RName, r.TelDay, r.HandTel, r.Department "
+                                       "FROM %1 b LEFT JOIN %2 k{hint} ON k.Code = b.Code LEFT JOIN Readerinfo r ON r.Code = b.Rcode")
+                            .arg(QString::fromLatin1(loans), QString::fromLatin1(items), QString::fromLatin1(itemColumns)),
+                        items);
 }
 
 QList<TViewDef> buildViews()
@@ -230,26 +241,25 @@ QList<TViewDef> buildViews()
     const QString classOf = QStringLiteral(
         "LEFT JOIN (SELECT SortCode, MIN(sKey) AS sKey FROM Type GROUP BY SortCode) t ON t.SortCode = k.SortCode");
     QList<TViewDef> v;
-    v.append({QStringLiteral("QryBorrow"), loanView("Borrowinfo", "Bookinfo",
-                                                    "k.Name AS BName, k.CodeSet, k.BookIsbn")});
-    v.append({QStringLiteral("QryBorrow1"),
-              loanView("Borrowinfo1", "Magzinfo",
-                       "k.Name AS BName, k.BookIsbn, k.Orderyear, k.PeriodNo, k.ZPeriodNo, k.Writer, k.PeriodSt, "
-                       "k.Publisher")});
-    v.append({QStringLiteral("QryReject"),
-              QStringLiteral("SELECT j.Id, j.Code, j.RCode, j.RejectDate, j.Finesum, j.Remarks, k.Name AS BName, "
-                             "k.YName, k.CodeSet, k.SortCode AS Sortcode, k.Publisher, k.Writer, k.BookIsbn, "
-                             "k.Translator, r.Name AS RName, r.SortCode AS RSortcode "
-                             "FROM BookReject j LEFT JOIN Bookinfo k ON k.Code = j.Code "
-                             "LEFT JOIN Readerinfo r ON r.Code = j.RCode")});
-    v.append({QStringLiteral("QryReject1"),
-              QStringLiteral("SELECT j.Id, j.Code, j.RCode, j.RejectDate, j.Finesum, j.Remarks, k.Name AS BName, "
-                             "k.Orderyear, k.PeriodNo, k.ZPeriodNo, k.SortCode AS Sortcode, k.Publisher, k.Writer, "
-                             "k.BookIsbn, r.Name AS RName, r.SortCode AS RSortcode "
-                             "FROM MagzReject j LEFT JOIN Magzinfo k ON k.Code = j.Code "
-                             "LEFT JOIN Readerinfo r ON r.Code = j.RCode")});
-    v.append({QStringLiteral("QryBookInfo"), QStringLiteral("SELECT k.*, t.sKey FROM Bookinfo k ") + classOf});
-    v.append({QStringLiteral("QryMagzInfo"), QStringLiteral("SELECT k.*, t.sKey FROM Magzinfo k ") + classOf});
+    v.append(loanView("QryBorrow", "Borrowinfo", "Bookinfo", "k.Name AS BName, k.CodeSet, k.BookIsbn"));
+    v.append(loanView("QryBorrow1", "Borrowinfo1", "Magzinfo",
+                      "k.Name AS BName, k.BookIsbn, k.Orderyear, k.PeriodNo, k.ZPeriodNo, k.Writer, k.PeriodSt, k.Publisher"));
+    v.append(itemJoinView(QStringLiteral("QryReject"),
+                          QStringLiteral("SELECT j.Id, j.Code, j.RCode, j.RejectDate, j.Finesum, j.Remarks, k.Name AS BName, "
+                                         "k.YName, k.CodeSet, k.SortCode AS Sortcode, k.Publisher, k.Writer, k.BookIsbn, "
+                                         "k.Translator, r.Name AS RName, r.SortCode AS RSortcode "
+                                         "FROM BookReject j LEFT JOIN Bookinfo k{hint} ON k.Code = j.Code "
+                                         "LEFT JOIN Readerinfo r ON r.Code = j.RCode"),
+                          "Bookinfo"));
+    v.append(itemJoinView(QStringLiteral("QryReject1"),
+                          QStringLiteral("SELECT j.Id, j.Code, j.RCode, j.RejectDate, j.Finesum, j.Remarks, k.Name AS BName, "
+                                         "k.Orderyear, k.PeriodNo, k.ZPeriodNo, k.SortCode AS Sortcode, k.Publisher, k.Writer, "
+                                         "k.BookIsbn, r.Name AS RName, r.SortCode AS RSortcode "
+                                         "FROM MagzReject j LEFT JOIN Magzinfo k{hint} ON k.Code = j.Code "
+                                         "LEFT JOIN Readerinfo r ON r.Code = j.RCode"),
+                          "Magzinfo"));
+    v.append({QStringLiteral("QryBookInfo"), QStringLiteral("SELECT k.*, t.sKey FROM Bookinfo k ") + classOf, {}});
+    v.append({QStringLiteral("QryMagzInfo"), QStringLiteral("SELECT k.*, t.sKey FROM Magzinfo k ") + classOf, {}});
     // One row per loan (reservations are no loans) with the class of its item.
     const QString sortView = QStringLiteral(
         "SELECT t.sKey, b.BorrowDate, 1 AS BookQty, "
@@ -259,10 +269,10 @@ QList<TViewDef> buildViews()
     const QString loansOnly = QStringLiteral(" WHERE b.State IN ('%1', '%2')").arg(LoanState::Open, LoanState::Returned);
     v.append({QStringLiteral("QryBorrowSort"),
               sortView.arg(QStringLiteral("Borrowinfo"), QStringLiteral("Bookinfo"), LoanState::Returned, LoanState::Open) +
-                  classOf + loansOnly});
+                  classOf + loansOnly, {}});
     v.append({QStringLiteral("QryBorrowqSort"),
               sortView.arg(QStringLiteral("Borrowinfo1"), QStringLiteral("Magzinfo"), LoanState::Returned, LoanState::Open) +
-                  classOf + loansOnly});
+                  classOf + loansOnly, {}});
     return v;
 }
 
@@ -312,6 +322,20 @@ void addQueryWindows(TDbConnection& conn)
                       {r.tableCode, r.columnsCode, r.columnsName, r.tableOrder, r.columnsLength, r.isKey, r.isVisible});
 }
 
+// Version 5: the lists' views of loans and write-offs name the unique index of the item code on
+// SQLite (see itemJoinView), so their rows are counted without looking up every item.
+void recreateItemViews(TDbConnection& conn)
+{
+    for (const TViewDef& v : TSchema::Views()) {
+        static const QStringList lists{QStringLiteral("QryBorrow"), QStringLiteral("QryBorrow1"), QStringLiteral("QryReject"),
+                                       QStringLiteral("QryReject1")};
+        if (!lists.contains(v.name))
+            continue;
+        conn.execDirect(QStringLiteral("DROP VIEW IF EXISTS %1").arg(v.name));
+        conn.execDirect(CreateViewSql(v, conn.engine()));
+    }
+}
+
 // The planner statistics of SQLite, when the database has them (ANALYZE ran on it).
 bool hasSqliteStatistics(TDbConnection& conn)
 {
@@ -331,6 +355,7 @@ const QList<TSchemaStep>& TSchema::UpgradeSteps()
         // prefix indexes, filled from the rows there are.
         {3, &RebuildContainsIndex},
         {4, &addQueryWindows},
+        {5, &recreateItemViews},
     };
     return steps;
 }

@@ -13,6 +13,7 @@
 #include "uFindMagz.h"
 #include "uFindReader.h"
 #include "uLibraryGen.h"
+#include "uLoanQueries.h"
 #include "uSqlDataSet.h"
 
 #include <QRegularExpression>
@@ -171,13 +172,11 @@ protected:
         QStringList out;
         if (engine() == TDbEngine::SQLite) {
             const QStringList large = largeNames(c.sql);
-            auto q = db().exec(QStringLiteral("EXPLAIN QUERY PLAN ") + c.sql, c.values);
             // A walk along a partial index reads just the rows it holds (the open loans, the
             // reservations), not the table.
             const QStringList partial = partialIndexes();
             static const QRegularExpression scan(QStringLiteral("^SCAN (\\w+)(?: USING (?:COVERING )?INDEX (\\w+))?"));
-            while (q.next()) {
-                const QString detail = q.value(3).toString();
+            for (const QString& detail : plan(c.sql, c.values)) {
                 const auto m = scan.match(detail);
                 if (m.hasMatch() && large.contains(m.captured(1).toLower()) && !partial.contains(m.captured(2)))
                     out << detail;
@@ -190,14 +189,9 @@ protected:
         // rows looks each joined row up, as it must do here.
         for (const char* off : {"enable_seqscan", "enable_mergejoin", "enable_hashjoin"})
             db().execDirect(QStringLiteral("SET %1 = off").arg(QLatin1String(off)));
-        // EXPLAIN cannot be prepared: it runs as plain text.
-        QSqlQuery q(db().database());
-        EXPECT_TRUE(q.exec(QStringLiteral("EXPLAIN ") + withValues(c.sql, c.values))) << c.sql.toStdString();
         // Told so, it walks a whole index instead: an index scan without an index condition
         // reads the table whole all the same, unless the index is a partial one.
-        QStringList lines;
-        while (q.next())
-            lines << q.value(0).toString();
+        const QStringList lines = plan(c.sql, c.values);
         static const QRegularExpression seq(QStringLiteral("Seq Scan on (\\w+)"));
         static const QRegularExpression walk(QStringLiteral("Index (?:Only )?Scan (?:Backward )?using (\\w+) on (\\w+)"));
         for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -216,6 +210,23 @@ protected:
         for (const char* off : {"enable_seqscan", "enable_mergejoin", "enable_hashjoin"})
             db().execDirect(QStringLiteral("RESET %1").arg(QLatin1String(off)));
         return out;
+    }
+
+    // The plan of a statement as text, a step a line.
+    QStringList plan(const QString& sql, const QVariantList& values)
+    {
+        QStringList lines;
+        if (engine() == TDbEngine::SQLite) {
+            for (auto q = db().exec(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, values); q.next();)
+                lines << q.value(3).toString();
+            return lines;
+        }
+        // EXPLAIN cannot be prepared: it runs as plain text.
+        QSqlQuery q(db().database());
+        EXPECT_TRUE(q.exec(QStringLiteral("EXPLAIN ") + withValues(sql, values))) << sql.toStdString();
+        while (q.next())
+            lines << q.value(0).toString();
+        return lines;
     }
 
     // The statement with each placeholder replaced by its value as an SQL literal.
@@ -251,6 +262,35 @@ TEST_P(QueryPlanTest, NoSearchOfAPickerDeskOrListReadsALargeTableWhole)
         const QStringList scans = fullScans(c);
         EXPECT_TRUE(scans.isEmpty()) << c.what.toStdString() << "\n  " << c.sql.toStdString() << "\n  "
                                      << scans.join(QStringLiteral("\n  ")).toStdString();
+    }
+}
+
+TEST_P(QueryPlanTest, CountingAListOfLoansOrWriteOffsLooksNoItemUp)
+{
+    // The item's and the reader's columns cannot change how many rows a list has: its count
+    // reads the loans or write-offs alone, else counting a year's loans of a large library
+    // looks up every item lent.
+    const TDbDialect& d = db().dialect();
+    TLoanTerms terms;
+    terms.from = BusinessDate.addYears(-10);
+    terms.to = BusinessDate;
+    for (const bool periodical : {false, true}) {
+        const std::pair<const char*, TPagedStatement> lists[] = {
+            {"loans of a period",
+             TLoanQueries::LoanStatement(periodical, TLoanQueryKind::Loans, TLoanQueries::Condition(d, TLoanQueryKind::Loans, terms), false)},
+            {"returns of a period", TLoanQueries::LoanStatement(periodical, TLoanQueryKind::Returns,
+                                                                TLoanQueries::Condition(d, TLoanQueryKind::Returns, terms), false)},
+            {"overdue loans", TLoanQueries::DueStatement(d, periodical, BusinessDate, false)},
+            {"write-offs of a day", TLoanQueries::DayStatement(d, periodical, TDayList::Reject, BusinessDate)},
+        };
+        for (const auto& [what, st] : lists) {
+            TSqlDataSet data(&db());
+            data.SetPagedStatement(st);
+            const QStringList steps = plan(data.CountSQL(), st.values);
+            const QString items = periodical ? QStringLiteral("magzinfo") : QStringLiteral("bookinfo");
+            EXPECT_FALSE(steps.join(u'\n').toLower().contains(items))
+                << what << (periodical ? " (periodicals)" : " (books)") << "\n  " << steps.join(QStringLiteral("\n  ")).toStdString();
+        }
     }
 }
 

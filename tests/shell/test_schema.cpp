@@ -328,6 +328,28 @@ TEST_P(SchemaUpgradeTest, AnOlderLibraryGetsTheLayoutsOfNewWindowsAndKeepsSavedO
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM ModuleTable WHERE ModuleCode = 'FrmQryLent'")).toInt(), 1);
 }
 
+TEST_P(SchemaUpgradeTest, AnOlderLibraryGetsTheListViewsOfThisVersion)
+{
+    // A library of version 4 had the lists' views without SQLite's index hint.
+    TSchema::Upgrade(db());
+    for (const TViewDef& v : TSchema::Views()) {
+        db().execDirect(QStringLiteral("DROP VIEW %1").arg(v.name));
+        db().execDirect(QStringLiteral("CREATE VIEW %1 AS %2").arg(v.name, v.select));
+    }
+    db().exec(QStringLiteral("UPDATE SchemaInfo SET Version = 4"));
+    db().exec(QStringLiteral("INSERT INTO Borrowinfo (Code, Rcode, State) VALUES ('B1', 'R1', '已还')"));
+    TSchema::Upgrade(db());
+    EXPECT_EQ(TSchema::InstalledVersion(db()), TSchema::Version);
+    if (engine() == TDbEngine::SQLite) {
+        for (const char* view : {"QryBorrow", "QryBorrow1", "QryReject", "QryReject1"}) {
+            const QString sql =
+                db().scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'view' AND name = ?"), {QLatin1String(view)}).toString();
+            EXPECT_TRUE(sql.contains(QStringLiteral("INDEXED BY ux_"))) << view;
+        }
+    }
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM QryBorrow WHERE Code = 'B1'")).toInt(), 1);
+}
+
 TEST_P(SchemaUpgradeTest, EveryStepMayMeetWhatItAddsAlreadyThere)
 {
     // A database of this version labelled as an older one (a step applied before its version

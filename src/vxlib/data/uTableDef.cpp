@@ -71,8 +71,13 @@ QStringList CreateStatements(const QList<TTableDef>& tables, const QList<TSchema
         if (ix.existsOn(engine))
             out << CreateIndexSql(ix);
     for (const TViewDef& v : views)
-        out << QStringLiteral("CREATE VIEW %1 AS %2").arg(v.name, v.select);
+        out << CreateViewSql(v, engine);
     return out;
+}
+
+QString CreateViewSql(const TViewDef& view, TDbEngine engine)
+{
+    return QStringLiteral("CREATE VIEW %1 AS %2").arg(view.name, view.selectOn(engine));
 }
 
 TColumnKinds::TColumnKinds(const QList<TTableDef>& tables)

@@ -41,7 +41,13 @@ struct TSchemaIndexDef {
 struct TViewDef {
     QString name;
     QString select;
+    // SQLite's text when it differs (index hints the other engine has no use for); empty: select.
+    QString sqliteSelect;
+    QString selectOn(TDbEngine e) const { return e == TDbEngine::SQLite && !sqliteSelect.isEmpty() ? sqliteSelect : select; }
 };
+
+// The statement that creates a view on an engine.
+QString CreateViewSql(const TViewDef& view, TDbEngine engine);
 
 // The column of a definition in the engine's SQL: case-insensitive text (SQLite NOCASE,
 // PostgreSQL citext), identity keys, exact money, checked text widths.
