@@ -20,6 +20,7 @@
 #include "uLogin.h"
 #include "uMagzExccedlist.h"
 #include "uMain.h"
+#include "uPubRoutines.h"
 #include "uPublic.h"
 #include "uSchema.h"
 #include "uSqlDataSet.h"
@@ -326,7 +327,7 @@ int main(int argc, char* argv[])
             });
             rows.push_back({QString::fromUtf8(what), ms,
                             rawTimed(raw, {{TDeskScanSql::OpenLoanByCode(k), {text, LoanState::Open}},
-                                           {TDeskScanSql::OpenLoansByIsbn(k, db.dialect()), {text, LoanState::Open}}}),
+                                           {TDeskScanSql::OpenLoansByIsbn(k, db.dialect()), IsbnMatchValues(text) << LoanState::Open}}),
                             5});
         }
     }

@@ -122,11 +122,11 @@ QList<QVariantMap> TCatalogueRules::CopySources(TDbConnection& db, const TCatalo
 {
     const QString table = fromPre && !desc.preTable.isEmpty() ? desc.preTable : desc.itemTable;
     QList<QVariantMap> out;
-    const QString typed = isbn.trimmed();
-    if (typed.isEmpty())
+    const TSqlCondition byIsbn = IsbnMatch(QStringLiteral("BookIsbn"), isbn);
+    if (byIsbn.isEmpty())
         return out;
-    auto q = db.exec(QStringLiteral("SELECT Id, %1 FROM %2 WHERE BookIsbn = ? ORDER BY Id").arg(desc.copyColumns.join(u','), table),
-                     {typed});
+    auto q = db.exec(QStringLiteral("SELECT Id, %1 FROM %2%3 ORDER BY Id").arg(desc.copyColumns.join(u','), table, byIsbn.whereClause()),
+                     byIsbn.values());
     while (q.next()) {
         QVariantMap row;
         row.insert(QStringLiteral("Id"), q.value(0));
@@ -163,10 +163,8 @@ int TCatalogueRules::CountArrival(TDbConnection& db, const TCatalogueDesc& desc,
     TSqlCondition match;
     if (const QString n = name.trimmed(); !n.isEmpty())
         match = TSqlCondition(QStringLiteral("Name = ?"), {n});
-    if (const QString i = isbn.trimmed(); !i.isEmpty()) {
-        const TSqlCondition byIsbn(QStringLiteral("BookIsbn = ?"), {i});
+    if (const TSqlCondition byIsbn = IsbnMatch(QStringLiteral("BookIsbn"), isbn); !byIsbn.isEmpty())
         match = match.isEmpty() ? byIsbn : (match || byIsbn);
-    }
     if (match.isEmpty())
         return 0;
     return db.execAffected(QStringLiteral("UPDATE %1 SET BeBuy = COALESCE(BeBuy, 0) + 1").arg(desc.orderTable) + match.whereClause(),
@@ -183,20 +181,6 @@ TSqlCondition TCatalogueRules::NotOnLoan()
     return TSqlCondition(QStringLiteral("IsOut IS NULL OR IsOut <> ?"), {StateOut});
 }
 
-TSqlCondition TCatalogueRules::IsbnCondition(const QString& isbn)
-{
-    const QStringList forms = IsbnSearchForms(isbn);
-    if (forms.isEmpty())
-        return {};
-    QStringList marks;
-    QVariantList values;
-    for (const QString& f : forms) {
-        marks << QStringLiteral("?");
-        values << f;
-    }
-    return TSqlCondition(QStringLiteral("BookIsbn IN (%1)").arg(marks.join(u',')), values);
-}
-
 TSqlCondition TCatalogueRules::QuickSearch(TDbConnection& db, const TCatalogueDesc& desc, const QString& code,
                                            const QString& isbn, const QString& sortCode)
 {
@@ -207,7 +191,7 @@ TSqlCondition TCatalogueRules::QuickSearch(TDbConnection& db, const TCatalogueDe
         return desc.HasCodes() ? contains(d, QStringLiteral("Code"), t) || byText : byText;
     }
     if (const QString s = isbn.trimmed(); !s.isEmpty())
-        return IsbnCondition(s);
+        return IsbnMatch(QStringLiteral("BookIsbn"), s);
     if (const QString c = sortCode.trimmed(); !c.isEmpty())
         return contains(d, QStringLiteral("SortCode"), c);
     return {};

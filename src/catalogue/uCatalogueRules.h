@@ -129,8 +129,6 @@ public:
     // text. All empty: every row.
     static TSqlCondition QuickSearch(TDbConnection& db, const TCatalogueDesc& desc, const QString& code,
                                      const QString& isbn, const QString& sortCode);
-    // The rows whose ISBN is stored in one of the typed ISBN's written forms.
-    static TSqlCondition IsbnCondition(const QString& isbn);
     // The condition dialog's terms joined with AND in their order; the code, state and code-range
     // terms only for rows that have codes.
     static TSqlCondition TermsCondition(TDbConnection& db, const TCatalogueDesc& desc, const TCatalogueTerms& terms,

@@ -1,5 +1,6 @@
 #include "uCirculation.h"
 
+#include "uPubRoutines.h"
 #include "uPublic.h"
 
 #include <QSqlQuery>
@@ -54,7 +55,7 @@ QString TDeskScanSql::ItemsByIsbn(const TItemKind& kind, const TDbDialect& d)
     // Without a row limit, which could make an engine walk every code in order to stop at the
     // second copy instead of looking the number up; the caller reads two rows at most.
     Q_UNUSED(d);
-    return QStringLiteral("SELECT Code FROM %1 WHERE BookIsbn = ? ORDER BY Code").arg(kind.itemTable);
+    return QStringLiteral("SELECT Code FROM %1 WHERE %2 ORDER BY Code").arg(kind.itemTable, IsbnMatchSql(QStringLiteral("BookIsbn")));
 }
 
 QString TDeskScanSql::OpenLoanByCode(const TItemKind& kind)
@@ -67,8 +68,8 @@ QString TDeskScanSql::OpenLoansByIsbn(const TItemKind& kind, const TDbDialect& d
     // From the copies of the ISBN to their loans, never the other way round: the loans are
     // millions, the copies of one ISBN a few.
     return d.limit(QStringLiteral("SELECT b.Code, b.Rcode FROM %1 k JOIN %2 b ON b.Code = k.Code "
-                                  "WHERE k.BookIsbn = ? AND b.State = ? ORDER BY b.Code")
-                       .arg(kind.itemTable, kind.loanTable),
+                                  "WHERE %3 AND b.State = ? ORDER BY b.Code")
+                       .arg(kind.itemTable, kind.loanTable, IsbnMatchSql(QStringLiteral("k.BookIsbn"))),
                    2);
 }
 
@@ -307,7 +308,7 @@ TScanResult TDeskRules::addBorrowLine(QString x)
     TItemRow item = readItem(x);
     if (!item.found) {
         // No copy of that code: the copies of that ISBN.
-        auto q = m_db.exec(TDeskScanSql::ItemsByIsbn(m_kind, m_db.dialect()), {x});
+        auto q = m_db.exec(TDeskScanSql::ItemsByIsbn(m_kind, m_db.dialect()), IsbnMatchValues(x));
         QStringList codes;
         while (q.next() && codes.size() < 2)
             codes << q.value(0).toString();
@@ -393,7 +394,7 @@ bool TDeskRules::findOpenLoan(const QString& x, const QString& notFoundMessage, 
     if (take(x))
         return true;
     // No open loan of that code: the open loans of the copies of that ISBN.
-    auto v = m_db.exec(TDeskScanSql::OpenLoansByIsbn(m_kind, m_db.dialect()), {x, LoanState::Open});
+    auto v = m_db.exec(TDeskScanSql::OpenLoansByIsbn(m_kind, m_db.dialect()), IsbnMatchValues(x) << LoanState::Open);
     QList<QPair<QString, QString>> found;
     while (v.next() && found.size() < 2)
         found.append({v.value(0).toString(), v.value(1).toString()});

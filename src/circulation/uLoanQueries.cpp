@@ -59,26 +59,12 @@ QString TLoanQueries::CaptionPrefix(TLoanQueryKind kind)
     return kind == TLoanQueryKind::Returns ? QStringLiteral("还书日期: 从") : QStringLiteral("借书日期: 从");
 }
 
-TSqlCondition TLoanQueries::IsbnCondition(const QString& column, const QString& typed)
-{
-    const QStringList forms = IsbnSearchForms(typed);
-    if (forms.isEmpty())
-        return {};
-    QStringList marks;
-    QVariantList values;
-    for (const QString& f : forms) {
-        marks << QStringLiteral("?");
-        values << f;
-    }
-    return TSqlCondition(QStringLiteral("%1 IN (%2)").arg(column, marks.join(QStringLiteral(", "))), values);
-}
-
 TSqlCondition TLoanQueries::Condition(const TDbDialect& d, TLoanQueryKind kind, const TLoanTerms& t)
 {
     switch (kind) {
     case TLoanQueryKind::Loans: {
         TSqlCondition c = PeriodCondition(d, t.from, t.to) && contains(d, QStringLiteral("Rcode"), t.reader) &&
-                          contains(d, QStringLiteral("Code"), t.item) && IsbnCondition(QStringLiteral("BookIsbn"), t.isbn) &&
+                          contains(d, QStringLiteral("Code"), t.item) && IsbnMatch(QStringLiteral("BookIsbn"), t.isbn) &&
                           equals(QStringLiteral("Department"), t.department);
         if (t.state == TLoanTerms::OpenOnly)
             c = c && TSqlCondition(QStringLiteral("State = ?"), {LoanState::Open});

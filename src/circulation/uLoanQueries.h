@@ -38,8 +38,6 @@ public:
     // The condition of a query window's dialog, its terms in the dialog's order: dates always,
     // then each filled box.
     static TSqlCondition Condition(const TDbDialect& d, TLoanQueryKind kind, const TLoanTerms& terms);
-    // The ISBN as typed or in any other written form of it, in `column`.
-    static TSqlCondition IsbnCondition(const QString& column, const QString& typed);
     // Loans made from `from` to `to` (both days included), in `column` (BorrowDate).
     static TSqlCondition PeriodCondition(const TDbDialect& d, const QDate& from, const QDate& to,
                                          const QString& column = QStringLiteral("BorrowDate"));

@@ -1,6 +1,7 @@
 #include "uFindQuery.h"
 
 #include "uDMData.h"
+#include "uPubRoutines.h"
 #include "uPublic.h"
 #include "uSqlDataSet.h"
 
@@ -198,7 +199,7 @@ QList<TSqlCondition> ItemSearchConditions(TDbConnection& conn, int findMode, con
         return {byCode};
     // The copies of the number by their codes: the engine reads them through the ISBN's index
     // and visits them in code order, never walking every code for the few that match.
-    return {byCode, TSqlCondition(QStringLiteral("%1 IN (SELECT Code FROM %2 WHERE BookIsbn = ?) AND NOT (%3)")
-                                      .arg(codeExpr, itemTable, byCode.sql()),
-                                  QVariantList{text} + byCode.values())};
+    return {byCode, TSqlCondition(QStringLiteral("%1 IN (SELECT Code FROM %2 WHERE %4) AND NOT (%3)")
+                                      .arg(codeExpr, itemTable, byCode.sql(), IsbnMatchSql(QStringLiteral("BookIsbn"))),
+                                  IsbnMatchValues(text) + byCode.values())};
 }

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
@@ -112,34 +113,45 @@ QString UnformatIsbn10(const QString& s)
     return UnformatIsbn13(s);
 }
 
-QStringList IsbnSearchForms(const QString& typed)
+QString IsbnKeyColumn(const QString& column)
 {
-    const QString s = typed.trimmed();
-    QStringList forms;
-    const auto add = [&forms](const QString& f) {
-        if (!f.isEmpty() && !forms.contains(f))
-            forms << f;
-    };
-    add(s);
-    const QString digits = UnformatIsbn13(s);
-    const bool hyphenated = digits.size() != s.size();
-    if (digits.size() == 13 && IsAllDigits(digits)) {
-        if (hyphenated && s.size() != 17)
-            return forms;
-        if (digits.startsWith(QStringLiteral("978"))) {
-            const QString a = Isbn13To10(digits);
-            add(a);
-            add(FormatIsbn10(a));
-        }
-        add(hyphenated ? digits : FormatIsbn13(digits));
-    } else if (digits.size() == 10 && IsAllDigits(digits.left(9))
-               && (isDigit(digits[9]) || digits[9] == u'x' || digits[9] == u'X')) {
-        if (hyphenated && s.size() != 13)
-            return forms;
-        const QString a = Isbn10To13(digits);
-        add(a);
-        add(FormatIsbn13(a));
-        add(hyphenated ? digits : FormatIsbn10(digits));
-    }
-    return forms;
+    return QStringLiteral("upper(replace(%1, '-', ''))").arg(column);
+}
+
+QStringList IsbnKeys(const QString& typed)
+{
+    static const QRegularExpression label(QStringLiteral("^IS[BS]N[\\s:：]*"), QRegularExpression::CaseInsensitiveOption);
+    QString key = typed.trimmed();
+    key.remove(label);
+    key.remove(u'-');
+    key.remove(u' ');
+    key = key.toUpper();
+    if (key.isEmpty())
+        return {};
+    QStringList keys{key};
+    if (key.size() == 13 && IsAllDigits(key) && key.startsWith(QStringLiteral("978")))
+        keys << Isbn13To10(key).toUpper();
+    else if (key.size() == 10 && IsAllDigits(key.left(9)) && (isDigit(key[9]) || key[9] == u'X'))
+        keys << Isbn10To13(key);
+    return keys;
+}
+
+QString IsbnMatchSql(const QString& column)
+{
+    return IsbnKeyColumn(column) + QStringLiteral(" IN (?, ?)");
+}
+
+QVariantList IsbnMatchValues(const QString& typed)
+{
+    const QStringList keys = IsbnKeys(typed);
+    if (keys.isEmpty())
+        return {QString(), QString()};
+    return {keys.first(), keys.last()};
+}
+
+TSqlCondition IsbnMatch(const QString& column, const QString& typed)
+{
+    if (IsbnKeys(typed).isEmpty())
+        return {};
+    return TSqlCondition(IsbnMatchSql(column), IsbnMatchValues(typed));
 }

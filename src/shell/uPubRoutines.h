@@ -3,6 +3,8 @@
 // Plain routines the business windows share: a digit test, the weekday character, the search
 // codes of a Chinese text and the ISBN conversions and formats of the ISBN searches.
 
+#include "uDbEngine.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -44,9 +46,17 @@ QString FormatIsbn10(const QString& digits);
 QString UnformatIsbn13(const QString& s);
 QString UnformatIsbn10(const QString& s);
 
-// The written forms under which a typed ISBN may be stored, the typed text (trimmed) first, no
-// empty or repeated form. A plain or hyphenated ISBN-13 of prefix 978 adds its ISBN-10 and the
-// other ISBN-13 form and the hyphenated ISBN-10; a plain or hyphenated ISBN-10 adds the plain and
-// hyphenated ISBN-13 and its other form. An ISBN-13 of another prefix (979) has no ISBN-10: only
-// its other written form is added. Text that is not digits (an ISBN-10 may end in X) adds nothing.
-QStringList IsbnSearchForms(const QString& typed);
+// ISBNs and ISSNs are compared by their key: the number without hyphens, in capitals, however
+// it was written (7-111-07489-X, 978-7-111-07489-2 with the publisher's real groups, or the
+// generator's fixed ones). IsbnKeyColumn is that key of a column, as the items' indexes hold it.
+QString IsbnKeyColumn(const QString& column);
+// The keys of a typed number, the typed one first: a leading "ISBN"/"ISSN", blanks and hyphens
+// dropped, in capitals. An ISBN-13 of prefix 978 adds its ISBN-10 and an ISBN-10 its ISBN-13; an
+// ISBN-13 of another prefix (979) has none. Nothing typed: none.
+QStringList IsbnKeys(const QString& typed);
+// The column's key is one of the typed number's keys: IsbnMatchSql ("key IN (?, ?)") with the
+// values of IsbnMatchValues (a number with one key names it twice, so the statement's text is the
+// same for any number); IsbnMatch is both, empty when nothing is typed.
+QString IsbnMatchSql(const QString& column);
+QVariantList IsbnMatchValues(const QString& typed);
+TSqlCondition IsbnMatch(const QString& column, const QString& typed);

@@ -1,5 +1,7 @@
 #include "uSchema.h"
 
+#include "uPubRoutines.h"
+
 #include "uContainsIndex.h"
 #include "uItemKind.h"
 #include "uSeedData.h"
@@ -183,6 +185,16 @@ QList<TSchemaIndexDef> buildIndexes()
     // with the code after it.
     for (const char* items : {"Bookinfo", "Magzinfo"})
         ix << X(items, {"BookIsbn", "Code"}) << X(items, {"SortCode", "Code"}) << X(items, {"Name", "Code"}) << X(items, {"RegDate"});
+    // The items of an ISBN (ISSN) however it was written: by its key (see IsbnKeyColumn), with
+    // the code after it for the desks, which read the copies in code order.
+    for (const char* items : {"Bookinfo", "Magzinfo", "BookinfoPre"}) {
+        TSchemaIndexDef k = X(items, {"BookIsbn"});
+        k.name = QStringLiteral("ix_%1_isbn_key").arg(QString::fromLatin1(items).toLower());
+        k.columns = QStringList{IsbnKeyColumn(QStringLiteral("BookIsbn"))};
+        if (qstrcmp(items, "BookinfoPre") != 0)
+            k.columns << QStringLiteral("Code");
+        ix << k;
+    }
     // Codes by their beginning, in any letter case. SQLite's LIKE finds a prefix along the
     // code's own index; PostgreSQL's only along one of the lower-case text compared character
     // by character (see PrefixCondition), which the open loans have too, for the on-loan picker.
@@ -322,10 +334,12 @@ void addQueryWindows(TDbConnection& conn)
                       {r.tableCode, r.columnsCode, r.columnsName, r.tableOrder, r.columnsLength, r.isKey, r.isVisible});
 }
 
-// Version 5: the lists' views of loans and write-offs name the unique index of the item code on
-// SQLite (see itemJoinView), so their rows are counted without looking up every item.
-void recreateItemViews(TDbConnection& conn)
+// Version 5: the items by the key of their ISBN; the lists' views of loans and write-offs name
+// the unique index of the item code on SQLite (see itemJoinView), so their rows are counted
+// without looking up every item.
+void addIsbnKeysAndListViews(TDbConnection& conn)
 {
+    TSchema::CreateIndexes(conn, names({"ix_bookinfo_isbn_key", "ix_magzinfo_isbn_key", "ix_bookinfopre_isbn_key"}));
     for (const TViewDef& v : TSchema::Views()) {
         static const QStringList lists{QStringLiteral("QryBorrow"), QStringLiteral("QryBorrow1"), QStringLiteral("QryReject"),
                                        QStringLiteral("QryReject1")};
@@ -355,7 +369,7 @@ const QList<TSchemaStep>& TSchema::UpgradeSteps()
         // prefix indexes, filled from the rows there are.
         {3, &RebuildContainsIndex},
         {4, &addQueryWindows},
-        {5, &recreateItemViews},
+        {5, &addIsbnKeysAndListViews},
     };
     return steps;
 }

@@ -129,7 +129,14 @@ TEST_P(CatalogueRulesTest, CopySourcesComeFromTheChosenTableInIdOrder)
     ASSERT_EQ(cat.size(), 1);
     EXPECT_EQ(cat[0].value(u"Name"_s).toString(), u"库一"_s);
     EXPECT_FALSE(cat[0].contains(u"Code"_s));
-    EXPECT_TRUE(TCatalogueRules::CopySources(db(), books, true, u"7111"_s).isEmpty());
+    // The number however it is written: a scanned ISBN-13 finds its ISBN-10 with the publisher's
+    // groups, as a MARC file holds it.
+    EXPECT_EQ(TCatalogueRules::CopySources(db(), books, true, u"7111"_s).size(), 2);
+    db().exec(u"INSERT INTO BookinfoPre (Name, BookIsbn) VALUES ('预三', '7-111-07484-x')"_s);
+    const QList<QVariantMap> scanned = TCatalogueRules::CopySources(db(), books, true, u"9787111074847"_s);
+    ASSERT_EQ(scanned.size(), 1);
+    EXPECT_EQ(scanned[0].value(u"Name"_s).toString(), u"预三"_s);
+    EXPECT_TRUE(TCatalogueRules::CopySources(db(), books, true, u"711"_s).isEmpty());
     EXPECT_TRUE(TCatalogueRules::CopySources(db(), books, true, u""_s).isEmpty());
     // The copy list never carries the code, the loan state or the search codes.
     for (const char* never : {"Code", "IsOut", "Borrowman", "BorrowDate", "Times", "Py", "Wb", "Wbh"})

@@ -168,6 +168,24 @@ TEST_P(DeskRulesTest, IsbnOfSeveralCopiesAsksThePicker)
     EXPECT_EQ(states(), QStringList{QStringLiteral("B3:新借")});
 }
 
+TEST_P(DeskRulesTest, AnIsbnFindsItsCopyHoweverEitherIsWritten)
+{
+    // Stored as the publisher groups an ISBN-10, scanned as the ISBN-13 of the bar code, typed
+    // with other groups: one copy, lent without asking.
+    item(QStringLiteral("O5"), QStringLiteral("编译原理"), QStringLiteral("7-111-07484-x"));
+    ASSERT_TRUE(desk->loadReader(QStringLiteral("R2")));
+    desk->pickItem = [](const QString&) {
+        ADD_FAILURE() << "one copy needs no choice";
+        return QString();
+    };
+    for (const char* scanned : {"9787111074847", "978-7-1110-7484-7", "711107484X"}) {
+        SCOPED_TRACE(scanned);
+        EXPECT_EQ(desk->processCode(QString::fromLatin1(scanned)), TScanResult::Added);
+        EXPECT_EQ(states(), QStringList{QStringLiteral("O5:新借")});
+        desk->deleteLine(0);
+    }
+}
+
 TEST_P(DeskRulesTest, ReservationsServeReadersInTheirOrder)
 {
     // The queue goes by reservation date, then by record: the earlier reservation was recorded

@@ -29,7 +29,7 @@
 #include <QToolButton>
 
 namespace {
-const QString kIsbn13 = QStringLiteral("9787111213826");   // B1, stored hyphenated
+const QString kIsbn13 = QStringLiteral("9787111213826");   // B1, stored with its publisher's groups
 const QString kIsbn979 = QStringLiteral("9791234567896");  // B3, stored hyphenated
 const QString kDecoy10 = QStringLiteral("123456789X");     // B2: what the ISBN-10 routines would make of the 979 one
 
@@ -46,7 +46,7 @@ protected:
         reader(QStringLiteral("R2"), QStringLiteral("数学系"), 1, 0, 3);
         reader(QStringLiteral("R3"), QString(), 0, 0, 0);
         reader(QStringLiteral("R4"), QString(), QVariant(), QVariant(), QVariant());   // counters never set
-        item(QStringLiteral("B1"), FormatIsbn13(kIsbn13), QDate(2026, 1, 5));
+        item(QStringLiteral("B1"), QStringLiteral("978-7-111-21382-6"), QDate(2026, 1, 5));
         item(QStringLiteral("B2"), kDecoy10, QDate(2026, 1, 5));
         item(QStringLiteral("B3"), FormatIsbn13(kIsbn979), QDate(2026, 1, 5));
         item(QStringLiteral("B4"), QStringLiteral("7-04-001234-5"), QDate(2026, 1, 5));
@@ -134,8 +134,10 @@ TEST_P(QueriesTest, EachLoanTermNarrowsTheLoansOfThePeriod)
          {QStringLiteral("B1:R1"), QStringLiteral("B1:R2")}},
         {"hyphenated ISBN-10", [](TFrmBorrowCond& d) { d.EditIsbn->setText(FormatIsbn10(Isbn13To10(kIsbn13))); },
          {QStringLiteral("B1:R1"), QStringLiteral("B1:R2")}},
+        {"ISBN-10 with the publisher's groups", [](TFrmBorrowCond& d) { d.EditIsbn->setText(QStringLiteral("ISBN 7-111-21382-3")); },
+         {QStringLiteral("B1:R1"), QStringLiteral("B1:R2")}},
         {"979 as itself, never its ISBN-10 decoy", [](TFrmBorrowCond& d) { d.EditIsbn->setText(kIsbn979); }, {QStringLiteral("B3:R2")}},
-        {"non-digit ISBN: the text alone", [](TFrmBorrowCond& d) { d.EditIsbn->setText(QStringLiteral("7-04-001234-5")); },
+        {"as stored", [](TFrmBorrowCond& d) { d.EditIsbn->setText(QStringLiteral("7-04-001234-5")); },
          {QStringLiteral("B4:R2")}},
         {"department", [](TFrmBorrowCond& d) { d.CmbDepartment->setCurrentText(QStringLiteral("数学系")); },
          {QStringLiteral("B3:R2"), QStringLiteral("B1:R2"), QStringLiteral("B4:R2")}},
@@ -242,16 +244,6 @@ TEST_P(QueriesTest, PickersStartFromTheBoxAndFillIt)
         EXPECT_EQ(box->text(), c.chosen);
         EXPECT_EQ(dlg.focusWidget(), box);
     }
-}
-
-TEST_P(QueriesTest, IsbnTermCoversEveryWrittenForm)
-{
-    const TSqlCondition c = TLoanQueries::IsbnCondition(QStringLiteral("BookIsbn"), Isbn13To10(kIsbn13));
-    EXPECT_EQ(c.values().size(), 4);
-    EXPECT_TRUE(c.values().contains(FormatIsbn13(kIsbn13)));
-    const TSqlCondition c979 = TLoanQueries::IsbnCondition(QStringLiteral("BookIsbn"), kIsbn979);
-    EXPECT_FALSE(c979.values().contains(kDecoy10));
-    EXPECT_TRUE(TLoanQueries::IsbnCondition(QStringLiteral("BookIsbn"), QStringLiteral("  ")).isEmpty());
 }
 
 TEST_P(QueriesTest, CheckBoxesRerunTheKeptConditionAlsoAfterACancelledSearch)

@@ -14,6 +14,7 @@
 #include "uFindReader.h"
 #include "uLibraryGen.h"
 #include "uLoanQueries.h"
+#include "uPubRoutines.h"
 #include "uSqlDataSet.h"
 
 #include <QRegularExpression>
@@ -125,9 +126,10 @@ protected:
             const QString number = periodical ? issn : isbn;
             const QString desk = kind + QStringLiteral(" desk: ");
             out.push_back({desk + QStringLiteral("item by code"), TDeskScanSql::ItemByCode(k), {code}});
-            out.push_back({desk + QStringLiteral("items by ISBN"), TDeskScanSql::ItemsByIsbn(k, d), {number}});
+            out.push_back({desk + QStringLiteral("items by ISBN"), TDeskScanSql::ItemsByIsbn(k, d), IsbnMatchValues(number)});
             out.push_back({desk + QStringLiteral("open loan by code"), TDeskScanSql::OpenLoanByCode(k), {code, LoanState::Open}});
-            out.push_back({desk + QStringLiteral("open loans by ISBN"), TDeskScanSql::OpenLoansByIsbn(k, d), {number, LoanState::Open}});
+            out.push_back({desk + QStringLiteral("open loans by ISBN"), TDeskScanSql::OpenLoansByIsbn(k, d),
+                              IsbnMatchValues(number) << LoanState::Open});
             out.push_back({desk + QStringLiteral("first reservation"), TDeskScanSql::EarliestReservation(k, d),
                            {code, LoanState::Reserved}});
             out.push_back({desk + QStringLiteral("reader's loans of an item"), TDeskScanSql::ReaderLoanCount(k),

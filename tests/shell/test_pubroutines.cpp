@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 TEST(PubRoutines, IsAllDigits)
 {
     const struct {
@@ -95,35 +97,30 @@ TEST(PubRoutines, IsbnFormsCutAtFixedPositions)
     EXPECT_EQ(UnformatIsbn10(QStringLiteral("-7-1112-3456-x-")), QStringLiteral("711123456x"));
 }
 
-TEST(PubRoutines, IsbnSearchFormsFindEveryWrittenForm)
+TEST(PubRoutines, IsbnKeysAreTheNumberAndItsOtherLength)
 {
-    // Each written form of one book leads to all four; 979 has no ISBN-10; other text adds nothing.
-    const QStringList all = {QStringLiteral("9787111234562"), QStringLiteral("7111234561"),
-                             QStringLiteral("7-1112-3456-1"), QStringLiteral("978-7-1112-3456-2")};
-    for (const QString& typed : all) {
-        QStringList forms = IsbnSearchForms(QStringLiteral(" ") + typed);
-        EXPECT_EQ(forms.first(), typed);
-        forms.sort();
-        QStringList expected = all;
-        expected.sort();
-        EXPECT_EQ(forms, expected) << typed.toStdString();
-    }
+    // However a number is written, its key is the same; an ISBN of prefix 978 and its ISBN-10
+    // name each other, 979 has none; other text is its own key.
     const struct {
         const char* typed;
-        QStringList forms;
+        QStringList keys;
     } cases[] = {
-        {"9791012345678", {QStringLiteral("9791012345678"), QStringLiteral("979-1-0123-4567-8")}},
-        {"979-1-0123-4567-8", {QStringLiteral("979-1-0123-4567-8"), QStringLiteral("9791012345678")}},
-        {"711123456X", {QStringLiteral("711123456X"), QStringLiteral("9787111234562"),
-                        QStringLiteral("978-7-1112-3456-2"), QStringLiteral("7-1112-3456-X")}},
-        {"71112345a1", {QStringLiteral("71112345a1")}},
-        {"978711123456a", {QStringLiteral("978711123456a")}},
-        {"97-87111234562", {QStringLiteral("97-87111234562")}},
-        {"7-50", {QStringLiteral("7-50")}},
-        {"", {}},
+        {"9787111074847", {u"9787111074847"_s, u"711107484X"_s}},
+        {" 978-7-111-07484-7 ", {u"9787111074847"_s, u"711107484X"_s}},
+        {"7-111-07484-x", {u"711107484X"_s, u"9787111074847"_s}},
+        {"ISBN 7-111-07484-X", {u"711107484X"_s, u"9787111074847"_s}},
+        {"isbn：9787111074847", {u"9787111074847"_s, u"711107484X"_s}},
+        {"979-1-0123-4567-8", {u"9791012345678"_s}},
+        {"1000-1234", {u"10001234"_s}},
+        {"71112345a1", {u"71112345A1"_s}},
+        {"  ", {}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(IsbnSearchForms(QString::fromUtf8(c.typed)), c.forms) << c.typed;
+        EXPECT_EQ(IsbnKeys(QString::fromUtf8(c.typed)), c.keys) << c.typed;
+    // The condition names two keys whatever was typed, so its statement is always the same.
+    EXPECT_EQ(IsbnMatch(u"BookIsbn"_s, u"1000-1234"_s).values(), (QVariantList{u"10001234"_s, u"10001234"_s}));
+    EXPECT_EQ(IsbnMatch(u"BookIsbn"_s, u"1000-1234"_s).sql(), IsbnMatch(u"BookIsbn"_s, u"9787111074847"_s).sql());
+    EXPECT_TRUE(IsbnMatch(u"BookIsbn"_s, u" "_s).isEmpty());
 }
 
 TEST(PubRoutines, GetPyWbCodesReadsTheProgramsCodeTable)
