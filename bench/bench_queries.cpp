@@ -88,7 +88,7 @@ int main(int argc, char* argv[])
     month.to = BusinessDate;
 
     const auto loanCase = [&](const char* what, TLoanQueryKind kind, const TLoanTerms& terms, bool ticked) {
-        const TSqlCondition c = TLoanQueries::Condition(d, kind, terms);
+        const TSqlCondition c = TLoanQueries::Condition(d, kind, false, terms);
         const double ms = window([&] {
             auto w = NewLoanQuery(kind, false, nullptr).release();
             w->Condition = c;
@@ -106,6 +106,12 @@ int main(int argc, char* argv[])
     TLoanTerms byOper = month;
     byOper.oper = oper;
     loanCase("loans of the month by one operator", TLoanQueryKind::Operator, byOper, false);
+    // Ten years of loans: every one of them counted, and the loans of one number's copies.
+    TLoanTerms decade = month;
+    decade.from = BusinessDate.addYears(-10);
+    loanCase("loans of ten years", TLoanQueryKind::Loans, decade, false);
+    decade.isbn = db.scalar(QStringLiteral("SELECT BookIsbn FROM Bookinfo WHERE Times > 0 ORDER BY Id")).toString();
+    loanCase("loans of ten years of one ISBN", TLoanQueryKind::Loans, decade, false);
 
     for (const bool dueOn : {false, true}) {
         const double ms = window([&] {

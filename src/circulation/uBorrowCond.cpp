@@ -190,7 +190,7 @@ TLoanTerms TFrmLoanCond::Terms() const
 
 bool TFrmLoanCond::BuildCondition()
 {
-    Condition = TLoanQueries::Condition(Db().dialect(), m_kind, Terms());
+    Condition = TLoanQueries::Condition(Db().dialect(), m_kind, m_periodical, Terms());
     return true;
 }
 

@@ -29,6 +29,17 @@ TSqlCondition equals(const QString& column, const QString& text)
     return TSqlCondition(column + QStringLiteral(" = ?"), {text.trimmed()});
 }
 
+// The loans of the copies of a number, found from the copies: a term on the item's column of the
+// view would read every loan of the period to look its item up.
+TSqlCondition isbnCondition(bool periodical, const QString& typed)
+{
+    if (IsbnKeys(typed).isEmpty())
+        return {};
+    return TSqlCondition(QStringLiteral("Code IN (SELECT Code FROM %1 WHERE %2)")
+                             .arg((periodical ? TItemKind::Magazine() : TItemKind::Book()).itemTable, IsbnMatchSql(QStringLiteral("BookIsbn"))),
+                         IsbnMatchValues(typed));
+}
+
 // A minimum of one loan or more is met only by rows with loans in the period: the statement then
 // starts from those loans instead of reading every reader or item. The loans minimum is the
 // first value of the minimums (see ReaderMinimums, ItemMinimum).
@@ -59,12 +70,12 @@ QString TLoanQueries::CaptionPrefix(TLoanQueryKind kind)
     return kind == TLoanQueryKind::Returns ? QStringLiteral("还书日期: 从") : QStringLiteral("借书日期: 从");
 }
 
-TSqlCondition TLoanQueries::Condition(const TDbDialect& d, TLoanQueryKind kind, const TLoanTerms& t)
+TSqlCondition TLoanQueries::Condition(const TDbDialect& d, TLoanQueryKind kind, bool periodical, const TLoanTerms& t)
 {
     switch (kind) {
     case TLoanQueryKind::Loans: {
         TSqlCondition c = PeriodCondition(d, t.from, t.to) && contains(d, QStringLiteral("Rcode"), t.reader) &&
-                          contains(d, QStringLiteral("Code"), t.item) && IsbnMatch(QStringLiteral("BookIsbn"), t.isbn) &&
+                          contains(d, QStringLiteral("Code"), t.item) && isbnCondition(periodical, t.isbn) &&
                           equals(QStringLiteral("Department"), t.department);
         if (t.state == TLoanTerms::OpenOnly)
             c = c && TSqlCondition(QStringLiteral("State = ?"), {LoanState::Open});

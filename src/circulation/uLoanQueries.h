@@ -37,7 +37,7 @@ class TLoanQueries {
 public:
     // The condition of a query window's dialog, its terms in the dialog's order: dates always,
     // then each filled box.
-    static TSqlCondition Condition(const TDbDialect& d, TLoanQueryKind kind, const TLoanTerms& terms);
+    static TSqlCondition Condition(const TDbDialect& d, TLoanQueryKind kind, bool periodical, const TLoanTerms& terms);
     // Loans made from `from` to `to` (both days included), in `column` (BorrowDate).
     static TSqlCondition PeriodCondition(const TDbDialect& d, const QDate& from, const QDate& to,
                                          const QString& column = QStringLiteral("BorrowDate"));

@@ -185,15 +185,9 @@ protected:
             }
             return out;
         }
-        // PostgreSQL plans a statement of bound values for those values; EXPLAIN takes them
-        // written into it. A tiny table is read whole whatever its indexes, unless told not to.
-        // Joins of whole tables pay on tables this small only: on the large library a page of
-        // rows looks each joined row up, as it must do here.
-        for (const char* off : {"enable_seqscan", "enable_mergejoin", "enable_hashjoin"})
-            db().execDirect(QStringLiteral("SET %1 = off").arg(QLatin1String(off)));
-        // Told so, it walks a whole index instead: an index scan without an index condition
-        // reads the table whole all the same, unless the index is a partial one.
-        const QStringList lines = plan(c.sql, c.values);
+        // Told not to read whole tables, it walks a whole index instead: an index scan without an
+        // index condition reads the table whole all the same, unless the index is a partial one.
+        const QStringList lines = largePlan(c.sql, c.values);
         static const QRegularExpression seq(QStringLiteral("Seq Scan on (\\w+)"));
         static const QRegularExpression walk(QStringLiteral("Index (?:Only )?Scan (?:Backward )?using (\\w+) on (\\w+)"));
         for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -209,9 +203,23 @@ protected:
             if (!bounded)
                 out << line.trimmed();
         }
+        return out;
+    }
+
+    // The plan as on a large library. PostgreSQL plans a statement of bound values for those
+    // values; EXPLAIN takes them written into it. A tiny table is read whole whatever its
+    // indexes, unless told not to. Joins of whole tables pay on tables this small only: on the
+    // large library a page of rows looks each joined row up, as it must do here.
+    QStringList largePlan(const QString& sql, const QVariantList& values)
+    {
+        if (engine() == TDbEngine::SQLite)
+            return plan(sql, values);
+        for (const char* off : {"enable_seqscan", "enable_mergejoin", "enable_hashjoin"})
+            db().execDirect(QStringLiteral("SET %1 = off").arg(QLatin1String(off)));
+        const QStringList lines = plan(sql, values);
         for (const char* off : {"enable_seqscan", "enable_mergejoin", "enable_hashjoin"})
             db().execDirect(QStringLiteral("RESET %1").arg(QLatin1String(off)));
-        return out;
+        return lines;
     }
 
     // The plan of a statement as text, a step a line.
@@ -279,9 +287,9 @@ TEST_P(QueryPlanTest, CountingAListOfLoansOrWriteOffsLooksNoItemUp)
     for (const bool periodical : {false, true}) {
         const std::pair<const char*, TPagedStatement> lists[] = {
             {"loans of a period",
-             TLoanQueries::LoanStatement(periodical, TLoanQueryKind::Loans, TLoanQueries::Condition(d, TLoanQueryKind::Loans, terms), false)},
+             TLoanQueries::LoanStatement(periodical, TLoanQueryKind::Loans, TLoanQueries::Condition(d, TLoanQueryKind::Loans, periodical, terms), false)},
             {"returns of a period", TLoanQueries::LoanStatement(periodical, TLoanQueryKind::Returns,
-                                                                TLoanQueries::Condition(d, TLoanQueryKind::Returns, terms), false)},
+                                                                TLoanQueries::Condition(d, TLoanQueryKind::Returns, periodical, terms), false)},
             {"overdue loans", TLoanQueries::DueStatement(d, periodical, BusinessDate, false)},
             {"write-offs of a day", TLoanQueries::DayStatement(d, periodical, TDayList::Reject, BusinessDate)},
         };
