@@ -188,8 +188,8 @@ void RegisterWindows(TFrmMain& main)
         dlg.exec();
     });
     ReaderListOutputs().PrintCards = [](TFrmReaderData& list, const QString& select, const TSqlCondition& condition,
-                                        const QString& orderBy) {
-        TFrmPrintReaderCard dlg(select, condition, orderBy, &list);
+                                        const QString& orderBy, int maxRows) {
+        TFrmPrintReaderCard dlg(select, condition, orderBy, maxRows, &list);
         dlg.exec();
     };
 }

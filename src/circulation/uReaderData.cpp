@@ -196,5 +196,5 @@ void TFrmReaderData::BtExcelClick()
 void TFrmReaderData::SBtCardClick()
 {
     if (const auto& print = ReaderListOutputs().PrintCards)
-        print(*this, ListSelect, ListCondition, QStringLiteral("Code"));
+        print(*this, ListSelect, ListCondition, QStringLiteral("Code"), ADOqData->MaxRows());
 }

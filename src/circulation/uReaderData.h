@@ -15,9 +15,10 @@ class TFrmReaderData;
 // What prints the reader cards and imports readers from Excel. The card printer and the
 // import wizard fill it at start-up; while an entry is empty its button stays disabled.
 struct TReaderListOutputs {
-    // Prints the cards of every reader the list's statement (and its condition) gives, not only
-    // of the rows the list has read.
-    std::function<void(TFrmReaderData& list, const QString& select, const TSqlCondition& condition, const QString& orderBy)>
+    // Prints the cards of every reader the list's statement (its condition and its row limit)
+    // gives, not only of the rows the list has read.
+    std::function<void(TFrmReaderData& list, const QString& select, const TSqlCondition& condition, const QString& orderBy,
+                       int maxRows)>
         PrintCards;
     // Imports readers into Readerinfo through the list's grid.
     std::function<void(TFrmReaderData& list)> ImportExcel;

@@ -29,8 +29,9 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text)
 }
 } // namespace
 
-TFrmPrintReaderCard::TFrmPrintReaderCard(QString select, TSqlCondition condition, QString orderBy, QWidget* parent)
-    : TFrmBaseD(parent), m_select(std::move(select)), m_condition(std::move(condition)), m_orderBy(std::move(orderBy))
+TFrmPrintReaderCard::TFrmPrintReaderCard(QString select, TSqlCondition condition, QString orderBy, int maxRows, QWidget* parent)
+    : TFrmBaseD(parent), m_select(std::move(select)), m_condition(std::move(condition)), m_orderBy(std::move(orderBy)),
+      m_maxRows(maxRows)
 {
     setObjectName(QStringLiteral("FrmPrintReaderCard"));
     setWindowTitle(QStringLiteral("打印借书证"));
@@ -84,6 +85,7 @@ void TFrmPrintReaderCard::runTemplate(int action)
     TSqlDataSet readers(&Db());
     readers.SetName(QStringLiteral("Readers"));
     readers.SetSelect(m_select, m_condition, m_orderBy);
+    readers.SetMaxRows(m_maxRows);
     readers.Open();
     TRptDataSet data(&readers);
     RunReportTemplate(this, CurrentTemplate, &data, TReportAction(action), {{QStringLiteral("CardMemo"), Memo1->toPlainText()}},

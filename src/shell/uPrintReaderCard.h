@@ -14,8 +14,9 @@ class QRadioButton;
 class TFrmPrintReaderCard : public TFrmBaseD {
     Q_OBJECT
 public:
-    // The readers: `select` (without WHERE) with `condition`, in `orderBy`.
-    TFrmPrintReaderCard(QString select, TSqlCondition condition, QString orderBy, QWidget* parent = nullptr);
+    // The readers: `select` (without WHERE) with `condition`, in `orderBy`, the first `maxRows`
+    // of them (0: all).
+    TFrmPrintReaderCard(QString select, TSqlCondition condition, QString orderBy, int maxRows, QWidget* parent = nullptr);
 
     void InitForm() override;
 
@@ -40,4 +41,5 @@ private:
     QString m_select;
     TSqlCondition m_condition;
     QString m_orderBy;
+    int m_maxRows;
 };

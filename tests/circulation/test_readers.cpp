@@ -103,18 +103,24 @@ TEST_P(ReaderTest, TheCardPrinterGetsTheListsStatementNotItsRows)
 {
     QString select;
     TSqlCondition condition;
-    ReaderListOutputs().PrintCards = [&](TFrmReaderData&, const QString& s, const TSqlCondition& c, const QString&) {
+    int maxRows = -1;
+    ReaderListOutputs().PrintCards = [&](TFrmReaderData&, const QString& s, const TSqlCondition& c, const QString&, int m) {
         select = s;
         condition = c;
+        maxRows = m;
     };
     TFrmReaderData w;
     ShowActive(w);
     const bool enabled = w.SBtCard->isEnabled();
+    // The list opens on its first thousand readers: the cards are theirs.
+    w.SBtCard->click();
+    EXPECT_EQ(maxRows, 1000);
     w.Editcode->setText(u"张"_s);
     QTest::keyClick(w.Editcode, Qt::Key_Return);
     w.SBtCard->click();
     ReaderListOutputs() = {};
     EXPECT_TRUE(enabled);
+    EXPECT_EQ(maxRows, 0);
     EXPECT_EQ(codes(u"SELECT Code FROM ("_s + select + condition.whereClause() + u") t ORDER BY Code"_s, condition.values()),
               (QStringList{u"R001"_s, u"R002"_s}));
 }

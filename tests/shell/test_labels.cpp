@@ -216,7 +216,7 @@ TEST_P(LabelTest, TheCardBackTextIsSavedOnExitAndKeptOnEsc)
     db().exec(QStringLiteral("INSERT INTO Readerinfo (Code, Name, SortCode) VALUES ('R1', '张三', '学生'), ('R2', '李四', '学生')"));
     const QString select = QStringLiteral("SELECT * FROM Readerinfo");
     {
-        TFrmPrintReaderCard w(select, {}, QStringLiteral("Code"));
+        TFrmPrintReaderCard w(select, {}, QStringLiteral("Code"), 0);
         ShowActive(w);
         EXPECT_TRUE(w.Memo1->toPlainText().isEmpty());
         w.Memo1->setPlainText(QStringLiteral("请爱护图书"));
@@ -225,7 +225,7 @@ TEST_P(LabelTest, TheCardBackTextIsSavedOnExitAndKeptOnEsc)
     }
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT Rcardmemo FROM AcctInfo")).toString(), QStringLiteral("请爱护图书"));
     {
-        TFrmPrintReaderCard w(select, {}, QStringLiteral("Code"));
+        TFrmPrintReaderCard w(select, {}, QStringLiteral("Code"), 0);
         ShowActive(w);
         EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("请爱护图书"));
         w.Memo1->setPlainText(QStringLiteral("不存"));
@@ -235,7 +235,7 @@ TEST_P(LabelTest, TheCardBackTextIsSavedOnExitAndKeptOnEsc)
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT Rcardmemo FROM AcctInfo")).toString(), QStringLiteral("请爱护图书"));
 
     TScriptedPrintSeam printer;
-    TFrmPrintReaderCard w(select, TSqlCondition(QStringLiteral("Code = ?"), {QStringLiteral("R2")}), QStringLiteral("Code"));
+    TFrmPrintReaderCard w(select, TSqlCondition(QStringLiteral("Code = ?"), {QStringLiteral("R2")}), QStringLiteral("Code"), 0);
     ShowActive(w);
     QTest::mouseClick(w.SbtPreview, Qt::LeftButton);
     ASSERT_EQ(printer.calls, QStringList{QStringLiteral("preview")});
@@ -245,6 +245,13 @@ TEST_P(LabelTest, TheCardBackTextIsSavedOnExitAndKeptOnEsc)
     QTest::mouseClick(w.SbtPreview, Qt::LeftButton);
     EXPECT_TRUE(printer.page->texts(0).contains(QStringLiteral("请爱护图书")));
     w.grab().save(QStringLiteral("/tmp/readercard.png"));
+
+    // A list of the first rows only prints those.
+    TFrmPrintReaderCard first(select, {}, QStringLiteral("Code"), 1);
+    ShowActive(first);
+    QTest::mouseClick(first.SbtPreview, Qt::LeftButton);
+    EXPECT_TRUE(printer.page->texts(0).contains(QStringLiteral("张三")));
+    EXPECT_FALSE(printer.page->texts(0).contains(QStringLiteral("李四")));
 }
 
 ZERDO_INSTANTIATE_ENGINES(LabelTest);
