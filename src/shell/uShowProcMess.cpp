@@ -3,6 +3,7 @@
 #include "uBaseD.h"
 #include "uVXColors.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -29,5 +30,9 @@ void TFrmShowProcMess::SetProgress(const QString& text, int percent)
 {
     Lb->setText(text);
     PB->setValue(percent);
+    // The box is shown just before a step that holds the event loop: the window system's events
+    // are taken now, so it is on the screen and painted before the step starts, not blank until
+    // it ends. The operator's input waits for the step.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     repaint();
 }

@@ -11,7 +11,8 @@ class TFrmShowProcMess : public QDialog {
     Q_OBJECT
 public:
     explicit TFrmShowProcMess(QWidget* parent = nullptr);
-    // Sets the text and the progress (0..100) and paints them at once.
+    // Sets the text and the progress (0..100) and paints them at once; a box just shown is put
+    // on the screen first. Between the steps of the work the operator's input waits.
     void SetProgress(const QString& text, int percent);
 
     QLabel* Lb;

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QWindow>
 
 namespace {
 class MaintenanceTest : public ::testing::Test {
@@ -283,9 +284,13 @@ TEST_F(MaintenanceTest, TheExitOfferBacksUpSilentlyOrNotAtAll)
     ASSERT_EQ(seam.shown.size(), 1);
     EXPECT_TRUE(seam.lastText().startsWith(QStringLiteral("备份不成功！")));
     {
+        // Shown before a step that holds the event loop, the box is on the screen with its text
+        // before the step starts, not left blank until it ends.
         TFrmShowProcMess box;
-        box.SetProgress(QStringLiteral("正在整理数据，请稍候... ..."), 20);
         box.show();
+        box.SetProgress(QStringLiteral("正在整理数据，请稍候... ..."), 20);
+        ASSERT_NE(box.windowHandle(), nullptr);
+        EXPECT_TRUE(box.windowHandle()->isExposed());
         box.grab().save(QStringLiteral("/tmp/adm/procmess.png"));
     }
 }
