@@ -33,11 +33,12 @@ TSqlCondition equals(const QString& column, const QString& text)
 // view would read every loan of the period to look its item up.
 TSqlCondition isbnCondition(bool periodical, const QString& typed)
 {
-    if (IsbnKeys(typed).isEmpty())
+    const TSqlCondition copies = IsbnMatch(QStringLiteral("BookIsbn"), typed);
+    if (copies.isEmpty())
         return {};
     return TSqlCondition(QStringLiteral("Code IN (SELECT Code FROM %1 WHERE %2)")
-                             .arg((periodical ? TItemKind::Magazine() : TItemKind::Book()).itemTable, IsbnMatchSql(QStringLiteral("BookIsbn"))),
-                         IsbnMatchValues(typed));
+                             .arg((periodical ? TItemKind::Magazine() : TItemKind::Book()).itemTable, copies.sql()),
+                         copies.values());
 }
 
 // A minimum of one loan or more is met only by rows with loans in the period: the statement then

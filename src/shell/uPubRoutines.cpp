@@ -151,7 +151,8 @@ QVariantList IsbnMatchValues(const QString& typed)
 
 TSqlCondition IsbnMatch(const QString& column, const QString& typed)
 {
-    if (IsbnKeys(typed).isEmpty())
+    const QVariantList values = IsbnMatchValues(typed);
+    if (values.first().toString().isEmpty())
         return {};
-    return TSqlCondition(IsbnMatchSql(column), IsbnMatchValues(typed));
+    return TSqlCondition(IsbnMatchSql(column), values);
 }

@@ -5,31 +5,13 @@
 #include "uIniFile.h"
 #include "uMsgSeam.h"
 #include "uVXADODB.h"
+#include "uVXRctStr.h"
 
-#include <QCoreApplication>
 #include <QWidget>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-TMsgSeam& billSeam()
-{
-    return dmDatabase && dmDatabase->msgbox ? *dmDatabase->msgbox : MsgSeam();
-}
-
-TMsgButton showBox(const QString& text, TMsgIcon icon, unsigned buttons, TMsgButton defaultButton,
-                   TMsgButton escapeButton)
-{
-    TMsgBox box;
-    box.text = text;
-    box.caption = QCoreApplication::applicationName();
-    box.icon = icon;
-    box.buttons = buttons;
-    box.defaultButton = defaultButton;
-    box.escapeButton = escapeButton;
-    return billSeam().message(box);
-}
 
 QString& positionFile()
 {
@@ -41,17 +23,17 @@ QString& positionFile()
 
 void BillMessage(const QString& text)
 {
-    showBox(text, TMsgIcon::Information, mbOk, mbOk, mbOk);
+    RctMessage(text, TMsgIcon::Information, mbOk, mbOk, mbOk);
 }
 
 void BillError(const QString& text)
 {
-    showBox(text, TMsgIcon::Error, mbOk, mbOk, mbOk);
+    RctMessage(text, TMsgIcon::Error, mbOk, mbOk, mbOk);
 }
 
 bool BillAskYesNo(const QString& text)
 {
-    return showBox(text, TMsgIcon::Question, mbYes | mbNo, mbYes, mbNo) == mbYes;
+    return RctMessage(text, TMsgIcon::Question, mbYes | mbNo, mbYes, mbNo) == mbYes;
 }
 
 void EditFieldRecord(TField* field)

@@ -52,7 +52,7 @@ QString errorText(const std::exception& e)
 
 } // namespace
 
-TMsgButton RctMessage(const QString& text, TMsgIcon icon, unsigned buttons, TMsgButton defaultButton)
+TMsgButton RctMessage(const QString& text, TMsgIcon icon, unsigned buttons, TMsgButton defaultButton, TMsgButton escapeButton)
 {
     TMsgSeam* seam = dmDatabase && dmDatabase->msgbox ? dmDatabase->msgbox : &MsgSeam();
     TMsgBox box;
@@ -61,6 +61,7 @@ TMsgButton RctMessage(const QString& text, TMsgIcon icon, unsigned buttons, TMsg
     box.icon = icon;
     box.buttons = buttons;
     box.defaultButton = defaultButton;
+    box.escapeButton = escapeButton;
     return seam->message(box);
 }
 

@@ -123,7 +123,7 @@ QString LookupPart(const QString& lookupKey, const QString& sourceColumn, const 
 // A message of the framework: through the settings module's message box when it has one, else
 // through the program's seam.
 TMsgButton RctMessage(const QString& text, TMsgIcon icon = TMsgIcon::Information, unsigned buttons = mbOk,
-                      TMsgButton defaultButton = mbOk);
+                      TMsgButton defaultButton = mbOk, TMsgButton escapeButton = mbNone);
 
 using TVXSetTextEvent = std::function<void(TField* sender, const QString& text)>;
 
