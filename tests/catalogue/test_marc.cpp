@@ -317,6 +317,17 @@ protected:
             out << q.value(0).toString();
         return out;
     }
+    // Each row as "Name|Writer|PubDate|SortCode".
+    QStringList books()
+    {
+        QStringList out;
+        auto q = db().exec(u"SELECT Name, Writer, PubDate, SortCode FROM BookinfoPre ORDER BY Id"_s);
+        while (q.next())
+            out << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                               q.value(3).toString()}
+                       .join(u'|');
+        return out;
+    }
     static QByteArray titled(const QString& title, const QString& price = {})
     {
         return record({{"010", "  " + sf('a', u"7-5053-1234-5"_s) + (price.isEmpty() ? QByteArray() : sf('d', price))},
@@ -354,6 +365,44 @@ TEST_P(MarcImportTest, GoodRecordsGoInBadOnesAreReportedByLine)
     const QString summary = TMarcImport::Summary(result);
     EXPECT_TRUE(summary.startsWith(u"Marc数据导入完成,共导入 4 条记录。"_s)) << summary.toStdString();
     EXPECT_TRUE(summary.contains(u"第 2 行: "_s)) << summary.toStdString();
+}
+
+TEST_P(MarcImportTest, DamagedRecordsAreReportedAndNoRowHoldsBytesOfTwo)
+{
+    const auto [first, second, third] = threeBooks(true);
+    ASSERT_TRUE(third.startsWith("00107"));
+    ASSERT_TRUE(second.right(30).startsWith("82\x1E"));
+    // The directory gives 200 a length of 8 instead of 19: "1 ", $a and "红楼".
+    QByteArray shortTitle =
+        iso({{"200", "1 " + sf('a', u"红楼梦"_s) + sf('f', u"曹雪芹"_s)}, {"690", "  " + sf('a', u"I242.4"_s)}});
+    shortTitle.replace(shortTitle.indexOf("2000019"), 7, "2000008");
+    const QString header = u"有 1 条记录有错,没有导入:\n第 1 行第 2 条记录: "_s;
+    const struct {
+        const char* name;
+        QByteArray file;
+        QStringList books;
+        QString summary;
+    } cases[] = {
+        {"second lost its last 30 bytes, its terminator among them",
+         first + second.chopped(30) + third,
+         {u"甲书|作者甲|1999|I210"_s, u"丙书|作者丙|2001|I247.5"_s},
+         u"Marc数据导入完成,共导入 2 条记录。\n\n"_s + header
+             + u"记录长度与记录头不符:应为 %1 个字节,实有 %2 个字节"_s.arg(second.size()).arg(second.size() - 30)},
+        {"200 given a length of 8 instead of 19",
+         first + shortTitle + third,
+         {u"甲书|作者甲|1999|I210"_s, u"丙书|作者丙|2001|I247.5"_s},
+         u"Marc数据导入完成,共导入 2 条记录。\n\n"_s + header + u"200 字段没有在目录给出的长度处结束"_s},
+        {"one per line, two whole records on the second",
+         first + "\r\n" + second + third + "\r\n",
+         {u"甲书|作者甲|1999|I210"_s, u"乙书|作者乙|1982|TP311.13"_s, u"丙书|作者丙|2001|I247.5"_s},
+         u"Marc数据导入完成,共导入 3 条记录。\n\n有 1 行含有多条记录,已逐条读取:\n第 2 行: 2 条记录"_s},
+    };
+    for (const auto& c : cases) {
+        db().exec(u"DELETE FROM BookinfoPre"_s);
+        const TMarcImportResult result = TMarcImport::ImportBytes(db(), c.file, QDate(2026, 12, 1));
+        EXPECT_EQ(books(), c.books) << c.name;
+        EXPECT_EQ(TMarcImport::Summary(result), c.summary) << c.name;
+    }
 }
 
 TEST_P(MarcImportTest, AnEngineErrorWritesNothing)
