@@ -62,7 +62,20 @@ TMarcImportResult TMarcImport::ImportBytes(TDbConnection& db, QByteArrayView byt
     QVariantList values;
     TMarcBook book;
     int read = 0;
+    // Lines holding records, and the one being read with its count so far.
+    int linesRead = 0;
+    TMarcSharedLine current;
+    const auto lineDone = [&] {
+        if (current.records > 1)
+            result.sharedLines << current;
+    };
     TMarcReader::SplitRecords(bytes, [&](const TMarcChunk& chunk) {
+        if (chunk.line != current.line) {
+            lineDone();
+            current = {chunk.line, 0};
+            ++linesRead;
+        }
+        ++current.records;
         ++read;
         if (progress && read % 1000 == 0)
             progress(read);
@@ -85,6 +98,10 @@ TMarcImportResult TMarcImport::ImportBytes(TDbConnection& db, QByteArrayView byt
         db.execPrepared(insert, values);
         ++result.imported;
     });
+    lineDone();
+    // A file written on one line holds all its records there.
+    if (linesRead < 2)
+        result.sharedLines.clear();
     if (progress)
         progress(read);
     transaction.commit();
@@ -94,15 +111,25 @@ TMarcImportResult TMarcImport::ImportBytes(TDbConnection& db, QByteArrayView byt
 QString TMarcImport::Summary(const TMarcImportResult& result)
 {
     QString text = QStringLiteral("Marc数据导入完成,共导入 %1 条记录。").arg(result.imported);
-    if (result.skipped.isEmpty())
-        return text;
-    text += QStringLiteral("\n\n有 %1 条记录有错,没有导入:").arg(result.skipped.size());
-    for (qsizetype i = 0; i < result.skipped.size() && i < ShownSkipped; ++i) {
-        const TMarcSkipped& s = result.skipped[i];
-        text += s.indexInLine > 1 ? QStringLiteral("\n第 %1 行第 %2 条记录: %3").arg(s.line).arg(s.indexInLine).arg(s.reason)
-                                  : QStringLiteral("\n第 %1 行: %2").arg(s.line).arg(s.reason);
+    if (!result.skipped.isEmpty()) {
+        text += QStringLiteral("\n\n有 %1 条记录有错,没有导入:").arg(result.skipped.size());
+        for (qsizetype i = 0; i < result.skipped.size() && i < ShownSkipped; ++i) {
+            const TMarcSkipped& s = result.skipped[i];
+            text += s.indexInLine > 1
+                        ? QStringLiteral("\n第 %1 行第 %2 条记录: %3").arg(s.line).arg(s.indexInLine).arg(s.reason)
+                        : QStringLiteral("\n第 %1 行: %2").arg(s.line).arg(s.reason);
+        }
+        if (result.skipped.size() > ShownSkipped)
+            text += QStringLiteral("\n……");
     }
-    if (result.skipped.size() > ShownSkipped)
-        text += QStringLiteral("\n……");
+    if (!result.sharedLines.isEmpty()) {
+        text += QStringLiteral("\n\n有 %1 行含有多条记录,已逐条读取:").arg(result.sharedLines.size());
+        for (qsizetype i = 0; i < result.sharedLines.size() && i < ShownSkipped; ++i)
+            text += QStringLiteral("\n第 %1 行: %2 条记录")
+                        .arg(result.sharedLines[i].line)
+                        .arg(result.sharedLines[i].records);
+        if (result.sharedLines.size() > ShownSkipped)
+            text += QStringLiteral("\n……");
+    }
     return text;
 }

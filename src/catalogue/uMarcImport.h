@@ -21,9 +21,17 @@ struct TMarcSkipped {
     QString reason;
 };
 
+// A line of a file of one record per line that held several records, each read on its own.
+struct TMarcSharedLine {
+    int line = 0;
+    int records = 0;
+};
+
 struct TMarcImportResult {
     int imported = 0;
     QList<TMarcSkipped> skipped;
+    // Only in a file of one record per line (records on more than one line).
+    QList<TMarcSharedLine> sharedLines;
     // Set when the file could not be read; nothing was written then.
     QString readError;
 };
@@ -41,6 +49,7 @@ public:
     static TMarcImportResult ImportBytes(TDbConnection& db, QByteArrayView bytes, const QDate& regDate,
                                          const std::function<void(int)>& progress = {});
 
-    // The summary box's text: records imported, then the skipped ones (the first ShownSkipped).
+    // The summary box's text: records imported, then the skipped ones and the lines that held
+    // several records (the first ShownSkipped of each).
     static QString Summary(const TMarcImportResult& result);
 };

@@ -89,6 +89,157 @@ QByteArrayView subfield(QByteArrayView field, char code)
     return {};
 }
 
+qsizetype trimmedSize(QByteArrayView v)
+{
+    qsizetype n = v.size();
+    while (n > 0 && isBlank(v[n - 1]))
+        --n;
+    return n;
+}
+
+// The record length a leader states: its first five bytes as a number; 0 when they are zeros or
+// not digits, as files of one record per line often leave them.
+int statedLength(QByteArrayView record)
+{
+    int n = 0;
+    return record.size() >= 5 && digitsOf(record.first(5), &n) ? n : 0;
+}
+
+// Whether a record's bytes agree with the length its leader states. A record ended by its record
+// terminator has that many bytes with it. One that ends with its line may have lost its last
+// terminators (the record's and its last field's) with the blanks trimmed off the line; no other
+// byte may be missing or more. `kept`: the record's size without the blanks at its end.
+bool lengthAgrees(QByteArrayView record, qsizetype kept, bool terminated, int stated)
+{
+    if (terminated)
+        return record.size() + 1 == stated;
+    return kept <= stated && stated <= record.size() + 2;
+}
+
+// Walks one record: its leader, its length against the leader's, its directory, and its fields,
+// each of which must end with the field terminator exactly where its directory entry says.
+// `field` hears each entry's tag and field, in directory order. False with the reason (the
+// program's text) at the first fault. `kept`: the record's size without the blanks at its end.
+template <class Field>
+bool walkRecord(QByteArrayView record, qsizetype kept, bool terminated, Field&& field, QString* reason)
+{
+    if (record.size() < TMarcReader::LeaderLength) {
+        *reason = QStringLiteral("记录头不足24个字节");
+        return false;
+    }
+    const int stated = statedLength(record);
+    if (stated > 0 && !lengthAgrees(record, kept, terminated, stated)) {
+        *reason = QStringLiteral("记录长度与记录头不符:应为 %1 个字节,实有 %2 个字节")
+                      .arg(stated)
+                      .arg(record.size() + (terminated ? 1 : 0));
+        return false;
+    }
+    qsizetype from = TMarcReader::LeaderLength;
+    while (from < kept && isBlank(record[from]))
+        ++from;
+    const QByteArrayView rest = record.sliced(from);
+    // The blanks at the end (field and record terminators among them) are not read into values,
+    // but the last field's terminator may stand among them.
+    const qsizetype restKept = std::max<qsizetype>(0, kept - from);
+    const qsizetype fieldStart = rest.first(restKept).indexOf(TMarcReader::FieldTerminator);
+    if (fieldStart < 0) {
+        *reason = QStringLiteral("没有字段结束符");
+        return false;
+    }
+    const QByteArrayView directory = rest.first(fieldStart);
+    const QByteArrayView data = rest.sliced(fieldStart + 1);
+    const qsizetype filled = restKept - fieldStart - 1;
+    // The furthest place a field's terminator may stand: the data area's last byte, or where the
+    // record terminator stands when the field lost its own just before it.
+    const qsizetype lastEnd = data.size() - (terminated ? 0 : 1);
+    // The entry count rounds halves to even, like the directory's length / 12 always has.
+    const auto entries = static_cast<qsizetype>(std::nearbyint(double(directory.size()) / TMarcReader::EntryLength));
+    qsizetype furthest = 0;
+    for (qsizetype e = 0; e < entries; ++e) {
+        if ((e + 1) * TMarcReader::EntryLength > directory.size()) {
+            *reason = QStringLiteral("目录不完整");
+            return false;
+        }
+        const QByteArrayView entry = directory.sliced(e * TMarcReader::EntryLength, TMarcReader::EntryLength);
+        int length = 0;
+        int start = 0;
+        if (!digitsOf(entry.sliced(3, 4), &length) || !digitsOf(entry.sliced(7, 5), &start)) {
+            *reason = QStringLiteral("目录的字段长度或起始位置不是数字");
+            return false;
+        }
+        const qsizetype end = qsizetype(start) + length - 1;   // the field terminator's place
+        if (end > lastEnd) {
+            *reason = QStringLiteral("字段超出数据区,记录不完整");
+            return false;
+        }
+        // A terminator missing at its place is a damaged record, unless the place lies in the
+        // blanks at the record's end with no terminator before it there (it went with them).
+        if (end >= 0 && !(end < data.size() && data[end] == TMarcReader::FieldTerminator)
+            && (end < filled
+                || data.sliced(filled, std::min(end, data.size()) - filled).contains(TMarcReader::FieldTerminator))) {
+            *reason = QStringLiteral("%1 字段没有在目录给出的长度处结束").arg(QString::fromLatin1(entry.first(3)));
+            return false;
+        }
+        furthest = std::max(furthest, end + 1);
+        const qsizetype shown = std::min<qsizetype>(length, std::max<qsizetype>(0, filled - start));
+        field(entry.first(3), start < filled ? data.sliced(start, shown) : QByteArrayView());
+    }
+    // Without a stated length the fields alone tell where the record ends: bytes after the last
+    // of them belong to no field of this record.
+    if (stated == 0 && furthest < filled) {
+        *reason = QStringLiteral("数据区末尾有目录之外的内容");
+        return false;
+    }
+    return true;
+}
+
+// For walks that only check a record.
+void ignoreField(QByteArrayView, QByteArrayView)
+{
+}
+
+// Whether `piece` holds one record and no more: the length its leader states, or, when it states
+// none, its fields.
+bool holdsOneRecord(QByteArrayView piece, bool terminated)
+{
+    const qsizetype kept = trimmedSize(piece);
+    if (const int stated = statedLength(piece); stated > 0)
+        return lengthAgrees(piece, kept, terminated, stated);
+    QString reason;
+    return walkRecord(piece, kept, terminated, ignoreField, &reason);
+}
+
+// Whether `v` starts with a leader as ISO 2709 writes it: the record length (five digits),
+// indicator and subfield code counts of 2, the base address (five digits, the place after the
+// directory's terminator when it is not 0) and the entry map's lengths 4 and 5.
+bool looksLikeLeader(QByteArrayView v)
+{
+    if (v.size() < TMarcReader::LeaderLength || v[10] != '2' || v[11] != '2' || v[20] != '4' || v[21] != '5')
+        return false;
+    int length = 0;
+    int base = 0;
+    if (!digitsOf(v.first(5), &length) || !digitsOf(v.sliced(12, 5), &base))
+        return false;
+    return base == 0
+           || (base > TMarcReader::LeaderLength && base <= v.size() && v[base - 1] == TMarcReader::FieldTerminator);
+}
+
+// Where, inside a damaged piece, a whole record starts at its own leader and runs to the piece's
+// end; 0 when none does. No record is longer than its leader's five digits can say, so only the
+// piece's last 99999 bytes (its trailing blanks aside) are searched, however long it is.
+qsizetype nextRecordIn(QByteArrayView piece, bool terminated)
+{
+    constexpr qsizetype longest = 99999;
+    const qsizetype kept = trimmedSize(piece);
+    QString reason;
+    for (qsizetype at = std::max<qsizetype>(1, kept - longest); at + TMarcReader::LeaderLength <= kept; ++at) {
+        const QByteArrayView candidate = piece.sliced(at);
+        if (looksLikeLeader(candidate) && walkRecord(candidate, kept - at, terminated, ignoreField, &reason))
+            return at;
+    }
+    return 0;
+}
+
 // The place in TMarcReader::Columns() of mapping entry m (BookPrice: -1).
 qsizetype columnOf(qsizetype m)
 {
@@ -150,8 +301,20 @@ void TMarcReader::SplitRecords(QByteArrayView bytes, const std::function<void(co
             if (!terminated)
                 end = contentEnd;
             const QByteArrayView piece = bytes.sliced(start, end - start);
-            if (!std::all_of(piece.begin(), piece.end(), isBlank))
-                each(TMarcChunk{piece, line, index++, terminated});
+            if (std::all_of(piece.begin(), piece.end(), isBlank)) {
+                start = end + 1;
+                continue;
+            }
+            // A record that lost its end (its terminator among it) runs into the next one: the
+            // damaged part is a record of its own, and the next starts at its leader.
+            if (!holdsOneRecord(piece, terminated)) {
+                if (const qsizetype next = nextRecordIn(piece, terminated); next > 0) {
+                    each(TMarcChunk{piece.first(next), line, index++, false});
+                    start += next;
+                    continue;
+                }
+            }
+            each(TMarcChunk{piece, line, index++, terminated});
             start = end + 1;
         }
         if (last)
@@ -188,60 +351,21 @@ bool TMarcReader::PriceOf(const QString& text, std::optional<TMoney>* price)
 
 bool TMarcReader::ParseRecord(const TMarcChunk& chunk, TMarcBook* book, QString* reason)
 {
-    const QByteArrayView record = chunk.bytes;
-    if (record.size() < LeaderLength) {
-        *reason = QStringLiteral("记录头不足24个字节");
-        return false;
-    }
-    QByteArrayView rest = record.sliced(LeaderLength);
-    while (!rest.isEmpty() && isBlank(rest.front()))
-        rest = rest.sliced(1);
-    // Bytes trimmed off the end (field and record terminators among them) may be part of the
-    // last field: its length counts its terminator.
-    qsizetype trimmedTail = chunk.terminated ? 1 : 0;
-    while (!rest.isEmpty() && isBlank(rest.back())) {
-        rest.chop(1);
-        ++trimmedTail;
-    }
-    const qsizetype fieldStart = rest.indexOf(FieldTerminator);
-    if (fieldStart < 0) {
-        *reason = QStringLiteral("没有字段结束符");
-        return false;
-    }
-    const QByteArrayView directory = rest.first(fieldStart);
-    const QByteArrayView data = rest.sliced(fieldStart + 1);
-    // The entry count rounds halves to even, like the directory's length / 12 always has.
-    const auto entries = static_cast<qsizetype>(std::nearbyint(double(directory.size()) / EntryLength));
-
     const QList<TMarcMapping>& mapping = Mapping();
     QList<QByteArrayView> found(mapping.size());
-    for (qsizetype e = 0; e < entries; ++e) {
-        if ((e + 1) * EntryLength > directory.size()) {
-            *reason = QStringLiteral("目录不完整");
-            return false;
-        }
-        const QByteArrayView entry = directory.sliced(e * EntryLength, EntryLength);
-        int length = 0;
-        int start = 0;
-        if (!digitsOf(entry.sliced(3, 4), &length) || !digitsOf(entry.sliced(7, 5), &start)) {
-            *reason = QStringLiteral("目录的字段长度或起始位置不是数字");
-            return false;
-        }
-        if (qsizetype(start) + length > data.size() + trimmedTail) {
-            *reason = QStringLiteral("字段超出数据区,记录不完整");
-            return false;
-        }
-        const QByteArrayView tag = entry.first(3);
-        const qsizetype shown = std::min<qsizetype>(length, std::max<qsizetype>(0, data.size() - start));
-        const QByteArrayView field = start < data.size() ? data.sliced(start, shown) : QByteArrayView();
+    const auto field = [&](QByteArrayView tag, QByteArrayView bytes) {
+        // Tags are three bytes: compared in place, which reading a large file notices.
         for (qsizetype m = 0; m < mapping.size(); ++m) {
-            if (tag != QByteArrayView(mapping[m].tag))
+            const char* mapped = mapping[m].tag;
+            if (tag[0] != mapped[0] || tag[1] != mapped[1] || tag[2] != mapped[2])
                 continue;
-            const QByteArrayView value = subfield(field, mapping[m].code);
+            const QByteArrayView value = subfield(bytes, mapping[m].code);
             if (value.data() != nullptr)
                 found[m] = value;
         }
-    }
+    };
+    if (!walkRecord(chunk.bytes, trimmedSize(chunk.bytes), chunk.terminated, field, reason))
+        return false;
 
     book->values.clear();
     book->price.reset();

@@ -57,13 +57,21 @@ public:
     static const QStringList& Columns();
 
     // Cuts a file into records at line breaks (a CR before the LF dropped) and at record
-    // terminators; blank pieces (only bytes up to 0x20) are no record. The chunks point into
-    // `bytes`, which must outlive them.
+    // terminators; blank pieces (only bytes up to 0x20) are no record. A piece that holds more
+    // than one record (a record that lost its end, its terminator among it, runs into the next)
+    // is cut again where a whole record starts at its own leader: the part before becomes a
+    // chunk of its own (ParseRecord refuses it unless it lost no more than its terminators), so
+    // no chunk holds bytes of two records. Where no whole record follows, the piece stays one
+    // chunk. The chunks point into `bytes`, which must outlive them.
     static void SplitRecords(QByteArrayView bytes, const std::function<void(const TMarcChunk&)>& each);
 
     // Reads one record; false with the reason (the program's text) for a record that cannot be
-    // read whole: a short leader, no field terminator, an incomplete or non-numeric directory
-    // entry, a field past the data area, a value that is not GBK, a price out of range.
+    // read whole: a short leader, bytes that do not agree with the record length the leader
+    // states (when it states one: not 00000), no field terminator, an incomplete or non-numeric
+    // directory entry, a field past the data area or not ended by the field terminator exactly at
+    // the length its entry gives, bytes after the last field of a record without a stated
+    // length, a value that is not GBK, a price out of range. A record at the end of its line may
+    // have lost its terminators with the line's trailing blanks.
     static bool ParseRecord(const TMarcChunk& chunk, TMarcBook* book, QString* reason);
 
     // The price rule: digits and the first "." are kept, everything else dropped ("CNY25.80" →

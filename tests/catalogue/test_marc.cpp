@@ -1,7 +1,8 @@
 // MARC records into the pre-catalogue: the reader on records built byte by byte (byte lengths of
-// Chinese values, repeated tags, lost terminators, prices, damaged directories and data, both
-// file layouts), the import on both engines (good records in, bad ones reported by line, one
-// transaction) and the import dialog.
+// Chinese values, repeated tags, lost terminators, prices, damaged directories and data, records
+// that disagree with their leader, both file layouts, damaged records cut off from the next),
+// the import on both engines (good records in, bad ones reported by line, one transaction) and
+// the import dialog.
 
 #include "AppDbTest.h"
 #include "uMarcImport.h"
@@ -50,6 +51,39 @@ QByteArray record(const QList<TField>& fields)
         data += field;
     }
     return QByteArray("00000nam0 2200000   450 ") + directory + char(0x1E) + data + char(0x1D);
+}
+
+// The same record with its length and base address in the leader, as ISO 2709 files state them.
+QByteArray iso(const QList<TField>& fields)
+{
+    QByteArray r = record(fields);
+    r.replace(0, 5, QByteArray::number(r.size()).rightJustified(5, '0'));
+    r.replace(12, 5, QByteArray::number(r.indexOf(char(0x1E)) + 1).rightJustified(5, '0'));
+    return r;
+}
+
+// Three records of a file without line breaks. The second ends with 210 $d "1982", 215 and 690:
+// its last 30 bytes run from the "82" on; the third is 107 bytes long, so its leader begins
+// "001".
+struct TThreeBooks {
+    QByteArray first, second, third;
+};
+
+TThreeBooks threeBooks(bool stated)
+{
+    const auto make = stated ? iso : record;
+    return {
+        make({{"200", "1 " + sf('a', u"甲书"_s) + sf('f', u"作者甲"_s)},
+              {"210", "  " + sf('c', u"出版社甲"_s) + sf('d', u"1999"_s)},
+              {"690", "  " + sf('a', u"I210"_s)}}),
+        make({{"200", "1 " + sf('a', u"乙书"_s) + sf('f', u"作者乙"_s)},
+              {"210", "  " + sf('c', u"人民文学出版社"_s) + sf('d', u"1982"_s)},
+              {"215", "  " + sf('a', u"328页"_s)},
+              {"690", "  " + sf('a', u"TP311.13"_s) + sf('v', u"4"_s)}}),
+        make({{"200", "1 " + sf('a', u"丙书"_s) + sf('f', u"作者丙"_s)},
+              {"210", "  " + sf('c', u"出版社"_s) + sf('d', u"2001"_s)},
+              {"690", "  " + sf('a', u"I247.5"_s)}}),
+    };
 }
 
 QByteArray fullRecord()
@@ -172,6 +206,20 @@ TEST(MarcReader, RefusesDamagedRecords)
     QByteArray truncated = good.left(good.size() - 8);
     QByteArray badGbk = record({{"200", "1 " + sf('a', u"题"_s) + QByteArray("\x80\x41")}});
     QByteArray noTerminator = QByteArray("00000nam0 2200000   450 2000005000000");
+    // With its length in the leader: a byte of the data lost, the directory giving 200 a length
+    // of 8 instead of 19 (the title cut in the middle of a character, the author lost) and the
+    // last field one byte longer than it is.
+    const QByteArray stated =
+        iso({{"200", "1 " + sf('a', u"红楼梦"_s) + sf('f', u"曹雪芹"_s)}, {"690", "  " + sf('a', u"I242.4"_s)}});
+    QByteArray lostByte = stated;
+    lostByte.remove(stated.indexOf("I242.4") + 2, 1);
+    QByteArray shortField = stated;
+    shortField.replace(stated.indexOf("2000019"), 7, "2000008");
+    QByteArray longLast = stated;
+    longLast.replace(stated.indexOf("6900011"), 7, "6900012");
+    // Without one: bytes after the last field.
+    QByteArray unreferenced = good;
+    unreferenced.insert(good.size() - 1, "TP3");
     const struct {
         const char* name;
         QByteArray bytes;
@@ -182,6 +230,11 @@ TEST(MarcReader, RefusesDamagedRecords)
         {"length not a number", noDigits, u"目录的字段长度或起始位置不是数字"_s},
         {"truncated", truncated, u"字段超出数据区,记录不完整"_s},
         {"not GBK", badGbk, u"Name 不是有效的GBK编码"_s},
+        {"a byte lost", lostByte,
+         u"记录长度与记录头不符:应为 %1 个字节,实有 %2 个字节"_s.arg(stated.size()).arg(stated.size() - 1)},
+        {"field shorter than its entry", shortField, u"200 字段没有在目录给出的长度处结束"_s},
+        {"last field longer than its entry", longLast, u"690 字段没有在目录给出的长度处结束"_s},
+        {"data after the last field", unreferenced, u"数据区末尾有目录之外的内容"_s},
     };
     for (const auto& c : cases) {
         TMarcBook book;
@@ -207,6 +260,52 @@ TEST(MarcReader, SplitsLinesAndTerminatedRecords)
     EXPECT_EQ(places, expected);
 }
 
+TEST(MarcReader, ADamagedRecordIsCutOffAndTheNextOneReadAtItsLeader)
+{
+    // Each record as "line.place title", or "line.place -" when it is refused.
+    const auto read = [](const QByteArray& file) {
+        QStringList out;
+        TMarcReader::SplitRecords(file, [&](const TMarcChunk& chunk) {
+            TMarcBook book;
+            QString reason;
+            const bool whole = TMarcReader::ParseRecord(chunk, &book, &reason);
+            EXPECT_EQ(whole, reason.isEmpty()) << reason.toStdString();
+            out << u"%1.%2 %3"_s.arg(chunk.line).arg(chunk.indexInLine).arg(whole ? value(book, "Name") : u"-"_s);
+        });
+        return out;
+    };
+    for (const bool stated : {true, false}) {
+        const auto [first, second, third] = threeBooks(stated);
+        const QByteArray cut = second.chopped(30);
+        const struct {
+            const char* name;
+            QByteArray file;
+            QStringList records;
+        } cases[] = {
+            {"second lost its last 30 bytes",
+             first + cut + third + first,
+             {u"1.1 甲书"_s, u"1.2 -"_s, u"1.3 丙书"_s, u"1.4 甲书"_s}},
+            {"second lost its terminator only",
+             first + second.chopped(1) + third,
+             {u"1.1 甲书"_s, u"1.2 乙书"_s, u"1.3 丙书"_s}},
+            {"last lost its terminator",
+             first + second + third.chopped(1) + "\r\n",
+             {u"1.1 甲书"_s, u"1.2 乙书"_s, u"1.3 丙书"_s}},
+            {"second lost its end, third its leader",
+             first + cut + third.sliced(10) + first,
+             {u"1.1 甲书"_s, u"1.2 -"_s, u"1.3 甲书"_s}},
+            {"one per line, second cut short",
+             first + "\r\n" + cut + "\r\n" + third + "\r\n",
+             {u"1.1 甲书"_s, u"2.1 -"_s, u"3.1 丙书"_s}},
+            {"one per line, a line break lost with the end",
+             first + "\n" + cut + third + "\n" + first + "\n",
+             {u"1.1 甲书"_s, u"2.1 -"_s, u"2.2 丙书"_s, u"3.1 甲书"_s}},
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(read(c.file), c.records) << c.name << (stated ? " (length stated)" : " (length 00000)");
+    }
+}
+
 namespace {
 class MarcImportTest : public AppDbTest {
 protected:
@@ -216,6 +315,17 @@ protected:
         auto q = db().exec(u"SELECT %1 FROM BookinfoPre ORDER BY Id"_s.arg(QString::fromLatin1(column)));
         while (q.next())
             out << q.value(0).toString();
+        return out;
+    }
+    // Each row as "Name|Writer|PubDate|SortCode".
+    QStringList books()
+    {
+        QStringList out;
+        auto q = db().exec(u"SELECT Name, Writer, PubDate, SortCode FROM BookinfoPre ORDER BY Id"_s);
+        while (q.next())
+            out << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                               q.value(3).toString()}
+                       .join(u'|');
         return out;
     }
     static QByteArray titled(const QString& title, const QString& price = {})
@@ -255,6 +365,44 @@ TEST_P(MarcImportTest, GoodRecordsGoInBadOnesAreReportedByLine)
     const QString summary = TMarcImport::Summary(result);
     EXPECT_TRUE(summary.startsWith(u"Marc数据导入完成,共导入 4 条记录。"_s)) << summary.toStdString();
     EXPECT_TRUE(summary.contains(u"第 2 行: "_s)) << summary.toStdString();
+}
+
+TEST_P(MarcImportTest, DamagedRecordsAreReportedAndNoRowHoldsBytesOfTwo)
+{
+    const auto [first, second, third] = threeBooks(true);
+    ASSERT_TRUE(third.startsWith("00107"));
+    ASSERT_TRUE(second.right(30).startsWith("82\x1E"));
+    // The directory gives 200 a length of 8 instead of 19: "1 ", $a and "红楼".
+    QByteArray shortTitle =
+        iso({{"200", "1 " + sf('a', u"红楼梦"_s) + sf('f', u"曹雪芹"_s)}, {"690", "  " + sf('a', u"I242.4"_s)}});
+    shortTitle.replace(shortTitle.indexOf("2000019"), 7, "2000008");
+    const QString header = u"有 1 条记录有错,没有导入:\n第 1 行第 2 条记录: "_s;
+    const struct {
+        const char* name;
+        QByteArray file;
+        QStringList books;
+        QString summary;
+    } cases[] = {
+        {"second lost its last 30 bytes, its terminator among them",
+         first + second.chopped(30) + third,
+         {u"甲书|作者甲|1999|I210"_s, u"丙书|作者丙|2001|I247.5"_s},
+         u"Marc数据导入完成,共导入 2 条记录。\n\n"_s + header
+             + u"记录长度与记录头不符:应为 %1 个字节,实有 %2 个字节"_s.arg(second.size()).arg(second.size() - 30)},
+        {"200 given a length of 8 instead of 19",
+         first + shortTitle + third,
+         {u"甲书|作者甲|1999|I210"_s, u"丙书|作者丙|2001|I247.5"_s},
+         u"Marc数据导入完成,共导入 2 条记录。\n\n"_s + header + u"200 字段没有在目录给出的长度处结束"_s},
+        {"one per line, two whole records on the second",
+         first + "\r\n" + second + third + "\r\n",
+         {u"甲书|作者甲|1999|I210"_s, u"乙书|作者乙|1982|TP311.13"_s, u"丙书|作者丙|2001|I247.5"_s},
+         u"Marc数据导入完成,共导入 3 条记录。\n\n有 1 行含有多条记录,已逐条读取:\n第 2 行: 2 条记录"_s},
+    };
+    for (const auto& c : cases) {
+        db().exec(u"DELETE FROM BookinfoPre"_s);
+        const TMarcImportResult result = TMarcImport::ImportBytes(db(), c.file, QDate(2026, 12, 1));
+        EXPECT_EQ(books(), c.books) << c.name;
+        EXPECT_EQ(TMarcImport::Summary(result), c.summary) << c.name;
+    }
 }
 
 TEST_P(MarcImportTest, AnEngineErrorWritesNothing)
