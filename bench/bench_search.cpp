@@ -317,6 +317,7 @@ int main(int argc, char* argv[])
         const QString shelf = db.scalar(QStringLiteral("SELECT Code FROM Bookinfo WHERE IsOut IS NULL OR IsOut = '' ORDER BY Id")).toString();
         const TItemKind& k = TItemKind::Book();
         for (const auto& [what, text] : {std::pair{"desk return scan of an ISBN, no reader", isbn},
+                                         std::pair{"desk return scan of \"ISBN \" and an ISBN, no reader", QString(QStringLiteral("ISBN ") + isbn)},
                                          std::pair{"desk return scan of a code not on loan, no reader", shelf}}) {
             TDeskRules desk(db, k);
             desk.setMode(TDeskMode::Return);

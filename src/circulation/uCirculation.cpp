@@ -307,11 +307,11 @@ TScanResult TDeskRules::addBorrowLine(QString x)
 
     TItemRow item = readItem(x);
     if (!item.found) {
-        // No copy of that code: the copies of that ISBN.
-        auto q = m_db.exec(TDeskScanSql::ItemsByIsbn(m_kind, m_db.dialect()), IsbnMatchValues(x));
+        // No copy of that code: the copies of that ISBN, when the text holds a number.
         QStringList codes;
-        while (q.next() && codes.size() < 2)
-            codes << q.value(0).toString();
+        if (const QVariantList keys = IsbnMatchValues(x); !keys.isEmpty())
+            for (auto q = m_db.exec(TDeskScanSql::ItemsByIsbn(m_kind, m_db.dialect()), keys); q.next() && codes.size() < 2;)
+                codes << q.value(0).toString();
         if (codes.isEmpty()) {
             ShowInfo(QStringLiteral("无此编号图书,请重新输入!"));
             return TScanResult::Refused;
@@ -393,11 +393,13 @@ bool TDeskRules::findOpenLoan(const QString& x, const QString& notFoundMessage, 
     };
     if (take(x))
         return true;
-    // No open loan of that code: the open loans of the copies of that ISBN.
-    auto v = m_db.exec(TDeskScanSql::OpenLoansByIsbn(m_kind, m_db.dialect()), IsbnMatchValues(x) << LoanState::Open);
+    // No open loan of that code: the open loans of the copies of that ISBN, when the text holds
+    // a number.
     QList<QPair<QString, QString>> found;
-    while (v.next() && found.size() < 2)
-        found.append({v.value(0).toString(), v.value(1).toString()});
+    if (const QVariantList keys = IsbnMatchValues(x); !keys.isEmpty())
+        for (auto v = m_db.exec(TDeskScanSql::OpenLoansByIsbn(m_kind, m_db.dialect()), keys + QVariantList{LoanState::Open});
+             v.next() && found.size() < 2;)
+            found.append({v.value(0).toString(), v.value(1).toString()});
     if (found.size() == 1) {
         *code = found.first().first;
         *reader = found.first().second;

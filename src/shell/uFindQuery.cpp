@@ -178,9 +178,9 @@ TSqlCondition NameCondition(const TDbDialect& d, const QString& prefix, const QS
 
 bool LooksLikeIsbn(const QString& text)
 {
-    static const QRegularExpression shape(QStringLiteral("^(?:IS[BS]N[\\s:：]*)?\\d(?:[\\d\\s-]*\\d)?(?:[\\s-]*[Xx])?$"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    return shape.match(text.trimmed()).hasMatch();
+    // Digits, an ISBN-10's or ISSN's check letter at most at the end, however written.
+    static const QRegularExpression number(QStringLiteral("^\\d+X?$"));
+    return number.match(IsbnKey(text)).hasMatch();
 }
 
 QList<TSqlCondition> ItemSearchConditions(TDbConnection& conn, int findMode, const QString& codeExpr, const QString& itemTable,

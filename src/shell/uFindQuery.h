@@ -75,8 +75,8 @@ TSqlCondition PrefixCondition(const TDbDialect& d, const QString& expr, const QS
 // The text in `nameExpr` containing the text, or one of its search codes beginning with it, on a
 // small table (a large table's names go through TContainsIndex::NameSearch).
 TSqlCondition NameCondition(const TDbDialect& d, const QString& prefix, const QString& nameExpr, const QString& text);
-// Text that may be an ISBN or ISSN as typed: digits, with hyphens or blanks between them and an
-// X as check digit, after an optional "ISBN"/"ISSN".
+// Text that may be an ISBN or ISSN as typed: its key (see IsbnKey) is digits, with an X as check
+// digit at most at the end.
 bool LooksLikeIsbn(const QString& text);
 // The search of the item pickers (items of `itemTable` in `a.`): mode 1 the title or its search
 // codes, mode 2 the class number containing the text, otherwise the code in `codeExpr` beginning

@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
@@ -113,24 +112,41 @@ QString UnformatIsbn10(const QString& s)
     return UnformatIsbn13(s);
 }
 
+const QStringList& IsbnKeyNoise()
+{
+    static const QStringList noise{QStringLiteral(" "),      QStringLiteral("\t"), QStringLiteral("\r"), QStringLiteral("\n"),
+                                   QStringLiteral("\u00a0"), QStringLiteral("\u3000"), QStringLiteral("-"),  QStringLiteral(":"),
+                                   QStringLiteral("\uff1a"), QStringLiteral("ISBN"),   QStringLiteral("ISSN")};
+    return noise;
+}
+
+QString IsbnKey(const QString& written)
+{
+    QString key = written;
+    for (QChar& c : key)
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - u'a' + u'A');
+    for (const QString& n : IsbnKeyNoise())
+        key.remove(n);
+    return key;
+}
+
 QString IsbnKeyColumn(const QString& column)
 {
-    return QStringLiteral("upper(replace(%1, '-', ''))").arg(column);
+    QString sql = QStringLiteral("upper(%1)").arg(column);
+    for (const QString& n : IsbnKeyNoise())
+        sql = QStringLiteral("replace(%1, '%2', '')").arg(sql, n);
+    return sql;
 }
 
 QStringList IsbnKeys(const QString& typed)
 {
-    static const QRegularExpression label(QStringLiteral("^IS[BS]N[\\s:：]*"), QRegularExpression::CaseInsensitiveOption);
-    QString key = typed.trimmed();
-    key.remove(label);
-    key.remove(u'-');
-    key.remove(u' ');
-    key = key.toUpper();
+    const QString key = IsbnKey(typed);
     if (key.isEmpty())
         return {};
     QStringList keys{key};
     if (key.size() == 13 && IsAllDigits(key) && key.startsWith(QStringLiteral("978")))
-        keys << Isbn13To10(key).toUpper();
+        keys << IsbnKey(Isbn13To10(key));
     else if (key.size() == 10 && IsAllDigits(key.left(9)) && (isDigit(key[9]) || key[9] == u'X'))
         keys << Isbn10To13(key);
     return keys;
@@ -145,14 +161,16 @@ QVariantList IsbnMatchValues(const QString& typed)
 {
     const QStringList keys = IsbnKeys(typed);
     if (keys.isEmpty())
-        return {QString(), QString()};
+        return {};
     return {keys.first(), keys.last()};
 }
 
 TSqlCondition IsbnMatch(const QString& column, const QString& typed)
 {
-    const QVariantList values = IsbnMatchValues(typed);
-    if (values.first().toString().isEmpty())
+    if (typed.trimmed().isEmpty())
         return {};
+    const QVariantList values = IsbnMatchValues(typed);
+    if (values.isEmpty())
+        return TSqlCondition(QStringLiteral("1 = 0"));
     return TSqlCondition(IsbnMatchSql(column), values);
 }

@@ -46,17 +46,25 @@ QString FormatIsbn10(const QString& digits);
 QString UnformatIsbn13(const QString& s);
 QString UnformatIsbn10(const QString& s);
 
-// ISBNs and ISSNs are compared by their key: the number without hyphens, in capitals, however
-// it was written (7-111-07489-X, 978-7-111-07489-2 with the publisher's real groups, or the
-// generator's fixed ones). IsbnKeyColumn is that key of a column, as the items' indexes hold it.
+// ISBNs and ISSNs are compared by their key: the number as written, its letters in capitals and
+// without the texts of IsbnKeyNoise (blanks, hyphens, colons and the labels "ISBN" and "ISSN"),
+// so that 7-111-07489-X, "ISBN 7-111-07489-x", "978 7 111 07489 2" and "isbn:9787111074892"
+// compare as the numbers they are. IsbnKey is the key of a text; IsbnKeyColumn is the same key of
+// a column in SQL, as the items' indexes hold it. Both fold only the letters a-z, as SQLite's
+// upper() does: an ISBN or ISSN has no others.
+QString IsbnKey(const QString& written);
 QString IsbnKeyColumn(const QString& column);
-// The keys of a typed number, the typed one first: a leading "ISBN"/"ISSN", blanks and hyphens
-// dropped, in capitals. An ISBN-13 of prefix 978 adds its ISBN-10 and an ISBN-10 its ISBN-13; an
-// ISBN-13 of another prefix (979) has none. Nothing typed: none.
+// The texts IsbnKey and IsbnKeyColumn take out once the letters are capitals, in this order:
+// blanks, hyphens and colons, then the labels (so a label spaced or hyphenated goes too).
+const QStringList& IsbnKeyNoise();
+// The keys of a typed number, the typed one first: its IsbnKey, and for an ISBN-13 of prefix 978
+// its ISBN-10, for an ISBN-10 its ISBN-13; an ISBN-13 of another prefix (979) has none. A text
+// without a number (nothing typed, or only a label, blanks and hyphens): none.
 QStringList IsbnKeys(const QString& typed);
 // The column's key is one of the typed number's keys: IsbnMatchSql ("key IN (?, ?)") with the
 // values of IsbnMatchValues (a number with one key names it twice, so the statement's text is the
-// same for any number); IsbnMatch is both, empty when nothing is typed.
+// same for any number; none for a text without a number, which looks nothing up). IsbnMatch is
+// both: empty when nothing is typed, a condition no row meets when the text holds no number.
 QString IsbnMatchSql(const QString& column);
 QVariantList IsbnMatchValues(const QString& typed);
 TSqlCondition IsbnMatch(const QString& column, const QString& typed);

@@ -186,7 +186,8 @@ QList<TSchemaIndexDef> buildIndexes()
     for (const char* items : {"Bookinfo", "Magzinfo"})
         ix << X(items, {"BookIsbn", "Code"}) << X(items, {"SortCode", "Code"}) << X(items, {"Name", "Code"}) << X(items, {"RegDate"});
     // The items of an ISBN (ISSN) however it was written: by its key (see IsbnKeyColumn), with
-    // the code after it for the desks, which read the copies in code order.
+    // the code after it for the desks, which read the copies in code order. A key that changes
+    // needs a step that makes these indexes again (see rebuildIsbnKeys).
     for (const char* items : {"Bookinfo", "Magzinfo", "BookinfoPre"}) {
         TSchemaIndexDef k = X(items, {"BookIsbn"});
         k.name = QStringLiteral("ix_%1_isbn_key").arg(QString::fromLatin1(items).toLower());
@@ -350,6 +351,17 @@ void addIsbnKeysAndListViews(TDbConnection& conn)
     }
 }
 
+// Version 6: the key of an ISBN (ISSN) leaves out its label and blanks as well as its hyphens;
+// the items' indexes of the key are made again for it. (A library of version 4 gets them twice:
+// version 5 makes them of the key there is now.)
+void rebuildIsbnKeys(TDbConnection& conn)
+{
+    const QStringList keys = names({"ix_bookinfo_isbn_key", "ix_magzinfo_isbn_key", "ix_bookinfopre_isbn_key"});
+    for (const QString& name : keys)
+        conn.execDirect(QStringLiteral("DROP INDEX IF EXISTS %1").arg(name));
+    TSchema::CreateIndexes(conn, keys);
+}
+
 // The planner statistics of SQLite, when the database has them (ANALYZE ran on it).
 bool hasSqliteStatistics(TDbConnection& conn)
 {
@@ -370,6 +382,7 @@ const QList<TSchemaStep>& TSchema::UpgradeSteps()
         {3, &RebuildContainsIndex},
         {4, &addQueryWindows},
         {5, &addIsbnKeysAndListViews},
+        {6, &rebuildIsbnKeys},
     };
     return steps;
 }

@@ -4,6 +4,7 @@
 // re-located), the condition dialog and the picker's 增加.
 
 #include "CatalogueTest.h"
+#include "IsbnForms.h"
 #include "uBookCond.h"
 #include "uBookData.h"
 #include "uBookDataEdit.h"
@@ -223,6 +224,56 @@ TEST_P(BookDataTest, CopyCataloguingTakesTheDescriptionFromTheChosenSource)
         }
         dlg.reject();
     }
+}
+
+TEST_P(BookDataTest, CopyCataloguingFindsTheSourceHoweverItsNumberIsWritten)
+{
+    // A source row stored in each written form in turn, beside rows of other numbers, in the
+    // pre-catalogue and in the catalogue: each typed form of its number copies it alone (a
+    // second row found would open the chooser).
+    const TNumberForms& forms = IsbnForms();
+    for (qsizetype i = 0; i < forms.strangers.size(); ++i) {
+        db().exec(u"INSERT INTO BookinfoPre (Name, BookIsbn) VALUES ('别的', ?)"_s, {forms.strangers[i]});
+        book(u"S%1"_s.arg(i), u"别的"_s, u"ZA"_s, QString::number(50 + i), forms.strangers[i], 1);
+    }
+    TFrmBookDataEdit dlg;
+    dlg.AddMode = 1;
+    ShowActive(dlg);
+    ASSERT_TRUE(dlg.ChkSet->isChecked());
+    TModalScript script;
+    for (const bool catalogue : {false, true}) {
+        (catalogue ? dlg.Rb1 : dlg.Rb2)->setChecked(true);
+        for (const TWrittenNumber& number : forms.numbers) {
+            for (const QString& stored : number.stored) {
+                if (catalogue) {
+                    db().exec(u"DELETE FROM Bookinfo WHERE Code = 'P1'"_s);
+                    book(u"P1"_s, u"源书"_s, u"ZB"_s, u"5"_s, stored, 1);
+                } else {
+                    db().exec(u"DELETE FROM BookinfoPre WHERE Name = '源书'"_s);
+                    db().exec(u"INSERT INTO BookinfoPre (Name, BookIsbn) VALUES ('源书', ?)"_s, {stored});
+                }
+                for (const QString& typed : number.typed) {
+                    SCOPED_TRACE(u"%1: stored \"%2\", typed \"%3\""_s.arg(catalogue ? u"图书库"_s : u"预编库"_s, stored, typed).toStdString());
+                    dlg.EditName->setText(u"打字"_s);
+                    dlg.EditISBN->setFocus();
+                    dlg.EditISBN->setText(typed);
+                    QTest::keyClick(dlg.EditISBN, Qt::Key_Return);
+                    EXPECT_EQ(dlg.EditName->text(), u"源书"_s);
+                    EXPECT_EQ(dlg.EditISBN->text(), stored);
+                }
+            }
+        }
+        for (const QString& typed : forms.findNothing) {
+            SCOPED_TRACE(typed.toStdString());
+            dlg.EditName->setText(u"打字"_s);
+            dlg.EditISBN->setFocus();
+            dlg.EditISBN->setText(typed);
+            QTest::keyClick(dlg.EditISBN, Qt::Key_Return);
+            EXPECT_EQ(dlg.EditName->text(), u"打字"_s);
+        }
+    }
+    EXPECT_FALSE(script.forcedClose());
+    dlg.reject();
 }
 
 TEST_P(BookDataTest, SaveAndAddStartsTheNextCopyFromThePreviousOneWhenAsked)
@@ -484,6 +535,42 @@ TEST_P(BookDataTest, TheQuickSearchTakesTheFirstFilledBoxAndClearsTheOthers)
     w.Editcode->setText(u"B"_s);
     w.EditSort->setFocus();
     EXPECT_TRUE(w.Editcode->text().isEmpty());
+}
+
+TEST_P(BookDataTest, TheIsbnSearchListsEveryWrittenFormOfTheNumber)
+{
+    // Copies stored in every written form of each number, beside copies of other numbers: each
+    // typed form lists the copies of its number and no other.
+    const TNumberForms& forms = IsbnForms();
+    QList<QStringList> copiesOf;
+    int n = 0;
+    for (const TWrittenNumber& number : forms.numbers) {
+        QStringList codes;
+        for (const QString& stored : number.stored) {
+            codes << u"N%1"_s.arg(++n, 2, 10, QChar(u'0'));
+            book(codes.last(), u"编号之书"_s, u"ZA"_s, QString::number(10 + n), stored, 1);
+        }
+        copiesOf << codes;
+    }
+    for (qsizetype i = 0; i < forms.strangers.size(); ++i)
+        book(u"S%1"_s.arg(i), u"别的"_s, u"ZA"_s, QString::number(50 + i), forms.strangers[i], 1);
+    TFrmBookData w;
+    ShowActive(w);
+    for (qsizetype k = 0; k < forms.numbers.size(); ++k) {
+        for (const QString& typed : forms.numbers[k].typed) {
+            w.EditIsbn->setText(typed);
+            QTest::keyClick(w.EditIsbn, Qt::Key_Return);
+            EXPECT_EQ(listed(w), copiesOf[k]) << typed.toStdString();
+        }
+    }
+    // A label or hyphen without a number lists nothing, not the whole catalogue.
+    for (const QString& typed : forms.findNothing) {
+        w.EditIsbn->setText(typed);
+        QTest::keyClick(w.EditIsbn, Qt::Key_Return);
+        EXPECT_EQ(listed(w), QStringList()) << typed.toStdString();
+        EXPECT_EQ(w.EditQty->text(), u"0"_s);
+    }
+    EXPECT_TRUE(seam.texts().isEmpty()) << seam.texts().join(u'|').toStdString();
 }
 
 TEST_P(BookDataTest, TheDeleteRefusesACopyOnLoanEvenWhenLentMeanwhile)

@@ -4,6 +4,7 @@
 // kind), the condition dialog's preset and terms, and the picker's 增加.
 
 #include "CatalogueTest.h"
+#include "IsbnForms.h"
 #include "uCatalogueRules.h"
 #include "uFindMagz.h"
 #include "uMagzCond.h"
@@ -178,6 +179,78 @@ TEST_P(MagzDataTest, LeavingTheIssnBoxCopiesTheFirstStoredIssue)
     dlg.BtSaveExit->click();
     EXPECT_TRUE(seam.texts().isEmpty()) << seam.texts().join(u'|').toStdString();
     EXPECT_EQ(values(u"SELECT Publisher FROM Magzinfo WHERE Code = 'M200'"_s), QStringList{u"社甲"_s});
+}
+
+TEST_P(MagzDataTest, LeavingTheIssnBoxFindsTheIssueHoweverItsNumberIsWritten)
+{
+    // An issue stored in each written form in turn, after issues of other numbers: leaving the
+    // box with each typed form of its number copies that issue, never one of another number.
+    const TNumberForms& forms = IssnForms();
+    for (qsizetype i = 0; i < forms.strangers.size(); ++i)
+        issue(u"S%1"_s.arg(i), u"别的"_s, u"A1"_s, u"A1/%1"_s.arg(20 + i), forms.strangers[i], u"2026"_s, u"1"_s, false);
+    TFrmMagzDataEdit dlg;
+    dlg.AddMode = 1;
+    ShowActive(dlg);
+    for (const TWrittenNumber& number : forms.numbers) {
+        for (const QString& stored : number.stored) {
+            db().exec(u"DELETE FROM Magzinfo WHERE Code = 'N1'"_s);
+            issue(u"N1"_s, u"编号之刊"_s, u"A1"_s, u"A1/50"_s, stored, u"2026"_s, u"7"_s, true);
+            for (const QString& typed : number.typed) {
+                SCOPED_TRACE(u"stored \"%1\", typed \"%2\""_s.arg(stored, typed).toStdString());
+                dlg.EditName->setText(u"打字"_s);
+                leave(dlg.EditISBN, typed);
+                EXPECT_EQ(dlg.EditName->text(), u"编号之刊"_s);
+                EXPECT_EQ(dlg.EditPeriodNo->text(), u"7"_s);
+            }
+        }
+    }
+    for (const QString& typed : forms.findNothing) {
+        SCOPED_TRACE(typed.toStdString());
+        dlg.EditName->setText(u"打字"_s);
+        leave(dlg.EditISBN, typed);
+        EXPECT_EQ(dlg.EditName->text(), u"打字"_s);
+    }
+    dlg.reject();
+}
+
+TEST_P(MagzDataTest, ANewIssueCountsAgainstTheSubscriptionsOfItsNumberHoweverEitherIsWritten)
+{
+    // Subscriptions stored in every written form of each number, beside others: a new issue
+    // saved with each typed form raises the subscriptions of its number and no other.
+    const TNumberForms& forms = IssnForms();
+    QList<QStringList> ordersOf;
+    for (qsizetype k = 0; k < forms.numbers.size(); ++k) {
+        QStringList codes;
+        for (const QString& stored : forms.numbers[k].stored) {
+            codes << u"O%1%2"_s.arg(k).arg(codes.size());
+            db().exec(u"INSERT INTO MagzOrder (Code, Name, BookIsbn, BeBuy) VALUES (?, '订刊', ?, 0)"_s, {codes.last(), stored});
+        }
+        ordersOf << codes;
+    }
+    for (qsizetype i = 0; i < forms.strangers.size(); ++i)
+        db().exec(u"INSERT INTO MagzOrder (Code, Name, BookIsbn, BeBuy) VALUES (?, '别的', ?, 0)"_s, {u"X%1"_s.arg(i), forms.strangers[i]});
+    QList<std::pair<QString, QStringList>> cases;
+    for (qsizetype k = 0; k < forms.numbers.size(); ++k)
+        for (const QString& typed : forms.numbers[k].typed)
+            cases.append({typed, ordersOf[k]});
+    for (const QString& typed : forms.findNothing)
+        cases.append({typed, {}});
+    int n = 0;
+    for (const auto& [typed, raised] : cases) {
+        SCOPED_TRACE(typed.toStdString());
+        db().exec(u"UPDATE MagzOrder SET BeBuy = 0"_s);
+        seam.clear();
+        TFrmMagzDataEdit dlg;
+        dlg.AddMode = 1;
+        ShowActive(dlg);
+        dlg.EditCode->setText(u"M4%1"_s.arg(++n, 2, 10, QChar(u'0')));
+        dlg.EditName->setText(u"新刊"_s);
+        dlg.EditISBN->setText(typed);
+        dlg.EditSort->setText(u"A1"_s);
+        dlg.BtSaveExit->click();
+        EXPECT_TRUE(seam.texts().isEmpty()) << seam.texts().join(u'|').toStdString();
+        EXPECT_EQ(values(u"SELECT Code FROM MagzOrder WHERE BeBuy = 1 ORDER BY Code"_s), raised);
+    }
 }
 
 TEST_P(MagzDataTest, AChangedCodeTakesTheLoansAndWriteOffsAlongAndANewIssueCountsAgainstItsSubscriptions)

@@ -2,6 +2,7 @@
 // scans of the three modes, fines, reservations and what each save writes.
 
 #include "DeskFixture.h"
+#include "IsbnForms.h"
 
 #include <latch>
 #include <thread>
@@ -184,6 +185,83 @@ TEST_P(DeskRulesTest, AnIsbnFindsItsCopyHoweverEitherIsWritten)
         EXPECT_EQ(states(), QStringList{QStringLiteral("O5:新借")});
         desk->deleteLine(0);
     }
+}
+
+TEST_P(DeskRulesTest, EveryWrittenFormOfANumberFindsItsCopyInEveryMode)
+{
+    // One copy stored in each written form in turn is lent, renewed and returned by each typed
+    // form of its number; copies of other numbers, on loan to another reader, are never found.
+    const TNumberForms& forms = periodical() ? IssnForms() : IsbnForms();
+    item(QStringLiteral("N1"), QStringLiteral("编号之书"));
+    for (qsizetype i = 0; i < forms.strangers.size(); ++i) {
+        const QString code = QStringLiteral("S%1").arg(i);
+        item(code, QStringLiteral("别的"), forms.strangers[i]);
+        loan(code, QStringLiteral("R2"), LoanState::Open, kToday.addDays(-3), kToday.addDays(20));
+    }
+    const auto noChoice = [](const QString& preset) {
+        ADD_FAILURE() << "several copies for " << preset.toStdString();
+        return QString();
+    };
+    desk->pickItem = noChoice;
+    desk->pickOnLoanItem = noChoice;
+    QList<std::pair<TDeskMode, QString>> scans{{TDeskMode::Return, QStringLiteral("N1:新还")}};
+    if (kind().canRenew)
+        scans.prepend({TDeskMode::Renew, QStringLiteral("N1:续借")});
+    for (const TWrittenNumber& number : forms.numbers) {
+        for (const QString& stored : number.stored) {
+            db().exec(QStringLiteral("UPDATE %1 SET BookIsbn = ?, IsOut = NULL WHERE Code = 'N1'").arg(items()), {stored});
+            db().exec(QStringLiteral("DELETE FROM %1 WHERE Code = 'N1'").arg(loans()));
+            for (const QString& typed : number.typed) {
+                SCOPED_TRACE(QStringLiteral("stored \"%1\", typed \"%2\"").arg(stored, typed).toStdString());
+                desk->setMode(TDeskMode::Borrow);
+                ASSERT_TRUE(desk->loadReader(QStringLiteral("R1")));
+                EXPECT_EQ(desk->processCode(typed), TScanResult::Added);
+                EXPECT_EQ(states(), QStringList{QStringLiteral("N1:新借")});
+            }
+            loan(QStringLiteral("N1"), QStringLiteral("R1"), LoanState::Open, kToday.addDays(-3), kToday.addDays(20));
+            for (const auto& [mode, line] : scans) {
+                for (const QString& typed : number.typed) {
+                    SCOPED_TRACE(QStringLiteral("%1: stored \"%2\", typed \"%3\"").arg(line, stored, typed).toStdString());
+                    desk->setMode(mode);
+                    seam.clear();
+                    EXPECT_EQ(desk->processCode(typed), TScanResult::Added) << seam.lastText().toStdString();
+                    EXPECT_EQ(desk->reader().code, QStringLiteral("R1"));
+                    EXPECT_EQ(states(), QStringList{line});
+                }
+            }
+        }
+    }
+    // A label, hyphen or colon without a number finds no copy, not even those stored without
+    // one; nor does another number.
+    for (const QString& typed : forms.findNothing) {
+        SCOPED_TRACE(typed.toStdString());
+        desk->setMode(TDeskMode::Borrow);
+        ASSERT_TRUE(desk->loadReader(QStringLiteral("R1")));
+        seam.clear();
+        EXPECT_EQ(desk->processCode(typed), TScanResult::Refused);
+        EXPECT_EQ(seam.lastText(), QStringLiteral("无此编号图书,请重新输入!"));
+        desk->setMode(TDeskMode::Return);
+        EXPECT_EQ(desk->processCode(typed), TScanResult::RefusedFocus);
+        EXPECT_TRUE(desk->lines().isEmpty());
+    }
+}
+
+TEST_P(DeskRulesTest, ACodeIsLookedUpAsTypedBeforeAnyNumber)
+{
+    // A copy whose code is written like another copy's ISBN is lent by its code, and the other
+    // copy by its number in any other form.
+    const QString number = periodical() ? QStringLiteral("ISSN 1000-1001") : QStringLiteral("ISBN 7-302-12345-4");
+    const QString code = periodical() ? QStringLiteral("10001001") : QStringLiteral("7302123454");
+    item(QStringLiteral("N1"), QStringLiteral("编号之书"), number);
+    item(code, QStringLiteral("编码之书"));
+    ASSERT_TRUE(desk->loadReader(QStringLiteral("R2")));
+    desk->pickItem = [](const QString& preset) {
+        ADD_FAILURE() << "several copies for " << preset.toStdString();
+        return QString();
+    };
+    EXPECT_EQ(desk->processCode(code), TScanResult::Added);
+    EXPECT_EQ(desk->processCode(number.toLower()), TScanResult::Added);
+    EXPECT_EQ(states(), (QStringList{code + QStringLiteral(":新借"), QStringLiteral("N1:新借")}));
 }
 
 TEST_P(DeskRulesTest, ReservationsServeReadersInTheirOrder)

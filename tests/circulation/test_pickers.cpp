@@ -167,4 +167,43 @@ TEST_P(PickerTest, ADeskScanMatchingSeveralLoansAsksTheOnLoanPicker)
     EXPECT_EQ(desk.rules().lines().first().state, QStringLiteral("新还"));
 }
 
+TEST_P(PickerTest, TheOnLoanPickerListsTheLoansOfANumberHoweverEitherIsWritten)
+{
+    // Two copies of a number, each stored in its own written form, both on loan: a scan of the
+    // number in another form hands it to the on-loan picker, which lists both loans.
+    const struct {
+        const char* first;
+        const char* second;
+        const char* typed;
+    } cases[] = {
+        {"ISBN-6", "ISBN-6", "ISBN-6"},
+        {"ISBN 7-302-12345-4", "978 7 302 12345 3", "isbn：9787302123453"},
+        {"ISBN 7-302-12345-4", "978 7 302 12345 3", "7 302 12345 4"},
+    };
+    lend(QStringLiteral("B%"), QStringLiteral("R05"), QDate(2026, 7, 5));   // of another number
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        db().exec(QStringLiteral("UPDATE Bookinfo SET BookIsbn = ? WHERE Code = 'A1'"), {QString::fromUtf8(c.first)});
+        db().exec(QStringLiteral("UPDATE Bookinfo SET BookIsbn = ? WHERE Code = 'A2'"), {QString::fromUtf8(c.second)});
+        TFrmBorrowBill desk;
+        ShowActive(desk);
+        QTest::keyClick(desk.EditRCode, Qt::Key_F11);   // return mode, no reader yet
+        TModalScript script;
+        script.then<TFrmFindBorrBook>([&c](TFrmFindBorrBook* p) {
+            EXPECT_EQ(p->Edit1->text(), QString::fromUtf8(c.typed));
+            EXPECT_EQ(column(*p, QStringLiteral("Code")), (QStringList{QStringLiteral("A1"), QStringLiteral("A2")}));
+            p->DBGrid1->setCurrentIndex(p->Rows()->index(0, 0));
+            QTest::mouseClick(p->BtConfirm, Qt::LeftButton);
+        });
+        desk.EditBCode->setFocus();
+        desk.EditBCode->setText(QString::fromUtf8(c.typed));
+        QTest::keyClick(desk.EditBCode, Qt::Key_Return);
+        EXPECT_TRUE(script.finished());
+        EXPECT_EQ(desk.EditRCode->text(), QStringLiteral("R01"));
+        ASSERT_EQ(desk.rules().lines().size(), 1);
+        EXPECT_EQ(desk.rules().lines().first().code, QStringLiteral("A1"));
+        EXPECT_EQ(desk.rules().lines().first().state, QStringLiteral("新还"));
+    }
+}
+
 ZERDO_INSTANTIATE_ENGINES(PickerTest);

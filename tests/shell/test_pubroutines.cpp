@@ -113,7 +113,15 @@ TEST(PubRoutines, IsbnKeysAreTheNumberAndItsOtherLength)
         {"979-1-0123-4567-8", {u"9791012345678"_s}},
         {"1000-1234", {u"10001234"_s}},
         {"71112345a1", {u"71112345A1"_s}},
+        // A label in either case anywhere, blanks (full-width too) and colons are no part of it.
+        {"ISBN-6", {u"6"_s}},
+        {"ISSN 1000-1001", {u"10001001"_s}},
+        {"Issn:1000 - 100x", {u"1000100X"_s}},
+        {"isbn 978 7 302 12345 3", {u"9787302123453"_s, u"7302123454"_s}},
+        {"ISBN\u30007-302-12345-4\t", {u"7302123454"_s, u"9787302123453"_s}},
         {"  ", {}},
+        {"ISBN", {}},
+        {"isbn : -", {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsbnKeys(QString::fromUtf8(c.typed)), c.keys) << c.typed;
@@ -121,6 +129,10 @@ TEST(PubRoutines, IsbnKeysAreTheNumberAndItsOtherLength)
     EXPECT_EQ(IsbnMatch(u"BookIsbn"_s, u"1000-1234"_s).values(), (QVariantList{u"10001234"_s, u"10001234"_s}));
     EXPECT_EQ(IsbnMatch(u"BookIsbn"_s, u"1000-1234"_s).sql(), IsbnMatch(u"BookIsbn"_s, u"9787111074847"_s).sql());
     EXPECT_TRUE(IsbnMatch(u"BookIsbn"_s, u" "_s).isEmpty());
+    // A label or hyphen alone names no number: no keys to look up, and a condition no row meets.
+    EXPECT_TRUE(IsbnMatchValues(u"ISBN -"_s).isEmpty());
+    EXPECT_FALSE(IsbnMatch(u"BookIsbn"_s, u"ISBN -"_s).isEmpty());
+    EXPECT_TRUE(IsbnMatch(u"BookIsbn"_s, u"ISBN -"_s).values().isEmpty());
 }
 
 TEST(PubRoutines, GetPyWbCodesReadsTheProgramsCodeTable)

@@ -1,8 +1,10 @@
 // The library schema and the rows of a new database, on both engines.
 
+#include "IsbnForms.h"
 #include "TestDb.h"
 #include "uDataSetModel.h"
 #include "uMoney.h"
+#include "uPubRoutines.h"
 #include "uContainsIndex.h"
 #include "uSchema.h"
 #include "uSeedData.h"
@@ -183,6 +185,33 @@ TEST_P(SchemaTest, AmountsShowTwoDecimalsFromTablesViewsAndJoins)
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT Name FROM Bookinfo")).toString(), QStringLiteral("w"));
 }
 
+TEST_P(SchemaTest, TheIsbnKeyOfAColumnIsTheKeyOfItsText)
+{
+    // The key the items' indexes hold, worked out by the engine on the column, is the key the
+    // program makes of the same text: for every stored and typed form, and for labels, blanks
+    // and colons wherever they stand. Kept in a column as wide as any typed text.
+    QStringList written{QStringLiteral("I S B N 6"), QStringLiteral("isSN:ISBN:1"), QStringLiteral("x"), QStringLiteral("\t978-7\r\n"),
+                        QStringLiteral("ISBNISBN"), QStringLiteral("IS-BN 7"), QStringLiteral("978\u00a07")};
+    for (const TNumberForms* forms : {&IsbnForms(), &IssnForms()}) {
+        for (const TWrittenNumber& n : forms->numbers)
+            written << n.stored << n.typed;
+        written << forms->strangers << forms->findNothing;
+    }
+    db().execDirect(CreateTableSql({QStringLiteral("IsbnSamples"), {{QStringLiteral("Id"), TColumnKind::AutoInc, 0, {}},
+                                                                    {QStringLiteral("BookIsbn"), TColumnKind::Text, 0, {}}}},
+                                   engine()));
+    for (const QString& w : std::as_const(written))
+        db().exec(QStringLiteral("INSERT INTO IsbnSamples (BookIsbn) VALUES (?)"), {w});
+    auto q = db().exec(QStringLiteral("SELECT BookIsbn, %1 FROM IsbnSamples ORDER BY Id").arg(IsbnKeyColumn(QStringLiteral("BookIsbn"))));
+    int rows = 0;
+    while (q.next()) {
+        ++rows;
+        EXPECT_EQ(q.value(1).toString(), IsbnKey(q.value(0).toString())) << q.value(0).toString().toStdString();
+    }
+    EXPECT_EQ(rows, written.size());
+    EXPECT_EQ(IsbnKey(QStringLiteral("Isbn：978 7-302\u300012345 3")), QStringLiteral("9787302123453"));
+}
+
 ZERDO_INSTANTIATE_ENGINES(SchemaTest);
 
 TEST(SchemaDefinition, HasTheLibraryTablesAndKnowsColumnKinds)
@@ -348,6 +377,88 @@ TEST_P(SchemaUpgradeTest, AnOlderLibraryGetsTheListViewsOfThisVersion)
         }
     }
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM QryBorrow WHERE Code = 'B1'")).toInt(), 1);
+}
+
+TEST_P(SchemaUpgradeTest, ALibraryOfVersionFiveGetsTheIsbnKeysOfThisOne)
+{
+    // Version 5 kept the key of an ISBN (ISSN) with its label and blanks. The upgrade makes the
+    // items' indexes of the key again, and a number typed in another form finds its copy
+    // through them.
+    TSchema::Upgrade(db());
+    const QStringList keys{QStringLiteral("ix_bookinfo_isbn_key"), QStringLiteral("ix_magzinfo_isbn_key"),
+                           QStringLiteral("ix_bookinfopre_isbn_key")};
+    const auto definition = [this](const QString& index) {
+        return db()
+            .scalar(engine() == TDbEngine::SQLite ? QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?")
+                                                  : QStringLiteral("SELECT indexdef FROM pg_indexes WHERE schemaname = current_schema() AND indexname = ?"),
+                    {index})
+            .toString();
+    };
+    for (const char* v5 : {"ix_bookinfo_isbn_key ON Bookinfo (upper(replace(BookIsbn, '-', '')), Code)",
+                           "ix_magzinfo_isbn_key ON Magzinfo (upper(replace(BookIsbn, '-', '')), Code)",
+                           "ix_bookinfopre_isbn_key ON BookinfoPre (upper(replace(BookIsbn, '-', '')))"}) {
+        db().execDirect(QStringLiteral("DROP INDEX %1").arg(QString::fromLatin1(v5).section(u' ', 0, 0)));
+        db().execDirect(QStringLiteral("CREATE INDEX ") + QLatin1String(v5));
+    }
+    db().exec(QStringLiteral("UPDATE SchemaInfo SET Version = 5"));
+    for (const QString& k : keys)
+        ASSERT_FALSE(definition(k).contains(QStringLiteral("ISSN"))) << k.toStdString();
+    db().exec(QStringLiteral("INSERT INTO Bookinfo (Code, Name, BookIsbn) VALUES ('N1', '书', 'ISBN 7-302-12345-4'), ('N2', '书', '7-302-12346-2')"));
+    db().exec(QStringLiteral("INSERT INTO Magzinfo (Code, Name, BookIsbn) VALUES ('Q1', '刊', 'ISSN 1000-1001')"));
+    db().exec(QStringLiteral("INSERT INTO BookinfoPre (Name, BookIsbn) VALUES ('预编', '978 7 302 12345 3')"));
+    {
+        // Enough other numbers that an index is worth its while to the planner.
+        TTransaction tx(db());
+        for (int i = 0; i < 1000; ++i) {
+            const QString isbn = QStringLiteral("ISBN 7-%1").arg(i, 6, 10, QChar(u'0'));
+            db().exec(QStringLiteral("INSERT INTO Bookinfo (Code, BookIsbn) VALUES (?, ?)"), {QStringLiteral("F%1").arg(i), isbn});
+            db().exec(QStringLiteral("INSERT INTO Magzinfo (Code, BookIsbn) VALUES (?, ?)"), {QStringLiteral("F%1").arg(i), isbn});
+            db().exec(QStringLiteral("INSERT INTO BookinfoPre (BookIsbn) VALUES (?)"), {isbn});
+        }
+        tx.commit();
+    }
+
+    QString copy, error;
+    ASSERT_TRUE(UpgradeLibrary(db(), &copy, &error)) << error.toStdString();
+    EXPECT_EQ(TSchema::InstalledVersion(db()), TSchema::Version);
+    for (const QString& k : keys)
+        EXPECT_TRUE(definition(k).contains(QStringLiteral("ISSN"))) << definition(k).toStdString();
+    const struct {
+        const char* table;
+        const char* column;
+        const char* typed;
+        const char* index;
+        QString found;
+    } cases[] = {
+        {"Bookinfo", "Code", "978 7 302 12345 3", "ix_bookinfo_isbn_key", QStringLiteral("N1")},
+        {"Magzinfo", "Code", "issn 1000 1001", "ix_magzinfo_isbn_key", QStringLiteral("Q1")},
+        {"BookinfoPre", "Name", "ISBN 7-302-12345-4", "ix_bookinfopre_isbn_key", QStringLiteral("预编")},
+    };
+    if (engine() == TDbEngine::PostgreSQL)
+        db().execDirect(QStringLiteral("SET enable_seqscan = off"));
+    for (const auto& c : cases) {
+        const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                                .arg(QLatin1String(c.column), QLatin1String(c.table), IsbnMatchSql(QStringLiteral("BookIsbn")));
+        const QVariantList values = IsbnMatchValues(QString::fromUtf8(c.typed));
+        EXPECT_EQ(db().scalar(sql, values).toString(), c.found) << c.typed;
+        QStringList plan;
+        if (engine() == TDbEngine::SQLite) {
+            for (auto q = db().exec(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, values); q.next();)
+                plan << q.value(3).toString();
+        } else {
+            // EXPLAIN cannot be prepared: the keys are written into it.
+            QString text = sql;
+            for (const QVariant& v : values)
+                text.replace(text.indexOf(u'?'), 1, u'\'' + v.toString() + u'\'');
+            QSqlQuery q(db().database());
+            EXPECT_TRUE(q.exec(QStringLiteral("EXPLAIN ") + text));
+            while (q.next())
+                plan << q.value(0).toString();
+        }
+        EXPECT_TRUE(plan.join(u'\n').contains(QLatin1String(c.index))) << c.table << ": " << plan.join(u'\n').toStdString();
+    }
+    if (engine() == TDbEngine::PostgreSQL)
+        db().execDirect(QStringLiteral("RESET enable_seqscan"));
 }
 
 TEST_P(SchemaUpgradeTest, EveryStepMayMeetWhatItAddsAlreadyThere)
