@@ -12,6 +12,7 @@
 #include "uKeyPassword.h"
 #include "uLogin.h"
 #include "uMsgSeam.h"
+#include "uOperators.h"
 #include "uPubRoutines.h"
 #include "uPublic.h"
 #include "uShortCut.h"
@@ -185,10 +186,10 @@ const QList<TRightEntries>& MainWindowRights()
     // listed with its entries, so neither the menu nor a pop-up of the same entries opens them.
     static const QList<TRightEntries> rights{
         {0, {QStringLiteral("NBookSet")}},
-        {1, {QStringLiteral("NBookSortSet")}},
+        {kBookClassRightId, {QStringLiteral("NBookSortSet")}},
         {2, {QStringLiteral("NBookWordSet")}},
         {3, {QStringLiteral("NReaderSet")}},
-        {4, {QStringLiteral("NReaderSortSet")}},
+        {kReaderTypeRightId, {QStringLiteral("NReaderSortSet")}},
         {5, {QStringLiteral("NReaderWordSet")}},
         {6, {QStringLiteral("NBookReject")}},
         {7, {QStringLiteral("NBookShort")}},
@@ -606,11 +607,10 @@ QSet<int> TFrmMain::readGrantedRights(const QString& operatorCode) const
     QSet<int> granted;
     if (operatorCode.isEmpty() || !DMData)
         return granted;
-    auto q = Db().exec(QStringLiteral("SELECT ModuleId, Ifcheck FROM UserModule WHERE Usecode = ? ORDER BY ModuleId"),
-                            {operatorCode});
-    while (q.next())
-        if (TDbConnection::toBool(q.value(1)))
-            granted.insert(q.value(0).toInt());
+    const TRightFlags flags = TOperators(Db()).LoadRights(operatorCode);
+    for (int id = 0; id < TSeedData::RightCount; ++id)
+        if (flags[static_cast<size_t>(id)])
+            granted.insert(id);
     return granted;
 }
 

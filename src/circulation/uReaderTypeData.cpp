@@ -42,6 +42,10 @@ void TFrmReaderTypeData::openList()
 
 bool TFrmReaderTypeData::CanDelete()
 {
+    if (!TReaderTypeRules::MayChange(Db(), OperatorCode)) {
+        ShowInfo(TReaderTypeRules::NoRightMessage);
+        return false;
+    }
     // An empty list has no row to keep.
     const QString code = CurrentCode();
     if (code.isEmpty() || !TReaderTypeRules::HasReaders(Db(), code))

@@ -162,6 +162,12 @@ QList<TFrmReaderTypeDataEdit::TLimitBox> TFrmReaderTypeDataEdit::limitBoxes() co
             {EditLimitDay1, "LimitDay1", QStringLiteral("借刊天数")}};
 }
 
+void TFrmReaderTypeDataEdit::BeforeSave()
+{
+    if (!TReaderTypeRules::MayChange(Db(), OperatorCode))
+        RefuseSave(TReaderTypeRules::NoRightMessage);
+}
+
 void TFrmReaderTypeDataEdit::SaveData()
 {
     TFrmBaseDataEdit::SaveData();

@@ -1,12 +1,18 @@
 // The book desk driven from the keyboard: reader and item boxes, Enter chains, F2, F9-F11,
 // the Delete key on the work list and closing with unsaved lines; its look on the first show,
-// money with two decimals, and database errors under a working desk.
+// money with two decimals, the due date chosen in the calendar (at both desks), and database
+// errors under a working desk.
 
 #include "AppDbTest.h"
 #include "uBookDest.h"
 #include "uBookExccedlist.h"
 #include "uBorrowBill.h"
+#include "uBorrowBill1.h"
+#include "uFindHuanDate.h"
 #include "uWorkListModel.h"
+
+#include <QAbstractItemView>
+#include <QCalendarWidget>
 
 #include <QHeaderView>
 #include <QLabel>
@@ -185,6 +191,80 @@ TEST_P(BookDeskTest, MoneyShowsWithTwoDecimals)
     EXPECT_EQ(column(QStringLiteral("ExceedFund")), QStringList{QStringLiteral("1.40")});
     const int c = int(TWorkListModel::Fields(desk->rules().kind()).indexOf(QStringLiteral("BookPrice")));
     EXPECT_EQ(desk->DBGrid1->model()->index(0, c).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+}
+
+// The calendar of a new loan's due date, at the book desk and at the periodical desk: a day
+// before the loan is refused and the line keeps its date; the loan day itself and later days
+// are taken and saved.
+TEST_P(BookDeskTest, ADueDateBeforeTheLoanDateIsRefusedAtBothDesks)
+{
+    db().exec(QStringLiteral("UPDATE ReaderType SET CeQty1 = 5, LimitDay1 = 7"));
+    db().exec(QStringLiteral("INSERT INTO Magzinfo (Code, Name) VALUES ('M1', '读者')"));
+    const QDate lent(2026, 12, 31);
+    BusinessDate = lent;
+    TFrmBorrowBill1 periodicals;
+    struct Case {
+        TMDIBase* desk;
+        const char* loans;
+        const char* item;
+        int days;
+    };
+    const Case cases[] = {{desk.get(), "Borrowinfo", "B1", 30}, {&periodicals, "Borrowinfo1", "M1", 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.loans);
+        TMDIBase& d = *c.desk;
+        ShowActive(d);
+        type(d.EditRCode, QStringLiteral("R1"));
+        type(d.EditBCode, QString::fromLatin1(c.item));
+        const int col = int(TWorkListModel::Fields(d.rules().kind()).indexOf(QStringLiteral("ReturnDate")));
+        const QModelIndex line = d.DBGrid1->model()->index(0, col);
+        const QString due = DateText(lent.addDays(c.days));
+        ASSERT_EQ(line.data().toString(), due);
+
+        // The calendar, opened by a double-click on the line, chooses `day` by a double-click
+        // or by Enter.
+        auto chooseInCalendar = [&](const QDate& day, bool byEnter) {
+            TModalScript script;
+            script.then<TFrmFindHuanDate>([&](TFrmFindHuanDate* dlg) {
+                EXPECT_EQ(dlg->windowTitle(), QStringLiteral("选择应还日期"));
+                EXPECT_EQ(DateText(dlg->MonthCalendar->selectedDate()), d.DBGrid1->model()->index(0, col).data().toString());
+                dlg->MonthCalendar->setSelectedDate(day);
+                auto* view = dlg->MonthCalendar->findChild<QAbstractItemView*>();
+                ASSERT_NE(view, nullptr);
+                if (byEnter)
+                    QTest::keyClick(view, Qt::Key_Return);
+                else
+                    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->currentIndex()).center());
+            });
+            // What the window system delivers on the line's first shown column: a click, then
+            // the double click.
+            const int shown = d.DBGrid1->horizontalHeader()->logicalIndex(0);
+            const QPoint at = d.DBGrid1->visualRect(d.DBGrid1->model()->index(0, shown)).center();
+            QTest::mouseClick(d.DBGrid1->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(d.DBGrid1->viewport(), Qt::LeftButton, {}, at);
+            EXPECT_TRUE(script.finished());
+            EXPECT_FALSE(script.forcedClose());
+        };
+
+        seam.clear();
+        for (bool byEnter : {false, true}) {
+            chooseInCalendar(QDate(2026, 12, 28), byEnter);
+            EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("应还日2026-12-28早于借书日期2026-12-31,请重新选择!")});
+            EXPECT_EQ(d.DBGrid1->model()->index(0, col).data().toString(), due);
+            seam.clear();
+        }
+        chooseInCalendar(lent, true);   // due on the day it is lent
+        EXPECT_TRUE(seam.shown.isEmpty());
+        EXPECT_EQ(d.DBGrid1->model()->index(0, col).data().toString(), DateText(lent));
+
+        QTest::keyClick(d.EditBCode, Qt::Key_F2);
+        EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("张三借书成功,本次借出1本！")});
+        EXPECT_EQ(TDbConnection::toDate(db().scalar(QStringLiteral("SELECT ReturnDate FROM %1 WHERE Code = ? AND State = '未还'")
+                                                        .arg(QLatin1StringView(c.loans)),
+                                                    {QString::fromLatin1(c.item)})),
+                  lent);
+        seam.clear();
+    }
 }
 
 // A database error under a working desk: the error box, the work list kept, the program running.
