@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QUuid>
 
 #include <cstdio>
@@ -39,6 +40,16 @@ public:
     // the first row goes to *first. False with error() on failure.
     bool run(const char* sql, QString* first = nullptr, const QString* text = nullptr)
     {
+        QList<QStringList> rows;
+        if (!select(sql, &rows, text))
+            return false;
+        if (first && !rows.isEmpty())
+            *first = rows.first().value(0);
+        return true;
+    }
+    // Runs a statement and gives every row's columns as texts.
+    bool select(const char* sql, QList<QStringList>* rows, const QString* text = nullptr)
+    {
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr) != SQLITE_OK)
             return false;
@@ -48,14 +59,18 @@ public:
             sqlite3_bind_text(st, 1, bound.constData(), int(bound.size()), SQLITE_TRANSIENT);
         }
         int rc = sqlite3_step(st);
-        if (rc == SQLITE_ROW && first)
-            *first = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-        while (rc == SQLITE_ROW)
-            rc = sqlite3_step(st);
+        for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
+            QStringList row;
+            for (int i = 0, n = sqlite3_column_count(st); i < n; ++i)
+                row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
+            rows->append(row);
+        }
         const bool done = rc == SQLITE_DONE;
         sqlite3_finalize(st);
         return done;
     }
+    // Runs statements of data definition, several in one text.
+    bool exec(const QString& sql) { return sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK; }
 
 private:
     sqlite3* m_db = nullptr;
@@ -90,6 +105,87 @@ bool ownerOnly(const QString& path)
 bool replaceFile(const QString& from, const QString& to)
 {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// The tables and views of a database with their columns, names in lower case.
+struct TShape {
+    QHash<QString, QString> objects;   // name -> "table" or "view"
+    QHash<QString, QStringList> columns;
+    QStringList order;                 // the names as the database writes them, in its order
+    QString error;                     // why it could not be read
+};
+
+bool readShape(TSqliteFile& f, TShape* shape)
+{
+    QList<QStringList> objects;
+    if (!f.select("SELECT type, name FROM sqlite_master WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite\\_%' "
+                  "ESCAPE '\\' ORDER BY rowid",
+                  &objects))
+        return false;
+    for (const QStringList& o : std::as_const(objects)) {
+        const QString key = o.value(1).toLower();
+        shape->objects.insert(key, o.value(0));
+        shape->order << o.value(1);
+        if (o.value(0) != u"table")
+            continue;
+        QList<QStringList> columns;
+        const QString name = o.value(1);
+        if (!f.select("SELECT name FROM pragma_table_info(?)", &columns, &name))
+            return false;
+        QStringList& list = shape->columns[key];
+        for (const QStringList& c : std::as_const(columns))
+            list << c.value(0);
+    }
+    return true;
+}
+
+// What this program's schema holds: a new database made in memory from its statements.
+const TShape& programShape()
+{
+    static const TShape shape = [] {
+        TShape s;
+        TSqliteFile f(QStringLiteral(":memory:"), true, true);
+        for (const QString& sql : TSchema::CreateStatements(TDbEngine::SQLite))
+            if (!f.exec(sql)) {
+                s.error = f.error();
+                return s;
+            }
+        if (!readShape(f, &s))
+            s.error = f.error();
+        return s;
+    }();
+    return shape;
+}
+
+// What of this program's schema the database lacks; empty when nothing.
+QString missingFromSchema(TSqliteFile& f)
+{
+    TShape copy;
+    if (!readShape(f, &copy))
+        return f.error();
+    const TShape& program = programShape();
+    if (!program.error.isEmpty())
+        return QStringLiteral("本程序的数据结构无法读取：") + program.error;
+    QStringList missing;
+    for (const QString& name : program.order) {
+        const QString key = name.toLower();
+        const QString type = program.objects.value(key);
+        if (copy.objects.value(key) != type) {
+            missing << (type == u"view" ? QStringLiteral("视图 %1") : QStringLiteral("数据表 %1")).arg(name);
+            continue;
+        }
+        QStringList have;
+        for (const QString& c : copy.columns.value(key))
+            have << c.toLower();
+        for (const QString& c : program.columns.value(key))
+            if (!have.contains(c.toLower()))
+                missing << QStringLiteral("数据表 %1 的字段 %2").arg(name, c);
+    }
+    if (missing.isEmpty())
+        return {};
+    const qsizetype shown = std::min<qsizetype>(missing.size(), 5);
+    return QStringLiteral("不是完整的数据文件，缺少") + missing.mid(0, shown).join(QStringLiteral("、")) +
+           (missing.size() > shown ? QStringLiteral(" 等 %1 项").arg(missing.size()) : QString());
 }
 
 QString integrity(TSqliteFile& f, bool full)
@@ -170,7 +266,8 @@ QString CheckDatabaseCopy(const QString& path, bool full)
         return QStringLiteral("不是本系统的数据文件");
     if (version != TSchema::Version)
         return QStringLiteral("数据文件的版本（%1）与本程序的版本（%2）不同").arg(version).arg(TSchema::Version);
-    return {};
+    TSqliteFile f(path, false);
+    return f.ok() ? missingFromSchema(f) : QStringLiteral("文件无法打开：") + f.error();
 }
 
 QString BackupDatabase(const QString& database, const QString& target)

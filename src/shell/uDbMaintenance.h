@@ -22,7 +22,8 @@ void SetMaintenanceBusyTimeout(int ms);
 
 // Why `path` is no usable copy of this program's database: not a database, damaged (a full
 // integrity check when `full`, else the quick one, which leaves out only the indexes' match
-// with their tables) or of another schema version. Empty when it is one.
+// with their tables), of another schema version (older or newer), or lacking a table, view or
+// column of this program's schema. Empty when it is one.
 QString CheckDatabaseCopy(const QString& path, bool full);
 
 // Writes a copy of the database to `target`: a snapshot copied page by page through SQLite's
