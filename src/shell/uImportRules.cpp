@@ -33,6 +33,7 @@ struct TTarget {
 struct TCheckedRow {
     QVariantList values;   // per target; invalid: leave the column alone
     QString key;
+    int sheetRow = 0;
 };
 
 std::optional<qint64> toInteger(const QString& text)
@@ -210,6 +211,13 @@ QString TImportResult::Summary() const
             text += u"\n第 %1 行 %2：%3"_s.arg(r.sheetRow).arg(r.field, r.reason);
         }
     }
+    if (!repeats.isEmpty()) {
+        text += u"\n文件中关键字重复的行 %1 条%2："_s.arg(repeated).arg(repeats.size() > 20 ? u"（前二十行）"_s : QString());
+        for (qsizetype i = 0; i < std::min<qsizetype>(20, repeats.size()); ++i) {
+            const TImportRepeat& r = repeats.at(i);
+            text += u"\n第 %1 行 %2：与第 %3 行重复"_s.arg(r.sheetRow).arg(r.key).arg(r.firstSheetRow);
+        }
+    }
     return text;
 }
 
@@ -238,7 +246,7 @@ const TImportMapRow* TImportRules::MapRowOf(const QList<TImportMapRow>& map, con
 
 QString TImportRules::MappedText(const TImportMapRow& row, const QString& source)
 {
-    QString value = row.PreValue + source;
+    QString value = row.PreValue + source.trimmed();
     if (value.trimmed().isEmpty())
         value = row.DefaultValue;
     return value.trimmed().isEmpty() ? QString() : value;
@@ -297,6 +305,7 @@ TImportResult TImportRules::Import(TDataSet& source, const QList<TImportMapRow>&
         if (progress && (++done % 256 == 0 || done == total))
             progress(done, total);
         TCheckedRow row;
+        row.sheetRow = sheetRow;
         row.values.reserve(qsizetype(targets.size()));
         TImportReject reject;
         for (size_t i = 0; i < targets.size() && reject.reason.isEmpty(); ++i) {
@@ -402,8 +411,15 @@ TImportResult TImportRules::Import(TDataSet& source, const QList<TImportMapRow>&
 
     TTransaction tx(m_db);
     QVariantList values;
+    QHash<QString, int> firstRows;   // the keys of the file: the row each came first in
     for (const TCheckedRow& r : rows) {
         const QString folded = r.key.toCaseFolded();
+        if (const auto first = firstRows.constFind(folded); first != firstRows.constEnd()) {
+            ++result.repeated;
+            result.repeats.append({r.sheetRow, first.value(), r.key});
+        } else {
+            firstRows.insert(folded, r.sheetRow);
+        }
         if (existing.contains(folded)) {
             if (!overwrite) {
                 ++result.skipped;
