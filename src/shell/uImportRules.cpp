@@ -36,6 +36,19 @@ struct TCheckedRow {
     int sheetRow = 0;
 };
 
+// Columns whose value must name a row of another table, and the refusal of a value that names
+// none (the editors' own words).
+struct TReference {
+    const char16_t* table;
+    const char16_t* column;
+    const char16_t* refTable;
+    const char16_t* refColumn;
+    const char16_t* reason;
+};
+const TReference References[] = {
+    {u"Readerinfo", u"SortCode", u"ReaderType", u"Code", u"无此类别!"},
+};
+
 std::optional<qint64> toInteger(const QString& text)
 {
     bool ok = false;
@@ -288,6 +301,25 @@ TImportResult TImportRules::Import(TDataSet& source, const QList<TImportMapRow>&
         if (targets[i].column->name.compare(u"Name"_s, Qt::CaseInsensitive) == 0)
             nameTarget = int(i);
 
+    // The values of columns that name rows of another table, checked against that table's keys
+    // (few rows: reader types), in any letter case as the engines compare them.
+    struct TRefCheck {
+        int target;
+        QSet<QString> keys;
+        QString reason;
+    };
+    std::vector<TRefCheck> refChecks;
+    for (const TReference& ref : References)
+        for (size_t i = 0; i < targets.size(); ++i)
+            if (targets[i].row && def->name.compare(QStringView(ref.table), Qt::CaseInsensitive) == 0 &&
+                targets[i].column->name.compare(QStringView(ref.column), Qt::CaseInsensitive) == 0) {
+                TRefCheck check{int(i), {}, QString::fromUtf16(ref.reason)};
+                auto q = m_db.exec(u"SELECT "_s + QString::fromUtf16(ref.refColumn) + u" FROM "_s + QString::fromUtf16(ref.refTable));
+                while (q.next())
+                    check.keys.insert(q.value(0).toString().trimmed().toCaseFolded());
+                refChecks.push_back(std::move(check));
+            }
+
     // Every row checked before anything is written.
     std::vector<TCheckedRow> rows;
     const int total = source.RecordCount();
@@ -333,6 +365,13 @@ TImportResult TImportRules::Import(TDataSet& source, const QList<TImportMapRow>&
             if (!reason.isEmpty())
                 reject = {sheetRow, t.column->name, reason};
             row.values.append(v);
+        }
+        for (const TRefCheck& check : refChecks) {
+            if (!reject.reason.isEmpty())
+                break;
+            const QVariant& v = row.values.at(check.target);
+            if (v.isValid() && !check.keys.contains(v.toString().trimmed().toCaseFolded()))
+                reject = {sheetRow, targets[size_t(check.target)].column->name, u"%1（%2）"_s.arg(check.reason, v.toString())};
         }
         if (reject.reason.isEmpty() && nameTarget >= 0 && !codeTargets.empty())
             if (const QString name = row.values.at(nameTarget).toString().trimmed(); !name.isEmpty()) {

@@ -5,7 +5,8 @@
 //
 // The mapping names, per target field, the source column, a prefix and a default. Rows are
 // checked before anything is written: a blank key, a number, date or Boolean that does not
-// convert, or a text longer than its column rejects the row, and the rejected rows are listed.
+// convert, a text longer than its column, or a reader type that does not exist rejects the
+// row, and the rejected rows are listed.
 // The rest are written in one transaction: a row whose key exists (in the table, or earlier in
 // the same file in any letter case) is skipped, or with overwrite its mapped non-blank values
 // replace the stored ones; any other row is added. An engine error rolls the whole file back

@@ -220,6 +220,49 @@ TEST_P(ImportRulesDb, TheCellIsTrimmedBeforeItsPrefixAndARepeatIsSaidToBeOne)
     }
 }
 
+// A reader whose type the library does not have could borrow nothing at the desk: such rows are
+// refused with the reader editor's words, the type named; a known type matches in any case.
+TEST_P(ImportRulesDb, AReaderOfATypeTheLibraryDoesNotHaveIsRefused)
+{
+    db().exec(u"INSERT INTO ReaderType (Code, CeQty, LimitDay) VALUES ('学生', 5, 30), ('Staff', 8, 60)"_s);
+    db().exec(u"INSERT INTO Readerinfo (Code, Name, SortCode) VALUES ('R9', '老读者', '学生')"_s);
+    TVxMemTable source;
+    source.FieldDefs().Add(u"证号"_s, ftString, 20);
+    source.FieldDefs().Add(u"类别"_s, ftString, 20);
+    source.CreateTable();
+    source.Open();
+    for (const auto& [code, type] : {std::pair{u"R1"_s, u"学生"_s}, {u"R2"_s, u"教师"_s}, {u"R3"_s, u" staff "_s},
+                                     {u"R4"_s, QString()}, {u"R9"_s, u"教师"_s}}) {
+        source.Append();
+        source.FieldByName(u"证号"_s)->SetAsString(code);
+        if (!type.isNull())
+            source.FieldByName(u"类别"_s)->SetAsString(type);
+        source.Post();
+    }
+    const QList<TImportMapRow> map{{u"Code"_s, {}, {}, u"证号"_s, {}}, {u"SortCode"_s, u"读者类别"_s, {}, u"类别"_s, {}}};
+    const TImportResult r = TImportRules(db()).Import(source, map, u"ReaderInfo"_s, u"Code"_s, true);
+    EXPECT_EQ(r.added, 3);
+    EXPECT_EQ(r.rejected, 2);
+    ASSERT_EQ(r.rejects.size(), 2);
+    EXPECT_EQ(r.rejects[0].sheetRow, 3);
+    EXPECT_EQ(r.rejects[0].field, u"SortCode"_s);
+    EXPECT_EQ(r.rejects[0].reason, u"无此类别!（教师）"_s);
+    EXPECT_EQ(r.rejects[1].sheetRow, 6);
+    EXPECT_TRUE(r.Summary().contains(u"\n未导入的行：\n第 3 行 SortCode：无此类别!（教师）\n第 6 行 SortCode：无此类别!（教师）"_s))
+        << r.Summary().toStdString();
+    QStringList readers;
+    for (auto q = db().exec(u"SELECT Code, SortCode FROM Readerinfo ORDER BY Code"_s); q.next();)
+        readers << q.value(0).toString() + u'|' + q.value(1).toString();
+    // The overwritten reader keeps his type; a row without a type leaves it empty.
+    EXPECT_EQ(readers, (QStringList{u"R1|学生"_s, u"R3|staff"_s, u"R4|"_s, u"R9|学生"_s}));
+
+    // A default type the library does not have refuses every row it fills.
+    const QList<TImportMapRow> byDefault{{u"Code"_s, {}, {}, u"证号"_s, {}}, {u"SortCode"_s, {}, {}, {}, u"教师"_s}};
+    const TImportResult all = TImportRules(db()).Import(source, byDefault, u"ReaderInfo"_s, u"Code"_s, false);
+    EXPECT_EQ(all.rejected, 5);
+    EXPECT_EQ(all.added + all.skipped, 0);
+}
+
 TEST_P(ImportRulesDb, AnEngineErrorChangesNothing)
 {
     importBooks(false);
