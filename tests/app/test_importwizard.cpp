@@ -257,6 +257,22 @@ TEST_P(ImportWizardTest, ADamagedSourceIsNamedAndTheWizardStays)
         ASSERT_EQ(seam.shown.size(), 1);
         EXPECT_TRUE(seam.lastText().contains(QString::fromLatin1(c.name))) << seam.lastText().toStdString();
     }
+    // A dBase table whose header claims 3,158,832 records and holds two: refused at once.
+    const QString lying = dir.filePath(u"lying.dbf"_s);
+    WriteReaderDbf(lying, {{"R007", "王五", QDate(2026, 5, 1), 'T', 1}, {"R008", "赵六", {}, 0, 0}});
+    {
+        QFile f(lying);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(4));
+        f.write(QByteArray("\x30\x33\x30\x00", 4));   // 3158832, little-endian
+    }
+    wizard->EdtFile->setText(QDir::toNativeSeparators(lying));
+    seam.clear();
+    click(wizard->BtnNext);
+    EXPECT_EQ(wizard->PageName(), u"ImportType"_s);
+    ASSERT_EQ(seam.shown.size(), 1);
+    EXPECT_TRUE(seam.lastText().contains(u"lying.dbf"_s)) << seam.lastText().toStdString();
+    EXPECT_TRUE(seam.lastText().contains(u"文件头记载 3158832 条记录，文件只容得下 2 条"_s)) << seam.lastText().toStdString();
 }
 
 TEST_P(ImportWizardTest, AReaderTableImportsFromDBase)
