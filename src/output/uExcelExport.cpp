@@ -194,7 +194,7 @@ bool writeWorkbook(const QString& title, const QString& footer, const TExcelColu
 
     QString error;
     if (!sheet.Save(fileName, &error)) {
-        message(u"生成文件:"_s + fileName + u"出错！"_s);
+        message(u"生成文件:"_s + fileName + u"出错！\n"_s + error);
         return false;
     }
     if (sheet.CutCells() > 0)

@@ -4,6 +4,7 @@
 
 #include "../shell/ImportFixture.h"
 #include "AppDbTest.h"
+#include "FileSizeLimit.h"
 #include "MainWindowFixture.h"
 #include "uBookData.h"
 #include "uBookPreData.h"
@@ -220,6 +221,30 @@ TEST_P(ImportWizardTest, TheTemplateIsSavedDeletedAndReadAgain)
     EXPECT_FALSE(QFileInfo::exists(templatePath));
     EXPECT_EQ(mapColumn(u"SFieldName"_s), QStringList(mapped.size(), QString()));
     EXPECT_TRUE(seam.shown.isEmpty());
+}
+
+TEST_P(ImportWizardTest, ATemplateSavedOnAFullDiskIsToldAndTheOldOneKept)
+{
+    openWizard();
+    goToPreview();
+    click(wizard->BtnNext);
+    click(wizard->BtnSaveTemplate);
+    QFile saved(templatePath);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray old = saved.readAll();
+    saved.close();
+    mapCodeAndName();
+    // The disk fills up: the new template cannot grow past half the old one.
+    const TLimitedRun run = RunWithFileSizeLimit(old.size() / 2, [&] {
+        click(wizard->BtnSaveTemplate);
+        return seam.lastText();
+    });
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.report, u"导入模板 %1 不能保存。\n无法保存文件 %2: 磁盘空间不足"_s.arg(QDir::toNativeSeparators(templatePath), templatePath));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll() == old);
+    EXPECT_EQ(QDir(QFileInfo(templatePath).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(templatePath).fileName()});
 }
 
 TEST_P(ImportWizardTest, ADamagedTemplateIsNamedAndTheDefaultMappingUsed)
