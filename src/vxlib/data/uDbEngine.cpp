@@ -336,6 +336,14 @@ bool ChangesSchema(const QString& sql)
     return ddl.match(sql).hasMatch();
 }
 
+// Statements that only read: the program's selects change nothing (it has no SELECT ... INTO,
+// and none of them calls a function that writes).
+bool OnlyReads(const QString& sql)
+{
+    static const QRegularExpression select(QStringLiteral(R"(^[\s(]*SELECT\b)"), QRegularExpression::CaseInsensitiveOption);
+    return select.match(sql).hasMatch();
+}
+
 } // namespace
 
 TDbQuery::TDbQuery(QSqlQuery&& query, const std::shared_ptr<TStatementCache>& cache, bool keep)
@@ -674,10 +682,33 @@ void TDbConnection::runDirect(const QString& sql)
         fail(q.lastError(), sql);
 }
 
+// A first attempt that found the connection closed, while it had been open and idle since the
+// last statement, is made once more on a new connection when running it again cannot do
+// anything twice: a statement that only reads, or the begin of a transaction, outside any
+// transaction. A write, and any statement of a transaction, fails as it is. On SQLite the loss
+// is the file's (removed, moved, replaced), which the operator has to hear about.
+template <class F>
+auto TDbConnection::onceMore(const QString& sql, bool repeatable, F&& attempt) -> decltype(attempt())
+{
+    const bool wasLost = m_lost;
+    const int reconnects = m_reconnects;
+    try {
+        return attempt();
+    } catch (const EDbError& e) {
+        if (!repeatable || e.kind() != TDbErrorKind::ConnectionLost || engine() != TDbEngine::PostgreSQL || wasLost
+            || !m_lost || m_inTransaction || m_reconnects != reconnects)
+            throw;
+    }
+    qCInfo(lcDb).noquote() << QStringLiteral("statement run again on a new connection: %1").arg(sql.simplified());
+    return attempt();
+}
+
 QSqlQuery TDbConnection::prepare(const QString& sql, bool forwardOnly)
 {
-    usable(sql);
-    return prepareUsable(sql, forwardOnly);
+    return onceMore(sql, OnlyReads(sql), [&] {
+        usable(sql);
+        return prepareUsable(sql, forwardOnly);
+    });
 }
 
 QSqlQuery TDbConnection::prepareUsable(const QString& sql, bool forwardOnly)
@@ -692,8 +723,11 @@ QSqlQuery TDbConnection::prepareUsable(const QString& sql, bool forwardOnly)
 
 void TDbConnection::execPrepared(QSqlQuery& q, const QVariantList& values)
 {
-    usable(q.lastQuery());
-    run(q, values);
+    const QString sql = q.lastQuery();
+    onceMore(sql, OnlyReads(sql), [&] {
+        usable(sql);
+        run(q, values);
+    });
 }
 
 // Binds and executes a prepared statement on a connection known to be usable.
@@ -718,15 +752,17 @@ void TDbConnection::run(QSqlQuery& q, const QVariantList& values)
 
 TDbQuery TDbConnection::exec(const QString& sql, const QVariantList& values)
 {
-    usable(sql);
-    // Only statements that change no schema are ever cached, so a cached one needs no look.
-    std::optional<QSqlQuery> cached = m_statements->take(sql);
-    const bool ddl = !cached && ChangesSchema(sql);
-    QSqlQuery q = cached ? std::move(*cached) : prepareUsable(sql, true);
-    run(q, values);
-    if (ddl)
-        m_statements->clear();
-    return TDbQuery(std::move(q), m_statements, !ddl);
+    return onceMore(sql, OnlyReads(sql), [&] {
+        usable(sql);
+        // Only statements that change no schema are ever cached, so a cached one needs no look.
+        std::optional<QSqlQuery> cached = m_statements->take(sql);
+        const bool ddl = !cached && ChangesSchema(sql);
+        QSqlQuery q = cached ? std::move(*cached) : prepareUsable(sql, true);
+        run(q, values);
+        if (ddl)
+            m_statements->clear();
+        return TDbQuery(std::move(q), m_statements, !ddl);
+    });
 }
 
 int TDbConnection::execAffected(const QString& sql, const QVariantList& values)
@@ -755,9 +791,11 @@ void TDbConnection::beginTransaction()
     if (m_inTransaction)
         throw EDbError(QStringLiteral("a transaction is already active"));
     const QString begin = engine() == TDbEngine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
-    usable(begin);
     ++m_transactionCount;
-    runDirect(begin);
+    onceMore(begin, true, [&] {
+        usable(begin);
+        runDirect(begin);
+    });
     m_inTransaction = true;
 }
 

@@ -203,6 +203,12 @@ private:
 // statement of it and its commit() throw, and rollback() only forgets it. Nothing of it is ever
 // taken as committed.
 //
+// A PostgreSQL connection the server closed while it sat idle (a restarted server, an ended
+// backend) costs the operator nothing when the statement that finds it closed only reads, or
+// begins a transaction, outside any transaction: the connection is opened again and that
+// statement run once more. A write found failing so is reported and never run again: the
+// operator decides, seeing the error, whether to do it again.
+//
 // What callers may hold across a reconnect: a QSqlQuery from prepare() (execPrepared prepares it
 // again on the new connection) and the rows of a query already executed (PostgreSQL holds them in
 // the client; a SQLite query being read ends). No QSqlQuery may be used after close().
@@ -283,6 +289,8 @@ private:
     // Logs one line (without the bound values) and throws.
     [[noreturn]] void fail(const QSqlError& error, const QString& statement, const QVariantList& values = {});
     [[noreturn]] void fail(const EDbError& error, const QVariantList& values = {});
+    template <class F>
+    auto onceMore(const QString& sql, bool repeatable, F&& attempt) -> decltype(attempt());
     void markLost();
     bool serverGone() const;
     bool fileMoved() const;
