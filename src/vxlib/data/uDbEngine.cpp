@@ -188,6 +188,33 @@ QString TDbDialect::sameValue(const QString& column, TColumnKind kind) const
     }
 }
 
+bool IsStorableText(const QString& text)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c.isNull())
+            return false;
+        if (c.isHighSurrogate()) {
+            if (i + 1 < n && text[i + 1].isLowSurrogate()) {
+                ++i;
+                continue;
+            }
+            return false;
+        }
+        if (c.isLowSurrogate())
+            return false;
+    }
+    return true;
+}
+
+QString UnstorableTextMessage(const QString& caption)
+{
+    if (caption.isEmpty())
+        return QStringLiteral("输入的文字中含有不能保存的字符，请清除后重新输入！");
+    return QStringLiteral("“%1”中含有不能保存的字符，请清除后重新输入！").arg(caption);
+}
+
 bool IsSqlIdentifier(const QString& name)
 {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
@@ -703,6 +730,13 @@ auto TDbConnection::onceMore(const QString& sql, bool repeatable, F&& attempt) -
     return attempt();
 }
 
+void TDbConnection::refuseUnstorable(const QString& sql, const QVariantList& values)
+{
+    for (const QVariant& v : values)
+        if (v.typeId() == QMetaType::QString && !IsStorableText(v.toString()))
+            fail(EDbError(UnstorableTextMessage(), sql, TDbErrorKind::BadText));
+}
+
 QSqlQuery TDbConnection::prepare(const QString& sql, bool forwardOnly)
 {
     return onceMore(sql, OnlyReads(sql), [&] {
@@ -724,6 +758,7 @@ QSqlQuery TDbConnection::prepareUsable(const QString& sql, bool forwardOnly)
 void TDbConnection::execPrepared(QSqlQuery& q, const QVariantList& values)
 {
     const QString sql = q.lastQuery();
+    refuseUnstorable(sql, values);
     onceMore(sql, OnlyReads(sql), [&] {
         usable(sql);
         run(q, values);
@@ -752,6 +787,7 @@ void TDbConnection::run(QSqlQuery& q, const QVariantList& values)
 
 TDbQuery TDbConnection::exec(const QString& sql, const QVariantList& values)
 {
+    refuseUnstorable(sql, values);
     return onceMore(sql, OnlyReads(sql), [&] {
         usable(sql);
         // Only statements that change no schema are ever cached, so a cached one needs no look.

@@ -709,6 +709,46 @@ TEST_P(DialectTest, AFailingStatementLogsOneLineWithoutItsValues)
     }
 }
 
+TEST_P(DialectTest, TextTheDatabaseCannotStoreIsRefusedBeforeAnythingRuns)
+{
+    const QString insert = QStringLiteral("INSERT INTO Readerinfo (Code, Name) VALUES (?, ?)");
+    const QChar nul(u'\0');
+    const QString bad[] = {
+        QStringLiteral("王") + nul + QStringLiteral("五"),   // a NUL pasted in
+        QString(nul),
+        QStringLiteral("a") + QChar(0xD83D),                // half of a pair, at the end
+        QString(QChar(0xDE00)) + QStringLiteral("b"),       // the other half alone
+    };
+    QSqlQuery held = db().prepare(insert);
+    for (const QString& name : bad) {
+        SCOPED_TRACE(name.toUcs4().size());
+        const int transactions = db().transactionCount();
+        TDbLogCapture log;
+        for (int way = 0; way < 3; ++way) {
+            try {
+                if (way == 0)
+                    db().exec(insert, {QStringLiteral("R1"), name});
+                else if (way == 1)
+                    db().execPrepared(held, {QStringLiteral("R1"), name});
+                else
+                    db().scalar(QStringLiteral("SELECT count(*) FROM Readerinfo WHERE Name = ?"), {name});
+                ADD_FAILURE() << "way " << way << ": accepted";
+            } catch (const EDbError& e) {
+                EXPECT_EQ(e.kind(), TDbErrorKind::BadText) << way;
+                EXPECT_EQ(e.message(), UnstorableTextMessage()) << way;
+            }
+        }
+        EXPECT_EQ(log.warnings.size(), 3);
+        EXPECT_EQ(db().transactionCount(), transactions);
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Readerinfo")), 0);
+    // The connection goes on; characters beyond the first plane (a pair) and every other
+    // control character are stored and read back as they were.
+    const QString whole = QStringLiteral("𠀋😀\t\x01王");
+    db().exec(insert, {QStringLiteral("R2"), whole});
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT Name FROM Readerinfo WHERE Code = 'R2'")).toString(), whole);
+}
+
 TEST(DbLog, ARefusedConnectionLogsOneLineWithoutThePassword)
 {
     QTemporaryDir dir;
