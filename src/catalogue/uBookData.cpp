@@ -171,6 +171,8 @@ QString TFrmCatalogueList::CurrentId() const
 
 void TFrmCatalogueList::SbtFindClick()
 {
+    if (!CheckInputText(Panel1))
+        return;
     ShowCondition(TCatalogueRules::QuickSearch(Db(), desc(), Editcode->text(), EditIsbn->text(),
                                                EditSort->text()));
 }

@@ -47,6 +47,8 @@ void TFrmBookPubData::openList(const TSqlCondition& condition)
 
 void TFrmBookPubData::SbtFindClick()
 {
+    if (!CheckInputText(Panel1))
+        return;
     const QString t = Editcode->text().trimmed();
     if (t.isEmpty()) {
         openList({});

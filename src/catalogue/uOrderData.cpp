@@ -48,6 +48,8 @@ bool TFrmOrderData::CanDelete()
 
 void TFrmOrderData::SbtFindClick()
 {
+    if (!CheckInputText(Panel1))
+        return;
     OpenList(TOrderRules::QuickSearch(Db(), m_desc, Editcode->text()));
 }
 

@@ -73,6 +73,8 @@ void TFrmRejectData::BeforeDelete()
 
 void TFrmRejectData::SbtFindClick()
 {
+    if (!CheckInputText(Panel1))
+        return;
     OpenList(TRejectRules::Filter(Db(), EditBook->text(), EditReader->text()));
 }
 

@@ -104,6 +104,8 @@ TSqlCondition TFrmBookDest::SearchCondition(TDbConnection& conn, bool periodical
 
 void TFrmBookDest::EditCodeKeyPress()
 {
+    if (!CheckInputText(EditCode))
+        return;
     OpenReservations(SearchCondition(Db(), m_periodical, EditCode->text().trimmed()));
 }
 

@@ -348,6 +348,10 @@ void TFrmReaderFine::ReaderLoaded(bool found)
 void TFrmReaderFine::EditCodeKeyPress()
 {
     RunGuarded([this] {
+        if (!CheckInputText(EditCode)) {
+            EditCode->clear();
+            return;
+        }
         const bool found = m_rules.loadReader(EditCode->text());
         if (!found) {
             ShowInfo(QStringLiteral("没有此读者,请重新输入!"));

@@ -1,5 +1,6 @@
 #include "uBaseD.h"
 
+#include "uDbEngine.h"
 #include "uPublic.h"
 #include "uVXGuard.h"
 
@@ -170,6 +171,18 @@ QHBoxLayout* TFrmBaseD::NewOkCancelRow(QPushButton** ok, QPushButton** cancel)
     row->addWidget(*cancel);
     setCancelButton(*cancel);
     return row;
+}
+
+bool TFrmBaseD::CheckInputText(QWidget* area)
+{
+    QWidget* box = FirstUnstorableBox(area);
+    if (!box)
+        return true;
+    ShowInfo(UnstorableTextMessage(BoxCaption(box)));
+    box->setFocus(Qt::OtherFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(box))
+        edit->selectAll();
+    return false;
 }
 
 void TFrmBaseD::setCancelButton(QAbstractButton* button)

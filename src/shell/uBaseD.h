@@ -74,6 +74,11 @@ public:
     // the row returned; 取消 is the button Esc presses.
     QHBoxLayout* NewOkCancelRow(QPushButton** ok, QPushButton** cancel);
 
+    // Before a save or a search takes the text of the boxes under `area` (a panel, or one box):
+    // a box holding text the database cannot store (a NUL character pasted in) is refused with
+    // a message naming it, the focus goes into it and the result is false; nothing has been run.
+    bool CheckInputText(QWidget* area);
+
     // Connects `signal` of `sender` to a handler of this window that runs inside the guard.
     // The handler is a member function of the window or any callable; signal arguments it does
     // not take are dropped.

@@ -89,6 +89,11 @@ void ShowSaveFailed(const std::exception& error)
         cause = QStringLiteral("与数据库的连接已断开。");
         kindName = "connection lost";
         break;
+    case TDbErrorKind::BadText:
+        // Refused before anything ran: our own message, never the engine's.
+        cause = db->message();
+        kindName = "text refused";
+        break;
     case TDbErrorKind::Other:
         break;
     }

@@ -67,8 +67,8 @@ bool QueryYesNo(const QString& message, const QString& caption, bool defaultYes 
 bool QueryOkCancel(const QString& message, const QString& caption, bool defaultOk = true);
 // The box of a save that was rolled back: "存盘失败！", and on a second line the cause when the
 // operator can do something about it (another workstation holds the database, the database is
-// read-only, the disk is full, the connection is gone); an EDbError carries that cause. Leaves
-// one line with the engine's text in the database log.
+// read-only, the disk is full, the connection is gone, a text it cannot store); an EDbError
+// carries that cause. Leaves one line with the engine's text in the database log.
 void ShowSaveFailed(const std::exception& error);
 
 // ---- Help -----------------------------------------------------------------------------------

@@ -13,7 +13,7 @@
 
 #include <QAbstractItemView>
 #include <QCalendarWidget>
-
+#include <QClipboard>
 #include <QHeaderView>
 #include <QLabel>
 #include <QToolButton>
@@ -126,6 +126,37 @@ TEST_P(BookDeskTest, LendsAndTakesBackByKeyboard)
     EXPECT_EQ(desk->BtSave->text(), QStringLiteral("确定续借(F2/ENTER)"));
     QTest::keyClick(desk->EditBCode, Qt::Key_F9);
     EXPECT_EQ(desk->BtSave->text(), QStringLiteral("确定借书(F2/ENTER)"));
+}
+
+TEST_P(BookDeskTest, TheBoxesRefuseTextTheDatabaseCannotStore)
+{
+    auto paste = [](QLineEdit* box, const QString& text) {
+        QApplication::clipboard()->setText(text);
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+    const int transactions = Db().transactionCount();
+    paste(desk->EditRCode, QStringLiteral("R1") + QChar(u'\0'));
+    EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("“读者编号”中含有不能保存的字符，请清除后重新输入！")});
+    EXPECT_TRUE(desk->EditRName->text().isEmpty());
+    // Emptied as a reader the desk does not know, for the next scan.
+    EXPECT_TRUE(desk->EditRCode->text().isEmpty());
+    EXPECT_TRUE(desk->EditRCode->hasFocus());
+
+    seam.clear();
+    type(desk->EditRCode, QStringLiteral("R1"));
+    EXPECT_EQ(desk->EditRName->text(), QStringLiteral("张三"));
+    paste(desk->EditBCode, QStringLiteral("B") + QChar(u'\0') + QStringLiteral("1"));
+    EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("“图书编号 (条形码)”中含有不能保存的字符，请清除后重新输入！")});
+    EXPECT_EQ(rows(), 0);
+    EXPECT_TRUE(desk->EditBCode->text().isEmpty());
+    EXPECT_TRUE(desk->EditBCode->hasFocus());
+    seam.clear();
+    type(desk->EditBCode, QStringLiteral("B1"));
+    EXPECT_EQ(rows(), 1);
+    EXPECT_TRUE(seam.texts().isEmpty()) << seam.lastText().toStdString();
+    EXPECT_EQ(Db().transactionCount(), transactions);
 }
 
 TEST_P(BookDeskTest, ClosingWithLinesAsksFirst)
@@ -295,17 +326,22 @@ TEST_P(BookDeskTest, DatabaseErrorsAtTheDeskShowTheErrorAndKeepTheWorkList)
         desk->EditBCode->setFocus();
         desk->EditBCode->setText(scanned);   // pasted
         QTest::keyClick(desk->EditBCode, Qt::Key_Return);
-        // SQLite takes a NUL as any other character: there is simply no such book.
-        const bool engineError = how != TBreak::NulInTheBox || engine() == TDbEngine::PostgreSQL;
+        // A NUL is refused on either engine before any statement, naming the box.
+        const bool engineError = how != TBreak::NulInTheBox;
         ASSERT_EQ(seam.shown.size(), 1);
         EXPECT_EQ(seam.shown[0].icon, engineError ? TMsgIcon::Error : TMsgIcon::Information);
         EXPECT_FALSE(seam.shown[0].text.isEmpty());
+        if (!engineError) {
+            EXPECT_EQ(seam.shown[0].text, QStringLiteral("“图书编号 (条形码)”中含有不能保存的字符，请清除后重新输入！"));
+        }
         EXPECT_TRUE(desk->isVisible());
         EXPECT_EQ(rows(), 1);
         EXPECT_EQ(desk->rules().lines().size(), 1);
         EXPECT_EQ(desk->EditRName->text(), QStringLiteral("张三"));
         if (engineError) {
             EXPECT_EQ(desk->EditBCode->text(), scanned);   // as the operator left it
+        } else {
+            EXPECT_TRUE(desk->EditBCode->text().isEmpty());   // as an unknown code, for the next scan
         }
 
         // The other keys of the desk go on working: F7 and F6 reach the database too. A list

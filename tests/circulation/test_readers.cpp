@@ -14,6 +14,7 @@
 #include "uSqlDataSet.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QImage>
@@ -149,6 +150,20 @@ TEST_P(ReaderTest, TheQuickSearchFindsCodesNamesAndSearchCodesLiterally)
         EXPECT_EQ(w.EditQty->text(), QString::number(c.expected.size())) << c.text;
     }
     EXPECT_TRUE(seam.texts().isEmpty());
+}
+
+TEST_P(ReaderTest, TheQuickSearchRefusesTextTheDatabaseCannotStore)
+{
+    TFrmReaderData w;
+    ShowActive(w);
+    const QStringList all = listed(w);
+    QApplication::clipboard()->setText(QStringLiteral("张") + QChar(u'\0'));
+    w.Editcode->setFocus();
+    QTest::keyClick(w.Editcode, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(w.Editcode, Qt::Key_Return);
+    EXPECT_EQ(seam.texts(), QStringList{u"“编号/姓名”中含有不能保存的字符，请清除后重新输入！"_s});
+    EXPECT_EQ(listed(w), all);
+    EXPECT_TRUE(w.Editcode->hasFocus());
 }
 
 TEST_P(ReaderTest, TheConditionTermsHoldTogether)
