@@ -193,7 +193,8 @@ bool writeWorkbook(const QString& title, const QString& footer, const TExcelColu
     restore();
 
     QString error;
-    if (!sheet.Save(fileName, &error)) {
+    // A workbook of the library's rows (readers, loans) is its owner's only.
+    if (!sheet.Save(fileName, &error, QString(), TFileAccess::OwnerOnly)) {
         message(u"生成文件:"_s + fileName + u"出错！\n"_s + error);
         return false;
     }

@@ -126,7 +126,8 @@ bool WriteRtfDocument(const TVXDocument& document, const QString& fileName, QStr
     }
     out += "}\n";
     TSaveError error;
-    if (!SaveFileData(fileName, out, &error)) {
+    // A document of the library's rows (readers, loans) is its owner's only.
+    if (!SaveFileData(fileName, out, &error, TFileAccess::OwnerOnly)) {
         if (cause)
             *cause = error.cause;
         return false;

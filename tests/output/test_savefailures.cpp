@@ -27,6 +27,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -278,6 +281,45 @@ TEST(SaveFailures, EveryWriterOnAFullDiskSaysSoAndKeepsTheOldFiles)
         EXPECT_GT(target.size(), Limit);
         EXPECT_FALSE(target.readAll() == old[w.files.first()]);
     }
+}
+
+// The exports hold the library's rows (readers, loans): their files are their owner's only,
+// whatever the user's file mask, a replaced file too.
+TEST(SaveFailures, TheExportsOfTheLibrarysRowsAreReadableByTheirOwnerOnly)
+{
+    const std::set<std::string> exports{"text export with its side file", "HTML export", "dBase export",
+                                        "Excel export", "Word document"};
+    const mode_t oldMask = ::umask(022);
+    int seen = 0;
+    for (const TWriter& w : writers()) {
+        if (!exports.count(w.name))
+            continue;
+        ++seen;
+        SCOPED_TRACE(w.name);
+        QTemporaryDir temp;
+        const QDir dir(temp.path());
+        for (const QString& f : w.files) {
+            QFile old(dir.filePath(f));
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old");
+            old.close();
+            ASSERT_TRUE(old.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        }
+        ASSERT_EQ(w.write(dir, 3), u"ok"_s);
+        for (const QString& f : w.files) {
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(dir.filePath(f)).constData(), &st), 0) << f.toStdString();
+            EXPECT_EQ(st.st_mode & 0777, 0600u) << f.toStdString();
+        }
+        QDir(temp.path()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(temp.path()));
+        ASSERT_EQ(w.write(dir, 3), u"ok"_s);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(dir.filePath(w.files.first())).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << "a new file";
+    }
+    ::umask(oldMask);
+    EXPECT_EQ(seen, int(exports.size()));
 }
 
 } // namespace
