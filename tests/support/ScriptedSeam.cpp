@@ -55,8 +55,30 @@ QString TScriptedSeam::nextFile(const QString& caption)
     return f;
 }
 
-QString TScriptedSeam::openFileName(const TFileRequest& r) { return nextFile(r.caption); }
-QString TScriptedSeam::saveFileName(const TFileRequest& r) { return nextFile(r.caption); }
+void TScriptedSeam::record(const TFileRequest& r)
+{
+    // Kept without the caller's filter variable, which is gone once the dialog returned.
+    TFileRequest kept = r;
+    kept.selectedFilter = nullptr;
+    fileRequests << kept;
+}
+
+QString TScriptedSeam::openFileName(const TFileRequest& r)
+{
+    record(r);
+    return nextFile(r.caption);
+}
+
+QString TScriptedSeam::saveFileName(const TFileRequest& r)
+{
+    record(r);
+    const QString name = nextFile(r.caption);
+    if (!name.isEmpty() && r.selectedFilter && !fileFilters.empty()) {
+        *r.selectedFilter = fileFilters.front();
+        fileFilters.pop_front();
+    }
+    return name;
+}
 QString TScriptedSeam::directory(const QString& caption, const QString&) { return nextFile(caption); }
 
 bool TScriptedSeam::openUrl(const QUrl& url)

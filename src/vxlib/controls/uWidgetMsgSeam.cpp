@@ -92,19 +92,55 @@ bool TWidgetMsgSeam::inputText(const QString& caption, const QString& prompt, QS
 
 QString TWidgetMsgSeam::openFileName(const TFileRequest& r)
 {
+    if (!r.mustExist) {
+        // Any name is given back, so the caller's own message tells a missing file.
+        QFileDialog dlg(dialogParent(), r.caption, r.directory, r.filter);
+        dlg.setAcceptMode(QFileDialog::AcceptOpen);
+        dlg.setFileMode(QFileDialog::AnyFile);
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+            return {};
+        return dlg.selectedFiles().constFirst();
+    }
     return QFileDialog::getOpenFileName(dialogParent(), r.caption, r.directory, r.filter);
 }
+
+namespace {
+// The extension a name filter gives a name typed without one: that of its first pattern
+// ("PDF 文件 (*.pdf)" gives "pdf"); empty for a pattern such as "*".
+QString filterSuffix(const QString& filter)
+{
+    const qsizetype open = filter.lastIndexOf(u'(');
+    const qsizetype close = filter.lastIndexOf(u')');
+    const QString patterns = open >= 0 && close > open ? filter.mid(open + 1, close - open - 1) : filter;
+    const QString first = patterns.split(u' ', Qt::SkipEmptyParts).value(0);
+    if (!first.startsWith(QLatin1String("*.")) || first.size() < 3 || first.mid(2).contains(u'*') || first.mid(2).contains(u'?'))
+        return {};
+    return first.mid(2);
+}
+} // namespace
 
 QString TWidgetMsgSeam::saveFileName(const TFileRequest& r)
 {
     QFileDialog dlg(dialogParent(), r.caption, r.directory, r.filter);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
-    if (!r.defaultSuffix.isEmpty())
-        dlg.setDefaultSuffix(r.defaultSuffix);
+    if (r.selectedFilter && !r.selectedFilter->isEmpty())
+        dlg.selectNameFilter(*r.selectedFilter);
+    // A name typed without an extension takes that of the filter chosen, so the file is
+    // checked for overwriting under the name it will have.
+    auto followFilter = [&dlg, &r](const QString& filter) {
+        const QString suffix = filterSuffix(filter);
+        dlg.setDefaultSuffix(suffix.isEmpty() ? r.defaultSuffix : suffix);
+    };
+    if (!r.defaultSuffix.isEmpty()) {
+        followFilter(dlg.selectedNameFilter());
+        QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, followFilter);
+    }
     if (!r.fileName.isEmpty())
         dlg.selectFile(r.fileName);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return {};
+    if (r.selectedFilter)
+        *r.selectedFilter = dlg.selectedNameFilter();
     return dlg.selectedFiles().constFirst();
 }
 
