@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScopeGuard>
@@ -316,6 +317,65 @@ TEST(ReportTemplates, ShippedOnesLoadAndBadOnesAreNamed)
     TReportDef back;
     ASSERT_TRUE(LoadReportTemplate(copy, &back, &error));
     EXPECT_EQ(ReportToJson(back), ReportToJson(def));
+}
+
+// The list windows' templates print a value longer than its column whole, on more lines of a
+// taller row whose cells all grow with it, framed alike.
+TEST(ReportTemplates, ListTemplatesPrintLongValuesWholeOnTallerRows)
+{
+    const QString tail = QStringLiteral("：马克思主义、列宁主义、毛泽东思想、邓小平理论与当代中国");
+    for (const char* name : {"BookData.rmf", "BookDataPre.rmf", "BookPubData.rmf", "BookRejectData.rmf", "BookShortData.rmf",
+                             "MagzData.rmf", "MagzOrderData.rmf", "MagzRejectData.rmf", "ReaderData.rmf", "ReadertypeData.rmf"}) {
+        SCOPED_TRACE(name);
+        TReportDef def;
+        QString error;
+        ASSERT_TRUE(LoadReportTemplate(shipped(name), &def, &error)) << error.toStdString();
+        QVariantHash row;
+        QStringList whole;   // the values that must print whole
+        double designed = 0;
+        for (const TRptBand& b : def.bands) {
+            if (b.kind != TRptBand::Detail)
+                continue;
+            designed = b.height;
+            for (const TRptPrintable& p : b.items) {
+                if (p.mask.isEmpty()) {
+                    row.insert(p.text, p.text + tail);
+                    whole << p.text + tail;
+                } else {
+                    row.insert(p.text, 1234.5);
+                }
+            }
+        }
+        ASSERT_FALSE(whole.isEmpty());
+        TRows data({row});
+        TPreparedReport report(def, &data, {{QStringLiteral("CorpName"), QStringLiteral("城东图书馆")}});
+        const QList<TReportPage> pages = allPages(report);
+        ASSERT_EQ(pages.size(), 1);
+        QList<double> heights;
+        for (const QString& value : whole) {
+            const TRptItem* cell = nullptr;
+            for (const TRptItem& it : pages[0].items)
+                if (it.kind == TRptItem::Text && it.lines.join(QString()) == value)
+                    cell = &it;
+            ASSERT_TRUE(cell) << value.toStdString();
+            // Every line stands inside the cell.
+            EXPECT_LE(cell->textTop + cell->lines.size() * cell->lineHeight, cell->box.height() + 1e-6);
+            for (const QString& line : cell->lines)
+                EXPECT_LE(TextWidthMm(cell->font, line), cell->box.width() - cell->padLeft - cell->padRight + 1e-6);
+            heights << cell->box.height();
+        }
+        // The row grew, and its cells with it.
+        EXPECT_GT(heights.first(), designed);
+        for (const double h : heights)
+            EXPECT_NEAR(h, heights.first(), 1e-6);
+        // A look at the page, at 150 per inch.
+        QImage image(QSize(1240, 1754), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        PaintReportPage(painter, pages[0], 150 / 25.4);
+        painter.end();
+        image.save(QStringLiteral("/tmp/list_%1.png").arg(QString::fromLatin1(name).section(u'.', 0, 0)));
+    }
 }
 
 TEST(ReportQrp, PagesSurviveTheFileAndDamageIsRefused)
