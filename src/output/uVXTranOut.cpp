@@ -100,7 +100,7 @@ void TFrmTranOut::RGPSelectClick()
 
 void TFrmTranOut::EdtFileNameButtonClick()
 {
-    TFileRequest request;
+    TFileRequest request(TFileKind::Export);
     request.fileName = EdtFileName->text();
     const QString name = MsgSeam().saveFileName(request);
     if (!name.isEmpty())

@@ -37,7 +37,7 @@ QString withReason(const QString& message, const QString& reason)
 // The save dialog of a backup; empty when cancelled.
 QString chooseBackupName(const QString& programFolder)
 {
-    TFileRequest request;
+    TFileRequest request(TFileKind::Backup);
     request.caption = QStringLiteral("备份数据");
     request.directory = BackupFolder(programFolder);
     request.filter = QStringLiteral("Bck file (*.HCB)");
@@ -78,7 +78,7 @@ bool NRestoreClick(const QString& programFolder, const std::function<bool()>& cl
                TMsgIcon::Question, mbOk | mbCancel, mbCancel, mbCancel)
         != mbOk)
         return false;
-    TFileRequest request;
+    TFileRequest request(TFileKind::Backup);
     request.caption = QStringLiteral("选择备份文件");
     request.directory = BackupFolder(programFolder);
     request.filter = QStringLiteral("HCBck file (*.HCB)");

@@ -383,7 +383,7 @@ void TFrmImportData::LoadFieldMap()
 
 QString TFrmImportData::askFile(const QString& filter)
 {
-    TFileRequest request;
+    TFileRequest request(TFileKind::Import);
     request.caption = u"选择源文件"_s;
     request.filter = filter;
     return MsgSeam().openFileName(request);

@@ -461,6 +461,9 @@ TEST_P(ReaderTest, ThePictureIsKeptUntilCleared)
         seam.fileNames = {picture};
         dlg.SBtIn->click();
         EXPECT_FALSE(dlg.Image1->pixmap().isNull());
+        // A photo dialog: it starts where the last photo was picked.
+        ASSERT_EQ(seam.fileRequests.size(), 1);
+        EXPECT_EQ(seam.fileRequests[0].kind, TFileKind::Photo);
     });
     EXPECT_EQ(stored(), std::pair(picture, bytes));
     edit([&](TFrmReaderDataEdit& dlg) {
