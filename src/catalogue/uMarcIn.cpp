@@ -20,6 +20,7 @@ TFrmMarcIn::TFrmMarcIn(QWidget* parent) : TFrmBaseD(parent)
 {
     setObjectName(QStringLiteral("FrmMarcIn"));
     setWindowTitle(QStringLiteral("从Marc数据导入"));
+    HelpTopic = THelpTopic::BookPre;
     SetWindowColour(this, clFormCream);
 
     auto* label = new QLabel(QStringLiteral("选择Marc文件:"), this);

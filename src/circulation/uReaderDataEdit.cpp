@@ -37,6 +37,7 @@ TFrmReaderDataEdit::TFrmReaderDataEdit(QWidget* parent) : TFrmBaseDataEdit(paren
 {
     setObjectName(QStringLiteral("FrmReaderDataEdit"));
     setWindowTitle(QStringLiteral("读者信息"));
+    HelpTopic = THelpTopic::Readers;
     auto box = [this](QWidget* owner, const char* name) {
         auto* e = new QLineEdit(owner);
         e->setObjectName(QString::fromLatin1(name));

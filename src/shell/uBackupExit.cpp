@@ -129,6 +129,7 @@ TFrmBackupExit::TFrmBackupExit(const QString& programFolder, QWidget* parent)
     : TFrmBaseD(parent), m_programFolder(programFolder)
 {
     setObjectName(QStringLiteral("FrmBackupExit"));
+    HelpTopic = THelpTopic::Backup;
     auto* group = new QGroupBox(QStringLiteral("备份提示"), this);
     auto* text = new QLabel(QStringLiteral("    推荐退出此系统时备份当前数据,\n\n以防出现意外情况时,导致数据或账套\n\n"
                                            "被破坏或丢失,造成不可弥补的损失."),

@@ -74,6 +74,7 @@ TFrmImportData::TFrmImportData(QWidget* parent) : TFrmDlgBase(parent)
 {
     setObjectName(u"FrmImportData"_s);
     setWindowTitle(u"数据导入"_s);
+    HelpTopic = THelpTopic::Import;
     resize(560, 420);
 
     Notebook = new QStackedWidget(this);

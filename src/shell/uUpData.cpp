@@ -74,6 +74,7 @@ bool RunDataUpgrade(const QString& path, TUpgradeEnding ending, QProgressBar* pr
 TFrmUpData::TFrmUpData(QWidget* parent) : TFrmBaseD(parent)
 {
     setObjectName(QStringLiteral("FrmUpData"));
+    HelpTopic = THelpTopic::Backup;
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("Panel1"));
     panel->setFrameShape(QFrame::StyledPanel);

@@ -82,7 +82,7 @@ TEST_P(ReaderTest, TheListShowsTheFirstReadersByCodeWithoutThePicture)
     TFrmReaderData w;
     ShowActive(w);
     EXPECT_EQ(w.windowTitle(), u"读者管理"_s);
-    EXPECT_EQ(w.HelpTopic, u"tszl"_s);
+    EXPECT_EQ(w.HelpTopic, THelpTopic::Readers);
     EXPECT_EQ(w.ReportFile, u"ReaderData.rmf"_s);
     EXPECT_EQ(w.KeyField, u"Code"_s);
     EXPECT_EQ(listed(w), (QStringList{u"R001"_s, u"R002"_s, u"R003"_s, u"R004"_s, u"R005"_s}));
