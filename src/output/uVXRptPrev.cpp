@@ -417,7 +417,7 @@ void TfrmNetScapePreview::SaveClick()
         filters << QStringLiteral("文本文件 (*.txt)");
     if (report)
         filters.prepend(QStringLiteral("报表文件 (*.QRP)"));
-    TFileRequest request;
+    TFileRequest request(TFileKind::Report);
     request.caption = QStringLiteral("保存报表");
     request.filter = filters.join(QStringLiteral(";;"));
     request.defaultSuffix = report ? QStringLiteral("QRP") : QStringLiteral("pdf");
@@ -445,7 +445,7 @@ void TfrmNetScapePreview::OpenClick()
 {
     if (m_generating)
         return;
-    TFileRequest request;
+    TFileRequest request(TFileKind::Report);
     request.caption = QStringLiteral("打开报表");
     request.filter = QStringLiteral("报表文件 (*.QRP);;所有文件 (*)");
     request.defaultSuffix = QStringLiteral("QRP");
