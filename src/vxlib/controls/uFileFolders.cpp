@@ -72,12 +72,14 @@ void RememberFileFolder(TFileKind kind, const QString& file)
     f.last.insert(int(kind), folder);
     if (f.iniPath.isEmpty())
         return;
-    // A convenience: a folder that cannot be written to keeps the folders for the session.
+    // A convenience: where the file cannot be written the folders are kept for the session only,
+    // and the old file stays whole.
     QDir().mkpath(QFileInfo(f.iniPath).absolutePath());
     TIniFile ini;
     ini.load(f.iniPath);
     ini.setValue(kSection, kindKey(kind), QDir::toNativeSeparators(folder));
-    ini.save(f.iniPath);
+    if (!ini.save(f.iniPath))
+        return;
 }
 
 void KeepFileFoldersIn(const QString& path)
