@@ -539,8 +539,8 @@ void TFrmMain::registerOwnEntries()
     RegisterOpener(QStringLiteral("NChangeOperator"), [this] { NChangeOperatorClick(); });
     RegisterOpener(QStringLiteral("MenuItemContents"), [this] { ShowHelp(); });
     RegisterOpener(QStringLiteral("NChkMenu"), [this] { ShowShortCut(); });
-    RegisterOpener(QStringLiteral("N9"), [this] { OpenAddress(QStringLiteral("Support"), QStringLiteral("support.html")); });
-    RegisterOpener(QStringLiteral("N6"), [this] { OpenAddress(QStringLiteral("Questions"), QStringLiteral("faq.html")); });
+    RegisterOpener(QStringLiteral("N9"), [this] { OpenAddress(QStringLiteral("Support"), THelpTopic::Support); });
+    RegisterOpener(QStringLiteral("N6"), [this] { OpenAddress(QStringLiteral("Questions"), THelpTopic::Faq); });
     RegisterOpener(QStringLiteral("MenuItemAbout"), [this] { ShowAboutBox(this); });
     RegisterOpener(kLockAction, [] { LockSystem(); });
 }
@@ -864,7 +864,7 @@ bool TFrmMain::FormClose()
 
 void TFrmMain::ShowHelp()
 {
-    OpenHelpTopic(QStringLiteral("index"), helpFolder());
+    OpenHelpTopic(THelpTopic::Index, helpFolder());
 }
 
 QString TFrmMain::helpFolder() const
@@ -879,7 +879,7 @@ void TFrmMain::ShowShortCut()
     box.exec();
 }
 
-void TFrmMain::OpenAddress(const QString& key, const QString& localPage)
+void TFrmMain::OpenAddress(const QString& key, THelpTopic localPage)
 {
     // [Help] in ConSQL.ini may name a web address; otherwise the page beside the help topics.
     const QString ini = QDir(ProgramFolder).filePath(QStringLiteral("ConSQL.ini"));

@@ -114,7 +114,7 @@ void TFrmCatalogueList::InitForm()
 {
     TMDIBaseData::InitForm();
     ReportFile = QStringLiteral("BookData.rmf");
-    HelpTopic = QStringLiteral("tszl");
+    HelpTopic = THelpTopic::BookData;
     BtExcel->setEnabled(bool(Outputs().ImportExcel));
     OpenList({}, FirstRows);
     ShowTotals();

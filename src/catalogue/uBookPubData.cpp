@@ -32,7 +32,7 @@ void TFrmBookPubData::InitForm()
 {
     TMDIBaseData::InitForm();
     ReportFile = QStringLiteral("BookPubData.rmf");
-    HelpTopic = QStringLiteral("tszl");
+    HelpTopic = THelpTopic::DataTables;
     DBGrid1->SetFooterCount(QStringLiteral("Code"));
     openList({});
     Editcode->setFocus();

@@ -29,7 +29,7 @@ void TFrmOrderData::InitForm()
 {
     TMDIBaseData::InitForm();
     ReportFile = m_desc.periodical ? QStringLiteral("MagzOrderData.rmf") : QStringLiteral("BookShortData.rmf");
-    HelpTopic = QStringLiteral("tszl");
+    HelpTopic = THelpTopic::Orders;
     OpenList({});
     Editcode->setFocus();
 }

@@ -49,7 +49,7 @@ void TFrmRejectData::InitForm()
 {
     TMDIBaseData::InitForm();
     ReportFile = m_desc.periodical ? QStringLiteral("MagzRejectData.rmf") : QStringLiteral("BookRejectData.rmf");
-    HelpTopic = QStringLiteral("tszl");
+    HelpTopic = THelpTopic::Reject;
     OpenList({});
     EditBook->setFocus();
 }

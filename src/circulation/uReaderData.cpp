@@ -77,7 +77,7 @@ void TFrmReaderData::InitForm()
 {
     TMDIBaseData::InitForm();
     ReportFile = QStringLiteral("ReaderData.rmf");
-    HelpTopic = QStringLiteral("tszl");
+    HelpTopic = THelpTopic::Readers;
     enableOutputs();
     openList({}, FirstRows);
     Editcode->setFocus();

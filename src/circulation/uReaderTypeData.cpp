@@ -23,7 +23,7 @@ void TFrmReaderTypeData::InitForm()
 {
     TMDIBaseData::InitForm();
     ReportFile = QStringLiteral("ReadertypeData.rmf");
-    HelpTopic = QStringLiteral("tszl");
+    HelpTopic = THelpTopic::ReaderTypes;
     DBGrid1->SetFooterCount(QStringLiteral("Code"));
     openList();
 }

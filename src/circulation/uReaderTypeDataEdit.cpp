@@ -16,6 +16,7 @@ TFrmReaderTypeDataEdit::TFrmReaderTypeDataEdit(QWidget* parent) : TFrmBaseDataEd
 {
     setObjectName(QStringLiteral("FrmReaderTypeDataEdit"));
     setWindowTitle(QStringLiteral("读者类别"));
+    HelpTopic = THelpTopic::ReaderTypes;
     auto* grid = new QGridLayout(Panel1);
     auto box = [this](const char* name) {
         auto* e = new QLineEdit(Panel1);

@@ -119,6 +119,7 @@ TFrmReaderFine::TFrmReaderFine(const TItemKind& kind, QWidget* parent)
     const bool periodical = kind.periodical;
     setObjectName(periodical ? QStringLiteral("FrmReaderFine1") : QStringLiteral("FrmReaderFine"));
     setWindowTitle(QStringLiteral("罚款管理"));
+    HelpTopic = THelpTopic::Fines;
 
     auto edit = [this](const char* name, bool readOnly, bool number) {
         auto* e = new QLineEdit(this);

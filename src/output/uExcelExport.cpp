@@ -142,7 +142,7 @@ void FillGridSheet(TSheet& sheet, const QString& title, const QString& footer, c
 
 QString AskExcelFileName()
 {
-    TFileRequest request;
+    TFileRequest request(TFileKind::Export);
     request.caption = u"导出Excel"_s;
     request.filter = u"Excel 文件 (*.xlsx);;所有文件 (*)"_s;
     request.defaultSuffix = u"xlsx"_s;

@@ -426,7 +426,7 @@ void TfrmNetScapePreview::SaveClick()
     for (const TChoice& c : choices)
         filters << c.filter;
     QString chosenFilter;
-    TFileRequest request;
+    TFileRequest request(TFileKind::Report);
     request.caption = QStringLiteral("保存报表");
     request.filter = filters.join(QStringLiteral(";;"));
     request.defaultSuffix = choices.first().suffix;
@@ -470,7 +470,7 @@ void TfrmNetScapePreview::OpenClick()
 {
     if (m_generating)
         return;
-    TFileRequest request;
+    TFileRequest request(TFileKind::Report);
     request.caption = QStringLiteral("打开报表");
     request.filter = QStringLiteral("报表文件 (*.QRP);;所有文件 (*)");
     request.defaultSuffix = QStringLiteral("QRP");

@@ -87,12 +87,21 @@ void TFrmBaseD::FormShow()
     }
 }
 
+bool TFrmBaseD::showHelpKey(const QKeyEvent* event)
+{
+    if (!IsPlainKey(event, Qt::Key_F1) || (!m_helpButton && HelpTopic == THelpTopic::None))
+        return false;
+    if (m_helpButton)
+        m_helpButton->click();
+    else
+        OpenHelpTopic(HelpTopic);
+    return true;
+}
+
 bool TFrmBaseD::FormKeyDown(QKeyEvent* event)
 {
-    if (m_helpButton && IsPlainKey(event, Qt::Key_F1)) {
-        m_helpButton->click();
+    if (showHelpKey(event))
         return true;
-    }
     if (m_enterMovesOn && IsPlainEnter(event)) {
         focusNextChild();
         return true;
@@ -110,6 +119,13 @@ bool TFrmBaseD::CloseQuery()
 
 bool TFrmBaseD::event(QEvent* event)
 {
+    // Inside the main window F1 is the window's help, not the main window's contents: the key
+    // is claimed before the main window's shortcut takes it.
+    if (event->type() == QEvent::ShortcutOverride && (m_helpButton || HelpTopic != THelpTopic::None)
+        && IsPlainKey(static_cast<QKeyEvent*>(event), Qt::Key_F1)) {
+        event->accept();
+        return true;
+    }
     try {
         return QDialog::event(event);
     } catch (...) {
@@ -200,10 +216,8 @@ void TFrmBaseD::showEvent(QShowEvent* event)
 
 void TFrmBaseD::keyPressEvent(QKeyEvent* event)
 {
-    if (m_helpButton && IsPlainKey(event, Qt::Key_F1)) {
-        FormKeyDown(event);
+    if (showHelpKey(event))
         return;
-    }
     if (m_enterMovesOn && IsPlainEnter(event)) {
         focusNextChild();
         return;

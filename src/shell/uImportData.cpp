@@ -76,6 +76,7 @@ TFrmImportData::TFrmImportData(QWidget* parent) : TFrmDlgBase(parent)
 {
     setObjectName(u"FrmImportData"_s);
     setWindowTitle(u"数据导入"_s);
+    HelpTopic = THelpTopic::Import;
     resize(560, 420);
 
     Notebook = new QStackedWidget(this);
@@ -385,7 +386,7 @@ void TFrmImportData::LoadFieldMap()
 
 QString TFrmImportData::askFile(const QString& filter)
 {
-    TFileRequest request;
+    TFileRequest request(TFileKind::Import);
     request.caption = u"选择源文件"_s;
     request.filter = filter;
     return MsgSeam().openFileName(request);

@@ -42,6 +42,7 @@ QLineEdit* textBox(QWidget* parent, const char* name)
 TFrmParameter::TFrmParameter(QWidget* parent) : TFrmBaseD(parent)
 {
     setObjectName(QStringLiteral("FrmParameter"));
+    HelpTopic = THelpTopic::Parameters;
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
 

@@ -36,6 +36,7 @@ TFrmSortSet::TFrmSortSet(QWidget* parent)
 {
     setObjectName(QStringLiteral("FrmSortSet"));
     setWindowTitle(kRootText);
+    HelpTopic = THelpTopic::Classes;
 
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));

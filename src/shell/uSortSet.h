@@ -57,7 +57,6 @@ public:
 
     QString SelSortCode;
     QString SelSKey;
-    QString HelpTopic = QStringLiteral("classes");   // the help page of the window
 
     QToolBar* ToolBar1;
     QToolButton* TbtAdd;

@@ -308,6 +308,9 @@ TEST_P(ImportWizardTest, AReaderTableImportsFromDBase)
     click(wizard->RbDbf);
     seam.fileNames.push_back(path);
     click(wizard->BtnFile);
+    // An import dialog: it starts where the last import was picked.
+    ASSERT_EQ(seam.fileRequests.size(), 1);
+    EXPECT_EQ(seam.fileRequests[0].kind, TFileKind::Import);
     click(wizard->BtnNext);
     ASSERT_EQ(wizard->PageName(), u"PreData"_s);
     EXPECT_EQ(wizard->tblImportData.RecordCount(), 1);

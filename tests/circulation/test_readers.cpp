@@ -83,7 +83,7 @@ TEST_P(ReaderTest, TheListShowsTheFirstReadersByCodeWithoutThePicture)
     TFrmReaderData w;
     ShowActive(w);
     EXPECT_EQ(w.windowTitle(), u"读者管理"_s);
-    EXPECT_EQ(w.HelpTopic, u"tszl"_s);
+    EXPECT_EQ(w.HelpTopic, THelpTopic::Readers);
     EXPECT_EQ(w.ReportFile, u"ReaderData.rmf"_s);
     EXPECT_EQ(w.KeyField, u"Code"_s);
     EXPECT_EQ(listed(w), (QStringList{u"R001"_s, u"R002"_s, u"R003"_s, u"R004"_s, u"R005"_s}));
@@ -476,6 +476,9 @@ TEST_P(ReaderTest, ThePictureIsKeptUntilCleared)
         seam.fileNames = {picture};
         dlg.SBtIn->click();
         EXPECT_FALSE(dlg.Image1->pixmap().isNull());
+        // A photo dialog: it starts where the last photo was picked.
+        ASSERT_EQ(seam.fileRequests.size(), 1);
+        EXPECT_EQ(seam.fileRequests[0].kind, TFileKind::Photo);
     });
     EXPECT_EQ(stored(), std::pair(picture, bytes));
     edit([&](TFrmReaderDataEdit& dlg) {

@@ -68,7 +68,7 @@ TEST_P(ReaderTypeTest, ATypeAReaderHasCannotBeDeletedUntilTheReaderMoved)
     EXPECT_EQ(w.windowTitle(), u"读者类别"_s);
     EXPECT_FALSE(w.BtFind->isVisible());
     EXPECT_FALSE(w.BtPrint->isVisible());
-    EXPECT_EQ(w.HelpTopic, u"tszl"_s);
+    EXPECT_EQ(w.HelpTopic, THelpTopic::ReaderTypes);
     EXPECT_EQ(w.KeyField, u"Code"_s);
     // The restrictions read as words.
     ASSERT_TRUE(w.ADOqData->Locate(u"Code"_s, u"学生"_s));

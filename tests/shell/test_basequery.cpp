@@ -52,7 +52,7 @@ public:
     void InitForm() override
     {
         TMDIBaseQuery::InitForm();
-        HelpTopic = QStringLiteral("040301.html");
+        HelpTopic = THelpTopic::Queries;
         DBGridEh1Footer->SetFooterText(QStringLiteral("Code"), QStringLiteral("合计"));
         DBGridEh1Footer->SetFooterSum(QStringLiteral("ExceedFund"));
         RunQuery();

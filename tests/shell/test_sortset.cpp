@@ -393,8 +393,8 @@ TEST_P(SortSetTest, F1ShowsTheClassTreesHelpPage)
     QTest::keyClick(w->Tvtemp, Qt::Key_F1);
     SetHelpFolder({});
     ASSERT_EQ(seam.opened.size(), 1);
-    EXPECT_EQ(QFileInfo(seam.opened[0].toLocalFile()).fileName(), w->HelpTopic + QStringLiteral(".html"));
-    EXPECT_TRUE(QFileInfo(QDir(QStringLiteral(ZERDO_HELP_DIR)).filePath(w->HelpTopic + QStringLiteral(".html"))).isFile());
+    EXPECT_EQ(QFileInfo(seam.opened[0].toLocalFile()).fileName(), HelpTopicPage(w->HelpTopic));
+    EXPECT_TRUE(QFileInfo(QDir(QStringLiteral(ZERDO_HELP_DIR)).filePath(HelpTopicPage(w->HelpTopic))).isFile());
 }
 
 TEST_P(SortSetTest, WithoutTheClassRightTheTreeOnlyChooses)

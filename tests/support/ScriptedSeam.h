@@ -26,16 +26,16 @@ public:
     std::deque<QString> inputs;        // answers of input boxes; empty: cancelled
     std::deque<QString> fileNames;     // answers of file and folder dialogs; empty: cancelled
     std::deque<QString> fileFilters;   // filters chosen in save dialogs that ask for theirs
-    QList<TFileRequest> fileRequests;  // every open and save dialog asked for
 
     QList<TMsgBox> shown;
     QStringList prompts;
     QList<QUrl> opened;                // files and addresses opened, help pages shown
+    QList<TFileRequest> fileRequests;  // the file dialogs asked for
     bool browserOpens = true;          // what openUrl answers: false for a machine without a browser
 
     QStringList texts() const;
     QString lastText() const { return shown.isEmpty() ? QString() : shown.last().text; }
-    void clear() { shown.clear(); prompts.clear(); opened.clear(); }
+    void clear() { shown.clear(); prompts.clear(); opened.clear(); fileRequests.clear(); }
 
     TMsgButton message(const TMsgBox& box) override;
     bool inputText(const QString& caption, const QString& prompt, QString* value, bool masked) override;

@@ -1,8 +1,11 @@
 #include "uWidgetMsgSeam.h"
 
+#include "uFileFolders.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -92,16 +95,7 @@ bool TWidgetMsgSeam::inputText(const QString& caption, const QString& prompt, QS
 
 QString TWidgetMsgSeam::openFileName(const TFileRequest& r)
 {
-    if (!r.mustExist) {
-        // Any name is given back, so the caller's own message tells a missing file.
-        QFileDialog dlg(dialogParent(), r.caption, r.directory, r.filter);
-        dlg.setAcceptMode(QFileDialog::AcceptOpen);
-        dlg.setFileMode(QFileDialog::AnyFile);
-        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-            return {};
-        return dlg.selectedFiles().constFirst();
-    }
-    return QFileDialog::getOpenFileName(dialogParent(), r.caption, r.directory, r.filter);
+    return runFileDialog(r, QFileDialog::AcceptOpen);
 }
 
 namespace {
@@ -121,32 +115,47 @@ QString filterSuffix(const QString& filter)
 
 QString TWidgetMsgSeam::saveFileName(const TFileRequest& r)
 {
-    QFileDialog dlg(dialogParent(), r.caption, r.directory, r.filter);
-    dlg.setAcceptMode(QFileDialog::AcceptSave);
-    if (r.selectedFilter && !r.selectedFilter->isEmpty())
+    return runFileDialog(r, QFileDialog::AcceptSave);
+}
+
+QString TWidgetMsgSeam::runFileDialog(const TFileRequest& r, int acceptMode)
+{
+    const bool save = acceptMode == QFileDialog::AcceptSave;
+    QFileDialog dlg(dialogParent(), r.caption, FileDialogFolder(r), r.filter);
+    dlg.setObjectName(QStringLiteral("FileDialog"));
+    dlg.setAcceptMode(QFileDialog::AcceptMode(acceptMode));
+    // An open dialog that need not find the file gives back any name typed, so the caller's
+    // own message tells a missing file.
+    dlg.setFileMode(save || !r.mustExist ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (save && r.selectedFilter && !r.selectedFilter->isEmpty())
         dlg.selectNameFilter(*r.selectedFilter);
-    // A name typed without an extension takes that of the filter chosen, so the file is
-    // checked for overwriting under the name it will have.
-    auto followFilter = [&dlg, &r](const QString& filter) {
-        const QString suffix = filterSuffix(filter);
-        dlg.setDefaultSuffix(suffix.isEmpty() ? r.defaultSuffix : suffix);
-    };
     if (!r.defaultSuffix.isEmpty()) {
-        followFilter(dlg.selectedNameFilter());
-        QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, followFilter);
+        dlg.setDefaultSuffix(r.defaultSuffix);
+        if (save) {
+            // A name typed without an extension takes that of the filter chosen, so the file
+            // is checked for overwriting under the name it will have.
+            auto followFilter = [&dlg, &r](const QString& filter) {
+                const QString suffix = filterSuffix(filter);
+                dlg.setDefaultSuffix(suffix.isEmpty() ? r.defaultSuffix : suffix);
+            };
+            followFilter(dlg.selectedNameFilter());
+            QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, followFilter);
+        }
     }
     if (!r.fileName.isEmpty())
-        dlg.selectFile(r.fileName);
+        dlg.selectFile(QFileInfo(r.fileName).fileName());
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return {};
-    if (r.selectedFilter)
+    if (save && r.selectedFilter)
         *r.selectedFilter = dlg.selectedNameFilter();
-    return dlg.selectedFiles().constFirst();
+    const QString file = dlg.selectedFiles().constFirst();
+    RememberFileFolder(r.kind, file);
+    return file;
 }
 
 QString TWidgetMsgSeam::directory(const QString& caption, const QString& start)
 {
-    return QFileDialog::getExistingDirectory(dialogParent(), caption, start);
+    return QFileDialog::getExistingDirectory(dialogParent(), caption, start.isEmpty() ? DocumentsFolder() : start);
 }
 
 bool TWidgetMsgSeam::openUrl(const QUrl& url)

@@ -878,7 +878,7 @@ bool TVXCustomDBGrid::ExportToWord(const QString& header, const QString& footer,
         return false;
     }
     if (m_wordFile.isEmpty()) {
-        TFileRequest request;
+        TFileRequest request(TFileKind::Export);
         request.caption = u"保存为 Word 文档"_s;
         request.filter = u"Word 文档 (*.rtf *.doc);;所有文件 (*)"_s;
         request.defaultSuffix = u"rtf"_s;
