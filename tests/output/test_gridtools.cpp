@@ -161,6 +161,8 @@ TEST_F(GridTools, TheExportDialogRunsEachRouteAndClosesAfterIt)
         QString written;     // the file that must exist afterwards (empty: none)
     } routes[] = {
         {-1, {}, {}, {}},
+        // The Word route's save dialog cancelled: nothing written, nothing said.
+        {TFrmTranOut::itWord, {}, {}, {}},
         {TFrmTranOut::itWord, {}, u"w.rtf"_s, u"w.rtf"_s},
         {TFrmTranOut::itExcel, {}, u"e.xlsx"_s, u"e.xlsx"_s},
         {TFrmTranOut::itExcel, {}, {}, {}},

@@ -871,22 +871,21 @@ void TVXCustomDBGrid::closeFindEdit()
 
 bool TVXCustomDBGrid::ExportToWord(const QString& header, const QString& footer, TVXCustomDBGrid* grid)
 {
-    const QString notInstalled = u"WORD没有正确安装！"_s;
-    auto fail = [&] {
-        MsgBox(notInstalled, QString(), TMsgIcon::Warning, mbOk, mbOk);
-        return false;
-    };
     const TVXTools& tools = VXTools();
-    if (!tools.WriteWordDocument)
-        return fail();
+    // No writer of Word documents in this program.
+    if (!tools.WriteWordDocument) {
+        MsgBox(u"WORD没有正确安装！"_s, QString(), TMsgIcon::Warning, mbOk, mbOk);
+        return false;
+    }
     if (m_wordFile.isEmpty()) {
         TFileRequest request(TFileKind::Export);
         request.caption = u"保存为 Word 文档"_s;
         request.filter = u"Word 文档 (*.rtf *.doc);;所有文件 (*)"_s;
         request.defaultSuffix = u"rtf"_s;
         m_wordFile = MsgSeam().saveFileName(request);
+        // The operator cancelled the file dialog: nothing more to do or say.
         if (m_wordFile.isEmpty())
-            return fail();
+            return false;
     }
     if (!grid)
         grid = this;
@@ -934,10 +933,11 @@ bool TVXCustomDBGrid::ExportToWord(const QString& header, const QString& footer,
         doc.AddParagraph(footer);
     QString cause;
     if (!tools.WriteWordDocument(doc, m_wordFile, &cause)) {
-        if (cause.isEmpty())
-            return fail();
-        // The file could not be written: said as for every other file, with the cause.
-        MsgBox(u"生成文件:"_s + m_wordFile + u"出错！\n"_s + cause, u"错误"_s, TMsgIcon::Error, mbOk, mbOk);
+        // The file could not be written: said as for every other file, with the cause when known.
+        MsgBox(u"生成文件:"_s + m_wordFile + u"出错！"_s + (cause.isEmpty() ? QString() : u'\n' + cause), u"错误"_s,
+               TMsgIcon::Error, mbOk, mbOk);
+        // The next export asks for a file again instead of failing on this one for good.
+        m_wordFile.clear();
         return false;
     }
     m_wordDocument = doc;

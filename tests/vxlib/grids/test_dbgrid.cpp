@@ -879,16 +879,28 @@ TEST_F(DBGridWord, TwoColumnsAndThreeRecordsMakeOneFourByTwoTableAndASecondExpor
     EXPECT_TRUE(seam.shown.isEmpty());
 }
 
-TEST_F(DBGridWord, NoWriterACancelledNameOrAFailedWriteSayWordIsNotInstalled)
+TEST_F(DBGridWord, ACancelledNameDoesNothingAndOnlyAMissingWriterSaysWordIsNotInstalled)
 {
+    // The save dialog cancelled: no file, no message.
     seam.fileNames = {};
     EXPECT_FALSE(grid->ExportToWord({}, {}, grid));
-    seam.fileNames = {u"/tmp/grid.rtf"_s};
+    EXPECT_TRUE(files.isEmpty());
+    EXPECT_TRUE(seam.shown.isEmpty()) << seam.lastText().toStdString();
+    EXPECT_EQ(seam.prompts, QStringList{u"保存为 Word 文档"_s});
+
+    // A write that fails without a known cause names the file, and the next export asks again.
+    seam.fileNames = {u"/tmp/grid.rtf"_s, u"/tmp/other.rtf"_s};
     writerWorks = false;
     EXPECT_FALSE(grid->ExportToWord({}, {}, grid));
+    EXPECT_EQ(seam.texts(), QStringList{u"生成文件:/tmp/grid.rtf出错！"_s});
+    writerWorks = true;
+    EXPECT_TRUE(grid->ExportToWord({}, {}, grid));
+    EXPECT_EQ(files, (QStringList{u"/tmp/grid.rtf"_s, u"/tmp/other.rtf"_s}));
+
+    seam.clear();
     VXTools().WriteWordDocument = nullptr;
     EXPECT_FALSE(grid->ExportToWord({}, {}, grid));
-    EXPECT_EQ(seam.texts(), QStringList(3, u"WORD没有正确安装！"_s));
+    EXPECT_EQ(seam.texts(), QStringList{u"WORD没有正确安装！"_s});
     EXPECT_EQ(grid->ColumnByTitle(u"书名"_s), grid->Columns()[0]);
     EXPECT_EQ(grid->ColumnByFieldName(u"flag"_s), grid->Columns()[1]);
 }
