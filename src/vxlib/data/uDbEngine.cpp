@@ -9,9 +9,11 @@
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QStringEncoder>
 #include <QStringList>
 
 #include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include <cerrno>
 #include <cstring>
@@ -154,6 +156,49 @@ QString TDbDialect::left(const QString& expr, int n) const
 {
     return QStringLiteral("substr(%1, 1, %2)").arg(expr).arg(n);
 }
+
+QString TDbDialect::readingKey(const QString& expr) const
+{
+    if (m_engine == TDbEngine::SQLite)
+        return QStringLiteral("zerdo_reading_key(%1)").arg(expr);
+    return QStringLiteral("convert_to(translate(CAST(%1 AS text), 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', "
+                          "'abcdefghijklmnopqrstuvwxyz'), 'GB18030')")
+        .arg(expr);
+}
+
+QByteArray ReadingOrderKey(QStringView text)
+{
+    thread_local QStringEncoder gb("GB18030", QStringConverter::Flag::Stateless);
+    QString folded;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= u'A' && c <= u'Z') {
+            if (folded.isNull())
+                folded = text.toString();
+            folded[i] = QChar(char16_t(c + (u'a' - u'A')));
+        }
+    }
+    const QStringView shown = folded.isNull() ? text : QStringView(folded);
+    if (!gb.isValid())
+        return shown.toUtf8();
+    QByteArray out = gb.encode(shown);
+    return out;
+}
+
+namespace {
+// The reading order's function on a SQLite connection.
+void sqliteReadingKey(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto* text = static_cast<const char16_t*>(sqlite3_value_text16(argv[0]));
+    const int bytes = sqlite3_value_bytes16(argv[0]);
+    const QByteArray key = ReadingOrderKey(QStringView(text, bytes / 2));
+    sqlite3_result_blob(context, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+}
+} // namespace
 
 QString TDbDialect::lockRows(const QString& select) const
 {
@@ -492,6 +537,13 @@ QString TDbConnection::setupAfterOpen(QSqlDatabase& db)
                                              .arg(q.value(0).toString(), m_params.path);
         if (!run(QStringLiteral("PRAGMA synchronous=FULL")) || !run(QStringLiteral("SELECT count(*) FROM sqlite_master")))
             return q.lastError().text();
+        // The reading order of names and titles (TDbDialect::readingKey).
+        const QVariant handle = db.driver()->handle();
+        sqlite3* lite = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(handle.data())
+                                                                                         : nullptr;
+        if (!lite || sqlite3_create_function_v2(lite, "zerdo_reading_key", 1, SQLITE_UTF16 | SQLITE_DETERMINISTIC, nullptr,
+                                                &sqliteReadingKey, nullptr, nullptr, nullptr) != SQLITE_OK)
+            return QStringLiteral("cannot add the function zerdo_reading_key");
     } else {
         // Statements are kept prepared and run again; a plan made once for unknown values could
         // not use the partial indexes on open loans or the ranges of typed prefixes, so each run
