@@ -956,7 +956,11 @@ bool TDataSet::trimWindow(bool front)
 
 void TDataSet::MoveToPosition(int position)
 {
-    SetRecNo(position - RowOffset());
+    CheckActive();
+    if (position < 1 || RecNo() < 1)
+        return;
+    // Reads on as far as the position when it lies beyond the rows read.
+    MoveBy(position - RowOffset() - RecNo());
 }
 
 void TDataSet::FetchAll()
