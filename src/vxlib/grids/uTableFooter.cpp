@@ -178,10 +178,34 @@ QString TTableFooter::computeSum(int column) const
             break;
         }
     }
+    return FooterSumText(money, whole, real, hasMoney, hasReal, fieldAt(column));
+}
+
+QString FooterTotalText(const QVariant& total, const TField* field)
+{
+    TMoney money;
+    qint64 whole = 0;
+    double real = 0;
+    bool hasMoney = false;
+    bool hasReal = false;
+    if (total.metaType() == QMetaType::fromType<TMoney>()) {
+        money = total.value<TMoney>();
+        hasMoney = true;
+    } else if (total.typeId() == QMetaType::Double) {
+        real = total.toDouble();
+        hasReal = true;
+    } else if (total.isValid()) {
+        whole = total.toLongLong();
+    }
+    return FooterSumText(money, whole, real, hasMoney, hasReal, field);
+}
+
+QString FooterSumText(const TMoney& money, qint64 whole, double real, bool hasMoney, bool hasReal, const TField* field)
+{
     // The field's type decides how the sum shows (an empty money column shows 0.00); without a
     // dataset field the values do.
     enum { Whole, Money, Real } kind = hasReal ? Real : hasMoney ? Money : Whole;
-    if (const TField* field = fieldAt(column)) {
+    if (field) {
         if (field->DataType() == ftCurrency || field->DataType() == ftBCD || field->DataType() == ftFMTBcd)
             kind = hasReal ? Real : Money;
         else if (field->DataType() == ftFloat)

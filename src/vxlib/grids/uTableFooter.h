@@ -15,11 +15,20 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QVariant>
 #include <QWidget>
 
 class QAbstractItemModel;
 class QTableView;
 class TField;
+class TMoney;
+
+// A footer's sum as it shows: the money, whole numbers and other numbers added up, shown as the
+// field's type (or, without a field, the values) asks: money with two decimals, whole numbers
+// whole, other numbers with two decimals unless the sum is whole.
+QString FooterSumText(const TMoney& money, qint64 whole, double real, bool hasMoney, bool hasReal, const TField* field);
+// The same for a total a dataset gives (TDataSet::TotalSum: TMoney, double or a whole number).
+QString FooterTotalText(const QVariant& total, const TField* field);
 
 class TTableFooter : public QWidget {
     Q_OBJECT

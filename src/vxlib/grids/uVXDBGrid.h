@@ -154,6 +154,8 @@ public:
     TVXColumnTitle* Title() const { return m_title.get(); }
     // Width in pixels; -1 while the column is not showing.
     int Width() const;
+    // The width set for the column, also while it is not showing; 0 when none was set.
+    int StoredWidth() const { return m_width.value_or(0); }
     virtual void SetWidth(int value);
     // False also when a parent column is hidden.
     bool Visible() const;
