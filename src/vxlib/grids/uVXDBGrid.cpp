@@ -168,8 +168,10 @@ bool TVXColumn::fieldAlive() const
     TDataSet* ds = grid ? grid->HostDataSet() : nullptr;
     if (!ds)
         return false;
+    // A field freed with its data set may leave its address to a new field of another name.
     const auto& list = ds->FieldList();
-    return std::find(list.begin(), list.end(), m_field) != list.end();
+    return std::find(list.begin(), list.end(), m_field) != list.end() &&
+           (m_fieldName.isEmpty() || m_field->FieldName().compare(m_fieldName, Qt::CaseInsensitive) == 0);
 }
 
 TField* TVXColumn::Field()

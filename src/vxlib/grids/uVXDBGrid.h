@@ -171,6 +171,8 @@ public:
 
     // The bound field, looked up by name (without regard to case) on first need.
     TField* Field();
+    // Lets go of the bound field (the data set's fields are made anew); it is looked up again.
+    void ReleaseField() { m_field = nullptr; }
     virtual void SetField(TField* value);
     // Made by a form, a program or Add (true), or a default column of the grid's layout.
     bool IsStored() const { return m_stored; }

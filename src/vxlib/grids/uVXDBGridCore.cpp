@@ -469,6 +469,10 @@ void TVXCustomDBGrid::internalLayout()
     m_dataLink->ClearMapping();
     if (m_dataLink->Active())
         DefineFieldMap();
+    // Customised columns bind their fields again on demand.
+    if (m_columns->State() == TVXDBGridColumnsState::Customized)
+        for (TVXColumn* c : *m_columns)
+            c->ReleaseField();
 
     if (m_columns->State() == TVXDBGridColumnsState::Default) {
         for (int i = m_columns->Count() - 1; i >= 0; --i) {
