@@ -251,14 +251,31 @@ TDBListGrid::~TDBListGrid()
 QWidget* TDBListGrid::Widget() const { return m_box; }
 QWidget* TDBListGrid::FocusWidget() const { return m_grid; }
 
-void TDBListGrid::ClearColumns() { m_grid->ClearColumns(); }
-bool TDBListGrid::AddColumn(const QString& fieldName) { return m_grid->AddColumn(fieldName); }
+void TDBListGrid::ClearColumns()
+{
+    m_grid->ClearColumns();
+    m_layoutNames.clear();
+}
+
+bool TDBListGrid::AddColumn(const QString& fieldName)
+{
+    if (!m_grid->AddColumn(fieldName))
+        return false;
+    m_layoutNames.insert(m_grid->Columns().Items(m_grid->ColumnCount() - 1), fieldName);
+    return true;
+}
+
+QString TDBListGrid::layoutName(const TVXColumn* column) const
+{
+    const QString name = m_layoutNames.value(column);
+    return name.compare(column->FieldName(), Qt::CaseInsensitive) == 0 ? name : column->FieldName();
+}
 int TDBListGrid::ColumnCount() const
 {
     // Only the layout's columns: without them the grid keeps a default column of its own.
     return m_grid->Columns().State() == TVXDBGridColumnsState::Customized ? m_grid->ColumnCount() : 0;
 }
-QString TDBListGrid::ColumnField(int index) const { return m_grid->ColumnField(index); }
+QString TDBListGrid::ColumnField(int index) const { return layoutName(m_grid->Columns().Items(index)); }
 
 int TDBListGrid::ColumnWidth(int index) const
 {
@@ -292,7 +309,7 @@ QList<TListColumn> TDBListGrid::VisibleColumns() const
         TVXColumn* c = m_grid->DataColumn(i);
         if (!c || !c->Field())
             continue;
-        out.append({c->FieldName(), c->Title()->Caption(), c->Width(), c->Alignment()});
+        out.append({layoutName(c), c->Title()->Caption(), c->Width(), c->Alignment()});
     }
     return out;
 }

@@ -23,6 +23,7 @@ class QKeyEvent;
 class QTableView;
 class TDataSetModel;
 class TDataSource;
+class TVXColumn;
 class TVXCustomDBGrid;
 class TVXDBGrid;
 
@@ -144,6 +145,10 @@ public:
 
 private:
     class TTap;
+    // The field a column was added for, spelled as the layout spells it (a column takes its
+    // field's name as the engine gives it once bound).
+    QString layoutName(const TVXColumn* column) const;
+    QHash<const TVXColumn*, QString> m_layoutNames;
     QWidget* m_box;
     TVXDBGrid* m_grid;
     TGridFooter* m_footer;

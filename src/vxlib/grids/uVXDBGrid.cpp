@@ -195,8 +195,7 @@ void TVXColumn::SetField(TField* value)
     if (m_field == value)
         return;
     m_field = value;
-    // A name that differs only in letter case (as an engine gives it) keeps the column's spelling.
-    if (value && m_fieldName.compare(value->FieldName(), Qt::CaseInsensitive) != 0)
+    if (value)
         m_fieldName = value->FieldName();
     if (!m_stored) {
         if (!value)
