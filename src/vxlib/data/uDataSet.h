@@ -600,6 +600,9 @@ public:
     // RecordCount(); a dataset with records left asks its source (the SQL dataset: one
     // aggregate query for the count and the sums, see TSqlDataSet::SetSumFields).
     virtual int TotalCount();
+    // TotalCount when it is known without asking the source (every record read, or counted
+    // before); -1 otherwise.
+    virtual int KnownTotalCount() const { return CanFetchMore() || CanFetchBack() ? -1 : RecordCount(); }
     // The sum of a numeric data field over every record, read or not: TMoney for money fields,
     // qlonglong for whole numbers, double otherwise; null when no record has a value.
     virtual QVariant TotalSum(const TField* field);

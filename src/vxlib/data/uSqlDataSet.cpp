@@ -1219,6 +1219,27 @@ QString TSqlDataSet::orderList(int from, bool leadNonNull, bool backward) const
 std::vector<TSqlDataSet::PageSegment> TSqlDataSet::segments(const std::vector<QVariant>* position, bool backward,
                                                             bool inclusive) const
 {
+    std::vector<PageSegment> parts = segmentParts(position, backward, inclusive);
+    // No index serves the reading order: each part would be a scan of its own, so the parts
+    // (which follow each other in the order) are read as one.
+    const bool reading = std::any_of(m_pageColumns.begin(), m_pageColumns.end(), [](const PageColumn& c) { return c.reading; });
+    if (!reading || parts.size() < 2)
+        return parts;
+    PageSegment one{QString(), {}, 0, false, backward};
+    QStringList where;
+    for (const PageSegment& p : parts) {
+        if (p.where.isEmpty())
+            return {PageSegment{QString(), {}, 0, false, backward}};
+        where << QStringLiteral("(%1)").arg(p.where);
+        one.binds += p.binds;
+    }
+    one.where = where.join(QStringLiteral(" OR "));
+    return {one};
+}
+
+std::vector<TSqlDataSet::PageSegment> TSqlDataSet::segmentParts(const std::vector<QVariant>* position, bool backward,
+                                                                bool inclusive) const
+{
     // The rows after a position, in order, are the rows that equal it up to column j and come
     // after it in column j, for j from the last column to the first; each of these parts is
     // read with a condition an index can serve. Nulls are split off the same way. The rows
@@ -1869,6 +1890,13 @@ int TSqlDataSet::TotalCount()
     }
     ensureTotals();
     return m_totalCount;
+}
+
+int TSqlDataSet::KnownTotalCount() const
+{
+    if (!CanFetchMore() && !CanFetchBack())
+        return RecordCount();
+    return m_totalsValid && !FilterActive() && m_maxRows == 0 ? m_totalCount : -1;
 }
 
 QVariant TSqlDataSet::TotalSum(const TField* field)

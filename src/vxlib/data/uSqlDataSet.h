@@ -191,6 +191,7 @@ public:
     QStringList FirstPageSQL();
     QString CountSQL() const;
     int TotalCount() override;
+    int KnownTotalCount() const override;
     QVariant TotalSum(const TField* field) override;
 
 protected:
@@ -283,6 +284,7 @@ private:
     // for none; inclusive: the row at the position itself too (forward only).
     std::vector<PageSegment> segments(const std::vector<QVariant>* position, bool backward = false,
                                       bool inclusive = false) const;
+    std::vector<PageSegment> segmentParts(const std::vector<QVariant>* position, bool backward, bool inclusive) const;
     QString segmentSql(const PageSegment& seg, const QString& extraWhere, int limit) const;
     void resetPages();
     int readPages(qint64 want);

@@ -644,9 +644,12 @@ void TVXCustomDBGrid::updateScrollBar()
             bar->setRange(0, 0);
         return;
     }
-    const int records = partial ? std::max(ds->TotalCount(), ds->RowCount()) : ds->RowCount();
+    // The count is not asked for here (it may take a while): until it is known, the records read
+    // so far and those before them.
+    const int offset = ds->CanFetchBack() ? ds->RowOffset() : 0;
+    const int records = std::max(partial ? ds->KnownTotalCount() : -1, offset + ds->RowCount());
     const int max = records + page - 1;
-    const int pos = ds->State() == dsInsert ? bar->value() : std::max(1, (partial ? ds->RowOffset() : 0) + ds->RecNo());
+    const int pos = ds->State() == dsInsert ? bar->value() : std::max(1, offset + ds->RecNo());
     if (bar->minimum() != 1 || bar->maximum() != max)
         bar->setRange(1, max);
     if (bar->pageStep() != page)
@@ -699,9 +702,10 @@ void TVXCustomDBGrid::ScrollBarAction(Qt::Orientation orientation, int action, i
         case QAbstractSlider::SliderToMaximum: ds->Last(); break;
         default: {
             const bool partial = ds->CanFetchMore() || ds->CanFetchBack();
+            const int known = partial ? ds->KnownTotalCount() : ds->RecordCount();
             if (position <= 1)
                 ds->First();
-            else if (position >= (partial ? ds->TotalCount() : ds->RecordCount()))
+            else if (known >= 0 && position >= known)
                 ds->Last();
             else
                 ds->MoveToPosition(position);
