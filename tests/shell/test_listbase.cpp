@@ -114,6 +114,15 @@ protected:
         for (int i = 0; i < codes.size(); ++i)
             db().exec(u"INSERT INTO BookPub (Code, Isbn) VALUES (?, ?)"_s, {codes[i], u"7-%1"_s.arg(i + 1)});
     }
+    // Publishers P0001 .. Pn, their ISBNs in the other order.
+    void manyPublishers(int n)
+    {
+        TTransaction tx(db());
+        QSqlQuery ins = db().prepare(u"INSERT INTO BookPub (Code, Isbn) VALUES (?, ?)"_s);
+        for (int i = 1; i <= n; ++i)
+            db().execPrepared(ins, {u"P%1"_s.arg(i, 4, 10, QLatin1Char('0')), u"7-%1"_s.arg(n + 1 - i, 4, 10, QLatin1Char('0'))});
+        tx.commit();
+    }
     QStringList remaining()
     {
         QStringList out;
@@ -441,13 +450,7 @@ TEST_P(ListBaseTest, F1FromASearchBoxOpensTheHelpAndEscInTheGridCloses)
 TEST_P(ListBaseTest, AListOfManyRowsIsReadAPageAtATime)
 {
     constexpr int kRows = 3000;
-    {
-        TTransaction tx(db());
-        QSqlQuery ins = db().prepare(u"INSERT INTO BookPub (Code, Isbn) VALUES (?, ?)"_s);
-        for (int i = 1; i <= kRows; ++i)
-            db().execPrepared(ins, {u"P%1"_s.arg(i, 4, 10, QLatin1Char('0')), u"7-%1"_s.arg(kRows + 1 - i, 4, 10, QLatin1Char('0'))});
-        tx.commit();
-    }
+    manyPublishers(kRows);
     TTestList w;
     w.PageSize = 50;
     ShowActive(w);
@@ -560,13 +563,7 @@ TEST_P(ListBaseTest, TheGridsTitleMenuFindBoxAndMarksWorkOnAListReadAPageAtATime
 {
     InstallGridTools();
     constexpr int kRows = 1200;
-    {
-        TTransaction tx(db());
-        QSqlQuery ins = db().prepare(u"INSERT INTO BookPub (Code, Isbn) VALUES (?, ?)"_s);
-        for (int i = 1; i <= kRows; ++i)
-            db().execPrepared(ins, {u"P%1"_s.arg(i, 4, 10, QLatin1Char('0')), u"7-%1"_s.arg(kRows + 1 - i, 4, 10, QLatin1Char('0'))});
-        tx.commit();
-    }
+    manyPublishers(kRows);
     TTestList w;
     w.PageSize = 50;
     w.WindowRows = 200;

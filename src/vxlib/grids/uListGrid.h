@@ -20,7 +20,6 @@
 #include <memory>
 
 class QKeyEvent;
-class QTableView;
 class TDataSetModel;
 class TDataSource;
 class TVXColumn;
