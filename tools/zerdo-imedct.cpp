@@ -4,12 +4,12 @@
 //   zerdo-imedct [--rime-dir DIR] OUTPUT
 
 #include "uImeDctGen.h"
+#include "uSaveFile.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstdio>
 
@@ -35,10 +35,10 @@ int main(int argc, char* argv[])
     bool ok = BuildImeDct(TImeDctSources::inFolder(cli.value(rimeDir)), &table, &lines, &error);
     if (ok) {
         QDir().mkpath(QFileInfo(output).absolutePath());
-        QSaveFile f(output);
-        ok = f.open(QIODevice::WriteOnly) && f.write(table) == table.size() && f.commit();
+        TSaveError failure;
+        ok = SaveFileData(output, table, &failure);
         if (!ok)
-            error = QStringLiteral("cannot write %1: %2").arg(output, f.errorString());
+            error = failure.text();
     }
     if (!ok) {
         std::fprintf(stderr, "zerdo-imedct: %s\n", qPrintable(error));

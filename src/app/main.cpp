@@ -1,5 +1,6 @@
 #include "uBaseD.h"
 #include "uDMData.h"
+#include "uFileFolders.h"
 #include "uGridTools.h"
 #include "uHelp.h"
 #include "uMDIBaseData.h"
@@ -12,11 +13,18 @@
 #include "uWidgetMsgSeam.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
 
 int main(int argc, char* argv[])
 {
     TApplication app(argc, argv);
+    // Qt's own dialogs speak Chinese; without the translation they stay in English.
+    InstallQtTranslations();
     InstallWidgetMsgSeam();
+    // The folders the file dialogs last used, per kind of file, in the user's own settings.
+    KeepFileFoldersIn(QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+                          .filePath(QStringLiteral("zerdo/folders.ini")));
     InstallHelpWindow();
     InstallListExcelExport();
     InstallListReports();

@@ -12,6 +12,7 @@
 #include "uKeyPassword.h"
 #include "uLogin.h"
 #include "uMsgSeam.h"
+#include "uOperators.h"
 #include "uPubRoutines.h"
 #include "uPublic.h"
 #include "uShortCut.h"
@@ -185,10 +186,10 @@ const QList<TRightEntries>& MainWindowRights()
     // listed with its entries, so neither the menu nor a pop-up of the same entries opens them.
     static const QList<TRightEntries> rights{
         {0, {QStringLiteral("NBookSet")}},
-        {1, {QStringLiteral("NBookSortSet")}},
+        {kBookClassRightId, {QStringLiteral("NBookSortSet")}},
         {2, {QStringLiteral("NBookWordSet")}},
         {3, {QStringLiteral("NReaderSet")}},
-        {4, {QStringLiteral("NReaderSortSet")}},
+        {kReaderTypeRightId, {QStringLiteral("NReaderSortSet")}},
         {5, {QStringLiteral("NReaderWordSet")}},
         {6, {QStringLiteral("NBookReject")}},
         {7, {QStringLiteral("NBookShort")}},
@@ -538,8 +539,8 @@ void TFrmMain::registerOwnEntries()
     RegisterOpener(QStringLiteral("NChangeOperator"), [this] { NChangeOperatorClick(); });
     RegisterOpener(QStringLiteral("MenuItemContents"), [this] { ShowHelp(); });
     RegisterOpener(QStringLiteral("NChkMenu"), [this] { ShowShortCut(); });
-    RegisterOpener(QStringLiteral("N9"), [this] { OpenAddress(QStringLiteral("Support"), QStringLiteral("support.html")); });
-    RegisterOpener(QStringLiteral("N6"), [this] { OpenAddress(QStringLiteral("Questions"), QStringLiteral("faq.html")); });
+    RegisterOpener(QStringLiteral("N9"), [this] { OpenAddress(QStringLiteral("Support"), THelpTopic::Support); });
+    RegisterOpener(QStringLiteral("N6"), [this] { OpenAddress(QStringLiteral("Questions"), THelpTopic::Faq); });
     RegisterOpener(QStringLiteral("MenuItemAbout"), [this] { ShowAboutBox(this); });
     RegisterOpener(kLockAction, [] { LockSystem(); });
 }
@@ -606,11 +607,10 @@ QSet<int> TFrmMain::readGrantedRights(const QString& operatorCode) const
     QSet<int> granted;
     if (operatorCode.isEmpty() || !DMData)
         return granted;
-    auto q = Db().exec(QStringLiteral("SELECT ModuleId, Ifcheck FROM UserModule WHERE Usecode = ? ORDER BY ModuleId"),
-                            {operatorCode});
-    while (q.next())
-        if (TDbConnection::toBool(q.value(1)))
-            granted.insert(q.value(0).toInt());
+    const TRightFlags flags = TOperators(Db()).LoadRights(operatorCode);
+    for (int id = 0; id < TSeedData::RightCount; ++id)
+        if (flags[static_cast<size_t>(id)])
+            granted.insert(id);
     return granted;
 }
 
@@ -864,7 +864,7 @@ bool TFrmMain::FormClose()
 
 void TFrmMain::ShowHelp()
 {
-    OpenHelpTopic(QStringLiteral("index"), helpFolder());
+    OpenHelpTopic(THelpTopic::Index, helpFolder());
 }
 
 QString TFrmMain::helpFolder() const
@@ -879,7 +879,7 @@ void TFrmMain::ShowShortCut()
     box.exec();
 }
 
-void TFrmMain::OpenAddress(const QString& key, const QString& localPage)
+void TFrmMain::OpenAddress(const QString& key, THelpTopic localPage)
 {
     // [Help] in ConSQL.ini may name a web address; otherwise the page beside the help topics.
     const QString ini = QDir(ProgramFolder).filePath(QStringLiteral("ConSQL.ini"));

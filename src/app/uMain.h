@@ -10,6 +10,8 @@
 // something opens it (an opener, see RegisterOpener) and, if a right guards it, the operator
 // holds that right.
 
+#include "uHelpTopics.h"
+
 #include <QDate>
 #include <QHash>
 #include <QMainWindow>
@@ -172,7 +174,7 @@ private:
     void ShowHelp();
     QString helpFolder() const;
     void ShowShortCut();
-    void OpenAddress(const QString& key, const QString& localPage);
+    void OpenAddress(const QString& key, THelpTopic localPage);
     void centreStartupChild(QMdiSubWindow* child);
 
     QHash<QString, QAction*> m_entries;        // menu entries and own actions by name

@@ -114,7 +114,7 @@ void TFrmCatalogueList::InitForm()
 {
     TMDIBaseData::InitForm();
     ReportFile = QStringLiteral("BookData.rmf");
-    HelpTopic = QStringLiteral("tszl");
+    HelpTopic = THelpTopic::BookData;
     BtExcel->setEnabled(bool(Outputs().ImportExcel));
     OpenList({}, FirstRows);
     ShowTotals();
@@ -171,6 +171,8 @@ QString TFrmCatalogueList::CurrentId() const
 
 void TFrmCatalogueList::SbtFindClick()
 {
+    if (!CheckInputText(Panel1))
+        return;
     ShowCondition(TCatalogueRules::QuickSearch(Db(), desc(), Editcode->text(), EditIsbn->text(),
                                                EditSort->text()));
 }

@@ -31,6 +31,7 @@ TFrmBookDataEdit::TFrmBookDataEdit(const TCatalogueDesc& catalogue, QWidget* par
 {
     setObjectName(QStringLiteral("FrmBookDataEdit"));
     setWindowTitle(QStringLiteral("图书信息"));
+    HelpTopic = THelpTopic::BookData;
     const bool codes = catalogue.HasCodes();
 
     NewHeadBoxes();

@@ -8,6 +8,7 @@ TFrmBookPreDataEdit::TFrmBookPreDataEdit(QWidget* parent) : TFrmBookDataEdit(TCa
 {
     setObjectName(QStringLiteral("FrmBookPreDataEdit"));
     setWindowTitle(QStringLiteral("图书预编"));
+    HelpTopic = THelpTopic::BookPre;
     resize(780, 450);
 }
 

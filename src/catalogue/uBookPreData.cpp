@@ -48,7 +48,7 @@ void TFrmBookPreData::InitForm()
 {
     TFrmCatalogueList::InitForm();
     ReportFile = QStringLiteral("BookDataPre.rmf");
-    HelpTopic = QStringLiteral("tszl");
+    HelpTopic = THelpTopic::BookPre;
 }
 
 bool TFrmBookPreData::CanDelete()

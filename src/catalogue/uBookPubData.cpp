@@ -34,7 +34,7 @@ void TFrmBookPubData::InitForm()
 {
     TMDIBaseData::InitForm();
     ReportFile = QStringLiteral("BookPubData.rmf");
-    HelpTopic = QStringLiteral("tszl");
+    HelpTopic = THelpTopic::DataTables;
     DBGrid1->SetFooterCount(QStringLiteral("Code"));
     openList({});
     Editcode->setFocus();
@@ -49,6 +49,8 @@ void TFrmBookPubData::openList(const TSqlCondition& condition)
 
 void TFrmBookPubData::SbtFindClick()
 {
+    if (!CheckInputText(Panel1))
+        return;
     const QString t = Editcode->text().trimmed();
     if (t.isEmpty()) {
         openList({});

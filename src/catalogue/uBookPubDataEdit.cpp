@@ -14,6 +14,7 @@ TFrmBookPubDataEdit::TFrmBookPubDataEdit(QWidget* parent) : TFrmBaseDataEdit(par
 {
     setObjectName(QStringLiteral("FrmBookPubDataEdit"));
     setWindowTitle(QStringLiteral("图书类别"));
+    HelpTopic = THelpTopic::DataTables;
     auto* form = new QFormLayout(Panel1);
     EditCode = new QLineEdit(Panel1);
     EditCode->setObjectName(QStringLiteral("EditCode"));

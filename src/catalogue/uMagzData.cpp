@@ -28,6 +28,7 @@ void TFrmMagzData::InitForm()
 {
     TFrmCatalogueList::InitForm();
     ReportFile = QStringLiteral("MagzData.rmf");
+    HelpTopic = THelpTopic::MagzData;
 }
 
 QString TFrmMagzData::ListOrder() const

@@ -27,6 +27,7 @@ TFrmMagzDataEdit::TFrmMagzDataEdit(QWidget* parent) : TFrmCatalogueDataEdit(TCat
 {
     setObjectName(QStringLiteral("FrmMagzDataEdit"));
     setWindowTitle(QStringLiteral("期刊信息"));
+    HelpTopic = THelpTopic::MagzData;
 
     NewHeadBoxes();
     DBEdit1 = NewBox("DBEdit1");

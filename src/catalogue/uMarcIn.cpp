@@ -20,6 +20,7 @@ TFrmMarcIn::TFrmMarcIn(QWidget* parent) : TFrmBaseD(parent)
 {
     setObjectName(QStringLiteral("FrmMarcIn"));
     setWindowTitle(QStringLiteral("从Marc数据导入"));
+    HelpTopic = THelpTopic::BookPre;
     SetWindowColour(this, clFormCream);
 
     auto* label = new QLabel(QStringLiteral("选择Marc文件:"), this);
@@ -60,9 +61,9 @@ TFrmMarcIn::TFrmMarcIn(QWidget* parent) : TFrmBaseD(parent)
 
 void TFrmMarcIn::SbtFileClick()
 {
-    TFileRequest request;
+    TFileRequest request(TFileKind::Import);
     request.caption = QStringLiteral("选择Marc文件");
-    request.directory = QFileInfo(EditFile->text()).absolutePath();
+    request.fileName = QDir::fromNativeSeparators(EditFile->text().trimmed());
     request.filter = QStringLiteral("Marc 文件 (*.iso *.mrc *.marc *.txt);;所有文件 (*)");
     const QString name = MsgSeam().openFileName(request);
     if (!name.isEmpty())

@@ -29,7 +29,7 @@ void TFrmOrderData::InitForm()
 {
     TMDIBaseData::InitForm();
     ReportFile = m_desc.periodical ? QStringLiteral("MagzOrderData.rmf") : QStringLiteral("BookShortData.rmf");
-    HelpTopic = QStringLiteral("tszl");
+    HelpTopic = THelpTopic::Orders;
     OpenList({});
     Editcode->setFocus();
 }
@@ -48,6 +48,8 @@ bool TFrmOrderData::CanDelete()
 
 void TFrmOrderData::SbtFindClick()
 {
+    if (!CheckInputText(Panel1))
+        return;
     OpenList(TOrderRules::QuickSearch(Db(), m_desc, Editcode->text()));
 }
 

@@ -52,6 +52,7 @@ TFrmOrderDataEdit::TFrmOrderDataEdit(const TOrderDesc& desc, QWidget* parent) : 
     const bool magz = desc.periodical;
     setObjectName(magz ? QStringLiteral("FrmMagzOrderDataEdit") : QStringLiteral("FrmBookShortDataEdit"));
     setWindowTitle(magz ? QStringLiteral("征订信息") : QStringLiteral("图书征订"));
+    HelpTopic = THelpTopic::Orders;
     const QString pickHint = QStringLiteral("点击按钮或按+/F5键选择设定数据");
     auto* grid = new QGridLayout(Panel1);
     grid->setHorizontalSpacing(6);

@@ -44,7 +44,7 @@ TQryClassStats::TQryClassStats(const TItemKind& kind, QWidget* parent) : TMDIBas
 void TQryClassStats::InitForm()
 {
     TMDIBaseQuery::InitForm();
-    HelpTopic = QStringLiteral("statistics");
+    HelpTopic = THelpTopic::Statistics;
     if (!m_opened)
         OpenStatistics();
 }

@@ -49,7 +49,7 @@ void TFrmRejectData::InitForm()
 {
     TMDIBaseData::InitForm();
     ReportFile = m_desc.periodical ? QStringLiteral("MagzRejectData.rmf") : QStringLiteral("BookRejectData.rmf");
-    HelpTopic = QStringLiteral("tszl");
+    HelpTopic = THelpTopic::Reject;
     OpenList({});
     EditBook->setFocus();
 }
@@ -73,6 +73,8 @@ void TFrmRejectData::BeforeDelete()
 
 void TFrmRejectData::SbtFindClick()
 {
+    if (!CheckInputText(Panel1))
+        return;
     OpenList(TRejectRules::Filter(Db(), EditBook->text(), EditReader->text()));
 }
 

@@ -21,6 +21,7 @@ TFrmRejectDataEdit::TFrmRejectDataEdit(const TRejectDesc& desc, QWidget* parent)
     const bool magz = desc.periodical;
     setObjectName(magz ? QStringLiteral("FrmMagzRejectDataEdit") : QStringLiteral("FrmBookRejectDataEdit"));
     setWindowTitle(magz ? QStringLiteral("期刊报废") : QStringLiteral("图书报废"));
+    HelpTopic = THelpTopic::Reject;
     auto box = [this](const char* name) {
         auto* e = new QLineEdit(Panel1);
         e->setObjectName(QString::fromLatin1(name));

@@ -21,6 +21,7 @@ TFrmBookDest::TFrmBookDest(bool periodical, QWidget* parent) : TFrmLoanList(pare
 {
     setObjectName(periodical ? QStringLiteral("FrmMagzDest") : QStringLiteral("FrmBookDest"));
     setWindowTitle(QStringLiteral("预约记录"));
+    HelpTopic = THelpTopic::Reservations;
     if (periodical)
         SetColumns({{QStringLiteral("Rcode"), QStringLiteral("读者编号"), 73},
                     {QStringLiteral("ReaderName"), QStringLiteral("读者姓名"), 74},
@@ -104,6 +105,8 @@ TSqlCondition TFrmBookDest::SearchCondition(TDbConnection& conn, bool periodical
 
 void TFrmBookDest::EditCodeKeyPress()
 {
+    if (!CheckInputText(EditCode))
+        return;
     OpenReservations(SearchCondition(Db(), m_periodical, EditCode->text().trimmed()));
 }
 

@@ -18,6 +18,7 @@ TFrmBookExceedList::TFrmBookExceedList(bool periodical, QWidget* parent) : TFrmL
 {
     setObjectName(periodical ? QStringLiteral("FrmMagzExceedList") : QStringLiteral("FrmBookExceedList"));
     setWindowTitle(periodical ? QStringLiteral("期刊逾期未还") : QStringLiteral("图书逾期未还"));
+    HelpTopic = THelpTopic::Overdue;
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
     if (periodical)

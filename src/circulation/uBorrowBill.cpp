@@ -20,14 +20,14 @@ TBorrowDesk::TBorrowDesk(const TItemKind& kind, QWidget* parent) : TMDIBase(kind
     if (kind.periodical) {
         setObjectName(QStringLiteral("FrmBorrowBill1"));
         setWindowTitle(QStringLiteral("借还期刊"));
-        HelpTopic = QStringLiteral("magzdesk");
+        HelpTopic = THelpTopic::MagzDesk;
         LbBCode->setText(QStringLiteral("期刊编号 (条形码):"));
         Rb2->hide();
         AtRenew->setEnabled(false);
     } else {
         setObjectName(QStringLiteral("FrmBorrowBill"));
         setWindowTitle(QStringLiteral("借还图书"));
-        HelpTopic = QStringLiteral("bookdesk");
+        HelpTopic = THelpTopic::BookDesk;
     }
 }
 

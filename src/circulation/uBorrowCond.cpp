@@ -47,6 +47,7 @@ void fillList(QComboBox* combo, const QString& sql)
 
 TFrmPeriodCond::TFrmPeriodCond(const QString& periodCaption, QWidget* parent) : TFrmBaseCond(parent)
 {
+    HelpTopic = THelpTopic::Queries;
     DateFrom = newDate(Panel1, "DateFrom");
     DateTo = newDate(Panel1, "DateTo");
     AttachKeyHandler(DateFrom);

@@ -551,7 +551,10 @@ TScanResult TDeskRules::activateLine(int index)
         const QDate d = pickDueDate(m_lines[index].returnDate);
         if (!d.isValid())
             return TScanResult::Ignored;
-        m_lines[index].returnDate = d;
+        if (!setDueDate(index, d)) {
+            ShowInfo(DueBeforeLoanMessage(d, m_lines[index].borrowDate));
+            return TScanResult::Refused;
+        }
         return TScanResult::Added;
     }
     case TDeskMode::Renew:
@@ -577,10 +580,20 @@ void TDeskRules::deleteLine(int index)
     m_lines.removeAt(index);
 }
 
-void TDeskRules::setDueDate(int index, const QDate& due)
+bool TDeskRules::setDueDate(int index, const QDate& due)
 {
-    if (index >= 0 && index < m_lines.size() && m_lines[index].state == LoanState::NewLoan && due.isValid())
-        m_lines[index].returnDate = due;
+    if (index < 0 || index >= m_lines.size() || m_lines[index].state != LoanState::NewLoan || !due.isValid())
+        return false;
+    // A loan due before it was lent would be overdue, and fined, from the day it goes out.
+    if (due < m_lines[index].borrowDate)
+        return false;
+    m_lines[index].returnDate = due;
+    return true;
+}
+
+QString TDeskRules::DueBeforeLoanMessage(const QDate& due, const QDate& borrowed)
+{
+    return QStringLiteral("应还日%1早于借书日期%2,请重新选择!").arg(DateText(due), DateText(borrowed));
 }
 
 bool TDeskRules::checkSave() const
@@ -703,6 +716,8 @@ void TDeskRules::saveBorrow()
     bool lent = false;
     for (const TWorkLine& l : std::as_const(m_lines)) {
         if (l.state == LoanState::NewLoan) {
+            if (l.returnDate.isValid() && l.returnDate < l.borrowDate)
+                throw EDeskConflict(QStringLiteral("%1%2的应还日早于借书日期,存盘失败！").arg(m_kind.word, l.code));
             const QString first = earliestReservationReader(l.code);
             if (!first.isEmpty() && !sameCode(first, rc))
                 throw EDeskConflict(QStringLiteral("%1%2已经被他人预约,存盘失败！").arg(m_kind.word, l.code));

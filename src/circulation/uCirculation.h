@@ -96,14 +96,17 @@ public:
 
     // Processes a scanned or typed item code (or ISBN) in the current mode.
     TScanResult processCode(const QString& text);
-    // The double-click on a line: due date of a new loan (borrow, through pickDueDate), renew
-    // or return of that line.
+    // The double-click on a line: due date of a new loan (borrow, through pickDueDate; a date
+    // before the loan date is refused and the line keeps its date), renew or return of that line.
     TScanResult activateLine(int index);
 
     // Removes a line; a new loan gives its place back to the limit and the total.
     void deleteLine(int index);
-    // Changes the due date of a new loan line.
-    void setDueDate(int index, const QDate& due);
+    // Changes the due date of a new loan line. False, and the line keeps its date, for a date
+    // before the line's loan date (see DueBeforeLoanMessage), an invalid one or another line.
+    bool setDueDate(int index, const QDate& due);
+    // The refusal of a due date before the loan date.
+    static QString DueBeforeLoanMessage(const QDate& due, const QDate& borrowed);
 
     // May the work list be saved (shows the refusal).
     bool checkSave() const;

@@ -1,6 +1,9 @@
 #include "uFindReaderSort.h"
 
+#include "uDMData.h"
+#include "uPublic.h"
 #include "uReaderTypeDataEdit.h"
+#include "uReaderTypeRules.h"
 
 #include <QPushButton>
 #include <QTableView>
@@ -13,11 +16,15 @@ TFrmFindReaderSort::TFrmFindReaderSort(QWidget* parent) : TFrmFindQuery(parent)
     SetModes({{QStringLiteral("按名称查找"), QStringLiteral("Code")}});
     RowLimit = 0;
     ToolBar1->hide();
+    BtAdd->setEnabled(false);   // until the operator's right is read
     resize(300, 320);
 }
 
 void TFrmFindReaderSort::InitForm()
 {
+    // Without the right, or when it cannot be read, the picker only chooses.
+    BtAdd->setEnabled(false);
+    BtAdd->setEnabled(TReaderTypeRules::MayChange(Db(), OperatorCode));
     TFrmFindQuery::InitForm();
     setWindowTitle(QStringLiteral("选择读者类别"));
     DBGrid1->setFocus();
@@ -35,6 +42,8 @@ QList<TSqlCondition> TFrmFindReaderSort::SearchConditions(const QString&) const
 
 void TFrmFindReaderSort::BtAddClick()
 {
+    if (!BtAdd->isEnabled())
+        return;
     {
         TFrmReaderTypeDataEdit dlg(this);
         dlg.AddMode = 1;

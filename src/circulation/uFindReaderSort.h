@@ -1,7 +1,8 @@
 #pragma once
 
-// The reader type picker: every type by name; 增加 adds one through the type editor. Hands
-// back the type's name.
+// The reader type picker: every type by name; 增加 adds one through the type editor, for an
+// operator holding the right 读者类别 (for anyone else it is disabled). Hands back the type's
+// name.
 
 #include "uFindQuery.h"
 

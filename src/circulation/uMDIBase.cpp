@@ -189,6 +189,11 @@ void TMDIBase::InitForm()
 
 void TMDIBase::ProcessBookCode()
 {
+    // Refused like a code the desk does not know: the box is emptied for the next scan.
+    if (!CheckInputText(EditBCode)) {
+        EditBCode->clear();
+        return;
+    }
     AfterScan(m_rules.processCode(EditBCode->text()));
 }
 
@@ -199,6 +204,10 @@ bool TMDIBase::CheckSave()
 
 void TMDIBase::LoadReader()
 {
+    if (!CheckInputText(EditRCode)) {
+        EditRCode->clear();
+        return;
+    }
     const QString code = EditRCode->text().trimmed();
     bool known = false;
     try {

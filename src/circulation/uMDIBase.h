@@ -28,9 +28,6 @@ public:
 
     // The layout code of the current mode.
     QString TableCode() const { return m_rules.tableCode(); }
-    // The desk's page of the help (F1).
-    QString HelpTopic;
-
     void InitForm() override;
     // Handles the code in the item box in the current mode.
     virtual void ProcessBookCode();

@@ -46,7 +46,7 @@ TFrmQryLoans::TFrmQryLoans(TLoanQueryKind kind, bool periodical, QWidget* parent
 void TFrmQryLoans::InitForm()
 {
     TMDIBaseQuery::InitForm();
-    HelpTopic = CirculationQueryHelp;
+    HelpTopic = THelpTopic::Queries;
     if (!ADOQueryBill->Active())
         RunQuery();
 }

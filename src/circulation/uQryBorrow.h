@@ -79,8 +79,5 @@ std::unique_ptr<TFrmQryLoans> NewLoanQuery(TLoanQueryKind kind, bool periodical,
 // its rows read before it shows, modally. A failing statement throws before any window shows.
 void RunLoanQuery(TLoanQueryKind kind, bool periodical, QWidget* parent);
 
-// The help page of the circulation queries.
-inline const QString CirculationQueryHelp = QStringLiteral("040301.html");
-
 // Puts a control of a query window on its caption row, left of the caption.
 void AddToCaptionRow(TMDIBaseQuery& window, QWidget* control);

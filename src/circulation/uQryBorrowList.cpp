@@ -57,7 +57,7 @@ TFrmQryBorrowList::TFrmQryBorrowList(bool periodical, QWidget* parent) : TMDIBas
 void TFrmQryBorrowList::InitForm()
 {
     TMDIBaseQuery::InitForm();
-    HelpTopic = CirculationQueryHelp;
+    HelpTopic = THelpTopic::Queries;
     {
         const QSignalBlocker quiet(DTPDate);
         DTPDate->setDate(BusinessDate);

@@ -24,7 +24,7 @@ TFrmQryRanking::TFrmQryRanking(bool readers, bool periodical, QWidget* parent)
 void TFrmQryRanking::InitForm()
 {
     TMDIBaseQuery::InitForm();
-    HelpTopic = CirculationQueryHelp;
+    HelpTopic = THelpTopic::Queries;
     if (!ADOQueryBill->Active())
         RunQuery();
 }

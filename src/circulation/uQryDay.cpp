@@ -53,7 +53,7 @@ void TFrmQryDay::InitForm()
 {
     TMDIBaseQuery::InitForm();
     DTPDate->setDate(BusinessDate);
-    HelpTopic = CirculationQueryHelp;
+    HelpTopic = THelpTopic::Queries;
     SetConditionCaption(DayCaption(DTPDate->date()));
     BtFind->click();
 }

@@ -77,7 +77,7 @@ void TFrmReaderData::InitForm()
 {
     TMDIBaseData::InitForm();
     ReportFile = QStringLiteral("ReaderData.rmf");
-    HelpTopic = QStringLiteral("tszl");
+    HelpTopic = THelpTopic::Readers;
     enableOutputs();
     openList({}, FirstRows);
     Editcode->setFocus();
@@ -107,6 +107,8 @@ void TFrmReaderData::showTotal()
 
 void TFrmReaderData::SbtFindClick()
 {
+    if (!CheckInputText(Panel1))
+        return;
     const QString t = Editcode->text().trimmed();
     // The whole list once the box is empty; a search lists every reader it finds.
     ShowCondition(TReaderRules::QuickSearch(Db(), t));

@@ -9,9 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDateEdit>
-#include <QDir>
 #include <QFile>
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -39,6 +37,7 @@ TFrmReaderDataEdit::TFrmReaderDataEdit(QWidget* parent) : TFrmBaseDataEdit(paren
 {
     setObjectName(QStringLiteral("FrmReaderDataEdit"));
     setWindowTitle(QStringLiteral("读者信息"));
+    HelpTopic = THelpTopic::Readers;
     auto box = [this](QWidget* owner, const char* name) {
         auto* e = new QLineEdit(owner);
         e->setObjectName(QString::fromLatin1(name));
@@ -376,9 +375,8 @@ void TFrmReaderDataEdit::SpeedButton1Click()
 
 void TFrmReaderDataEdit::SBtInClick()
 {
-    TFileRequest request;
+    TFileRequest request(TFileKind::Photo);
     request.caption = QStringLiteral("查找相片");
-    request.directory = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bmp"));
     request.filter = QStringLiteral("图片文件 (*.bmp *.jpg *.jpeg *.png *.gif);;所有文件 (*)");
     const QString path = MsgSeam().openFileName(request);
     if (path.isEmpty())

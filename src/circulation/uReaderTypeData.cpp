@@ -25,7 +25,7 @@ void TFrmReaderTypeData::InitForm()
 {
     TMDIBaseData::InitForm();
     ReportFile = QStringLiteral("ReadertypeData.rmf");
-    HelpTopic = QStringLiteral("tszl");
+    HelpTopic = THelpTopic::ReaderTypes;
     DBGrid1->SetFooterCount(QStringLiteral("Code"));
     openList();
 }
@@ -44,6 +44,10 @@ void TFrmReaderTypeData::openList()
 
 bool TFrmReaderTypeData::CanDelete()
 {
+    if (!TReaderTypeRules::MayChange(Db(), OperatorCode)) {
+        ShowInfo(TReaderTypeRules::NoRightMessage);
+        return false;
+    }
     // An empty list has no row to keep.
     const QString code = CurrentCode();
     if (code.isEmpty() || !TReaderTypeRules::HasReaders(Db(), code))

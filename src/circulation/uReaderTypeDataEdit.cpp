@@ -16,6 +16,7 @@ TFrmReaderTypeDataEdit::TFrmReaderTypeDataEdit(QWidget* parent) : TFrmBaseDataEd
 {
     setObjectName(QStringLiteral("FrmReaderTypeDataEdit"));
     setWindowTitle(QStringLiteral("读者类别"));
+    HelpTopic = THelpTopic::ReaderTypes;
     auto* grid = new QGridLayout(Panel1);
     auto box = [this](const char* name) {
         auto* e = new QLineEdit(Panel1);
@@ -160,6 +161,12 @@ QList<TFrmReaderTypeDataEdit::TLimitBox> TFrmReaderTypeDataEdit::limitBoxes() co
             {EditRenewTime, "RenewTime", QStringLiteral("续借次数")},
             {EditCeQty1, "CeQty1", QStringLiteral("借刊册数")},
             {EditLimitDay1, "LimitDay1", QStringLiteral("借刊天数")}};
+}
+
+void TFrmReaderTypeDataEdit::BeforeSave()
+{
+    if (!TReaderTypeRules::MayChange(Db(), OperatorCode))
+        RefuseSave(TReaderTypeRules::NoRightMessage);
 }
 
 void TFrmReaderTypeDataEdit::SaveData()

@@ -1,7 +1,7 @@
 #pragma once
 
 // The reader type editor: the type's name (fixed once saved) and its loan rules for books and
-// periodicals.
+// periodicals. Saves only for an operator holding the right 读者类别.
 
 #include "uBaseDataEdit.h"
 
@@ -20,6 +20,8 @@ public:
     void FormShow() override;
     bool CheckInput() override;
     void SaveData() override;
+    // Inside the save's transaction: an operator without the right 读者类别 is refused.
+    void BeforeSave() override;
     // Leaving the name box while adding: a name already used is refused and emptied.
     void EditCodeExit();
 

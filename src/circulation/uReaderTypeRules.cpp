@@ -1,5 +1,7 @@
 #include "uReaderTypeRules.h"
 
+#include "uOperators.h"
+
 bool TReaderTypeRules::HasReaders(TDbConnection& db, const QString& type)
 {
     return db.scalar(QStringLiteral("SELECT 1 FROM Readerinfo WHERE SortCode = ?"), {type}).isValid();
@@ -13,4 +15,9 @@ TSqlCondition TReaderTypeRules::NoReaders(const QString& type)
 bool TReaderTypeRules::NameTaken(TDbConnection& db, const QString& name)
 {
     return db.scalar(QStringLiteral("SELECT Code FROM ReaderType WHERE Code = ?"), {name.trimmed()}).isValid();
+}
+
+bool TReaderTypeRules::MayChange(TDbConnection& db, const QString& operatorCode)
+{
+    return TOperators(db).HoldsRight(operatorCode, kReaderTypeRightId);
 }

@@ -119,6 +119,7 @@ TFrmReaderFine::TFrmReaderFine(const TItemKind& kind, QWidget* parent)
     const bool periodical = kind.periodical;
     setObjectName(periodical ? QStringLiteral("FrmReaderFine1") : QStringLiteral("FrmReaderFine"));
     setWindowTitle(QStringLiteral("罚款管理"));
+    HelpTopic = THelpTopic::Fines;
 
     auto edit = [this](const char* name, bool readOnly, bool number) {
         auto* e = new QLineEdit(this);
@@ -348,6 +349,10 @@ void TFrmReaderFine::ReaderLoaded(bool found)
 void TFrmReaderFine::EditCodeKeyPress()
 {
     RunGuarded([this] {
+        if (!CheckInputText(EditCode)) {
+            EditCode->clear();
+            return;
+        }
         const bool found = m_rules.loadReader(EditCode->text());
         if (!found) {
             ShowInfo(QStringLiteral("没有此读者,请重新输入!"));

@@ -142,7 +142,7 @@ void FillGridSheet(TSheet& sheet, const QString& title, const QString& footer, c
 
 QString AskExcelFileName()
 {
-    TFileRequest request;
+    TFileRequest request(TFileKind::Export);
     request.caption = u"导出Excel"_s;
     request.filter = u"Excel 文件 (*.xlsx);;所有文件 (*)"_s;
     request.defaultSuffix = u"xlsx"_s;
@@ -193,8 +193,9 @@ bool writeWorkbook(const QString& title, const QString& footer, const TExcelColu
     restore();
 
     QString error;
-    if (!sheet.Save(fileName, &error)) {
-        message(u"生成文件:"_s + fileName + u"出错！"_s);
+    // A workbook of the library's rows (readers, loans) is its owner's only.
+    if (!sheet.Save(fileName, &error, QString(), TFileAccess::OwnerOnly)) {
+        message(u"生成文件:"_s + fileName + u"出错！\n"_s + error);
         return false;
     }
     if (sheet.CutCells() > 0)

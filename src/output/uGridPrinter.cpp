@@ -177,7 +177,7 @@ int TGridPrinter::Render(QPaintDevice* device, const std::function<void()>& newP
     return pages;
 }
 
-bool TGridPrinter::ExportToText(const QString& fileName) const
+bool TGridPrinter::ExportToText(const QString& fileName, QString* cause) const
 {
     // The header lines enter as quoted texts, so nothing typed is read as an expression.
     TVXPrintGrid copy(*this);
@@ -195,5 +195,5 @@ bool TGridPrinter::ExportToText(const QString& fileName) const
             line += u"||"_s + QuotedReportText(centre);
         copy.GridHeadExpr << line;
     }
-    return copy.TVXPrintGrid::ExportToText(fileName);
+    return copy.TVXPrintGrid::ExportToText(fileName, cause);
 }

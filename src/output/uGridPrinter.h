@@ -45,7 +45,7 @@ public:
     QMarginsF PageMargins() const override { return Margins; }
     bool PageSetup(QPageSize*, QPageLayout::Orientation*) const override { return false; }
     // The text copy carries the page header lines above the table.
-    bool ExportToText(const QString& fileName) const override;
+    bool ExportToText(const QString& fileName, QString* cause = nullptr) const override;
     int Render(QPaintDevice* device, const std::function<void()>& newPage) const override;
 
     // Through the print seam: the print dialog, then printing; false when cancelled.

@@ -5,7 +5,9 @@
 #include "uVXRrtPrDlg.h"
 
 #include "uMsgSeam.h"
+#include "uSaveFile.h"
 
+#include <QFile>
 #include <QPaintEngine>
 #include <QPainterPath>
 #include <QPainter>
@@ -431,24 +433,68 @@ int RenderOnPages(const TPrintDocument& doc, QPagedPaintDevice* device)
     return doc.Render(device, [device] { device->newPage(); });
 }
 
-bool WritePdfPages(const TPrintDocument& doc, const TPrintedPages& pages, const QString& fileName)
+namespace {
+// A PDF written by QPdfWriter, which does not report a failed write, through the save routine
+// and checked whole before it replaces the target.
+bool savePdf(const QString& fileName, QString* cause, const std::function<int(QPdfWriter&)>& paint)
 {
-    QPdfWriter writer(fileName);
-    writer.setTitle(doc.DocumentName());
-    writer.setResolution(300);
-    SetupPrintDevice(doc, writer);
-    QList<int> all;
-    for (int n = 1; n <= pages.pages.size(); ++n)
-        all << n;
-    return PaintPages(pages, all, &writer, [&writer] { writer.newPage(); }) > 0;
+    TPathSave how;
+    how.write = [&](const QString& path) {
+        QPdfWriter writer(path);
+        return paint(writer) > 0;
+    };
+    how.check = &PdfFileComplete;
+    TSaveError error;
+    if (SaveFileThrough(fileName, how, &error))
+        return true;
+    if (cause)
+        *cause = error.cause;
+    return false;
+}
+} // namespace
+
+bool PdfFileComplete(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() < 32)
+        return false;
+    const qint64 size = f.size();
+    const qint64 tailSize = std::min<qint64>(size, 1024);
+    if (!f.seek(size - tailSize))
+        return false;
+    const QByteArray tail = f.read(tailSize).trimmed();
+    if (!tail.endsWith("%%EOF"))
+        return false;
+    const qsizetype at = tail.lastIndexOf("startxref");
+    if (at < 0)
+        return false;
+    bool ok = false;
+    const qint64 xref = tail.mid(at + 9, tail.size() - 5 - at - 9).trimmed().toLongLong(&ok);
+    if (!ok || xref <= 0 || xref >= size || !f.seek(xref))
+        return false;
+    return f.read(4) == "xref";
 }
 
-bool WritePdf(const TPrintDocument& doc, const QString& fileName)
+bool WritePdfPages(const TPrintDocument& doc, const TPrintedPages& pages, const QString& fileName, QString* cause)
 {
-    QPdfWriter writer(fileName);
-    writer.setTitle(doc.DocumentName());
-    writer.setResolution(300);
-    return RenderOnPages(doc, &writer) > 0;
+    return savePdf(fileName, cause, [&](QPdfWriter& writer) {
+        writer.setTitle(doc.DocumentName());
+        writer.setResolution(300);
+        SetupPrintDevice(doc, writer);
+        QList<int> all;
+        for (int n = 1; n <= pages.pages.size(); ++n)
+            all << n;
+        return PaintPages(pages, all, &writer, [&writer] { writer.newPage(); });
+    });
+}
+
+bool WritePdf(const TPrintDocument& doc, const QString& fileName, QString* cause)
+{
+    return savePdf(fileName, cause, [&](QPdfWriter& writer) {
+        writer.setTitle(doc.DocumentName());
+        writer.setResolution(300);
+        return RenderOnPages(doc, &writer);
+    });
 }
 
 TPrintSeam& PrintSeam()

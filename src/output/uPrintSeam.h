@@ -38,11 +38,12 @@ public:
         return false;
     }
     // A plain-text copy of the document; false when the document has none or the file could not
-    // be written.
+    // be written whole (the old file then stays), with the cause in *cause when one is known.
     virtual bool HasTextExport() const { return false; }
-    virtual bool ExportToText(const QString& fileName) const
+    virtual bool ExportToText(const QString& fileName, QString* cause = nullptr) const
     {
         (void)fileName;
+        (void)cause;
         return false;
     }
 };
@@ -85,12 +86,18 @@ QList<int> PageSequence(int pageCount, int from, int to, int copies, bool collat
 
 // Gives a printer or PDF writer the document's paper, orientation and margins.
 void SetupPrintDevice(const TPrintDocument& doc, QPagedPaintDevice& device);
-// Writes recorded pages of the document as a PDF file; false when the file cannot be written.
-bool WritePdfPages(const TPrintDocument& doc, const TPrintedPages& pages, const QString& fileName);
+// Writes recorded pages of the document as a PDF file, whole or not at all (an old file stays
+// until the new one is complete); false, with the cause in *cause when given, when the file
+// cannot be written.
+bool WritePdfPages(const TPrintDocument& doc, const TPrintedPages& pages, const QString& fileName,
+                   QString* cause = nullptr);
 // Paints the document on a printer or PDF writer, with the document's margins.
 int RenderOnPages(const TPrintDocument& doc, QPagedPaintDevice* device);
-// Writes the document as a PDF file; false when the file cannot be written.
-bool WritePdf(const TPrintDocument& doc, const QString& fileName);
+// Writes the document as a PDF file, as WritePdfPages does.
+bool WritePdf(const TPrintDocument& doc, const QString& fileName, QString* cause = nullptr);
+// Whether the PDF file at path is whole: it ends with its trailer, whose cross-reference table
+// lies where the trailer says.
+bool PdfFileComplete(const QString& path);
 
 class TPrintSeam {
 public:

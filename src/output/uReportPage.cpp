@@ -1,12 +1,13 @@
 #include "uReportPage.h"
 
+#include "uSaveFile.h"
+
 #include <QBuffer>
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QPainter>
-#include <QSaveFile>
 
 QFont TRptFont::toFont() const
 {
@@ -244,10 +245,10 @@ bool LoadQrp(const QByteArray& bytes, QList<TReportPage>* pages, QString* error)
 
 bool SaveQrpFile(const QList<TReportPage>& pages, const QString& fileName, QString* error)
 {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(SaveQrp(pages)) < 0 || !f.commit()) {
+    TSaveError failure;
+    if (!SaveFileData(fileName, SaveQrp(pages), &failure)) {
         if (error)
-            *error = QStringLiteral("无法写入报表文件 %1").arg(QFileInfo(fileName).fileName());
+            *error = QStringLiteral("无法写入报表文件 %1: %2").arg(QFileInfo(fileName).fileName(), failure.cause);
         return false;
     }
     return true;

@@ -1,10 +1,11 @@
 #include "uReportTemplate.h"
 
+#include "uSaveFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 namespace {
 const char* const bandNames[] = {"title",   "pageHeader", "columnHeader", "groupHeader", "detail",   "groupFooter",
@@ -285,10 +286,9 @@ bool LoadReportTemplate(const QString& fileName, TReportDef* def, QString* error
 
 bool SaveReportTemplate(const TReportDef& def, const QString& fileName, QString* error)
 {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly)
-        || f.write(QJsonDocument(ReportToJson(def)).toJson(QJsonDocument::Indented)) < 0 || !f.commit()) {
-        *error = QStringLiteral("报表模板 %1 无法保存").arg(QFileInfo(fileName).fileName());
+    TSaveError failure;
+    if (!SaveFileData(fileName, QJsonDocument(ReportToJson(def)).toJson(QJsonDocument::Indented), &failure)) {
+        *error = QStringLiteral("报表模板 %1 无法保存: %2").arg(QFileInfo(fileName).fileName(), failure.cause);
         return false;
     }
     return true;

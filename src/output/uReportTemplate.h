@@ -32,5 +32,6 @@ bool ReportFromJson(const QJsonObject& json, TReportDef* def, QString* error);
 
 // The messages name the file: "报表模板 X 不存在", "... 已损坏: reason".
 bool LoadReportTemplate(const QString& fileName, TReportDef* def, QString* error);
-// Written whole or not at all (a temporary file renamed over the old one).
+// Written whole or not at all (a temporary file renamed over the old one); false with the file's
+// name and the cause in *error.
 bool SaveReportTemplate(const TReportDef& def, const QString& fileName, QString* error);

@@ -1,8 +1,8 @@
 #include "uRtfWriter.h"
 
+#include "uSaveFile.h"
 #include "uVXDocument.h"
 
-#include <QSaveFile>
 #include <QStringEncoder>
 
 namespace {
@@ -115,7 +115,7 @@ void appendTable(QByteArray& out, const TVXDocBlock& table)
 }
 } // namespace
 
-bool WriteRtfDocument(const TVXDocument& document, const QString& fileName)
+bool WriteRtfDocument(const TVXDocument& document, const QString& fileName, QString* cause)
 {
     QByteArray out = RtfHeader();
     for (const TVXDocBlock& block : document.Blocks()) {
@@ -125,9 +125,12 @@ bool WriteRtfDocument(const TVXDocument& document, const QString& fileName)
             appendParagraph(out, block.text);
     }
     out += "}\n";
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    TSaveError error;
+    // A document of the library's rows (readers, loans) is its owner's only.
+    if (!SaveFileData(fileName, out, &error, TFileAccess::OwnerOnly)) {
+        if (cause)
+            *cause = error.cause;
         return false;
-    file.write(out);
-    return file.commit();
+    }
+    return true;
 }

@@ -24,5 +24,6 @@ QByteArray RtfHeader(int fontHalfPoints = 21, const QByteArray& moreTables = {})
 
 // The document as one RTF file: each paragraph a paragraph, each table a table with a thin
 // border around every cell and columns sharing the text width. Rewrites fileName whole (an
-// existing file stays as it was when the writing fails); false on failure.
-bool WriteRtfDocument(const TVXDocument& document, const QString& fileName);
+// existing file stays as it was when the writing fails); false on failure, with the cause in
+// *cause when given.
+bool WriteRtfDocument(const TVXDocument& document, const QString& fileName, QString* cause = nullptr);

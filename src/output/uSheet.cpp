@@ -1,19 +1,18 @@
 #include "uSheet.h"
 
 #include "uMoney.h"
+#include "uSaveFile.h"
 
 #include <QDate>
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryFile>
+#include <QtEndian>
 
 #include <xlsxwriter.h>
 
 #include <cmath>
-#include <filesystem>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -55,6 +54,33 @@ size_t formatHash(const TSheetFormat& f)
 {
     return qHashMulti(0, f.bold, f.fontSize, f.fontColour, f.fillColour, f.horizontal, f.vertical, f.border,
                       f.numberFormat);
+}
+
+// Whether the zip package at path is whole: its end record is where the file ends and its
+// central directory ends where that record begins.
+bool zipComplete(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = f.size();
+    constexpr qint64 EndRecord = 22;
+    const qint64 tailSize = std::min<qint64>(size, EndRecord + 0xFFFF);
+    if (tailSize < EndRecord || !f.seek(size - tailSize))
+        return false;
+    const QByteArray tail = f.read(tailSize);
+    for (qsizetype at = tail.size() - EndRecord; at >= 0; --at) {
+        const char* r = tail.constData() + at;
+        if (std::memcmp(r, "PK\x05\x06", 4) != 0)
+            continue;
+        const quint16 comment = qFromLittleEndian<quint16>(r + 20);
+        if (at + EndRecord + comment != tail.size())
+            continue;
+        const quint32 directorySize = qFromLittleEndian<quint32>(r + 12);
+        const quint32 directoryStart = qFromLittleEndian<quint32>(r + 16);
+        return qint64(directoryStart) + directorySize == size - tailSize + at;
+    }
+    return false;
 }
 
 lxw_format* workbookFormat(lxw_workbook* book, const TSheetFormat& f)
@@ -269,33 +295,40 @@ int TSheet::ColumnCount() const
     return n;
 }
 
-bool TSheet::Save(const QString& fileName, QString* error, const QString& sheetName)
+bool TSheet::Save(const QString& fileName, QString* error, const QString& sheetName, TFileAccess access)
+{
+    if (fileName.isEmpty()) {
+        if (error)
+            *error = u"文件名不能为空"_s;
+        return false;
+    }
+    // libxlsxwriter writes the workbook at a path of its own: a temporary file beside the
+    // target, checked whole before it takes the target's place.
+    TPathSave how;
+    how.access = access;
+    how.write = [&](const QString& path) { return write(path, sheetName); };
+    how.check = &zipComplete;
+    TSaveError failure;
+    if (SaveFileThrough(fileName, how, &failure))
+        return true;
+    if (error)
+        *error = failure.cause;
+    return false;
+}
+
+bool TSheet::write(const QString& path, const QString& sheetName)
 {
     m_cutCells = 0;
     m_formatCount = 0;
-    const QFileInfo target(fileName);
-    auto fail = [&](const QString& why) {
-        if (error)
-            *error = why;
-        return false;
-    };
-    if (fileName.isEmpty())
-        return fail(u"文件名不能为空"_s);
-    QTemporaryFile temp(target.absoluteDir().filePath(u".%1.XXXXXX"_s.arg(target.fileName())));
-    if (!temp.open())
-        return fail(temp.errorString());
-    const QByteArray tempName = QFile::encodeName(temp.fileName());
-    temp.close();
-
     lxw_workbook_options options{};
     options.constant_memory = LXW_FALSE;
-    lxw_workbook* book = workbook_new_opt(tempName.constData(), &options);
+    lxw_workbook* book = workbook_new_opt(QFile::encodeName(path).constData(), &options);
     if (!book)
-        return fail(u"cannot create the workbook"_s);
+        return false;
     lxw_worksheet* sheet = workbook_add_worksheet(book, sheetName.isEmpty() ? nullptr : sheetName.toUtf8().constData());
     if (!sheet) {
         workbook_close(book);
-        return fail(u"cannot add the worksheet"_s);
+        return false;
     }
     // The workbook formats of the formats cells use, made once each.
     std::vector<lxw_format*> formats(m_formats.size(), nullptr);
@@ -406,22 +439,5 @@ bool TSheet::Save(const QString& fileName, QString* error, const QString& sheetN
             err = writeCell(m.top, m.left, first);
     }
     const lxw_error closed = workbook_close(book);
-    if (err == LXW_NO_ERROR)
-        err = closed;
-    if (err != LXW_NO_ERROR) {
-        QFile::remove(temp.fileName());
-        return fail(QString::fromUtf8(lxw_strerror(err)));
-    }
-    std::error_code ec;
-    std::filesystem::rename(std::filesystem::path(tempName.toStdString()),
-                            std::filesystem::path(QFile::encodeName(target.absoluteFilePath()).toStdString()), ec);
-    if (ec) {
-        QFile::remove(temp.fileName());
-        return fail(QString::fromLocal8Bit(ec.message()));
-    }
-    // A document readable by others, as files saved by the program are, not the temporary's
-    // owner-only mode.
-    QFile::setPermissions(target.absoluteFilePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
-                                                         | QFile::ReadOther);
-    return true;
+    return err == LXW_NO_ERROR && closed == LXW_NO_ERROR;
 }

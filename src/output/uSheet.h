@@ -13,6 +13,8 @@
 // Every distinct combination of format properties becomes one workbook format, however many
 // cells share it.
 
+#include "uSaveFile.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -94,9 +96,10 @@ public:
     int FormatCount() const { return m_formatCount; }
 
     // Writes the workbook (one sheet, `sheetName` when given) to a temporary file beside
-    // `fileName`, then puts it in its place: on failure an existing file stays as it was and no
-    // partial file is left. False with *error set on failure.
-    bool Save(const QString& fileName, QString* error, const QString& sheetName = QString());
+    // `fileName`, then puts it in its place once it is whole: on failure an existing file stays
+    // as it was and no partial file is left. False with the cause in *error on failure.
+    bool Save(const QString& fileName, QString* error, const QString& sheetName = QString(),
+              TFileAccess access = TFileAccess::Usual);
 
 private:
     struct Cell {
@@ -108,6 +111,8 @@ private:
         bool valid() const { return top > 0; }
     };
     Cell& cell(int row, int column);
+    // The workbook written at path; false when libxlsxwriter reports a failure.
+    bool write(const QString& path, const QString& sheetName);
     // The index of a format in m_formats, added when new: cells share their formats.
     int intern(const TSheetFormat& format);
     void change(Cell& cell, const std::function<void(TSheetFormat&)>& change);

@@ -4,6 +4,7 @@
 #include "uMsgSeam.h"
 #include "uReportExpr.h"
 #include "uRtfWriter.h"
+#include "uSaveFile.h"
 #include "uVXDBGrid.h"
 
 #include <QAbstractItemModel>
@@ -21,7 +22,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
-#include <QSaveFile>
 #include <QScreen>
 #include <QStringConverter>
 #include <QTableView>
@@ -1299,7 +1299,7 @@ void TVXPrintGrid::Print(bool preview, QWidget* parent)
         parent->activateWindow();
 }
 
-bool TVXPrintGrid::ExportToText(const QString& fileName) const
+bool TVXPrintGrid::ExportToText(const QString& fileName, QString* cause) const
 {
     if (fileName.trimmed().isEmpty())
         return false;
@@ -1414,12 +1414,6 @@ bool TVXPrintGrid::ExportToText(const QString& fileName) const
             }
         }
     } catch (const std::exception&) {
-        MsgBox(u"生成文件:"_s + fileName + u"出错！"_s, u"错误"_s, TMsgIcon::Error, mbOk, mbOk);
-        return false;
-    }
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        MsgBox(u"生成文件:"_s + fileName + u"出错！"_s, u"错误"_s, TMsgIcon::Error, mbOk, mbOk);
         return false;
     }
     QStringEncoder gb("GB18030");
@@ -1428,7 +1422,13 @@ bool TVXPrintGrid::ExportToText(const QString& fileName) const
         bytes += gb.encode(line);
         bytes += "\r\n";
     }
-    return file.write(bytes) == bytes.size();
+    TSaveError error;
+    if (!SaveFileData(fileName, bytes, &error)) {
+        if (cause)
+            *cause = error.cause;
+        return false;
+    }
+    return true;
 }
 
 // ---- The Word copy -------------------------------------------------------------------------
@@ -1594,9 +1594,9 @@ bool TVXPrintGrid::ExportToRtf(const QString& fileName) const
         return false;
     }
     out += "}\r\n";
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit()) {
-        MsgBox(u"生成文件:"_s + fileName + u"出错！"_s, u"错误"_s, TMsgIcon::Error, mbOk, mbOk);
+    TSaveError error;
+    if (!SaveFileData(fileName, out, &error)) {
+        MsgBox(u"生成文件:"_s + fileName + u"出错！\n"_s + error.cause, u"错误"_s, TMsgIcon::Error, mbOk, mbOk);
         return false;
     }
     return true;

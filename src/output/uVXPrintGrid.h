@@ -241,11 +241,13 @@ public:
     bool NeedsPageCount() const;
     // Preview (true) or print through the print seam, with the messages of a failed build.
     void Print(bool preview, QWidget* parent = nullptr);
-    // The text copy: a GB18030 file with framed cells; false when nothing was written.
-    bool ExportToText(const QString& fileName) const override;
+    // The text copy: a GB18030 file with framed cells, written whole or not at all; false when
+    // nothing was written, with the cause in *cause when the file could not be.
+    bool ExportToText(const QString& fileName, QString* cause = nullptr) const override;
     bool HasTextExport() const override { return true; }
     // The Word copy (RTF): per span of columns a table, broken into pages of the rows a page
-    // holds, each page with its head and foot lines; false when nothing was written.
+    // holds, each page with its head and foot lines; written whole or not at all. False when
+    // nothing was written; a failure is told ("生成文件:...出错！" and the cause).
     bool ExportToRtf(const QString& fileName) const;
 
     bool BuildReport() override;

@@ -417,7 +417,7 @@ void TfrmNetScapePreview::SaveClick()
         filters << QStringLiteral("文本文件 (*.txt)");
     if (report)
         filters.prepend(QStringLiteral("报表文件 (*.QRP)"));
-    TFileRequest request;
+    TFileRequest request(TFileKind::Report);
     request.caption = QStringLiteral("保存报表");
     request.filter = filters.join(QStringLiteral(";;"));
     request.defaultSuffix = report ? QStringLiteral("QRP") : QStringLiteral("pdf");
@@ -426,25 +426,26 @@ void TfrmNetScapePreview::SaveClick()
         return;
     const QString suffix = QFileInfo(file).suffix().toLower();
     bool ok = false;
+    QString why;   // the cause, told under the message when known
     if (suffix == u"txt" && m_doc->HasTextExport()) {
-        ok = m_doc->ExportToText(file);
+        ok = m_doc->ExportToText(file, &why);
     } else if (suffix == u"qrp" && report) {
         // The file holds the whole report, also when the preview was stopped early.
         const_cast<TPreparedReport*>(report)->ProduceAll();
-        QString error;
-        ok = SaveQrpFile(report->Pages(), file, &error);
+        ok = SaveQrpFile(report->Pages(), file, &why);
     } else {
-        ok = WritePdfPages(*m_doc, m_pages, file);
+        ok = WritePdfPages(*m_doc, m_pages, file, &why);
     }
     if (!ok)
-        MsgBox(QStringLiteral("生成文件:") + file + QStringLiteral("出错！"), QStringLiteral("错误"), TMsgIcon::Error, mbOk, mbOk);
+        MsgBox(QStringLiteral("生成文件:") + file + QStringLiteral("出错！") + (why.isEmpty() ? QString() : u'\n' + why),
+               QStringLiteral("错误"), TMsgIcon::Error, mbOk, mbOk);
 }
 
 void TfrmNetScapePreview::OpenClick()
 {
     if (m_generating)
         return;
-    TFileRequest request;
+    TFileRequest request(TFileKind::Report);
     request.caption = QStringLiteral("打开报表");
     request.filter = QStringLiteral("报表文件 (*.QRP);;所有文件 (*)");
     request.defaultSuffix = QStringLiteral("QRP");

@@ -2,9 +2,11 @@
 
 #include "uDataSetModel.h"
 #include "uGridPrinter.h"
+#include "uHelpTopics.h"
 #include "uMsgSeam.h"
 #include "uVXDBGrid.h"
 #include "uVXEdits.h"
+#include "uVXForms.h"
 #include "uVXGuard.h"
 
 #include <QButtonGroup>
@@ -12,6 +14,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QIdentityProxyModel>
 #include <QLabel>
 #include <QPushButton>
@@ -78,6 +81,15 @@ TFrmTranOut::TFrmTranOut(QWidget* parent)
     Text.Delimiter = u'\t';
 }
 
+void TFrmTranOut::keyPressEvent(QKeyEvent* event)
+{
+    if (IsPlainKey(event, Qt::Key_F1)) {
+        OpenHelpTopic(THelpTopic::Exports);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 int TFrmTranOut::ItemIndex() const
 {
     return RGPSelectGroup->checkedId();
@@ -100,7 +112,7 @@ void TFrmTranOut::RGPSelectClick()
 
 void TFrmTranOut::EdtFileNameButtonClick()
 {
-    TFileRequest request;
+    TFileRequest request(TFileKind::Export);
     request.fileName = EdtFileName->text();
     const QString name = MsgSeam().saveFileName(request);
     if (!name.isEmpty())

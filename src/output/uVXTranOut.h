@@ -46,6 +46,9 @@ public:
     void EdtFileNameButtonClick();
     void BtnOKClick();
 
+protected:
+    // F1 shows the help page of the exports.
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // Opens the dialog for the grid, modal; the dialog is gone when it returns.

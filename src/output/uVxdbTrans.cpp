@@ -2,6 +2,7 @@
 
 #include "uDataSet.h"
 #include "uMoney.h"
+#include "uSaveFile.h"
 #include "uVXDBGrid.h"
 
 #include <QDateTime>
@@ -12,13 +13,14 @@
 #include <QLocale>
 #include <QPaintDevice>
 #include <QPainter>
-#include <QSaveFile>
 #include <QStringEncoder>
+#include <QtEndian>
 
 #include <shapefil.h>
 
-#include <filesystem>
+#include <memory>
 #include <set>
+#include <type_traits>
 
 using namespace Qt::StringLiterals;
 
@@ -104,11 +106,25 @@ std::vector<TField*> fieldsOf(const TExcelColumnSource& source)
     return fields;
 }
 
-void saveWhole(const QString& fileName, const QByteArray& bytes)
+[[noreturn]] void throwWriteFailed(const QString& fileName, const TSaveError& error)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw TVXDBToTextError(writeFailed(fileName));
+    throw TVXDBToTextError(writeFailed(fileName) + u'\n' + error.cause);
+}
+
+// The files of one export, each written whole and synced before any replaces its old file, so
+// a full disk leaves every old file as it was.
+void saveWhole(const QList<std::pair<QString, QByteArray>>& files, TFileAccess access)
+{
+    std::vector<std::unique_ptr<TSaveFile>> saves;
+    for (const auto& [name, bytes] : files) {
+        auto f = std::make_unique<TSaveFile>(name, access);
+        if (!f->open() || f->write(bytes) != bytes.size() || !f->finish())
+            throwWriteFailed(name, f->error());
+        saves.push_back(std::move(f));
+    }
+    for (const auto& f : saves)
+        if (!f->commit())
+            throwWriteFailed(f->fileName(), f->error());
 }
 
 // Runs an export's pass over the dataset; on failure the dataset goes back to its first record.
@@ -188,9 +204,10 @@ void TVXDatasetToText::SaveToFile(const TExcelColumnSource& source, const QStrin
             }
             text += "\r\n";
         }
-        saveWhole(name, text);
+        QList<std::pair<QString, QByteArray>> files{{name, text}};
         if (!side.isEmpty())
-            saveWhole(name.left(name.lastIndexOf(u'.')) + u".mem"_s, side);
+            files.append({name.left(name.lastIndexOf(u'.')) + u".mem"_s, side});
+        saveWhole(files, Access);
     });
 }
 
@@ -255,7 +272,7 @@ void TVXDataSetToHTML::SaveToFile(const TExcelColumnSource& source, const QStrin
             lines << u"</body>"_s << u"</html>"_s;
         else
             lines << Footer;
-        saveWhole(fileName, gb18030(lines.join(u"\r\n"_s) + u"\r\n"_s));
+        saveWhole({{fileName, gb18030(lines.join(u"\r\n"_s) + u"\r\n"_s)}}, Access);
     });
 }
 
@@ -301,6 +318,27 @@ QByteArray uniqueName(const QString& fieldName, std::set<QByteArray>& taken)
     return candidate;
 }
 
+// Whether the table at path is whole: it holds `records` records and is as long as its header
+// says (an end-of-file mark allowed).
+bool dbfComplete(const QString& path, int records)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(32);
+    if (head.size() < 32)
+        return false;
+    const quint32 count = qFromLittleEndian<quint32>(head.constData() + 4);
+    const quint16 headerLength = qFromLittleEndian<quint16>(head.constData() + 8);
+    const quint16 recordLength = qFromLittleEndian<quint16>(head.constData() + 10);
+    const qint64 expected = qint64(headerLength) + qint64(count) * recordLength;
+    if (count != quint32(records))
+        return false;
+    if (f.size() == expected)
+        return true;
+    return f.size() == expected + 1 && f.seek(expected) && f.read(1) == "\x1A";
+}
+
 QByteArray numberText(const TField* f, const TDbfColumn& c)
 {
     const TFieldType t = f->DataType();
@@ -321,16 +359,7 @@ void TVXDataSetToDBF::SaveToFile(const QString& fileName)
     QString name = fileName;
     if (QFileInfo(name).suffix().isEmpty())
         name += u".dbf"_s;
-    // The table is made beside the target and takes its place only when complete.
-    const QString part = name + u".part.dbf"_s;
-    DBFHandle dbf = nullptr;
     ds->DisableControls();
-    auto finish = [&] {
-        if (dbf)
-            DBFClose(dbf);
-        dbf = nullptr;
-        ds->EnableControls();
-    };
     try {
         runOver(ds, [&] {
             std::vector<TDbfColumn> columns;
@@ -363,48 +392,54 @@ void TVXDataSetToDBF::SaveToFile(const QString& fileName)
                     if (c.letter == 'C' && c.width < MaxCharWidth)
                         c.width = std::max(c.width, int(gb18030Cut(plainText(c.field), MaxCharWidth).size()));
 
-            QFile::remove(part);
-            dbf = DBFCreateEx(QFile::encodeName(part).constData(), "LDID/77");
-            if (!dbf)
-                throw TVXDBToTextError(writeFailed(name));
-            for (const TDbfColumn& c : columns) {
-                if (DBFAddNativeFieldType(dbf, c.name.constData(), c.letter, c.width, c.decimals) < 0)
-                    throw TVXDBToTextError(writeFailed(name));
-            }
-            int record = 0;
-            for (ds->First(); !ds->Eof(); ds->Next(), ++record) {
-                for (int i = 0; i < int(columns.size()); ++i) {
-                    const TDbfColumn& c = columns[size_t(i)];
-                    const TField* f = c.field;
-                    bool ok = true;
-                    if (f->IsNull()) {
-                        ok = DBFWriteNULLAttribute(dbf, record, i);
-                    } else if (c.letter == 'C') {
-                        ok = DBFWriteStringAttribute(dbf, record, i, gb18030Cut(plainText(f), c.width).constData());
-                    } else if (c.letter == 'N' || c.letter == 'D') {
-                        QByteArray raw = c.letter == 'N' ? numberText(f, c) : f->AsDate().toString(u"yyyyMMdd"_s).toLatin1();
-                        ok = DBFWriteAttributeDirectly(dbf, record, i, raw.data());
-                    } else {
-                        ok = DBFWriteLogicalAttribute(dbf, record, i, f->AsBoolean() ? 'T' : 'F');
+            // shapelib writes the table at a path of its own (made beside the target, which it
+            // replaces only when complete) and does not tell a failed write: the table is
+            // checked against its header before it takes the target's place.
+            int records = 0;
+            TPathSave how;
+            how.tempSuffix = u".dbf"_s;
+            how.access = Access;
+            how.write = [&](const QString& path) {
+                DBFHandle dbf = DBFCreateEx(QFile::encodeName(path).constData(), "LDID/77");
+                if (!dbf)
+                    return false;
+                const std::unique_ptr<std::remove_pointer_t<DBFHandle>, void (*)(DBFHandle)> closer(dbf, &DBFClose);
+                for (const TDbfColumn& c : columns)
+                    if (DBFAddNativeFieldType(dbf, c.name.constData(), c.letter, c.width, c.decimals) < 0)
+                        return false;
+                records = 0;
+                for (ds->First(); !ds->Eof(); ds->Next(), ++records) {
+                    for (int i = 0; i < int(columns.size()); ++i) {
+                        const TDbfColumn& c = columns[size_t(i)];
+                        const TField* f = c.field;
+                        bool ok = true;
+                        if (f->IsNull()) {
+                            ok = DBFWriteNULLAttribute(dbf, records, i);
+                        } else if (c.letter == 'C') {
+                            ok = DBFWriteStringAttribute(dbf, records, i, gb18030Cut(plainText(f), c.width).constData());
+                        } else if (c.letter == 'N' || c.letter == 'D') {
+                            QByteArray raw = c.letter == 'N' ? numberText(f, c) : f->AsDate().toString(u"yyyyMMdd"_s).toLatin1();
+                            ok = DBFWriteAttributeDirectly(dbf, records, i, raw.data());
+                        } else {
+                            ok = DBFWriteLogicalAttribute(dbf, records, i, f->AsBoolean() ? 'T' : 'F');
+                        }
+                        if (!ok)
+                            return false;
                     }
-                    if (!ok)
-                        throw TVXDBToTextError(writeFailed(name));
                 }
-            }
-            DBFClose(dbf);
-            dbf = nullptr;
-            std::error_code error;
-            std::filesystem::rename(QFile::encodeName(part).toStdString(), QFile::encodeName(name).toStdString(), error);
-            if (error)
-                throw TVXDBToTextError(writeFailed(name));
+                return true;
+            };
+            how.check = [&](const QString& path) { return dbfComplete(path, records); };
+            TSaveError error;
+            if (!SaveFileThrough(name, how, &error))
+                throwWriteFailed(name, error);
             ds->First();
         });
     } catch (...) {
-        finish();
-        QFile::remove(part);
+        ds->EnableControls();
         throw;
     }
-    finish();
+    ds->EnableControls();
 }
 
 // ---- Printing -------------------------------------------------------------------------------

@@ -7,10 +7,13 @@
 // dBase table takes every field of the dataset. Files the program exchanges with the outside
 // world are GB18030, so text, HTML and the dBase table (code page 936, LDID 77) are written in
 // it. A file that cannot be written leaves nothing behind: an existing file keeps its contents
-// and the error says "生成文件:<name>出错！".
+// and the error says "生成文件:<name>出错！" with the cause on the next line ("磁盘空间不足").
+// Exports hold library data (readers, loans), so by default their files are readable by their
+// owner only from the first byte; Access = Usual gives the user's usual file mode.
 
 #include "uExcelExport.h"
 #include "uPrintSeam.h"
+#include "uSaveFile.h"
 
 #include <QFont>
 #include <QStringList>
@@ -40,6 +43,7 @@ class TVXDatasetToText {
 public:
     TDataSet* Dataset = nullptr;
     QChar Delimiter = u'\t';
+    TFileAccess Access = TFileAccess::OwnerOnly;
 
     // One line per record, CR LF ended: each cell in double quotes with quotes doubled, cells
     // separated by Delimiter; no header line. Blob and memo cells hold the byte count of their
@@ -61,6 +65,7 @@ public:
     QStringList Header;   // empty: the default page head
     QStringList Footer;   // empty: the default page end
     THTMLFormatCellEvent OnFormatCell;
+    TFileAccess Access = TFileAccess::OwnerOnly;
 
     // One table: a caption row (cell row 1) and one row per record (from cell row 2); money in
     // the locale's currency format with 2 decimals, an empty cell as "&nbsp". The file name is
@@ -72,6 +77,7 @@ public:
 class TVXDataSetToDBF {
 public:
     TDataSet* DataSet = nullptr;
+    TFileAccess Access = TFileAccess::OwnerOnly;
 
     // Every field but the binary ones: text as C sized to the longest value (at most 254
     // bytes, cut only between characters), memo as C(254), integers N(11,0) or N(20,0), float

@@ -37,7 +37,7 @@ QString withReason(const QString& message, const QString& reason)
 // The save dialog of a backup; empty when cancelled.
 QString chooseBackupName(const QString& programFolder)
 {
-    TFileRequest request;
+    TFileRequest request(TFileKind::Backup);
     request.caption = QStringLiteral("备份数据");
     request.directory = BackupFolder(programFolder);
     request.filter = QStringLiteral("Bck file (*.HCB)");
@@ -78,7 +78,7 @@ bool NRestoreClick(const QString& programFolder, const std::function<bool()>& cl
                TMsgIcon::Question, mbOk | mbCancel, mbCancel, mbCancel)
         != mbOk)
         return false;
-    TFileRequest request;
+    TFileRequest request(TFileKind::Backup);
     request.caption = QStringLiteral("选择备份文件");
     request.directory = BackupFolder(programFolder);
     request.filter = QStringLiteral("HCBck file (*.HCB)");
@@ -129,6 +129,7 @@ TFrmBackupExit::TFrmBackupExit(const QString& programFolder, QWidget* parent)
     : TFrmBaseD(parent), m_programFolder(programFolder)
 {
     setObjectName(QStringLiteral("FrmBackupExit"));
+    HelpTopic = THelpTopic::Backup;
     auto* group = new QGroupBox(QStringLiteral("备份提示"), this);
     auto* text = new QLabel(QStringLiteral("    推荐退出此系统时备份当前数据,\n\n以防出现意外情况时,导致数据或账套\n\n"
                                            "被破坏或丢失,造成不可弥补的损失."),

@@ -16,6 +16,7 @@ TFrmBaseChart::TFrmBaseChart(QWidget* parent)
 {
     setObjectName(QStringLiteral("FrmBaseChart"));
     setWindowTitle(QStringLiteral("统计图"));
+    HelpTopic = THelpTopic::Statistics;
     resize(640, 480);
 
     auto* bar = ToolRow = new QHBoxLayout;

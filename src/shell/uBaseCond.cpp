@@ -67,6 +67,8 @@ bool TFrmBaseCond::BuildCondition()
 
 void TFrmBaseCond::BtConfirmClick()
 {
+    if (!CheckInputText(this))
+        return;
     try {
         if (!BuildCondition())
             return;

@@ -2,7 +2,8 @@
 
 // The base of the query-condition dialogs. A descendant puts its condition controls on Panel1,
 // attaches the key handler to them (Enter moves to the next field, Esc cancels) and builds its
-// Condition in BuildCondition when the operator confirms. The caller shows the dialog modally
+// Condition in BuildCondition when the operator confirms; a box holding text the database cannot
+// store is refused naming the box before BuildCondition runs. The caller shows the dialog modally
 // and reads Condition after the Accepted result; any other result means cancelled.
 
 #include "uBaseD.h"

@@ -1,5 +1,6 @@
 #include "uBaseD.h"
 
+#include "uDbEngine.h"
 #include "uPublic.h"
 #include "uVXGuard.h"
 
@@ -86,12 +87,21 @@ void TFrmBaseD::FormShow()
     }
 }
 
+bool TFrmBaseD::showHelpKey(const QKeyEvent* event)
+{
+    if (!IsPlainKey(event, Qt::Key_F1) || (!m_helpButton && HelpTopic == THelpTopic::None))
+        return false;
+    if (m_helpButton)
+        m_helpButton->click();
+    else
+        OpenHelpTopic(HelpTopic);
+    return true;
+}
+
 bool TFrmBaseD::FormKeyDown(QKeyEvent* event)
 {
-    if (m_helpButton && IsPlainKey(event, Qt::Key_F1)) {
-        m_helpButton->click();
+    if (showHelpKey(event))
         return true;
-    }
     if (m_enterMovesOn && IsPlainEnter(event)) {
         focusNextChild();
         return true;
@@ -109,6 +119,13 @@ bool TFrmBaseD::CloseQuery()
 
 bool TFrmBaseD::event(QEvent* event)
 {
+    // Inside the main window F1 is the window's help, not the main window's contents: the key
+    // is claimed before the main window's shortcut takes it.
+    if (event->type() == QEvent::ShortcutOverride && (m_helpButton || HelpTopic != THelpTopic::None)
+        && IsPlainKey(static_cast<QKeyEvent*>(event), Qt::Key_F1)) {
+        event->accept();
+        return true;
+    }
     try {
         return QDialog::event(event);
     } catch (...) {
@@ -172,6 +189,18 @@ QHBoxLayout* TFrmBaseD::NewOkCancelRow(QPushButton** ok, QPushButton** cancel)
     return row;
 }
 
+bool TFrmBaseD::CheckInputText(QWidget* area)
+{
+    QWidget* box = FirstUnstorableBox(area);
+    if (!box)
+        return true;
+    ShowInfo(UnstorableTextMessage(BoxCaption(box)));
+    box->setFocus(Qt::OtherFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(box))
+        edit->selectAll();
+    return false;
+}
+
 void TFrmBaseD::setCancelButton(QAbstractButton* button)
 {
     m_cancelButton = button;
@@ -187,10 +216,8 @@ void TFrmBaseD::showEvent(QShowEvent* event)
 
 void TFrmBaseD::keyPressEvent(QKeyEvent* event)
 {
-    if (m_helpButton && IsPlainKey(event, Qt::Key_F1)) {
-        FormKeyDown(event);
+    if (showHelpKey(event))
         return;
-    }
     if (m_enterMovesOn && IsPlainEnter(event)) {
         focusNextChild();
         return;

@@ -3,7 +3,9 @@
 // The root of the program's own windows. A window sets itself up in InitForm, which runs on
 // every show; Esc closes it from the controls that carry its key handler (AttachKeyHandler),
 // and from the window itself when no control has the focus. A window may name a Cancel
-// button, which Esc then presses wherever the focus is.
+// button, which Esc then presses wherever the focus is. A window names its help page in
+// HelpTopic; F1 shows it wherever the focus is, also inside the main window, whose own F1
+// shows the contents.
 //
 // Handlers run inside one guard (RunGuarded): the window's events, its event filter, the key
 // handler of its controls and the signals it connects with ConnectGuarded. A database error
@@ -24,6 +26,7 @@ class QPushButton;
 #include <functional>
 #include <type_traits>
 
+#include "uHelpTopics.h"
 #include "uVXForms.h"
 #include "uVXGuard.h"
 
@@ -62,8 +65,11 @@ public:
     // The button Esc presses, wherever the focus is; null for none.
     void setCancelButton(QAbstractButton* button);
     QAbstractButton* cancelButton() const { return m_cancelButton; }
-    // The button F1 presses (shown or not), wherever the focus is; null for none.
+    // The button F1 presses (shown or not), wherever the focus is; null for none. Without one
+    // F1 shows HelpTopic.
     void setHelpButton(QAbstractButton* button) { m_helpButton = button; }
+
+    THelpTopic HelpTopic = THelpTopic::None;   // the help page of the window
     // Enter that no control used moves to the next control; it never presses a default button,
     // so an input dialog cannot save by accident.
     void setEnterMovesOn(bool on) { m_enterMovesOn = on; }
@@ -73,6 +79,11 @@ public:
     // The 确定 and 取消 buttons of a small dialog (objects BtOk and BtCancel), right-aligned in
     // the row returned; 取消 is the button Esc presses.
     QHBoxLayout* NewOkCancelRow(QPushButton** ok, QPushButton** cancel);
+
+    // Before a save or a search takes the text of the boxes under `area` (a panel, or one box):
+    // a box holding text the database cannot store (a NUL character pasted in) is refused with
+    // a message naming it, the focus goes into it and the result is false; nothing has been run.
+    bool CheckInputText(QWidget* area);
 
     // Connects `signal` of `sender` to a handler of this window that runs inside the guard.
     // The handler is a member function of the window or any callable; signal arguments it does
@@ -99,6 +110,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // F1 shows the window's help (its help button, else its page); false when it has none.
+    bool showHelpKey(const QKeyEvent* event);
+
     template <class T>
     struct TMemberOf;
     template <class R, class C, class... A>

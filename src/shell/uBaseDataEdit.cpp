@@ -219,6 +219,9 @@ void TFrmBaseDataEdit::RefuseSave(const QString& message)
 
 bool TFrmBaseDataEdit::takeInput()
 {
+    // Text the database cannot store is refused naming its box, before any field takes it.
+    if (!CheckInputText(this))
+        return false;
     // A value its field cannot take is refused like input CheckInput refuses.
     try {
         if (RowOpen())

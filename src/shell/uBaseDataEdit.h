@@ -25,13 +25,14 @@
 // In edit mode, when no row matches (deleted meanwhile by another workstation), the dialog
 // says "该记录已被其他用户删除！", saves nothing and closes itself (Rejected).
 //
-// Saving (SaveData): CheckInput refuses without a transaction; then one transaction on the
-// shared connection holds BeforeSave's statements and the post of the row. Any error rolls it
-// all back, "存盘失败！" is shown, and the row is in its insert or edit state again with the
-// operator's input, so a corrected save writes it once. Updates compare every column read with
-// the value read (TSqlDataSet upWhereAll), so a row another workstation changed or deleted since
-// the dialog read it fails the save with "存盘失败！" and is not overwritten; the operator closes
-// the dialog and opens the row again to see the other change.
+// Saving (SaveData): a box holding text the database cannot store (a NUL character pasted in) is
+// refused naming the box, and CheckInput refuses, both without a transaction; then one transaction
+// on the shared connection holds BeforeSave's statements and the post of the row. Any error rolls
+// it all back, "存盘失败！" is shown, and the row is in its insert or edit state again with the
+// operator's input, so a corrected save writes it once. Updates compare every column read with the
+// value read (TSqlDataSet upWhereAll), so a row another workstation changed or deleted since the
+// dialog read it fails the save with "存盘失败！" and is not overwritten; the operator closes the dialog
+// and opens the row again to see the other change.
 //
 // Caller protocol: the dialog lives on the caller's stack like every modal dialog of the
 // program (the dialog releases its rows when it closes; nothing deletes the window itself):

@@ -52,7 +52,6 @@ public:
     QString TableCode;           // the layout code ModuleTable gives for the window's name
     TSqlCondition Condition;     // the condition of the current query
     QString ConditionCaption;    // the readable condition, shown in LbCaption and printed
-    QString HelpTopic;           // the help page of the window
 
     // Colours, the condition caption and the columns of the window's layout. A window without
     // a ModuleTable row gets no columns.

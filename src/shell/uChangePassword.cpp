@@ -16,6 +16,7 @@
 TFrmChangePassword::TFrmChangePassword(QWidget* parent) : TFrmBaseD(parent)
 {
     setObjectName(QStringLiteral("FrmChangePassword"));
+    HelpTopic = THelpTopic::Rights;
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameShape(QFrame::StyledPanel);

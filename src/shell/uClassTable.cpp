@@ -1,6 +1,7 @@
 #include "uClassTable.h"
 
 #include "uDbEngine.h"
+#include "uOperators.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -56,36 +57,55 @@ QString TClassTable::NextChildKey(const QString& parentKey) const
     return parentKey == RootKey ? suffix : parentKey + suffix;
 }
 
-TClassTable::TAddResult TClassTable::AddClass(const QString& parentKey, const QString& sortCode,
-                                              const QString& sortName, QString* key)
+bool TClassTable::MayChange(const QString& operatorCode) const
+{
+    return TOperators(m_db).HoldsRight(operatorCode, kBookClassRightId);
+}
+
+TClassTable::TResult TClassTable::AddClass(const QString& operatorCode, const QString& parentKey, const QString& sortCode,
+                                           const QString& sortName, QString* key)
 {
     TTransaction tx(m_db);
+    if (!MayChange(operatorCode))
+        return TResult::NoRight;   // the guard rolls back
     const QString newKey = NextChildKey(parentKey);
     if (newKey.isEmpty())
-        return TAddResult::Full;   // the guard rolls back
+        return TResult::Full;
     m_db.exec(QStringLiteral("INSERT INTO Type (sKey, SortCode, SortName, ParentKey) VALUES (?, ?, ?, ?)"),
               {newKey, sortCode, sortName, parentKey});
     tx.commit();
     if (key)
         *key = newKey;
-    return TAddResult::Added;
+    return TResult::Done;
 }
 
-bool TClassTable::EditClass(const QString& key, const QString& sortCode, const QString& sortName)
+TClassTable::TResult TClassTable::EditClass(const QString& operatorCode, const QString& key, const QString& sortCode,
+                                            const QString& sortName)
 {
     TTransaction tx(m_db);
+    if (!MayChange(operatorCode))
+        return TResult::NoRight;
     const int changed = m_db.execAffected(QStringLiteral("UPDATE Type SET SortCode = ?, SortName = ? WHERE sKey = ?"),
                                           {sortCode, sortName, key});
     if (changed != 1)
-        return false;
+        return TResult::Gone;
     tx.commit();
-    return true;
+    return TResult::Done;
 }
 
-int TClassTable::DeleteSubtree(const QString& key)
+TClassTable::TResult TClassTable::DeleteSubtree(const QString& operatorCode, const QString& key, int* deleted)
 {
+    if (deleted)
+        *deleted = 0;
+    TTransaction tx(m_db);
+    if (!MayChange(operatorCode))
+        return TResult::NoRight;
     if (key.isEmpty() || key == RootKey)
-        return 0;
-    return m_db.execAffected(QStringLiteral("DELETE FROM Type WHERE ") + m_db.dialect().like(QStringLiteral("sKey")),
-                             {LikePattern(key, TLikeMode::StartsWith)});
+        return TResult::Done;
+    const int rows = m_db.execAffected(QStringLiteral("DELETE FROM Type WHERE ") + m_db.dialect().like(QStringLiteral("sKey")),
+                                       {LikePattern(key, TLikeMode::StartsWith)});
+    tx.commit();
+    if (deleted)
+        *deleted = rows;
+    return TResult::Done;
 }

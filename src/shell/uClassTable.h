@@ -41,15 +41,27 @@ public:
     // when the parent already has a child numbered 9999.
     QString NextChildKey(const QString& parentKey) const;
 
-    enum class TAddResult { Added, Full };
+    // Changing the classes needs the right 图书类别. The tree is also every window's class
+    // picker, where an operator without it may only choose; each change below checks the right
+    // of `operatorCode` itself and writes nothing without it (NoRight).
+    static inline const QString NoRightMessage = QStringLiteral("没有图书类别的权限,不能修改类别!");
+    bool MayChange(const QString& operatorCode) const;
+
+    enum class TResult {
+        Done,
+        Full,      // the parent already has a child numbered 9999
+        Gone,      // the class has no row (deleted meanwhile)
+        NoRight,   // the operator does not hold the right 图书类别
+    };
     // Adds a class under `parentKey` in one transaction; `*key` receives the new key.
-    TAddResult AddClass(const QString& parentKey, const QString& sortCode, const QString& sortName, QString* key);
-    // Gives the class `key` a new number and name in one transaction; false when it has no row.
-    // Items keep the class number they store.
-    bool EditClass(const QString& key, const QString& sortCode, const QString& sortName);
-    // Deletes the class `key` and its whole subtree; returns the rows deleted. Items keep their
-    // class numbers. The root is never deleted.
-    int DeleteSubtree(const QString& key);
+    TResult AddClass(const QString& operatorCode, const QString& parentKey, const QString& sortCode,
+                     const QString& sortName, QString* key);
+    // Gives the class `key` a new number and name in one transaction. Items keep the class
+    // number they store.
+    TResult EditClass(const QString& operatorCode, const QString& key, const QString& sortCode, const QString& sortName);
+    // Deletes the class `key` and its whole subtree; `*deleted` receives the rows deleted. Items
+    // keep their class numbers. The root is never deleted.
+    TResult DeleteSubtree(const QString& operatorCode, const QString& key, int* deleted = nullptr);
 
 private:
     QList<TClassRow> rows(const QString& sql, const QVariantList& values) const;

@@ -30,6 +30,7 @@ QDateEdit* dateBox(QWidget* parent, const char* name)
 TFrmClearData::TFrmClearData(QWidget* parent) : TFrmBaseD(parent)
 {
     setObjectName(QStringLiteral("FrmClearData"));
+    HelpTopic = THelpTopic::Backup;
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameShape(QFrame::StyledPanel);

@@ -1,5 +1,6 @@
 #include "uDMData.h"
 
+#include "uDbMaintenance.h"
 #include "uIniFile.h"
 #include "uPublic.h"
 #include "uSchema.h"
@@ -58,6 +59,10 @@ bool TDMData::DataModuleCreate(const QString& programFolder)
                  : QStringLiteral("postgresql://%1:%2/%3").arg(params.host).arg(params.port).arg(params.database);
     if (ADOConnection1.isOpen())
         ADOConnection1.close();
+    // A restore, backup or upgrade killed half-way left its copy of the library beside the file
+    // or in the backup folder.
+    if (params.engine == TDbEngine::SQLite && !params.path.startsWith(QStringLiteral("\\\\")))
+        RemoveCopyLeftovers(params.path, QDir(programFolder).filePath(QStringLiteral("Backup")));
     QString error;
     const int version = ADOConnection1.open(params, &error) ? TSchema::InstalledVersion(ADOConnection1) : -1;
     if (version < 0) {

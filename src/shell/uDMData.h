@@ -19,7 +19,8 @@ public:
     ~TDMData() { DataModuleDestroy(); }
 
     // Locates the database from programFolder/ConSQL.ini and opens ADOConnection1; a library of
-    // an earlier schema version is upgraded (UpgradeLibrary). On a missing settings file, a
+    // an earlier schema version is upgraded (UpgradeLibrary). Before a local file is opened, the
+    // copies that killed restores, backups and upgrades left are removed (RemoveCopyLeftovers). On a missing settings file, a
     // database that cannot be opened or upgraded or one of a newer program it shows the error
     // box and returns false; the caller then ends the program with a failure status.
     bool DataModuleCreate(const QString& programFolder);

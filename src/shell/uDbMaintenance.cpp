@@ -8,12 +8,22 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
 #include <QUuid>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 int g_busyTimeoutMs = 10000;
+std::function<void(const QString&)> g_copyHook;
 
 // A private connection to one SQLite file.
 class TSqliteFile {
@@ -39,6 +49,16 @@ public:
     // the first row goes to *first. False with error() on failure.
     bool run(const char* sql, QString* first = nullptr, const QString* text = nullptr)
     {
+        QList<QStringList> rows;
+        if (!select(sql, &rows, text))
+            return false;
+        if (first && !rows.isEmpty())
+            *first = rows.first().value(0);
+        return true;
+    }
+    // Runs a statement and gives every row's columns as texts.
+    bool select(const char* sql, QList<QStringList>* rows, const QString* text = nullptr)
+    {
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr) != SQLITE_OK)
             return false;
@@ -48,14 +68,18 @@ public:
             sqlite3_bind_text(st, 1, bound.constData(), int(bound.size()), SQLITE_TRANSIENT);
         }
         int rc = sqlite3_step(st);
-        if (rc == SQLITE_ROW && first)
-            *first = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-        while (rc == SQLITE_ROW)
-            rc = sqlite3_step(st);
+        for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
+            QStringList row;
+            for (int i = 0, n = sqlite3_column_count(st); i < n; ++i)
+                row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
+            rows->append(row);
+        }
         const bool done = rc == SQLITE_DONE;
         sqlite3_finalize(st);
         return done;
     }
+    // Runs statements of data definition, several in one text.
+    bool exec(const QString& sql) { return sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK; }
 
 private:
     sqlite3* m_db = nullptr;
@@ -75,21 +99,204 @@ QString besideName(const QString& path, const QString& tag)
                                                                       QUuid::createUuid().toString(QUuid::Id128).left(8)));
 }
 
-void removeWithSidecars(const QString& path)
+const char* const kSidecars[] = {"-wal", "-shm", "-journal"};
+
+void removeSidecars(const QString& path)
 {
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+    for (const char* suffix : kSidecars)
         QFile::remove(path + QString::fromLatin1(suffix));
 }
 
-bool ownerOnly(const QString& path)
+void removeWithSidecars(const QString& path)
 {
-    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile::remove(path);
+    removeSidecars(path);
+}
+
+// The name a side file belongs to; the name itself when it is none.
+QString mainName(const QString& name)
+{
+    for (const char* suffix : kSidecars)
+        if (name.endsWith(QLatin1String(suffix)))
+            return name.chopped(qsizetype(std::strlen(suffix)));
+    return name;
+}
+
+QString diskFull()
+{
+    return QStringLiteral("磁盘空间不足。");
+}
+
+QString systemError(int error)
+{
+    if (error == ENOSPC || error == EDQUOT)
+        return diskFull();
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 // Renames over the target in one step, so the target is either the old file or the new one.
 bool replaceFile(const QString& from, const QString& to)
 {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Makes `folder` when it is missing, readable by its owner only; a folder already there is left
+// as it is.
+void makePrivateFolder(const QString& folder)
+{
+    if (QFileInfo(folder).isDir())
+        return;
+    QDir().mkpath(QFileInfo(folder).absolutePath());
+    const QByteArray native = QFile::encodeName(folder);
+    if (::mkdir(native.constData(), S_IRWXU) == 0)
+        ::chmod(native.constData(), S_IRWXU);   // the umask may have taken some of the owner's rights
+}
+
+// Removes the file of a leftover when no running program holds it (TCopyFile) and it is still
+// the file that was opened. False when it stays.
+bool removeUnheld(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return errno == ENOENT;
+    bool removed = false;
+    struct stat opened {}, named {};
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::lstat(native.constData(), &named) == 0 && sameFile(opened, named))
+        removed = ::unlink(native.constData()) == 0;
+    ::close(fd);
+    return removed;
+}
+
+// Removes the leftovers in `folder` whose names (their side files' names less the suffix) match
+// `pattern`.
+void removeLeftoversIn(const QString& folder, const QRegularExpression& pattern)
+{
+    const QDir dir(folder);
+    if (folder.isEmpty() || !dir.exists())
+        return;
+    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    QStringList held;
+    for (const QString& name : entries)
+        if (mainName(name) == name && pattern.match(name).hasMatch() && !removeUnheld(dir.filePath(name)))
+            held << name;
+    for (const QString& name : entries) {
+        const QString owner = mainName(name);
+        if (owner != name && pattern.match(owner).hasMatch() && !held.contains(owner) && !QFileInfo::exists(dir.filePath(owner)))
+            QFile::remove(dir.filePath(name));
+    }
+}
+
+// The tables and views of a database with their columns, names in lower case.
+struct TShape {
+    QHash<QString, QString> objects;   // name -> "table" or "view"
+    QHash<QString, QStringList> columns;
+    QStringList order;                 // the names as the database writes them, in its order
+    QString error;                     // why it could not be read
+};
+
+bool readShape(TSqliteFile& f, TShape* shape)
+{
+    QList<QStringList> objects;
+    if (!f.select("SELECT type, name FROM sqlite_master WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite\\_%' "
+                  "ESCAPE '\\' ORDER BY rowid",
+                  &objects))
+        return false;
+    for (const QStringList& o : std::as_const(objects)) {
+        const QString key = o.value(1).toLower();
+        shape->objects.insert(key, o.value(0));
+        shape->order << o.value(1);
+        if (o.value(0) != u"table")
+            continue;
+        QList<QStringList> columns;
+        const QString name = o.value(1);
+        if (!f.select("SELECT name FROM pragma_table_info(?)", &columns, &name))
+            return false;
+        QStringList& list = shape->columns[key];
+        for (const QStringList& c : std::as_const(columns))
+            list << c.value(0);
+    }
+    return true;
+}
+
+// What this program's schema holds: a new database made in memory from its statements.
+const TShape& programShape()
+{
+    static const TShape shape = [] {
+        TShape s;
+        TSqliteFile f(QStringLiteral(":memory:"), true, true);
+        for (const QString& sql : TSchema::CreateStatements(TDbEngine::SQLite))
+            if (!f.exec(sql)) {
+                s.error = f.error();
+                return s;
+            }
+        if (!readShape(f, &s))
+            s.error = f.error();
+        return s;
+    }();
+    return shape;
+}
+
+// What of this program's schema the database lacks; empty when nothing.
+QString missingFromSchema(TSqliteFile& f)
+{
+    TShape copy;
+    if (!readShape(f, &copy))
+        return f.error();
+    const TShape& program = programShape();
+    if (!program.error.isEmpty())
+        return QStringLiteral("本程序的数据结构无法读取：") + program.error;
+    QStringList missing;
+    for (const QString& name : program.order) {
+        const QString key = name.toLower();
+        const QString type = program.objects.value(key);
+        if (copy.objects.value(key) != type) {
+            missing << (type == u"view" ? QStringLiteral("视图 %1") : QStringLiteral("数据表 %1")).arg(name);
+            continue;
+        }
+        QStringList have;
+        for (const QString& c : copy.columns.value(key))
+            have << c.toLower();
+        for (const QString& c : program.columns.value(key))
+            if (!have.contains(c.toLower()))
+                missing << QStringLiteral("数据表 %1 的字段 %2").arg(name, c);
+    }
+    if (missing.isEmpty())
+        return {};
+    const qsizetype shown = std::min<qsizetype>(missing.size(), 5);
+    return QStringLiteral("不是完整的数据文件，缺少") + missing.mid(0, shown).join(QStringLiteral("、")) +
+           (missing.size() > shown ? QStringLiteral(" 等 %1 项").arg(missing.size()) : QString());
+}
+
+// Copies the file `from` into the new, empty copy, a part at a time. Empty when done, else why.
+QString copyFileInto(const QString& from, const TCopyFile& to)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        return in.errorString();
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(buffer.data(), buffer.size());
+        if (n < 0)
+            return in.errorString();
+        if (n == 0)
+            return {};
+        for (qint64 done = 0; done < n;) {
+            const ssize_t w = ::write(to.handle(), buffer.constData() + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return systemError(w < 0 ? errno : ENOSPC);
+            done += w;
+        }
+        to.Written();
+    }
 }
 
 QString integrity(TSqliteFile& f, bool full)
@@ -114,7 +321,7 @@ QString copyPages(TSqliteFile& from, TSqliteFile& to)
     if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
         return QStringLiteral("其他用户正在使用数据库，请稍后再试。");
     if (rc == SQLITE_FULL)
-        return QStringLiteral("磁盘空间不足。");
+        return diskFull();
     return QString::fromUtf8(sqlite3_errstr(rc));
 }
 } // namespace
@@ -122,7 +329,7 @@ QString copyPages(TSqliteFile& from, TSqliteFile& to)
 QString BackupFolder(const QString& programFolder)
 {
     const QString folder = QDir(programFolder).filePath(QStringLiteral("Backup"));
-    QDir().mkpath(folder);
+    makePrivateFolder(folder);
     return folder;
 }
 
@@ -170,16 +377,19 @@ QString CheckDatabaseCopy(const QString& path, bool full)
         return QStringLiteral("不是本系统的数据文件");
     if (version != TSchema::Version)
         return QStringLiteral("数据文件的版本（%1）与本程序的版本（%2）不同").arg(version).arg(TSchema::Version);
-    return {};
+    TSqliteFile f(path, false);
+    return f.ok() ? missingFromSchema(f) : QStringLiteral("文件无法打开：") + f.error();
 }
 
 QString BackupDatabase(const QString& database, const QString& target)
 {
-    const QString temp = besideName(target, QStringLiteral("part"));
+    TCopyFile temp(target, QStringLiteral("part"));
+    if (!temp.ok())
+        return QStringLiteral("备份文件无法写入：") + temp.error();
     QString why;
     {
         TSqliteFile source(database, false);
-        TSqliteFile copy(temp, true, true);
+        TSqliteFile copy(temp.path(), true);
         if (!source.ok())
             why = source.error();
         else if (!copy.ok())
@@ -191,12 +401,11 @@ QString BackupDatabase(const QString& database, const QString& target)
             why = copyPages(source, copy);
     }
     if (why.isEmpty()) {
-        ownerOnly(temp);
-        why = CheckDatabaseCopy(temp, false);
+        temp.Written();
+        why = CheckDatabaseCopy(temp.path(), false);
     }
-    if (why.isEmpty() && !replaceFile(temp, target))
-        why = QStringLiteral("备份文件无法写入：") + target;
-    removeWithSidecars(temp);
+    if (why.isEmpty() && !temp.Keep(target))
+        why = QStringLiteral("备份文件无法写入：") + temp.error();
     return why;
 }
 
@@ -204,18 +413,15 @@ QString RestoreDatabase(const QString& database, const QString& backup, const QS
 {
     // The chosen file is checked as a copy of ours, so that nothing read later differs from
     // what was checked.
-    const QString copy = besideName(database, QStringLiteral("restore"));
-    struct TRemove {
-        QString path;
-        ~TRemove() { removeWithSidecars(path); }
-    } removeCopy{copy};
-    if (!QFile::copy(backup, copy))
-        return QStringLiteral("备份文件无法复制：") + backup;
-    QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (QString why = CheckDatabaseCopy(copy, false); !why.isEmpty())
+    const TCopyFile copy(database, QStringLiteral("restore"));
+    if (!copy.ok())
+        return QStringLiteral("备份文件无法复制：") + copy.error();
+    if (const QString why = copyFileInto(backup, copy); !why.isEmpty())
+        return QStringLiteral("备份文件无法复制：%1（%2）").arg(backup, why);
+    if (QString why = CheckDatabaseCopy(copy.path(), false); !why.isEmpty())
         return why;
 
-    QDir().mkpath(keptFolder);
+    makePrivateFolder(keptFolder);
     QString keptPath = QDir(keptFolder).filePath(KeptCopyName(QDateTime::currentDateTime()));
     for (int n = 1; QFileInfo::exists(keptPath); ++n)
         keptPath = QDir(keptFolder).filePath(KeptCopyName(QDateTime::currentDateTime()).replace(
@@ -225,7 +431,7 @@ QString RestoreDatabase(const QString& database, const QString& backup, const QS
     if (kept)
         *kept = keptPath;
 
-    TSqliteFile source(copy, false);
+    TSqliteFile source(copy.path(), false);
     TSqliteFile target(database, true);
     if (!source.ok())
         return source.error();
@@ -272,4 +478,90 @@ bool CompactOnExit(const QString& database)
     if (freePages.toLongLong() > 0 && !f.run("VACUUM"))
         return false;
     return f.run("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
+TCopyFile::TCopyFile(const QString& beside, const QString& tag)
+{
+    // A clean-up of another program may take a new name away between its making and its lock;
+    // the copy then takes another name.
+    for (int attempt = 0; attempt < 5 && m_fd < 0; ++attempt) {
+        const QString path = besideName(beside, tag);
+        const QByteArray native = QFile::encodeName(path);
+        const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            m_error = QStringLiteral("%1（%2）").arg(QDir::toNativeSeparators(path), systemError(errno));
+            return;
+        }
+        // The umask may have taken the owner's write right too.
+        ::fchmod(fd, S_IRUSR | S_IWUSR);
+        struct stat opened {}, named {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && ::lstat(native.constData(), &named) == 0 &&
+            sameFile(opened, named)) {
+            m_fd = fd;
+            m_path = path;
+        } else {
+            ::close(fd);
+        }
+    }
+    if (m_fd < 0) {
+        m_error = QStringLiteral("%1 中无法建立文件").arg(QDir::toNativeSeparators(QFileInfo(beside).absolutePath()));
+        return;
+    }
+    Written();
+}
+
+TCopyFile::~TCopyFile()
+{
+    if (m_fd < 0)
+        return;
+    // Removed while still held, so that no clean-up meets it half gone.
+    if (m_kept)
+        removeSidecars(m_path);
+    else
+        removeWithSidecars(m_path);
+    ::close(m_fd);
+}
+
+void TCopyFile::Written() const
+{
+    if (g_copyHook && m_fd >= 0)
+        g_copyHook(m_path);
+}
+
+bool TCopyFile::Keep(const QString& target)
+{
+    if (m_fd < 0 || m_kept)
+        return m_kept;
+    if (::fsync(m_fd) != 0) {
+        m_error = QStringLiteral("%1（%2）").arg(QDir::toNativeSeparators(target), systemError(errno));
+        return false;
+    }
+    if (!replaceFile(m_path, target)) {
+        m_error = QStringLiteral("%1（%2）").arg(QDir::toNativeSeparators(target), systemError(errno));
+        return false;
+    }
+    m_kept = true;
+    // The new name on the disk too.
+    const int dir = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+void RemoveCopyLeftovers(const QString& database, const QString& backupFolder)
+{
+    const QFileInfo db(database);
+    removeLeftoversIn(db.absolutePath(),
+                      QRegularExpression(QStringLiteral("^\\.%1\\.(restore|upgrade)\\.[0-9a-f]{8}$")
+                                             .arg(QRegularExpression::escape(db.fileName()))));
+    removeLeftoversIn(backupFolder, QRegularExpression(QStringLiteral("^\\..+\\.part\\.[0-9a-f]{8}$")));
+}
+
+void SetCopyHook(std::function<void(const QString& file)> hook)
+{
+    g_copyHook = std::move(hook);
 }

@@ -10,7 +10,8 @@
 
 #include <functional>
 
-// The folder of the backups: "Backup" in the program folder, created when missing.
+// The folder of the backups: "Backup" in the program folder, created when missing (readable by
+// its owner only, as the copies in it are).
 QString BackupFolder(const QString& programFolder);
 // The name a backup of `date` is offered under: "Bck" + yyyymmdd + ".HCB".
 QString ProposedBackupName(const QDate& date);
@@ -22,7 +23,8 @@ void SetMaintenanceBusyTimeout(int ms);
 
 // Why `path` is no usable copy of this program's database: not a database, damaged (a full
 // integrity check when `full`, else the quick one, which leaves out only the indexes' match
-// with their tables) or of another schema version. Empty when it is one.
+// with their tables), of another schema version (older or newer), or lacking a table, view or
+// column of this program's schema. Empty when it is one.
 QString CheckDatabaseCopy(const QString& path, bool full);
 
 // Writes a copy of the database to `target`: a snapshot copied page by page through SQLite's
@@ -45,3 +47,44 @@ QString RepairDatabase(const QString& database, const std::function<void(int)>& 
 // The compaction on exit: VACUUM only when the file has free pages, then the write-ahead log
 // folded into the file. Silent; false when a step failed.
 bool CompactOnExit(const QString& database);
+
+// A copy of the database while it is written (a backup, the restore's copies, the upgrade's
+// safety copy): a hidden file beside `beside`, ".NAME.TAG.xxxxxxxx", made empty and readable by
+// its owner only before anything is written into it, and held (an advisory lock) for as long
+// as the object lives, so that RemoveCopyLeftovers tells it from what a killed run left. It is
+// removed with its side files when the object goes, unless Keep gave it its name.
+class TCopyFile {
+public:
+    TCopyFile(const QString& beside, const QString& tag);
+    ~TCopyFile();
+    TCopyFile(const TCopyFile&) = delete;
+    TCopyFile& operator=(const TCopyFile&) = delete;
+
+    bool ok() const { return m_fd >= 0; }
+    // Why the file could not be made, or why Keep failed.
+    const QString& error() const { return m_error; }
+    const QString& path() const { return m_path; }
+    int handle() const { return m_fd; }
+
+    // Tells the copy hook (SetCopyHook) that more of the copy is written.
+    void Written() const;
+    // Gives the complete copy the name `target` in one step, its bytes on the disk first,
+    // replacing a file of that name. False with error() when it cannot.
+    bool Keep(const QString& target);
+
+private:
+    QString m_path;
+    QString m_error;
+    int m_fd = -1;
+    bool m_kept = false;
+};
+
+// Removes what runs killed half-way left: the hidden restore and upgrade copies beside the
+// database, and the unfinished backups (hidden ".NAME.part.xxxxxxxx" files) in the backup
+// folder when one is given. Only files named as this program names them go, never one a
+// running program still holds, never the database itself.
+void RemoveCopyLeftovers(const QString& database, const QString& backupFolder = {});
+
+// For tests: hears the file of every copy of the database as it is written: once made, empty,
+// then after each part written and when its contents are complete, before it takes its name.
+void SetCopyHook(std::function<void(const QString& file)> hook);

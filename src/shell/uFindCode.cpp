@@ -36,6 +36,7 @@ TFrmFindCode::TFrmFindCode(QWidget* parent)
     TbCaption->setPopupMode(QToolButton::InstantPopup);
     Edit1 = new QLineEdit(ToolBar1);
     Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setAccessibleName(QStringLiteral("查找内容"));
     ToolBar1->addWidget(TbCaption);
     ToolBar1->addWidget(Edit1);
 
@@ -119,6 +120,13 @@ std::unique_ptr<QAbstractItemModel> TFrmFindCode::RunSearch(const QString&)
 
 void TFrmFindCode::Search()
 {
+    if (!IsStorableText(Edit1->text())) {
+        ShowInfo(UnstorableTextMessage(BoxCaption(Edit1)));
+        const QSignalBlocker block(Edit1);
+        Edit1->setText(m_searched);
+        return;
+    }
+    m_searched = Edit1->text();
     try {
         setRows(RunSearch(Edit1->text()));
     } catch (const EAbort&) {

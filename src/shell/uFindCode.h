@@ -59,7 +59,9 @@ public:
     QAbstractItemModel* Rows() const { return m_rows.get(); }
     // Index of the column holding `field` (matched without regard to case); -1 when none.
     int FieldColumn(const QString& field) const;
-    // Runs the search for the text of Edit1 and shows its rows, the first one current.
+    // Runs the search for the text of Edit1 and shows its rows, the first one current. A text
+    // the database cannot store (a NUL character pasted in) is refused with a message naming
+    // the box, which gets back the text of the last search.
     void Search();
 
 protected:
@@ -81,6 +83,7 @@ private:
     int visibleColumnCount() const;
 
     std::unique_ptr<QAbstractItemModel> m_rows;
+    QString m_searched;   // the text of the last search
 };
 
 // Shows a picker with `preset` as its search text; the chosen code, or empty.

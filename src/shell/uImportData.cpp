@@ -4,7 +4,9 @@
 #include "uListGrid.h"
 #include "uMDIBaseData.h"
 #include "uMsgSeam.h"
+#include "uIniFile.h"
 #include "uPublic.h"
+#include "uSaveFile.h"
 #include "uSchema.h"
 #include "uSqlDataSet.h"
 #include "uVXADODB.h"
@@ -74,6 +76,7 @@ TFrmImportData::TFrmImportData(QWidget* parent) : TFrmDlgBase(parent)
 {
     setObjectName(u"FrmImportData"_s);
     setWindowTitle(u"数据导入"_s);
+    HelpTopic = THelpTopic::Import;
     resize(560, 420);
 
     Notebook = new QStackedWidget(this);
@@ -383,7 +386,7 @@ void TFrmImportData::LoadFieldMap()
 
 QString TFrmImportData::askFile(const QString& filter)
 {
-    TFileRequest request;
+    TFileRequest request(TFileKind::Import);
     request.caption = u"选择源文件"_s;
     request.filter = filter;
     return MsgSeam().openFileName(request);
@@ -558,16 +561,22 @@ void TFrmImportData::BtnImportSqlClick()
     const TImportToSqlPair pairs[2] = {{Edtpath1->text().trimmed(), EdtDTable1->text().trimmed()},
                                        {EdtPath2->text().trimmed(), EdtDTable2->text().trimmed()}};
     const QString ini = iniPath();
-    const QString stop = TImportToSql(Db()).Run(pairs, EdtExecName->text(), [&pairs, &ini](int i) {
-        WriteIniString(ini, IniSection, i == 0 ? IniFirst : IniSecond, pairs[i].table);
+    // The tables and procedure are remembered for the next time; a file that cannot take them is
+    // told after the import's own result.
+    TSaveError iniError;
+    auto remember = [&](const QString& key, const QString& value) {
+        TSaveError error;
+        if (!WriteIniString(ini, IniSection, key, value, &error) && iniError.isNull())
+            iniError = error;
+    };
+    const QString stop = TImportToSql(Db()).Run(pairs, EdtExecName->text(), [&](int i) {
+        remember(i == 0 ? IniFirst : IniSecond, pairs[i].table);
     });
-    if (!stop.isEmpty()) {
-        ShowPlain(stop);
-        return;
-    }
-    if (!EdtExecName->text().trimmed().isEmpty())
-        WriteIniString(ini, IniSection, IniProcedure, EdtExecName->text().trimmed());
-    ShowPlain(u"操作完成"_s);
+    if (stop.isEmpty() && !EdtExecName->text().trimmed().isEmpty())
+        remember(IniProcedure, EdtExecName->text().trimmed());
+    ShowPlain(stop.isEmpty() ? u"操作完成"_s : stop);
+    if (!iniError.isNull())
+        ShowError(iniError.text());
 }
 
 void ShowImportData(const TImportGrid& grid, const QString& kind, const QString& table, const QString& prefix,

@@ -33,6 +33,20 @@ struct TTarget {
 struct TCheckedRow {
     QVariantList values;   // per target; invalid: leave the column alone
     QString key;
+    int sheetRow = 0;
+};
+
+// Columns whose value must name a row of another table, and the refusal of a value that names
+// none (the editors' own words).
+struct TReference {
+    const char16_t* table;
+    const char16_t* column;
+    const char16_t* refTable;
+    const char16_t* refColumn;
+    const char16_t* reason;
+};
+const TReference References[] = {
+    {u"Readerinfo", u"SortCode", u"ReaderType", u"Code", u"无此类别!"},
 };
 
 std::optional<qint64> toInteger(const QString& text)
@@ -210,6 +224,13 @@ QString TImportResult::Summary() const
             text += u"\n第 %1 行 %2：%3"_s.arg(r.sheetRow).arg(r.field, r.reason);
         }
     }
+    if (!repeats.isEmpty()) {
+        text += u"\n文件中关键字重复的行 %1 条%2："_s.arg(repeated).arg(repeats.size() > 20 ? u"（前二十行）"_s : QString());
+        for (qsizetype i = 0; i < std::min<qsizetype>(20, repeats.size()); ++i) {
+            const TImportRepeat& r = repeats.at(i);
+            text += u"\n第 %1 行 %2：与第 %3 行重复"_s.arg(r.sheetRow).arg(r.key).arg(r.firstSheetRow);
+        }
+    }
     return text;
 }
 
@@ -238,7 +259,7 @@ const TImportMapRow* TImportRules::MapRowOf(const QList<TImportMapRow>& map, con
 
 QString TImportRules::MappedText(const TImportMapRow& row, const QString& source)
 {
-    QString value = row.PreValue + source;
+    QString value = row.PreValue + source.trimmed();
     if (value.trimmed().isEmpty())
         value = row.DefaultValue;
     return value.trimmed().isEmpty() ? QString() : value;
@@ -280,6 +301,25 @@ TImportResult TImportRules::Import(TDataSet& source, const QList<TImportMapRow>&
         if (targets[i].column->name.compare(u"Name"_s, Qt::CaseInsensitive) == 0)
             nameTarget = int(i);
 
+    // The values of columns that name rows of another table, checked against that table's keys
+    // (few rows: reader types), in any letter case as the engines compare them.
+    struct TRefCheck {
+        int target;
+        QSet<QString> keys;
+        QString reason;
+    };
+    std::vector<TRefCheck> refChecks;
+    for (const TReference& ref : References)
+        for (size_t i = 0; i < targets.size(); ++i)
+            if (targets[i].row && def->name.compare(QStringView(ref.table), Qt::CaseInsensitive) == 0 &&
+                targets[i].column->name.compare(QStringView(ref.column), Qt::CaseInsensitive) == 0) {
+                TRefCheck check{int(i), {}, QString::fromUtf16(ref.reason)};
+                auto q = m_db.exec(u"SELECT "_s + QString::fromUtf16(ref.refColumn) + u" FROM "_s + QString::fromUtf16(ref.refTable));
+                while (q.next())
+                    check.keys.insert(q.value(0).toString().trimmed().toCaseFolded());
+                refChecks.push_back(std::move(check));
+            }
+
     // Every row checked before anything is written.
     std::vector<TCheckedRow> rows;
     const int total = source.RecordCount();
@@ -297,6 +337,7 @@ TImportResult TImportRules::Import(TDataSet& source, const QList<TImportMapRow>&
         if (progress && (++done % 256 == 0 || done == total))
             progress(done, total);
         TCheckedRow row;
+        row.sheetRow = sheetRow;
         row.values.reserve(qsizetype(targets.size()));
         TImportReject reject;
         for (size_t i = 0; i < targets.size() && reject.reason.isEmpty(); ++i) {
@@ -324,6 +365,13 @@ TImportResult TImportRules::Import(TDataSet& source, const QList<TImportMapRow>&
             if (!reason.isEmpty())
                 reject = {sheetRow, t.column->name, reason};
             row.values.append(v);
+        }
+        for (const TRefCheck& check : refChecks) {
+            if (!reject.reason.isEmpty())
+                break;
+            const QVariant& v = row.values.at(check.target);
+            if (v.isValid() && !check.keys.contains(v.toString().trimmed().toCaseFolded()))
+                reject = {sheetRow, targets[size_t(check.target)].column->name, u"%1（%2）"_s.arg(check.reason, v.toString())};
         }
         if (reject.reason.isEmpty() && nameTarget >= 0 && !codeTargets.empty())
             if (const QString name = row.values.at(nameTarget).toString().trimmed(); !name.isEmpty()) {
@@ -402,8 +450,15 @@ TImportResult TImportRules::Import(TDataSet& source, const QList<TImportMapRow>&
 
     TTransaction tx(m_db);
     QVariantList values;
+    QHash<QString, int> firstRows;   // the keys of the file: the row each came first in
     for (const TCheckedRow& r : rows) {
         const QString folded = r.key.toCaseFolded();
+        if (const auto first = firstRows.constFind(folded); first != firstRows.constEnd()) {
+            ++result.repeated;
+            result.repeats.append({r.sheetRow, first.value(), r.key});
+        } else {
+            firstRows.insert(folded, r.sheetRow);
+        }
         if (existing.contains(folded)) {
             if (!overwrite) {
                 ++result.skipped;

@@ -5,15 +5,17 @@
 //
 // The mapping names, per target field, the source column, a prefix and a default. Rows are
 // checked before anything is written: a blank key, a number, date or Boolean that does not
-// convert, or a text longer than its column rejects the row, and the rejected rows are listed.
+// convert, a text longer than its column, or a reader type that does not exist rejects the
+// row, and the rejected rows are listed.
 // The rest are written in one transaction: a row whose key exists (in the table, or earlier in
 // the same file in any letter case) is skipped, or with overwrite its mapped non-blank values
 // replace the stored ones; any other row is added. An engine error rolls the whole file back
 // and reaches the caller as EDbError.
 //
-// The key is the trimmed value written to the key field, prefix included, so that importing
-// the same file again finds every row it added. Names reach the statements only from the
-// schema; every value is bound.
+// Each cell is trimmed before its prefix is put in front of it; the key is the value written to
+// the key field, prefix included, so that importing the same file again finds every row it
+// added. A key repeated in the file is counted and listed as a repeat. Names reach the
+// statements only from the schema; every value is bound.
 
 #include "uDbEngine.h"
 
@@ -40,13 +42,25 @@ struct TImportReject {
     QString reason;
 };
 
+// A row whose key an earlier row of the same file has already (in any letter case).
+struct TImportRepeat {
+    int sheetRow = 0;
+    int firstSheetRow = 0;   // the row the key came first in
+    QString key;
+};
+
 struct TImportResult {
     int added = 0;
     int overwritten = 0;
     int skipped = 0;
     int rejected = 0;
+    // Of the skipped rows (of the overwritten ones with overwrite), those repeating a key of
+    // the file.
+    int repeated = 0;
     QList<TImportReject> rejects;
-    // The closing message: the four counts and the first twenty rejected rows.
+    QList<TImportRepeat> repeats;
+    // The closing message: the four counts, the first twenty rejected rows and the first
+    // twenty repeats.
     QString Summary() const;
 };
 
@@ -70,8 +84,9 @@ public:
                          bool overwrite, int firstSheetRow = 2,
                          const std::function<void(int done, int total)>& progress = {});
 
-    // The text written to a target field for a source text, as the import writes it: prefix,
-    // then the default when the result is blank. Empty: the field is left alone.
+    // The text written to a target field for a source text, as the import writes it: the text
+    // trimmed with the prefix before it, then the default when the result is blank. Empty: the
+    // field is left alone.
     static QString MappedText(const TImportMapRow& row, const QString& sourceText);
 
     // How many keys one look-up statement asks for.

@@ -23,6 +23,7 @@ TFrmLogin::TFrmLogin(TDbConnection& conn, QWidget* parent)
     , m_conn(conn)
 {
     setObjectName(QStringLiteral("FrmLogin"));
+    HelpTopic = THelpTopic::Start;
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameShape(QFrame::StyledPanel);

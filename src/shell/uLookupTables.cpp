@@ -49,6 +49,7 @@ TFrmLookupTables::TFrmLookupTables(const QList<TLookupTable>& tables, const QStr
     , m_data(std::make_unique<TSqlDataSet>(&Db()))
     , m_source(std::make_unique<TDataSource>(m_data.get()))
 {
+    HelpTopic = THelpTopic::DataTables;
     resize(520, 400);
     AdoqData = m_data.get();
     AdoqData->SetName(QStringLiteral("AdoqData"));

@@ -68,7 +68,6 @@ public:
     QString TableCode;    // the layout code ModuleTable gives for the window's name
     QString KeyField;     // the key field of the layout; handed to the edit dialogs
     QString ReportFile;   // the report template under report/ of the program folder
-    QString HelpTopic;    // the help page of the window
     QString LastCode;     // the Code to locate again after the list is read again
     QString SortField;    // the field whose column title carries the sort mark
 

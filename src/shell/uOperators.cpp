@@ -42,6 +42,13 @@ TRightFlags TOperators::LoadRights(const QString& code) const
     return flags;
 }
 
+bool TOperators::HoldsRight(const QString& code, int moduleId) const
+{
+    if (code.isEmpty() || moduleId < 0 || moduleId >= TSeedData::RightCount)
+        return false;
+    return LoadRights(code)[static_cast<size_t>(moduleId)];
+}
+
 QString TOperators::dutyOf(const QString& code) const
 {
     return m_conn.scalar(QStringLiteral("SELECT Duty FROM SystemUser WHERE UseCode = ?"), {code}).toString();

@@ -16,6 +16,11 @@ class TDbConnection;
 inline const QString kSuperUserDuty = QStringLiteral("超级用户");
 // The right that opens the operators-and-rights window.
 inline constexpr int kOperatorRightId = 17;
+// The rights that guard changes made in windows other than the main window's own entries: the
+// class tree and the reader type editor are also opened as pickers, by operators who may only
+// choose there.
+inline constexpr int kBookClassRightId = 1;    // 图书类别: adding, renaming and deleting classes
+inline constexpr int kReaderTypeRightId = 4;   // 读者类别: adding, changing and deleting reader types
 
 using TRightFlags = std::array<bool, TSeedData::RightCount>;
 
@@ -51,6 +56,9 @@ public:
     QList<TOperatorRow> List() const;
     // The rights of an operator by ModuleId; a right without a row is not held.
     TRightFlags LoadRights(const QString& code) const;
+    // Whether the operator holds the right `moduleId`: only a granted row gives it, so no
+    // operator (empty code), an unknown one or a right out of range holds nothing.
+    bool HoldsRight(const QString& code, int moduleId) const;
 
     // The checks of the dialog, in the order it makes them; `originalCode` is empty for an add.
     TOperatorRefusal Check(const TOperatorInput& input, const QString& originalCode) const;

@@ -42,6 +42,7 @@ QLineEdit* textBox(QWidget* parent, const char* name)
 TFrmParameter::TFrmParameter(QWidget* parent) : TFrmBaseD(parent)
 {
     setObjectName(QStringLiteral("FrmParameter"));
+    HelpTopic = THelpTopic::Parameters;
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
 
@@ -158,6 +159,7 @@ void TFrmParameter::InitForm()
 
 void TFrmParameter::showValues(const TSysParamValues& v)
 {
+    m_read = v;
     EditCorpName->setText(v.corpName);
     EditTel->setText(v.tel);
     EditFax->setText(v.fax);
@@ -191,18 +193,28 @@ TSysParamValues TFrmParameter::typedValues() const
 
 void TFrmParameter::BtSaveClick()
 {
-    QString refusal;
+    if (!CheckInputText(PageControl1))
+        return;
+    TSysParamSave save;
     try {
-        refusal = SaveSystemParameters(Db(), typedValues());
+        save = SaveSystemParameters(Db(), m_read, typedValues());
     } catch (const EDbError& e) {
         ShowSaveFailed(e);
         return;
     }
-    if (!refusal.isEmpty()) {
-        ShowInfo(refusal);
+    switch (save.outcome) {
+    case TSysParamSave::Saved:
+        accept();
+        return;
+    case TSysParamSave::Refused:
+        ShowInfo(save.message);
+        return;
+    case TSysParamSave::Changed:
+        // What was typed stays unless the operator takes the other workstation's values.
+        if (QueryYesNo(save.message + QStringLiteral("\n是否重新读取系统参数？"), QStringLiteral("提示！")))
+            showValues(ReadSystemParameterRow(Db()));
         return;
     }
-    accept();
 }
 
 void TFrmParameter::Button1Click()

@@ -52,6 +52,9 @@ public:
     void BitBtn1Click();
 
 private:
+    // Shows the row as read; a save stores over it only while the database still holds it.
     void showValues(const TSysParamValues& v);
     TSysParamValues typedValues() const;
+
+    TSysParamValues m_read;
 };

@@ -57,6 +57,7 @@ TFrmPrintBar::TFrmPrintBar(QWidget* parent) : TFrmBaseD(parent)
 {
     setObjectName(QStringLiteral("FrmPrintBar"));
     setWindowTitle(QStringLiteral("打印条码书标"));
+    HelpTopic = THelpTopic::Labels;
     TblBarcode.SetName(QStringLiteral("TblBarcode"));
     TblBookmark.SetName(QStringLiteral("TblBookmark"));
     DefineBarcodeTable(TblBarcode);
@@ -143,8 +144,8 @@ TFrmPrintBar::TFrmPrintBar(QWidget* parent) : TFrmBaseD(parent)
     Btpreview = button(this, "Btpreview", QStringLiteral("预览"));
     Btdesign = button(this, "Btdesign", QStringLiteral("报表设计"));
     BtExit = button(this, "BtExit", QStringLiteral("退出"));
+    // F1 shows the window's help page; this button the short notes on labels.
     SbtHelp = NewToolButton(this, "SbtHelp", QStringLiteral("报表帮助"));
-    setHelpButton(SbtHelp);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(SbtHelp);
     buttons->addStretch();

@@ -35,6 +35,7 @@ TFrmPrintReaderCard::TFrmPrintReaderCard(QString select, TSqlCondition condition
 {
     setObjectName(QStringLiteral("FrmPrintReaderCard"));
     setWindowTitle(QStringLiteral("打印借书证"));
+    HelpTopic = THelpTopic::ReaderCards;
     Rb1 = new QRadioButton(QStringLiteral("打印借书证正面"), this);
     Rb1->setObjectName(QStringLiteral("Rb1"));
     Rb1->setChecked(true);

@@ -5,10 +5,7 @@
 #include "uMsgSeam.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QLocale>
-#include <QRegularExpression>
 
 QString AppTitle;
 QString OperatorCode;
@@ -25,8 +22,6 @@ int NewBookDays = 30;
 
 namespace {
 QDate g_fixedToday;
-QString g_helpFolder;
-std::function<void(const QString&, const QString&)> g_helpViewer;
 std::function<void()> g_terminate;
 
 QString titleOrDefault()
@@ -89,6 +84,11 @@ void ShowSaveFailed(const std::exception& error)
         cause = QStringLiteral("与数据库的连接已断开。");
         kindName = "connection lost";
         break;
+    case TDbErrorKind::BadText:
+        // Refused before anything ran: our own message, never the engine's.
+        cause = db->message();
+        kindName = "text refused";
+        break;
     case TDbErrorKind::Other:
         break;
     }
@@ -148,43 +148,3 @@ void Abort()
     throw EAbort();
 }
 
-QString HelpFolder()
-{
-    if (!g_helpFolder.isEmpty())
-        return g_helpFolder;
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help"));
-}
-
-void SetHelpFolder(const QString& path)
-{
-    g_helpFolder = path;
-}
-
-void SetHelpViewer(std::function<void(const QString& folder, const QString& page)> viewer)
-{
-    g_helpViewer = std::move(viewer);
-}
-
-void OpenHelpTopic(const QString& topic, const QString& folderPath)
-{
-    // A topic names a page of the help folder and nothing else: no folders, no way out of it.
-    static const QRegularExpression pageName(QStringLiteral("^[A-Za-z0-9_-]+(\\.html?)?$"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    const QDir folder(folderPath.isEmpty() ? HelpFolder() : folderPath);
-    QString page = topic.trimmed();
-    if (!pageName.match(page).hasMatch())
-        page.clear();
-    else if (!page.contains(u'.'))
-        page += QStringLiteral(".html");
-    QString path = page.isEmpty() ? QString() : folder.filePath(page);
-    if (path.isEmpty() || !QFileInfo(path).isFile())
-        path = folder.filePath(QStringLiteral("index.html"));
-    if (!QFileInfo(path).isFile()) {
-        ShowInfo(QStringLiteral("找不到帮助文件：") + QDir::toNativeSeparators(path));
-        return;
-    }
-    if (g_helpViewer)
-        g_helpViewer(folder.path(), path);
-    else
-        MsgSeam().openUrl(QUrl::fromLocalFile(path));
-}

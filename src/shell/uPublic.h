@@ -4,6 +4,7 @@
 // Everything here lives on the one GUI thread.
 
 #include "uAbort.h"
+#include "uHelpTopics.h"
 #include "uMoney.h"
 
 #include <QDate>
@@ -67,21 +68,7 @@ bool QueryYesNo(const QString& message, const QString& caption, bool defaultYes 
 bool QueryOkCancel(const QString& message, const QString& caption, bool defaultOk = true);
 // The box of a save that was rolled back: "存盘失败！", and on a second line the cause when the
 // operator can do something about it (another workstation holds the database, the database is
-// read-only, the disk is full, the connection is gone); an EDbError carries that cause. Leaves
-// one line with the engine's text in the database log.
+// read-only, the disk is full, the connection is gone, a text it cannot store); an EDbError
+// carries that cause. Leaves one line with the engine's text in the database log.
 void ShowSaveFailed(const std::exception& error);
 
-// ---- Help -----------------------------------------------------------------------------------
-// The folder of the help topics: help/ in the program's folder unless set otherwise (tests).
-QString HelpFolder();
-// Points the help at another folder; an empty path restores the program's own.
-void SetHelpFolder(const QString& path);
-// Shows a help topic page in the program's help window: <folder>/<topic>, ".html" added to a
-// topic without an extension; `folder` empty means HelpFolder(). A topic that is empty, is not
-// a plain page name (letters, digits, '_' and '-', optionally ".html" or ".htm") or has no page
-// there shows index.html; when that page is missing too the operator is told so.
-void OpenHelpTopic(const QString& topic, const QString& folder = {});
-// What shows a help page (the folder and the page's file). The program installs its help
-// window (InstallHelpWindow); without a viewer the page goes to the message seam's openUrl,
-// where a test's scripted seam records it.
-void SetHelpViewer(std::function<void(const QString& folder, const QString& page)> viewer);

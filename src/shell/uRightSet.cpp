@@ -53,6 +53,7 @@ const TRightBoxDef kRightBoxes[] = {
 TFrmRightSet::TFrmRightSet(QWidget* parent) : TFrmBaseD(parent)
 {
     setObjectName(QStringLiteral("FrmRightSet"));
+    HelpTopic = THelpTopic::Rights;
     auto* tools = new QToolBar(this);
     BtAdd = NewToolButton(this, "BtAdd", QStringLiteral("新增(&A)"));
     BtEdit = NewToolButton(this, "BtEdit", QStringLiteral(" 修改(&M)"));

@@ -3,12 +3,14 @@
 #include "uPubRoutines.h"
 
 #include "uContainsIndex.h"
+#include "uDbMaintenance.h"
 #include "uItemKind.h"
 #include "uSeedData.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -529,14 +531,25 @@ bool UpgradeLibrary(TDbConnection& conn, QString* copyPath, QString* error)
         if (installed >= TSchema::Version)
             return true;
         const TDbParams& p = conn.params();
+        std::optional<TCopyFile> copy;
         if (p.engine == TDbEngine::SQLite && !p.path.startsWith(QStringLiteral("\\\\"))) {
+            // What an upgrade killed half-way left goes first. The copy is written under a name of
+            // its own and takes its name only once the upgrade is done: a run cut short never
+            // leaves a partial copy under the name of a good one, nor a further copy each time.
+            RemoveCopyLeftovers(p.path);
+            copy.emplace(p.path, QStringLiteral("upgrade"));
+            if (!copy->ok())
+                throw EDbError(copy->error());
             // A consistent copy of the whole file, whatever the journal still holds.
-            const QString copy = LocalCopyPath(p.path, installed);
-            conn.exec(QStringLiteral("VACUUM INTO ?"), {copy});
-            if (copyPath)
-                *copyPath = copy;
+            conn.exec(QStringLiteral("VACUUM INTO ?"), {copy->path()});
+            copy->Written();
         }
         TSchema::Upgrade(conn);
+        if (copy) {
+            const QString name = LocalCopyPath(p.path, installed);
+            if (copy->Keep(name) && copyPath)
+                *copyPath = name;
+        }
         return true;
     } catch (const EDbError& e) {
         if (error)

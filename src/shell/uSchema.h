@@ -58,12 +58,14 @@ public:
     static int InstalledVersion(TDbConnection& conn);
 };
 
-// Where the copy of a local SQLite file of schema version `version` is kept before an upgrade:
+// Where the copy of a local SQLite file of schema version `version` is kept after an upgrade:
 // beside it, "FILE.vN.bak" (numbered on when that is taken).
 QString LocalCopyPath(const QString& path, int version);
 
 // Brings the library on `conn` up to this program's schema, as the program does when it opens an
 // older one and as the database tool's upgrade does: a local SQLite file is first copied beside
-// itself (*copyPath: the copy; empty when none was made), then TSchema::Upgrade runs. False with
-// the engine's text in *error when the copy or the upgrade failed; the database is unchanged.
+// itself, readable by its owner only, under a hidden name of its own (what an earlier run killed
+// half-way left there is removed first), then TSchema::Upgrade runs, and then the copy takes its
+// name (*copyPath: the copy; empty when none was kept). False with the engine's text in *error
+// when the copy or the upgrade failed; the database is unchanged and no copy is left.
 bool UpgradeLibrary(TDbConnection& conn, QString* copyPath, QString* error);

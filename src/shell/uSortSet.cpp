@@ -36,6 +36,7 @@ TFrmSortSet::TFrmSortSet(QWidget* parent)
 {
     setObjectName(QStringLiteral("FrmSortSet"));
     setWindowTitle(kRootText);
+    HelpTopic = THelpTopic::Classes;
 
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
@@ -52,6 +53,7 @@ TFrmSortSet::TFrmSortSet(QWidget* parent)
         ToolBar1->addWidget(b);
     ToolBar1->addSeparator();
     ToolBar1->addWidget(TbtHelp);
+    allowChanges(false);   // until the operator's right is read
 
     Tvtemp = new QTreeWidget(this);
     Tvtemp->setObjectName(QStringLiteral("Tvtemp"));
@@ -137,11 +139,27 @@ QTreeWidgetItem* TFrmSortSet::addNode(QTreeWidgetItem* parent, const QString& ke
     return node;
 }
 
+void TFrmSortSet::allowChanges(bool allowed)
+{
+    m_mayChange = allowed;
+    for (QToolButton* b : {TbtAdd, TbtEdit, TbtDelete})
+        b->setEnabled(allowed);
+}
+
+void TFrmSortSet::refuseChanges()
+{
+    allowChanges(false);
+    ShowInfo(TClassTable::NoRightMessage);
+}
+
 void TFrmSortSet::InitForm()
 {
     TFrmBaseD::InitForm();
     SelSortCode.clear();
     SelSKey.clear();
+    // Without the right, or when it cannot be read, the tree only chooses.
+    allowChanges(false);
+    allowChanges(TClassTable(Db()).MayChange(OperatorCode));
     {
         const QSignalBlocker block(Tvtemp);
         Tvtemp->clear();
@@ -277,6 +295,8 @@ void TFrmSortSet::TbtExitClick()
 
 void TFrmSortSet::TbtAddClick()
 {
+    if (!m_mayChange)
+        return;
     QTreeWidgetItem* parent = Tvtemp->currentItem();
     if (!parent) {
         ShowInfo(QStringLiteral("请选择左边父类别名称!"));
@@ -287,14 +307,18 @@ void TFrmSortSet::TbtAddClick()
         return;
     const QString parentKey = NodeKey(parent);
     QString key;
-    TClassTable::TAddResult result;
+    TClassTable::TResult result;
     try {
-        result = TClassTable(Db()).AddClass(parentKey, edit.SortCodeText, edit.SortNameText, &key);
+        result = TClassTable(Db()).AddClass(OperatorCode, parentKey, edit.SortCodeText, edit.SortNameText, &key);
     } catch (const EDbError&) {
         ShowInfo(QStringLiteral("保存失败！"));
         return;
     }
-    if (result == TClassTable::TAddResult::Full) {
+    if (result == TClassTable::TResult::NoRight) {
+        refuseChanges();
+        return;
+    }
+    if (result == TClassTable::TResult::Full) {
         ShowInfo(QStringLiteral("该分类已用完,请重建分类!"));
         return;
     }
@@ -310,6 +334,8 @@ void TFrmSortSet::TbtAddClick()
 
 void TFrmSortSet::TbtEditClick()
 {
+    if (!m_mayChange)
+        return;
     QTreeWidgetItem* node = Tvtemp->currentItem();
     if (!node || node == m_root)
         return;
@@ -324,14 +350,18 @@ void TFrmSortSet::TbtEditClick()
     edit.SortNameText = row.SortName;
     if (edit.exec() != QDialog::Accepted)
         return;
-    bool saved = false;
+    TClassTable::TResult result;
     try {
-        saved = TClassTable(Db()).EditClass(key, edit.SortCodeText, edit.SortNameText);
+        result = TClassTable(Db()).EditClass(OperatorCode, key, edit.SortCodeText, edit.SortNameText);
     } catch (const EDbError&) {
         ShowInfo(QStringLiteral("保存失败！"));
         return;
     }
-    if (!saved) {
+    if (result == TClassTable::TResult::NoRight) {
+        refuseChanges();
+        return;
+    }
+    if (result == TClassTable::TResult::Gone) {
         ShowInfo(QStringLiteral("该记录已被其他用户删除！"));
         return;
     }
@@ -346,6 +376,8 @@ void TFrmSortSet::BeforeDeleteClass()
 
 void TFrmSortSet::TbtDeleteClick()
 {
+    if (!m_mayChange)
+        return;
     QTreeWidgetItem* node = Tvtemp->currentItem();
     if (!node || node == m_root)
         return;
@@ -353,7 +385,10 @@ void TFrmSortSet::TbtDeleteClick()
     if (!QueryOkCancel(QStringLiteral("请不要随意删除,否则会影响正常运行,是否确定删除此类及其所有子类？"),
                        QStringLiteral("提示！"), false))
         return;
-    TClassTable(Db()).DeleteSubtree(NodeKey(node));
+    if (TClassTable(Db()).DeleteSubtree(OperatorCode, NodeKey(node)) == TClassTable::TResult::NoRight) {
+        refuseChanges();
+        return;
+    }
     Tvtemp->setCurrentItem(node->parent());   // shows the parent's children, without the deleted class
     delete node;
 }

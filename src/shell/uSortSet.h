@@ -5,6 +5,10 @@
 // deletions. Windows that ask for a class show it modally and read SelSortCode (the class
 // number; empty: none chosen) and SelSKey (its key). Every way of choosing sets both; the
 // root, which is no class, gives neither.
+//
+// Adding, renaming and deleting need the operator's right 图书类别: without it (or when the
+// right cannot be read) the tree only chooses, its editing buttons disabled, and the changes
+// themselves refuse as well.
 
 #include "uBaseD.h"
 
@@ -48,9 +52,11 @@ public:
     // The children of `node` have been read from the table.
     static bool ChildrenRead(const QTreeWidgetItem* node);
 
+    // The operator may add, rename and delete classes here (read on every show).
+    bool MayChangeClasses() const { return m_mayChange; }
+
     QString SelSortCode;
     QString SelSKey;
-    QString HelpTopic = QStringLiteral("classes");   // the help page of the window
 
     QToolBar* ToolBar1;
     QToolButton* TbtAdd;
@@ -87,8 +93,13 @@ private:
     void readChildren(QTreeWidgetItem* node);
     void showChildren(const QString& parentKey);
     void choose(const QString& key);
+    // Enables or disables the editing buttons.
+    void allowChanges(bool allowed);
+    // A change the rule refused for want of the right: says so and leaves only choosing.
+    void refuseChanges();
 
     QTreeWidgetItem* m_root = nullptr;
+    bool m_mayChange = false;
     std::unique_ptr<TDataSource> m_source;
     TDataSetModel* m_model;
 };

@@ -16,6 +16,7 @@ TFrmSortSetEdit::TFrmSortSetEdit(QWidget* parent)
     setObjectName(QStringLiteral("FrmSortSetEdit"));
     setEnterMovesOn(true);
     setWindowTitle(QStringLiteral("图书类目"));
+    HelpTopic = THelpTopic::Classes;
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));

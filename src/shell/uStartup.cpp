@@ -7,13 +7,16 @@
 #include "uSysDate.h"
 #include "uSysParams.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
 #include <QTimer>
+#include <QTranslator>
 #include <QVBoxLayout>
 
 namespace {
@@ -36,6 +39,21 @@ void drawBook(QPainter& p, const QRectF& r, const QColor& colour)
     p.drawLine(QPointF(mid, r.top() + r.height() * 0.15), QPointF(mid, r.bottom()));
 }
 } // namespace
+
+bool InstallQtTranslations(const QString& folder)
+{
+    static const QString kName = QStringLiteral("QtTranslations");
+    // The application owns the translator; deleting one takes it off the application.
+    delete QCoreApplication::instance()->findChild<QTranslator*>(kName, Qt::FindDirectChildrenOnly);
+    const QString from = folder.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : folder;
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    translator->setObjectName(kName);
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"), from) || !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return false;
+    }
+    return true;
+}
 
 QPixmap StartupPicture()
 {

@@ -21,6 +21,13 @@ public:
     QLabel* Image1;
 };
 
+// Qt's own texts in Chinese: the buttons and labels of the file dialogs, the input boxes and the
+// other standard dialogs, from qtbase_zh_CN.qm in `folder` (Qt's translations folder when
+// empty, where Debian's qt6-translations-l10n puts it). Installed on the application whatever
+// the system's language; a second call replaces the first. False when the file is missing or
+// unreadable: Qt's texts then stay in English and the program runs on.
+bool InstallQtTranslations(const QString& folder = {});
+
 // How long the splash window holds the start: 2000 ms, unless the environment variable
 // ZERDO_SPLASH_MS gives another number of milliseconds (0 or more).
 int SplashDuration();

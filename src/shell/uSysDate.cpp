@@ -16,6 +16,7 @@ TFrmSysDate::TFrmSysDate(QWidget* parent)
                             | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("FrmSysDate"));
+    HelpTopic = THelpTopic::Start;
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameShape(QFrame::StyledPanel);

@@ -43,10 +43,32 @@ void LoadSystemParameters(TDbConnection& conn)
 
 // ---- The parameters dialog ---------------------------------------------------------------------
 
+namespace {
+const QString kParamColumns = QStringLiteral("CorpName, Tel, Fax, Addr, Remarks, IfFine, IfExcced, Ifrepeat, PerFine, "
+                                             "PerFine1, InDay");
+
+// The dialog's values from a row read with kParamColumns after its key.
+TSysParamValues paramValues(const TDbQuery& q)
+{
+    TSysParamValues v;
+    v.corpName = q.value(1).toString();
+    v.tel = q.value(2).toString();
+    v.fax = q.value(3).toString();
+    v.addr = q.value(4).toString();
+    v.remarks = q.value(5).toString();
+    v.ifFine = TDbConnection::toBool(q.value(6));
+    v.ifExcced = TDbConnection::toBool(q.value(7));
+    v.ifRepeat = TDbConnection::toBool(q.value(8));
+    v.perFine = TMoney::fromVariant(q.value(9));
+    v.perFine1 = TMoney::fromVariant(q.value(10));
+    v.inDay = q.value(11).toInt();
+    return v;
+}
+} // namespace
+
 TSysParamValues ReadSystemParameterRow(TDbConnection& conn)
 {
-    const QString select = QStringLiteral("SELECT CorpName, Tel, Fax, Addr, Remarks, IfFine, IfExcced, Ifrepeat, "
-                                          "PerFine, PerFine1, InDay FROM AcctInfo ORDER BY Id");
+    const QString select = QStringLiteral("SELECT Id, %1 FROM AcctInfo ORDER BY Id").arg(kParamColumns);
     auto q = conn.exec(select);
     if (!q.next()) {
         CreateSystemParameters(conn);
@@ -54,19 +76,7 @@ TSysParamValues ReadSystemParameterRow(TDbConnection& conn)
         if (!q.next())
             throw EDbError(QStringLiteral("AcctInfo has no row after it was created"));
     }
-    TSysParamValues v;
-    v.corpName = q.value(0).toString();
-    v.tel = q.value(1).toString();
-    v.fax = q.value(2).toString();
-    v.addr = q.value(3).toString();
-    v.remarks = q.value(4).toString();
-    v.ifFine = TDbConnection::toBool(q.value(5));
-    v.ifExcced = TDbConnection::toBool(q.value(6));
-    v.ifRepeat = TDbConnection::toBool(q.value(7));
-    v.perFine = TMoney::fromVariant(q.value(8));
-    v.perFine1 = TMoney::fromVariant(q.value(9));
-    v.inDay = q.value(10).toInt();
-    return v;
+    return paramValues(q);
 }
 
 QString CheckSystemParameters(const TSysParamValues& values)
@@ -80,20 +90,31 @@ QString CheckSystemParameters(const TSysParamValues& values)
     return {};
 }
 
-QString SaveSystemParameters(TDbConnection& conn, const TSysParamValues& v)
+TSysParamSave SaveSystemParameters(TDbConnection& conn, const TSysParamValues& read, const TSysParamValues& v)
 {
     if (QString refusal = CheckSystemParameters(v); !refusal.isEmpty())
-        return refusal;
-    // The one row is the first; a new library has it from its first start.
-    const QVariant id = conn.scalar(QStringLiteral("SELECT MIN(Id) FROM AcctInfo"));
-    if (id.isNull())
-        CreateSystemParameters(conn);
-    conn.exec(QStringLiteral("UPDATE AcctInfo SET CorpName = ?, Tel = ?, Fax = ?, Addr = ?, Remarks = ?, IfFine = ?, "
-                             "IfExcced = ?, Ifrepeat = ?, PerFine = %1, PerFine1 = ?, InDay = ? "
-                             "WHERE Id = (SELECT MIN(Id) FROM AcctInfo)")
-                  .arg(conn.dialect().moneyParam()),
-              {v.corpName, v.tel, v.fax, v.addr, v.remarks, v.ifFine, v.ifExcced, v.ifRepeat, v.perFine.toSqlValue(),
-               v.perFine1.toDouble(), v.inDay});
+        return {TSysParamSave::Refused, refusal};
+    TTransaction tx(conn);
+    // The one row is the first. It is locked until the save ends (SQLite's write lock already
+    // holds the whole file), so another workstation's save waits and then finds it changed.
+    qint64 id = 0;
+    {
+        auto q = conn.exec(conn.dialect().lockRows(conn.dialect().limit(
+            QStringLiteral("SELECT Id, %1 FROM AcctInfo ORDER BY Id").arg(kParamColumns), 1)));
+        // A row gone since it was read (the data cleared) is a change like any other.
+        if (!q.next() || paramValues(q) != read)
+            return {TSysParamSave::Changed, kSysParamsChangedMessage};
+        id = q.value(0).toLongLong();
+    }
+    const int changed = conn.execAffected(
+        QStringLiteral("UPDATE AcctInfo SET CorpName = ?, Tel = ?, Fax = ?, Addr = ?, Remarks = ?, IfFine = ?, "
+                       "IfExcced = ?, Ifrepeat = ?, PerFine = %1, PerFine1 = ?, InDay = ? WHERE Id = ?")
+            .arg(conn.dialect().moneyParam()),
+        {v.corpName, v.tel, v.fax, v.addr, v.remarks, v.ifFine, v.ifExcced, v.ifRepeat, v.perFine.toSqlValue(),
+         v.perFine1.toDouble(), v.inDay, id});
+    if (changed != 1)
+        return {TSysParamSave::Changed, kSysParamsChangedMessage};
+    tx.commit();
     CorpName = v.corpName;
     BookFinePerDay = v.perFine;
     MagzFinePerDay = v.perFine1;

@@ -35,6 +35,8 @@ struct TSysParamValues {
     TMoney perFine;     // books, a day
     TMoney perFine1;    // periodicals, a day
     int inDay = 0;      // days a book counts as new
+
+    bool operator==(const TSysParamValues&) const = default;
 };
 
 // The row (creating the row of a new library first when there is none).
@@ -42,10 +44,27 @@ TSysParamValues ReadSystemParameterRow(TDbConnection& conn);
 // Why the values cannot be stored: a negative rate or day count, naming its box; empty when
 // they can.
 QString CheckSystemParameters(const TSysParamValues& values);
-// Stores the row and, only once it is stored, puts the values into the globals. Returns the
-// refusal of CheckSystemParameters, storing nothing; an engine error (a text longer than its
-// column) throws EDbError with the globals unchanged.
-QString SaveSystemParameters(TDbConnection& conn, const TSysParamValues& values);
+// What became of a save of the parameters dialog.
+struct TSysParamSave {
+    enum Outcome {
+        Saved,
+        Refused,   // a value that cannot be stored; nothing written
+        Changed,   // another workstation changed the row since it was read; nothing written
+    };
+    Outcome outcome = Saved;
+    QString message;   // the refusal, for Refused and Changed
+};
+
+// Why a save was refused because the row is no longer as the dialog read it.
+inline const QString kSysParamsChangedMessage =
+    QStringLiteral("系统参数已被其他工作站修改，本次修改没有保存！");
+
+// Stores `values` over the row the dialog read as `read` and, only once it is stored, puts the
+// values into the globals. Inside its transaction the row must still hold what was read:
+// otherwise nothing is written and the outcome is Changed, so that two workstations' dialogs
+// cannot undo each other's changes. A value CheckSystemParameters refuses gives Refused. An
+// engine error (a text longer than its column) throws EDbError with the globals unchanged.
+TSysParamSave SaveSystemParameters(TDbConnection& conn, const TSysParamValues& read, const TSysParamValues& values);
 
 // The sets whose missing search codes "生成拼音五笔" fills, in the order it fills them.
 enum class TSearchCodeSet { Books, Periodicals, Readers };

@@ -7,7 +7,6 @@
 #include "uVXColors.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -20,9 +19,9 @@
 
 QString ChooseOldDatabase(const QString& current)
 {
-    TFileRequest request;
+    TFileRequest request(TFileKind::Import);
     request.caption = QStringLiteral("选择原数据库");
-    request.directory = current.isEmpty() ? QDir::homePath() : QFileInfo(current).absolutePath();
+    request.fileName = current;
     request.filter = QStringLiteral("原数据库 (*.dat *.mdb);;所有文件 (*)");
     return MsgSeam().openFileName(request);
 }
@@ -75,6 +74,7 @@ bool RunDataUpgrade(const QString& path, TUpgradeEnding ending, QProgressBar* pr
 TFrmUpData::TFrmUpData(QWidget* parent) : TFrmBaseD(parent)
 {
     setObjectName(QStringLiteral("FrmUpData"));
+    HelpTopic = THelpTopic::Backup;
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("Panel1"));
     panel->setFrameShape(QFrame::StyledPanel);

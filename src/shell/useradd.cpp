@@ -26,6 +26,7 @@ bool movedByOperator(Qt::FocusReason reason)
 TFrmUseradd::TFrmUseradd(QWidget* parent) : TFrmBaseD(parent)
 {
     setObjectName(QStringLiteral("FrmUseradd"));
+    HelpTopic = THelpTopic::Rights;
     EditCode = new QLineEdit(this);
     EditCode->setObjectName(QStringLiteral("EditCode"));
     EditCode->setMaxLength(20);

@@ -4,6 +4,7 @@
 
 #include "../shell/ImportFixture.h"
 #include "AppDbTest.h"
+#include "FileSizeLimit.h"
 #include "MainWindowFixture.h"
 #include "uBookData.h"
 #include "uBookPreData.h"
@@ -276,6 +277,30 @@ TEST_P(ImportWizardTest, TheTemplateIsSavedDeletedAndReadAgain)
     EXPECT_TRUE(seam.shown.isEmpty());
 }
 
+TEST_P(ImportWizardTest, ATemplateSavedOnAFullDiskIsToldAndTheOldOneKept)
+{
+    openWizard();
+    goToPreview();
+    click(wizard->BtnNext);
+    click(wizard->BtnSaveTemplate);
+    QFile saved(templatePath);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray old = saved.readAll();
+    saved.close();
+    mapCodeAndName();
+    // The disk fills up: the new template cannot grow past half the old one.
+    const TLimitedRun run = RunWithFileSizeLimit(old.size() / 2, [&] {
+        click(wizard->BtnSaveTemplate);
+        return seam.lastText();
+    });
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.report, u"导入模板 %1 不能保存。\n无法保存文件 %2: 磁盘空间不足"_s.arg(QDir::toNativeSeparators(templatePath), templatePath));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll() == old);
+    EXPECT_EQ(QDir(QFileInfo(templatePath).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(templatePath).fileName()});
+}
+
 TEST_P(ImportWizardTest, ADamagedTemplateIsNamedAndTheDefaultMappingUsed)
 {
     QDir().mkpath(QFileInfo(templatePath).absolutePath());
@@ -311,6 +336,22 @@ TEST_P(ImportWizardTest, ADamagedSourceIsNamedAndTheWizardStays)
         ASSERT_EQ(seam.shown.size(), 1);
         EXPECT_TRUE(seam.lastText().contains(QString::fromLatin1(c.name))) << seam.lastText().toStdString();
     }
+    // A dBase table whose header claims 3,158,832 records and holds two: refused at once.
+    const QString lying = dir.filePath(u"lying.dbf"_s);
+    WriteReaderDbf(lying, {{"R007", "王五", QDate(2026, 5, 1), 'T', 1}, {"R008", "赵六", {}, 0, 0}});
+    {
+        QFile f(lying);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(4));
+        f.write(QByteArray("\x30\x33\x30\x00", 4));   // 3158832, little-endian
+    }
+    wizard->EdtFile->setText(QDir::toNativeSeparators(lying));
+    seam.clear();
+    click(wizard->BtnNext);
+    EXPECT_EQ(wizard->PageName(), u"ImportType"_s);
+    ASSERT_EQ(seam.shown.size(), 1);
+    EXPECT_TRUE(seam.lastText().contains(u"lying.dbf"_s)) << seam.lastText().toStdString();
+    EXPECT_TRUE(seam.lastText().contains(u"文件头记载 3158832 条记录，文件只容得下 2 条"_s)) << seam.lastText().toStdString();
 }
 
 TEST_P(ImportWizardTest, AReaderTableImportsFromDBase)
@@ -321,6 +362,9 @@ TEST_P(ImportWizardTest, AReaderTableImportsFromDBase)
     click(wizard->RbDbf);
     seam.fileNames.push_back(path);
     click(wizard->BtnFile);
+    // An import dialog: it starts where the last import was picked.
+    ASSERT_EQ(seam.fileRequests.size(), 1);
+    EXPECT_EQ(seam.fileRequests[0].kind, TFileKind::Import);
     click(wizard->BtnNext);
     ASSERT_EQ(wizard->PageName(), u"PreData"_s);
     EXPECT_EQ(wizard->tblImportData.RecordCount(), 1);

@@ -18,9 +18,13 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 
 #include "uVXGifButton.h"
+
+#include <QEnterEvent>
+#include <QPainter>
 
 using namespace Qt::StringLiterals;
 
@@ -294,6 +298,72 @@ TEST_P(MainRightsTest, TheKeysAndButtonsOfADisabledEntryOpenNothing)
     main->RunOpener(QStringLiteral("NMagzSet"));
     main->Entry(QStringLiteral("NMagzSet"))->trigger();
     EXPECT_EQ(opened, QStringList());
+}
+
+TEST_P(MainRightsTest, TheRefusedPictureButtonsLookDisabledAndDoNotLightUp)
+{
+    // How a button looks: "up" its own picture, "grey" the picture grayed (every pixel a grey,
+    // not its own picture), "other" anything else.
+    auto look = [](tVXGifButton* b) {
+        QImage own(b->UpGlyph().size(), QImage::Format_RGB32);
+        own.fill(Qt::white);
+        {
+            QPainter p(&own);
+            p.drawImage(0, 0, b->UpGlyph());
+        }
+        const QImage shown = b->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(own.rect());
+        if (shown == own)
+            return QStringLiteral("up");
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb c = shown.pixel(x, y);
+                if (qRed(c) != qGreen(c) || qGreen(c) != qBlue(c))
+                    return QStringLiteral("other");
+            }
+        return QStringLiteral("grey");
+    };
+    auto enter = [](tVXGifButton* b) {
+        QEnterEvent e(QPointF(5, 5), QPointF(5, 5), b->mapToGlobal(QPointF(5, 5)));
+        QCoreApplication::sendEvent(b, &e);
+    };
+    auto leave = [](tVXGifButton* b) {
+        QEvent e(QEvent::Leave);
+        QCoreApplication::sendEvent(b, &e);
+    };
+
+    OperatorCode = QStringLiteral("zhang");
+    main->StartDayOnFirstShow = false;
+    ShowActive(*main);
+    const QList<tVXGifButton*> buttons = main->ToolBar1->findChildren<tVXGifButton*>();
+    ASSERT_EQ(buttons.size(), 16);
+    // Enabled by the right of the entry it belongs to, or by none.
+    auto expectOn = [](const QString& name, const QList<int>& granted) {
+        for (const TRightCase& c : ExpectedRights())
+            if (c.enabled.contains(name))
+                return granted.contains(c.moduleId);
+        return kFree.contains(name);
+    };
+    for (const QList<int>& granted : {QList<int>{3, 9}, QList<int>{}, QList<int>{0, 9, 12, 14, 16, 23, 26, 30}}) {
+        grantZhang(granted);
+        main->ApplyUserRights();
+        for (tVXGifButton* b : buttons) {
+            const std::string name = b->objectName().toStdString();
+            SCOPED_TRACE(name);
+            const bool on = b->isEnabled();
+            EXPECT_EQ(on, expectOn(b->objectName(), granted));
+            EXPECT_EQ(look(b), on ? QStringLiteral("up") : QStringLiteral("grey"));
+            EXPECT_EQ(b->cursor().shape() == Qt::PointingHandCursor, on);
+            // The pointer over a refused button lights nothing.
+            enter(b);
+            EXPECT_EQ(b->FadeTimerActive(), on);
+            leave(b);
+            while (b->FadeTimerActive())
+                b->TimerExpired();
+        }
+    }
+    // The free buttons stay usable whatever the rights.
+    for (const char* name : {"GbtQryBookSort", "GbtQryMagzSort", "tVXGifButton8"})
+        EXPECT_TRUE(main->findChild<tVXGifButton*>(QLatin1String(name))->isEnabled()) << name;
 }
 
 TEST_P(MainRightsTest, TheFirstShowStartsTheDayAppliesRightsOpensTheOverdueListsAndStartsTheClock)

@@ -89,7 +89,7 @@ TEST_P(StatisticsEntriesTest, TheWindowsHaveTheirHelpPage)
     TFrmQryBookDataS w(main.get());
     w.OpenStatistics();
     w.InitForm();
-    EXPECT_TRUE(QFileInfo(QDir(QStringLiteral(ZERDO_HELP_DIR)).filePath(w.HelpTopic + QStringLiteral(".html"))).isFile());
+    EXPECT_TRUE(QFileInfo(QDir(QStringLiteral(ZERDO_HELP_DIR)).filePath(HelpTopicPage(w.HelpTopic))).isFile());
 }
 
 } // namespace

@@ -463,7 +463,7 @@ TEST_P(MainWindowsTest, F1ShowsTheHelpOfTheMainWindowAndOfTheDeskInTheHelpWindow
         desk->EditRCode->setFocus();
         QTest::keyClick(desk->EditRCode, Qt::Key_F1);
         ASSERT_NE(HelpWindow(), nullptr);
-        EXPECT_EQ(QFileInfo(HelpWindow()->CurrentPage()).fileName(), desk->HelpTopic + QStringLiteral(".html")) << entry;
+        EXPECT_EQ(QFileInfo(HelpWindow()->CurrentPage()).fileName(), HelpTopicPage(desk->HelpTopic)) << entry;
     }
     EXPECT_TRUE(seam.shown.isEmpty());
     HelpWindow()->close();
@@ -477,8 +477,8 @@ TEST_P(MainWindowsTest, TheShippedHelpHasEachDesksPageAndNoBrokenLink)
     TFrmBorrowBill books;
     TFrmBorrowBill1 periodicals;
     for (const TBorrowDesk* desk : {static_cast<TBorrowDesk*>(&books), static_cast<TBorrowDesk*>(&periodicals)}) {
-        EXPECT_FALSE(desk->HelpTopic.isEmpty());
-        EXPECT_TRUE(QFileInfo(help.filePath(desk->HelpTopic + QStringLiteral(".html"))).isFile()) << desk->HelpTopic.toStdString();
+        EXPECT_NE(desk->HelpTopic, THelpTopic::None);
+        EXPECT_TRUE(QFileInfo(help.filePath(HelpTopicPage(desk->HelpTopic))).isFile()) << HelpTopicPage(desk->HelpTopic).toStdString();
     }
     static const QRegularExpression href(QStringLiteral("href=\"([^\"#:]*)(#[^\"]*)?\""));
     const QStringList pages = help.entryList({QStringLiteral("*.html")});
@@ -492,6 +492,86 @@ TEST_P(MainWindowsTest, TheShippedHelpHasEachDesksPageAndNoBrokenLink)
             if (!target.isEmpty()) {
                 EXPECT_TRUE(QFileInfo(help.filePath(target)).isFile()) << page.toStdString() << " -> " << target.toStdString();
             }
+        }
+    }
+}
+
+// The help pages of the windows: F1 in a working window shows its own page, also inside the main
+// window, whose F1 shows the contents; a modal window's page opens over it.
+TEST_P(MainWindowsTest, F1InEachWorkingWindowShowsItsOwnPage)
+{
+    SetHelpFolder(QStringLiteral(ZERDO_HELP_DIR));
+    InstallHelpWindow();   // the real help window
+    auto shownPage = [] { return HelpWindow() ? QFileInfo(HelpWindow()->CurrentPage()).fileName() : QString(); };
+    struct Case {
+        const char* entry;
+        THelpTopic topic;
+    };
+    // Working windows inside the main window: F1 where the focus is after opening, and in the grid.
+    const Case mdi[] = {{"NReaderSet", THelpTopic::Readers},    {"NReaderSortSet", THelpTopic::ReaderTypes},
+                        {"NBookSet", THelpTopic::BookData},     {"NBookPreSet", THelpTopic::BookPre},
+                        {"NMagzSet", THelpTopic::MagzData},     {"NBookShort", THelpTopic::Orders},
+                        {"NBookReject", THelpTopic::Reject},    {"N21", THelpTopic::DataTables},
+                        {"NReaderWordSet", THelpTopic::DataTables}};
+    for (const Case& c : mdi) {
+        if (HelpWindow())
+            HelpWindow()->close();
+        auto* window = open<TFrmBaseD>(QString::fromLatin1(c.entry));
+        ASSERT_NE(window, nullptr) << c.entry;
+        EXPECT_EQ(window->HelpTopic, c.topic) << c.entry;
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << c.entry;
+        EXPECT_EQ(focus->window(), main.get()) << c.entry;
+        QTest::keyClick(focus, Qt::Key_F1);
+        EXPECT_EQ(shownPage(), HelpTopicPage(c.topic)) << c.entry;
+        if (auto* grid = window->findChild<QTableView*>(QStringLiteral("DBGrid1"))) {
+            HelpWindow()->close();
+            grid->setFocus();
+            QTest::keyClick(grid, Qt::Key_F1);
+            EXPECT_EQ(shownPage(), HelpTopicPage(c.topic)) << c.entry << " grid";
+        }
+    }
+    // Modal windows of the menus.
+    const Case modal[] = {{"NParameter", THelpTopic::Parameters}, {"NFine", THelpTopic::Fines},
+                          {"NFineMagz", THelpTopic::Fines},       {"NBarcode", THelpTopic::Labels},
+                          {"NOperatorRight", THelpTopic::Rights}, {"NClearData", THelpTopic::Backup},
+                          {"NBookSortSet", THelpTopic::Classes}};
+    for (const Case& c : modal) {
+        QString page;
+        TModalScript script;
+        script.then<TFrmBaseD>([&](TFrmBaseD* dlg) {
+            QWidget* focus = dlg->focusWidget() ? dlg->focusWidget() : dlg;
+            QTest::keyClick(focus, Qt::Key_F1);
+            page = shownPage();
+            if (HelpWindow())
+                HelpWindow()->close();
+            dlg->reject();
+        });
+        main->RunOpener(QString::fromLatin1(c.entry));
+        EXPECT_TRUE(script.finished()) << c.entry;
+        EXPECT_EQ(page, HelpTopicPage(c.topic)) << c.entry;
+    }
+    EXPECT_TRUE(seam.shown.isEmpty()) << seam.lastText().toStdString();
+    if (HelpWindow())
+        HelpWindow()->close();
+    SetHelpFolder({});
+    SetHelpViewer({});
+}
+
+// Every page a window opens is shipped and reachable from the contents.
+TEST(ShippedHelp, EveryTopicHasItsPageLinkedFromTheIndex)
+{
+    const QDir help(QStringLiteral(ZERDO_HELP_DIR));
+    QFile f(help.filePath(QStringLiteral("index.html")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString index = QString::fromUtf8(f.readAll());
+    ASSERT_FALSE(HelpTopics().isEmpty());
+    for (THelpTopic topic : HelpTopics()) {
+        const QString page = HelpTopicPage(topic);
+        ASSERT_FALSE(page.isEmpty()) << int(topic);
+        EXPECT_TRUE(QFileInfo(help.filePath(page)).isFile()) << page.toStdString();
+        if (topic != THelpTopic::Index) {
+            EXPECT_TRUE(index.contains(QStringLiteral("href=\"%1\"").arg(page))) << page.toStdString() << " is not in the index";
         }
     }
 }

@@ -153,7 +153,7 @@ TEST_P(PublisherTest, TheQuickSearchTakesTypedTextLiterallyAndADeleteOfAUsedPubl
     db().exec(u"INSERT INTO Bookinfo (Code, Name, Publisher) VALUES ('B1', '书', 'AXB书店')"_s);
     TFrmBookPubData w;
     ShowActive(w);
-    EXPECT_EQ(w.HelpTopic, u"tszl"_s);
+    EXPECT_EQ(w.HelpTopic, THelpTopic::DataTables);
     EXPECT_EQ(w.ReportFile, u"BookPubData.rmf"_s);
     EXPECT_FALSE(w.BtFind->isVisible());   // the quick search takes its place
     EXPECT_EQ(w.Editcode->toolTip(), u"支持拼音五笔码查询,输入后回车"_s);

@@ -1,13 +1,19 @@
 // The book desk driven from the keyboard: reader and item boxes, Enter chains, F2, F9-F11,
 // the Delete key on the work list and closing with unsaved lines; its look on the first show,
-// money with two decimals, and database errors under a working desk.
+// money with two decimals, the due date chosen in the calendar (at both desks), and database
+// errors under a working desk.
 
 #include "AppDbTest.h"
 #include "uBookDest.h"
 #include "uBookExccedlist.h"
 #include "uBorrowBill.h"
+#include "uBorrowBill1.h"
+#include "uFindHuanDate.h"
 #include "uWorkListModel.h"
 
+#include <QAbstractItemView>
+#include <QCalendarWidget>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QLabel>
 #include <QToolButton>
@@ -122,6 +128,37 @@ TEST_P(BookDeskTest, LendsAndTakesBackByKeyboard)
     EXPECT_EQ(desk->BtSave->text(), QStringLiteral("确定借书(F2/ENTER)"));
 }
 
+TEST_P(BookDeskTest, TheBoxesRefuseTextTheDatabaseCannotStore)
+{
+    auto paste = [](QLineEdit* box, const QString& text) {
+        QApplication::clipboard()->setText(text);
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+    const int transactions = Db().transactionCount();
+    paste(desk->EditRCode, QStringLiteral("R1") + QChar(u'\0'));
+    EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("“读者编号”中含有不能保存的字符，请清除后重新输入！")});
+    EXPECT_TRUE(desk->EditRName->text().isEmpty());
+    // Emptied as a reader the desk does not know, for the next scan.
+    EXPECT_TRUE(desk->EditRCode->text().isEmpty());
+    EXPECT_TRUE(desk->EditRCode->hasFocus());
+
+    seam.clear();
+    type(desk->EditRCode, QStringLiteral("R1"));
+    EXPECT_EQ(desk->EditRName->text(), QStringLiteral("张三"));
+    paste(desk->EditBCode, QStringLiteral("B") + QChar(u'\0') + QStringLiteral("1"));
+    EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("“图书编号 (条形码)”中含有不能保存的字符，请清除后重新输入！")});
+    EXPECT_EQ(rows(), 0);
+    EXPECT_TRUE(desk->EditBCode->text().isEmpty());
+    EXPECT_TRUE(desk->EditBCode->hasFocus());
+    seam.clear();
+    type(desk->EditBCode, QStringLiteral("B1"));
+    EXPECT_EQ(rows(), 1);
+    EXPECT_TRUE(seam.texts().isEmpty()) << seam.lastText().toStdString();
+    EXPECT_EQ(Db().transactionCount(), transactions);
+}
+
 TEST_P(BookDeskTest, ClosingWithLinesAsksFirst)
 {
     db().exec(QStringLiteral("INSERT INTO Borrowinfo (Code, Rcode, State, BorrowDate, ReturnDate) VALUES ('B3', 'R1', '未还', ?, ?)"),
@@ -187,6 +224,80 @@ TEST_P(BookDeskTest, MoneyShowsWithTwoDecimals)
     EXPECT_EQ(desk->DBGrid1->model()->index(0, c).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
 }
 
+// The calendar of a new loan's due date, at the book desk and at the periodical desk: a day
+// before the loan is refused and the line keeps its date; the loan day itself and later days
+// are taken and saved.
+TEST_P(BookDeskTest, ADueDateBeforeTheLoanDateIsRefusedAtBothDesks)
+{
+    db().exec(QStringLiteral("UPDATE ReaderType SET CeQty1 = 5, LimitDay1 = 7"));
+    db().exec(QStringLiteral("INSERT INTO Magzinfo (Code, Name) VALUES ('M1', '读者')"));
+    const QDate lent(2026, 12, 31);
+    BusinessDate = lent;
+    TFrmBorrowBill1 periodicals;
+    struct Case {
+        TMDIBase* desk;
+        const char* loans;
+        const char* item;
+        int days;
+    };
+    const Case cases[] = {{desk.get(), "Borrowinfo", "B1", 30}, {&periodicals, "Borrowinfo1", "M1", 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.loans);
+        TMDIBase& d = *c.desk;
+        ShowActive(d);
+        type(d.EditRCode, QStringLiteral("R1"));
+        type(d.EditBCode, QString::fromLatin1(c.item));
+        const int col = int(TWorkListModel::Fields(d.rules().kind()).indexOf(QStringLiteral("ReturnDate")));
+        const QModelIndex line = d.DBGrid1->model()->index(0, col);
+        const QString due = DateText(lent.addDays(c.days));
+        ASSERT_EQ(line.data().toString(), due);
+
+        // The calendar, opened by a double-click on the line, chooses `day` by a double-click
+        // or by Enter.
+        auto chooseInCalendar = [&](const QDate& day, bool byEnter) {
+            TModalScript script;
+            script.then<TFrmFindHuanDate>([&](TFrmFindHuanDate* dlg) {
+                EXPECT_EQ(dlg->windowTitle(), QStringLiteral("选择应还日期"));
+                EXPECT_EQ(DateText(dlg->MonthCalendar->selectedDate()), d.DBGrid1->model()->index(0, col).data().toString());
+                dlg->MonthCalendar->setSelectedDate(day);
+                auto* view = dlg->MonthCalendar->findChild<QAbstractItemView*>();
+                ASSERT_NE(view, nullptr);
+                if (byEnter)
+                    QTest::keyClick(view, Qt::Key_Return);
+                else
+                    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->currentIndex()).center());
+            });
+            // What the window system delivers on the line's first shown column: a click, then
+            // the double click.
+            const int shown = d.DBGrid1->horizontalHeader()->logicalIndex(0);
+            const QPoint at = d.DBGrid1->visualRect(d.DBGrid1->model()->index(0, shown)).center();
+            QTest::mouseClick(d.DBGrid1->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(d.DBGrid1->viewport(), Qt::LeftButton, {}, at);
+            EXPECT_TRUE(script.finished());
+            EXPECT_FALSE(script.forcedClose());
+        };
+
+        seam.clear();
+        for (bool byEnter : {false, true}) {
+            chooseInCalendar(QDate(2026, 12, 28), byEnter);
+            EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("应还日2026-12-28早于借书日期2026-12-31,请重新选择!")});
+            EXPECT_EQ(d.DBGrid1->model()->index(0, col).data().toString(), due);
+            seam.clear();
+        }
+        chooseInCalendar(lent, true);   // due on the day it is lent
+        EXPECT_TRUE(seam.shown.isEmpty());
+        EXPECT_EQ(d.DBGrid1->model()->index(0, col).data().toString(), DateText(lent));
+
+        QTest::keyClick(d.EditBCode, Qt::Key_F2);
+        EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("张三借书成功,本次借出1本！")});
+        EXPECT_EQ(TDbConnection::toDate(db().scalar(QStringLiteral("SELECT ReturnDate FROM %1 WHERE Code = ? AND State = '未还'")
+                                                        .arg(QLatin1StringView(c.loans)),
+                                                    {QString::fromLatin1(c.item)})),
+                  lent);
+        seam.clear();
+    }
+}
+
 // A database error under a working desk: the error box, the work list kept, the program running.
 TEST_P(BookDeskTest, DatabaseErrorsAtTheDeskShowTheErrorAndKeepTheWorkList)
 {
@@ -215,17 +326,22 @@ TEST_P(BookDeskTest, DatabaseErrorsAtTheDeskShowTheErrorAndKeepTheWorkList)
         desk->EditBCode->setFocus();
         desk->EditBCode->setText(scanned);   // pasted
         QTest::keyClick(desk->EditBCode, Qt::Key_Return);
-        // SQLite takes a NUL as any other character: there is simply no such book.
-        const bool engineError = how != TBreak::NulInTheBox || engine() == TDbEngine::PostgreSQL;
+        // A NUL is refused on either engine before any statement, naming the box.
+        const bool engineError = how != TBreak::NulInTheBox;
         ASSERT_EQ(seam.shown.size(), 1);
         EXPECT_EQ(seam.shown[0].icon, engineError ? TMsgIcon::Error : TMsgIcon::Information);
         EXPECT_FALSE(seam.shown[0].text.isEmpty());
+        if (!engineError) {
+            EXPECT_EQ(seam.shown[0].text, QStringLiteral("“图书编号 (条形码)”中含有不能保存的字符，请清除后重新输入！"));
+        }
         EXPECT_TRUE(desk->isVisible());
         EXPECT_EQ(rows(), 1);
         EXPECT_EQ(desk->rules().lines().size(), 1);
         EXPECT_EQ(desk->EditRName->text(), QStringLiteral("张三"));
         if (engineError) {
             EXPECT_EQ(desk->EditBCode->text(), scanned);   // as the operator left it
+        } else {
+            EXPECT_TRUE(desk->EditBCode->text().isEmpty());   // as an unknown code, for the next scan
         }
 
         // The other keys of the desk go on working: F7 and F6 reach the database too. A list

@@ -471,6 +471,59 @@ TEST_P(DeskRulesTest, RenewalRules)
     EXPECT_EQ(seam.lastText(), QStringLiteral("此书已经续借0次,不能续借了!"));
 }
 
+TEST_P(DeskRulesTest, ADueDateBeforeTheLoanDateIsRefusedAndNeverSaved)
+{
+    ASSERT_TRUE(desk->loadReader(QStringLiteral("R1")));
+    ASSERT_EQ(desk->processCode(QStringLiteral("B1")), TScanResult::Added);
+    const QDate due = kToday.addDays(dueDays(QStringLiteral("学生")));
+    ASSERT_EQ(desk->lines()[0].returnDate, due);
+
+    // The calendar's choice, as the double-click on the line brings it.
+    struct Case {
+        const char* what;
+        QDate picked;
+        TScanResult result;
+        QDate after;
+        QString message;
+    };
+    const Case cases[] = {
+        {"three days before the loan", kToday.addDays(-3), TScanResult::Refused, due,
+         QStringLiteral("应还日2026-06-12早于借书日期2026-06-15,请重新选择!")},
+        {"the day before the loan", kToday.addDays(-1), TScanResult::Refused, due,
+         QStringLiteral("应还日2026-06-14早于借书日期2026-06-15,请重新选择!")},
+        {"closed without a choice", QDate(), TScanResult::Ignored, due, QString()},
+        {"the loan day", kToday, TScanResult::Added, kToday, QString()},
+        {"later than the type's days", kToday.addDays(90), TScanResult::Added, kToday.addDays(90), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        desk->pickDueDate = [&c](const QDate&) { return c.picked; };
+        seam.clear();
+        EXPECT_EQ(desk->activateLine(0), c.result);
+        EXPECT_EQ(desk->lines()[0].returnDate, c.after);
+        EXPECT_EQ(seam.texts(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
+    }
+    EXPECT_FALSE(desk->setDueDate(0, kToday.addDays(-1)));
+    EXPECT_EQ(desk->lines()[0].returnDate, kToday.addDays(90));
+    EXPECT_TRUE(desk->setDueDate(0, kToday.addDays(5)));
+    EXPECT_EQ(desk->lines()[0].returnDate, kToday.addDays(5));
+
+    // A due date before the loan that reaches the save some other way (a type whose loan days
+    // are negative, from an old database) is refused there, and nothing is written.
+    desk->clear();
+    readerType(QStringLiteral("旧类"), 5, -3, 0, false);
+    reader(QStringLiteral("R3"), QStringLiteral("王五"), QStringLiteral("旧类"));
+    ASSERT_TRUE(desk->loadReader(QStringLiteral("R3")));
+    ASSERT_EQ(desk->processCode(QStringLiteral("B2")), TScanResult::Added);
+    ASSERT_EQ(desk->lines()[0].returnDate, kToday.addDays(-3));
+    seam.clear();
+    EXPECT_FALSE(desk->save());
+    EXPECT_EQ(seam.texts(), QStringList{kind().word + QStringLiteral("B2的应还日早于借书日期,存盘失败！")});
+    EXPECT_EQ(states(), QStringList{QStringLiteral("B2:新借")});
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM %1").arg(loans())), 0);
+    EXPECT_TRUE(one(QStringLiteral("SELECT IsOut FROM %1 WHERE Code = 'B2'").arg(items())).toString().isEmpty());
+}
+
 TEST_P(DeskRulesTest, AFailedSaveWritesNothingAndKeepsTheList)
 {
     loan(QStringLiteral("B2"), QStringLiteral("R1"), LoanState::Open, kToday.addDays(-3), kToday.addDays(20));

@@ -252,7 +252,7 @@ TEST_P(QueriesTest, CheckBoxesRerunTheKeptConditionAlsoAfterACancelledSearch)
     borrow.Condition = TLoanQueries::PeriodCondition(db().dialect(), QDate(2026, 6, 1), QDate(2026, 6, 15));
     borrow.SetConditionCaption(QStringLiteral("借书日期: 从2026-06-01 到 2026-06-15"));
     ShowActive(borrow);
-    EXPECT_EQ(borrow.HelpTopic, QStringLiteral("040301.html"));
+    EXPECT_EQ(HelpTopicPage(borrow.HelpTopic), QStringLiteral("040301.html"));
     EXPECT_EQ(borrow.LbQty->text(), QStringLiteral("5"));
     QTest::mouseClick(borrow.ChkDest, Qt::LeftButton);
     EXPECT_EQ(rows(*borrow.ADOQueryBill), (QStringList{QStringLiteral("B1:R1"), QStringLiteral("B1:R2")}));

@@ -14,6 +14,7 @@
 #include "uSqlDataSet.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QImage>
@@ -82,7 +83,7 @@ TEST_P(ReaderTest, TheListShowsTheFirstReadersByCodeWithoutThePicture)
     TFrmReaderData w;
     ShowActive(w);
     EXPECT_EQ(w.windowTitle(), u"读者管理"_s);
-    EXPECT_EQ(w.HelpTopic, u"tszl"_s);
+    EXPECT_EQ(w.HelpTopic, THelpTopic::Readers);
     EXPECT_EQ(w.ReportFile, u"ReaderData.rmf"_s);
     EXPECT_EQ(w.KeyField, u"Code"_s);
     EXPECT_EQ(listed(w), (QStringList{u"R001"_s, u"R002"_s, u"R003"_s, u"R004"_s, u"R005"_s}));
@@ -149,6 +150,20 @@ TEST_P(ReaderTest, TheQuickSearchFindsCodesNamesAndSearchCodesLiterally)
         EXPECT_EQ(w.EditQty->text(), QString::number(c.expected.size())) << c.text;
     }
     EXPECT_TRUE(seam.texts().isEmpty());
+}
+
+TEST_P(ReaderTest, TheQuickSearchRefusesTextTheDatabaseCannotStore)
+{
+    TFrmReaderData w;
+    ShowActive(w);
+    const QStringList all = listed(w);
+    QApplication::clipboard()->setText(QStringLiteral("张") + QChar(u'\0'));
+    w.Editcode->setFocus();
+    QTest::keyClick(w.Editcode, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(w.Editcode, Qt::Key_Return);
+    EXPECT_EQ(seam.texts(), QStringList{u"“编号/姓名”中含有不能保存的字符，请清除后重新输入！"_s});
+    EXPECT_EQ(listed(w), all);
+    EXPECT_TRUE(w.Editcode->hasFocus());
 }
 
 TEST_P(ReaderTest, TheConditionTermsHoldTogether)
@@ -461,6 +476,9 @@ TEST_P(ReaderTest, ThePictureIsKeptUntilCleared)
         seam.fileNames = {picture};
         dlg.SBtIn->click();
         EXPECT_FALSE(dlg.Image1->pixmap().isNull());
+        // A photo dialog: it starts where the last photo was picked.
+        ASSERT_EQ(seam.fileRequests.size(), 1);
+        EXPECT_EQ(seam.fileRequests[0].kind, TFileKind::Photo);
     });
     EXPECT_EQ(stored(), std::pair(picture, bytes));
     edit([&](TFrmReaderDataEdit& dlg) {

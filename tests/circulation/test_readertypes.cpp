@@ -1,6 +1,7 @@
 // Reader types on both engines: the list's refusal to delete a type a reader has (and the
 // delete once the reader moved), the editor's fixed name, its duplicate and number checks, the
-// restriction columns shown as words, the type picker and the reader lookup tables' editor.
+// restriction columns shown as words, the type picker, an operator without the right to change
+// types, and the reader lookup tables' editor.
 
 #include "AppDbTest.h"
 #include "uDataSetModel.h"
@@ -10,6 +11,7 @@
 #include "uReaderTypeData.h"
 #include "uReaderTypeDataEdit.h"
 #include "uReaderTypeRules.h"
+#include "uSeedData.h"
 #include "uSqlDataSet.h"
 
 #include <QCheckBox>
@@ -31,11 +33,17 @@ protected:
         AppDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        OperatorCode = TSeedData::AdminCode();   // holds every right
         db().exec(u"INSERT INTO ReaderType (Code, CeQty, LimitDay, RenewTime, IsLimit, CeQty1, LimitDay1, IsLimit1) VALUES ('教师', 10, 60, 2, ?, 5, 30, ?)"_s,
                   {false, true});
         db().exec(u"INSERT INTO ReaderType (Code, CeQty, LimitDay, RenewTime, IsLimit, CeQty1, LimitDay1, IsLimit1) VALUES ('学生', 5, 30, 1, ?, 2, 14, ?)"_s,
                   {true, false});
         db().exec(u"INSERT INTO Readerinfo (Code, Name, SortCode) VALUES ('R1', '张三', '学生')"_s);
+    }
+    void TearDown() override
+    {
+        OperatorCode.clear();
+        AppDbTest::TearDown();
     }
     QStringList types()
     {
@@ -61,7 +69,7 @@ TEST_P(ReaderTypeTest, ATypeAReaderHasCannotBeDeletedUntilTheReaderMoved)
     EXPECT_EQ(w.windowTitle(), u"读者类别"_s);
     EXPECT_FALSE(w.BtFind->isVisible());
     EXPECT_FALSE(w.BtPrint->isVisible());
-    EXPECT_EQ(w.HelpTopic, u"tszl"_s);
+    EXPECT_EQ(w.HelpTopic, THelpTopic::ReaderTypes);
     EXPECT_EQ(w.KeyField, u"Code"_s);
     // The restrictions read as words.
     ASSERT_TRUE(w.ADOqData->Locate(u"Code"_s, u"学生"_s));
@@ -198,6 +206,85 @@ TEST_P(ReaderTypeTest, ThePickerListsTheTypesAndAddsThroughTheEditor)
     picker.BtConfirm->click();
     EXPECT_EQ(picker.ResultCode, picker.Rows() ? picker.Rows()->index(0, c).data().toString() : u"学生"_s);
     EXPECT_FALSE(picker.ResultCode.isEmpty());
+}
+
+TEST_P(ReaderTypeTest, WithoutTheRightThePickerOnlyChoosesAndTheEditorAndTheListRefuse)
+{
+    // zhang holds every right but 读者类别.
+    db().exec(u"INSERT INTO SystemUser (UseCode, UseName, Duty) VALUES ('zhang', '张三', '操作员')"_s);
+    for (int id = 0; id < TSeedData::RightCount; ++id)
+        db().exec(u"INSERT INTO UserModule (Usecode, ModuleId, Ifcheck) VALUES ('zhang', ?, ?)"_s, {id, id != 4});
+    OperatorCode = u"zhang"_s;
+    const auto limitDay = [this] { return db().scalar(u"SELECT LimitDay FROM ReaderType WHERE Code = '学生'"_s).toInt(); };
+
+    {
+        TFrmFindReaderSort picker;
+        ShowActive(picker);
+        EXPECT_FALSE(picker.BtAdd->isEnabled());
+        bool editorOpened = false;
+        TModalScript guard;
+        guard.then<TFrmReaderTypeDataEdit>([&editorOpened](TFrmReaderTypeDataEdit* dlg) {
+            editorOpened = true;
+            dlg->reject();
+        });
+        QTest::mouseClick(picker.BtAdd, Qt::LeftButton);
+        QTest::keyClick(picker.DBGrid1, Qt::Key_A, Qt::AltModifier);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(editorOpened);
+        EXPECT_EQ(picker.Rows()->rowCount(), 2);
+        const int c = picker.FieldColumn(u"Code"_s);
+        picker.DBGrid1->setCurrentIndex(picker.Rows()->index(1, c));
+        QTest::mouseClick(picker.BtConfirm, Qt::LeftButton);
+        EXPECT_EQ(picker.ResultCode, picker.Rows() ? picker.Rows()->index(1, c).data().toString() : QString());
+        EXPECT_FALSE(picker.ResultCode.isEmpty());
+    }
+
+    // The editor, however it was reached, saves nothing: neither a new type nor a change.
+    {
+        TFrmReaderTypeDataEdit dlg;
+        dlg.AddMode = 1;
+        ShowActive(dlg);
+        dlg.EditCode->setText(u"访客"_s);
+        QTest::mouseClick(dlg.BtSaveExit, Qt::LeftButton);
+        EXPECT_EQ(seam.texts(), QStringList{TReaderTypeRules::NoRightMessage});
+        EXPECT_EQ(TReaderTypeRules::NoRightMessage, u"没有读者类别的权限,不能修改读者类别!"_s);
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(dlg.EditCode->text(), u"访客"_s);   // the input stays
+        EXPECT_EQ(types().size(), 2);
+        EXPECT_FALSE(types().contains(u"访客"_s));
+    }
+    // 学生's loan days set to 45 in the editor and saved with `save`.
+    const auto changeStudents = [](QPushButton* TFrmReaderTypeDataEdit::*save) {
+        TFrmReaderTypeDataEdit dlg;
+        dlg.AddMode = 2;
+        dlg.KeyField = u"Code"_s;
+        dlg.KeyValue = u"学生"_s;
+        ShowActive(dlg);
+        dlg.EditLimitDay->setText(u"45"_s);
+        QTest::mouseClick(dlg.*save, Qt::LeftButton);
+    };
+    seam.clear();
+    changeStudents(&TFrmReaderTypeDataEdit::BtSaveAdd);
+    EXPECT_EQ(seam.texts(), QStringList{TReaderTypeRules::NoRightMessage});
+    EXPECT_EQ(limitDay(), 30);
+    EXPECT_FALSE(db().inTransaction());
+    seam.clear();
+    {
+        TFrmReaderTypeData w;
+        ShowActive(w);
+        ASSERT_TRUE(w.ADOqData->Locate(u"Code"_s, u"教师"_s));   // no reader has it
+        seam.answers = {mbOk};
+        QTest::mouseClick(w.BtDelete, Qt::LeftButton);
+        EXPECT_EQ(seam.texts(), QStringList{TReaderTypeRules::NoRightMessage});
+        EXPECT_EQ(types().size(), 2);
+    }
+
+    // Granted the right, the same operator changes types.
+    db().exec(u"UPDATE UserModule SET Ifcheck = ? WHERE Usecode = 'zhang' AND ModuleId = 4"_s, {true});
+    seam.clear();
+    changeStudents(&TFrmReaderTypeDataEdit::BtSaveExit);
+    EXPECT_TRUE(seam.shown.isEmpty());
+    EXPECT_EQ(limitDay(), 45);
 }
 
 TEST_P(ReaderTypeTest, TheReaderLookupEditorShowsItsThreeTables)

@@ -249,14 +249,14 @@ TEST_F(DatasetExport, WhatCannotBeExportedSaysWhyAndLeavesNoFile)
     blocker.close();
     const QString bad = path(u"blocker/out.txt"_s);
     t.Next();
-    EXPECT_EQ(message([&] { text.SaveToFile(shown, bad); }), u"生成文件:"_s + bad + u"出错！"_s);
+    EXPECT_EQ(message([&] { text.SaveToFile(shown, bad); }), u"生成文件:"_s + bad + u"出错！\n文件夹不存在"_s);
     EXPECT_EQ(t.RecNo(), 1);
     TVXDataSetToHTML html;
-    EXPECT_EQ(message([&] { html.SaveToFile(shown, bad); }), u"生成文件:"_s + bad + u"出错！"_s);
+    EXPECT_EQ(message([&] { html.SaveToFile(shown, bad); }), u"生成文件:"_s + bad + u"出错！\n文件夹不存在"_s);
     TVXDataSetToDBF dbf;
     dbf.DataSet = &t;
     const QString badDbf = path(u"blocker/out.dbf"_s);
-    EXPECT_EQ(message([&] { dbf.SaveToFile(badDbf); }), u"生成文件:"_s + badDbf + u"出错！"_s);
+    EXPECT_EQ(message([&] { dbf.SaveToFile(badDbf); }), u"生成文件:"_s + badDbf + u"出错！\n文件夹不存在"_s);
     EXPECT_FALSE(t.ControlsDisabled());
     EXPECT_EQ(t.RecNo(), 1);
 

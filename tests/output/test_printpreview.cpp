@@ -1,6 +1,7 @@
 // The preview window, the print dialog and the progress window: pages recorded once and
 // painted again in any order; ranges, copies and collation as one page sequence.
 
+#include "FileSizeLimit.h"
 #include "RecordingDevice.h"
 #include "ScriptedSeam.h"
 #include "uPrintSeam.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -293,4 +295,43 @@ TEST(PrintPreview, SavesTheTextCopyOfADocumentThatHasOne)
     EXPECT_TRUE(text.contains(u"│ 编号 │"_s)) << text.toStdString();
     EXPECT_TRUE(text.contains(u"│B001  │"_s)) << text.toStdString();
     EXPECT_TRUE(seam.shown.isEmpty());
+}
+
+TEST(PrintPreview, ASaveOnAFullDiskIsToldOnceWithItsCauseAndKeepsTheOldFile)
+{
+    TScriptedSeam seam;
+    TVxMemTable t;
+    t.FieldDefs().Add(u"Code"_s, ftString, 6);
+    t.Open();
+    t.FieldByName(u"Code"_s)->SetDisplayLabel(u"编号"_s);
+    t.AppendRecord({u"B001"_s});
+    TVXPrintGrid grid;
+    grid.SetDataSet(&t);
+    grid.GridFootExpr.clear();
+    TfrmNetScapePreview preview(grid);
+    preview.show();
+    preview.Generate();
+    QTemporaryDir dir;
+    for (const QString& name : {u"grid.txt"_s, u"grid.pdf"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString file = dir.filePath(name);
+        seam.fileNames.push_back(file);
+        preview.btnSave->click();
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray old = f.readAll();
+        f.close();
+        ASSERT_GT(old.size(), 64);
+        seam.clear();
+        const TLimitedRun run = RunWithFileSizeLimit(64, [&] {
+            seam.fileNames.push_back(file);
+            preview.btnSave->click();
+            return seam.texts().join(u'|');
+        });
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.report, u"生成文件:"_s + file + u"出错！\n磁盘空间不足"_s);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll() == old);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{u"grid.pdf"_s, u"grid.txt"_s}));
 }

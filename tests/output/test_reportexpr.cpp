@@ -58,6 +58,11 @@ const TCase cases[] = {
     {"RMBDX(9876.54)", " 仟 佰 拾￥万玖仟捌佰柒拾陆元伍角肆分"},
     {"RMBDX(100)", " 仟 佰 拾 万￥仟壹佰零拾零元零角零分"},
     {"RMBDX(0)", ""},
+    // amounts whose binary value lies just under a whole fen: rounded, never cut
+    {"RMBDX(19.99)", " 仟 佰 拾 万 仟￥佰壹拾玖元玖角玖分"},
+    {"RMBDX(0.29)", " 仟 佰 拾 万 仟 佰 拾￥元贰角玖分"},
+    {"RMBDX(1.15)", " 仟 佰 拾 万 仟 佰￥拾壹元壹角伍分"},
+    {"RMBDX(4.35)", " 仟 佰 拾 万 仟 佰￥拾肆元叁角伍分"},
     {"RMBDX(12345678.91)", "￥壹仟贰佰叁拾肆万伍仟陆佰柒拾捌元玖角壹分"},
     {"RMBDX(123456789.12)", ""},
     {"RMBDX(-1)", nullptr},

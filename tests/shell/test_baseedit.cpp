@@ -9,6 +9,7 @@
 #include "uBaseDataEdit.h"
 #include "uDbLog.h"
 
+#include <QClipboard>
 #include <QFormLayout>
 #include <QInputMethodEvent>
 #include <QFrame>
@@ -256,6 +257,54 @@ TEST_P(BaseEditTest, ARefusedInputBeginsNoTransactionAndShowsNoFailure)
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(Db().transactionCount(), transactions + 1);
     EXPECT_EQ(count(QStringLiteral("BookPub")), 2);
+}
+
+TEST_P(BaseEditTest, TextTheDatabaseCannotStoreIsRefusedNamingItsBoxBeforeAnyStatement)
+{
+    // A NUL character committed by the input method or pasted, by either save button.
+    const QString withNul = QStringLiteral("人民") + QChar(u'\0') + QStringLiteral("出版社");
+    struct Case {
+        const char* what;
+        bool pasted;
+        bool intoIsbn;
+        bool saveAdd;
+        QString message;
+    };
+    const Case cases[] = {
+        {"typed into the name, 保存退出", false, false, false, QStringLiteral("“出版社”中含有不能保存的字符，请清除后重新输入！")},
+        {"pasted into the ISBN, 保存增加", true, true, true, QStringLiteral("“ISBN”中含有不能保存的字符，请清除后重新输入！")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        seam.clear();
+        TPubEdit dlg;
+        ShowActive(dlg);
+        type(dlg.EditCode, QStringLiteral("商务印书馆"));
+        QLineEdit* box = c.intoIsbn ? dlg.EditIsbn : dlg.EditCode;
+        if (c.pasted) {
+            QApplication::clipboard()->setText(withNul);
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            type(box, withNul);
+        }
+        ASSERT_TRUE(box->text().contains(QChar(u'\0')));
+        const int transactions = Db().transactionCount();
+        click(c.saveAdd ? dlg.BtSaveAdd : dlg.BtSaveExit);
+        EXPECT_EQ(seam.texts(), QStringList{c.message});
+        EXPECT_EQ(dlg.checks, 0);
+        EXPECT_EQ(Db().transactionCount(), transactions);
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), box);
+        EXPECT_EQ(dlg.AdoqEdit->State(), dsInsert);
+        EXPECT_EQ(count(QStringLiteral("BookPub")), 0);
+        // Typed again, it saves.
+        type(box, QStringLiteral("7-100"));
+        click(dlg.BtSaveExit);
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_EQ(count(QStringLiteral("BookPub")), 1);
+        Db().exec(QStringLiteral("DELETE FROM BookPub"));
+    }
 }
 
 TEST_P(BaseEditTest, ABeforeSaveErrorRollsBackEverythingAndKeepsTheInput)
@@ -679,6 +728,11 @@ TEST(SaveFailedBox, NamesTheCausesTheOperatorCanActOn)
         EXPECT_EQ(seam.lastText(), c.text);
         EXPECT_EQ(seam.shown.last().caption, QStringLiteral("信息"));
     }
+    // Text the engine layer refused: our own message, which names what to do.
+    seam.clear();
+    ShowSaveFailed(EDbError(UnstorableTextMessage(), QStringLiteral("INSERT INTO BookPub (Code) VALUES (?)"),
+                            TDbErrorKind::BadText));
+    EXPECT_EQ(seam.texts(), QStringList{kFailed + u'\n' + UnstorableTextMessage()});
     // A failure that is no engine error names no cause.
     seam.clear();
     ShowSaveFailed(std::runtime_error("aborted"));

@@ -52,7 +52,7 @@ public:
     void InitForm() override
     {
         TMDIBaseQuery::InitForm();
-        HelpTopic = QStringLiteral("040301.html");
+        HelpTopic = THelpTopic::Queries;
         DBGridEh1Footer->SetFooterText(QStringLiteral("Code"), QStringLiteral("合计"));
         DBGridEh1Footer->SetFooterSum(QStringLiteral("ExceedFund"));
         RunQuery();
@@ -553,7 +553,7 @@ TEST_P(QueryWindowTest, ExportToExcelWritesTheShownColumnsAndEveryRowWithTheirTy
     seam.fileNames.push_back(unwritable);
     seam.opened.clear();
     w.N7->trigger();
-    EXPECT_EQ(seam.texts(), QStringList({u"生成文件:"_s + unwritable + u"出错！"_s}));
+    EXPECT_EQ(seam.texts(), QStringList({u"生成文件:"_s + unwritable + u"出错！\n文件夹不存在"_s}));
     EXPECT_TRUE(seam.opened.isEmpty());
     EXPECT_EQ(w.ADOQueryBill->RecNo(), 1);
     EXPECT_FALSE(QFile::exists(unwritable));

@@ -9,6 +9,8 @@
 #include "uFindCode.h"
 #include "uPublic.h"
 
+#include <QClipboard>
+#include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,11 +32,11 @@ class TCodeCond : public TFrmBaseCond {
 public:
     TCodeCond()
     {
-        auto* layout = new QVBoxLayout(Panel1);
+        auto* layout = new QFormLayout(Panel1);
         EditFrom = new QLineEdit(Panel1);
         EditTo = new QLineEdit(Panel1);
-        layout->addWidget(EditFrom);
-        layout->addWidget(EditTo);
+        layout->addRow(QStringLiteral("起始编号:"), EditFrom);
+        layout->addRow(QStringLiteral("终止编号:"), EditTo);
         setTabOrder(EditFrom, EditTo);
         setTabOrder(EditTo, BtConfirm);
         AttachKeyHandler(EditFrom);
@@ -134,6 +136,27 @@ TEST(ConditionDialog, ARefusedConditionKeepsTheDialogOpen)
     EXPECT_EQ(dlg.exec(), QDialog::Rejected);
     EXPECT_FALSE(script.forcedClose());
     EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("起始编号不能大于终止编号！")});
+}
+
+TEST(ConditionDialog, TextTheDatabaseCannotStoreIsRefusedNamingItsBox)
+{
+    TScriptedSeam seam;
+    TCodeCond dlg;
+    ShowActive(dlg);
+    QTest::keyClicks(dlg.EditFrom, QStringLiteral("A1"));
+    QApplication::clipboard()->setText(QStringLiteral("B") + QChar(u'\0'));
+    dlg.EditTo->setFocus();
+    QTest::keyClick(dlg.EditTo, Qt::Key_V, Qt::ControlModifier);
+    QTest::mouseClick(dlg.BtConfirm, Qt::LeftButton);
+    EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("“终止编号”中含有不能保存的字符，请清除后重新输入！")});
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_TRUE(dlg.Condition.isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), dlg.EditTo);
+    // The box's text is selected: what is typed next replaces it.
+    QTest::keyClicks(dlg.EditTo, QStringLiteral("B9"));
+    QTest::mouseClick(dlg.BtConfirm, Qt::LeftButton);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.Condition.values(), (QVariantList{QStringLiteral("A1"), QStringLiteral("B9")}));
 }
 
 // ---- Picker -------------------------------------------------------------------------------------
@@ -262,6 +285,27 @@ TEST(Picker, ThePresetTextSearchesAndTheKeysChooseARow)
     EXPECT_EQ(picker.result(), QDialog::Accepted);
     EXPECT_EQ(picker.ResultCode, QStringLiteral("B02"));
     EXPECT_EQ(picker.ResultName, QStringLiteral("水浒传"));
+}
+
+TEST(Picker, TextTheDatabaseCannotStoreIsRefusedAndTheBoxKeepsItsSearch)
+{
+    TScriptedSeam seam;
+    TBookPicker picker;
+    picker.ResultCode = QStringLiteral("b");
+    ShowActive(picker);
+    ASSERT_EQ(rowCount(picker), 2);
+    QApplication::clipboard()->setText(QStringLiteral("0") + QChar(u'\0'));
+    QTest::keyClick(picker.Edit1, Qt::Key_End);
+    QTest::keyClick(picker.Edit1, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("“查找内容”中含有不能保存的字符，请清除后重新输入！")});
+    EXPECT_EQ(picker.Edit1->text(), QStringLiteral("b"));
+    EXPECT_EQ(picker.searches, QStringList{QStringLiteral("b")});
+    EXPECT_EQ(rowCount(picker), 2);
+    // The search goes on as typed.
+    QTest::keyClick(picker.Edit1, Qt::Key_0);
+    QTest::keyClick(picker.Edit1, Qt::Key_2);
+    EXPECT_EQ(picker.searches.last(), QStringLiteral("b02"));
+    EXPECT_EQ(rowCount(picker), 1);
 }
 
 TEST(Picker, DoubleClickAndConfirmChooseTheRowAndAOneColumnGridGivesNoName)

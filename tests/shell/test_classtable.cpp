@@ -1,12 +1,16 @@
 // The class table's statements on both engines: the key a new class takes, the refusal of a
-// parent whose children are used up, renaming, and the delete of a whole subtree.
+// parent whose children are used up, renaming, the delete of a whole subtree, and the right
+// every change needs.
 
 #include "TestDb.h"
 #include "uClassTable.h"
+#include "uSeedData.h"
 
 #include <QSqlQuery>
 
 namespace {
+const QString kAdmin = TSeedData::AdminCode();   // holds every right
+
 class ClassTableTest : public DbTest {
 protected:
     void SetUp() override
@@ -61,8 +65,8 @@ TEST_P(ClassTableTest, ANewClassTakesTheNextNumberAfterItsParentsLastChild)
         addRow(QStringLiteral("00099999"), QStringLiteral("0009"));
 
         QString key;
-        ASSERT_EQ(TClassTable(db()).AddClass(c.parent, QStringLiteral("TN"), QStringLiteral("新类"), &key),
-                  TClassTable::TAddResult::Added);
+        ASSERT_EQ(TClassTable(db()).AddClass(kAdmin, c.parent, QStringLiteral("TN"), QStringLiteral("新类"), &key),
+                  TClassTable::TResult::Done);
         EXPECT_EQ(key, c.expected);
         auto q = db().exec(QStringLiteral("SELECT SortCode, SortName, ParentKey FROM Type WHERE sKey = ?"), {key});
         ASSERT_TRUE(q.next());
@@ -77,8 +81,8 @@ TEST_P(ClassTableTest, TheSecondChildFollowsTheFirst)
     addRow(QStringLiteral("0003"), QStringLiteral("00"));
     TClassTable table(db());
     QString first, second;
-    ASSERT_EQ(table.AddClass(QStringLiteral("0003"), QStringLiteral("A"), QStringLiteral("甲"), &first), TClassTable::TAddResult::Added);
-    ASSERT_EQ(table.AddClass(QStringLiteral("0003"), QStringLiteral("B"), QStringLiteral("乙"), &second), TClassTable::TAddResult::Added);
+    ASSERT_EQ(table.AddClass(kAdmin, QStringLiteral("0003"), QStringLiteral("A"), QStringLiteral("甲"), &first), TClassTable::TResult::Done);
+    ASSERT_EQ(table.AddClass(kAdmin, QStringLiteral("0003"), QStringLiteral("B"), QStringLiteral("乙"), &second), TClassTable::TResult::Done);
     EXPECT_EQ(first, QStringLiteral("00030000"));
     EXPECT_EQ(second, QStringLiteral("00030001"));
 }
@@ -93,7 +97,7 @@ TEST_P(ClassTableTest, AParentWhoseLastChildIs9999IsRefusedAndNothingIsWritten)
     TClassTable table(db());
     for (const QString& parent : {QStringLiteral("0002"), QStringLiteral("00")}) {
         QString key = QStringLiteral("unchanged");
-        EXPECT_EQ(table.AddClass(parent, QStringLiteral("X"), QStringLiteral("满"), &key), TClassTable::TAddResult::Full);
+        EXPECT_EQ(table.AddClass(kAdmin, parent, QStringLiteral("X"), QStringLiteral("满"), &key), TClassTable::TResult::Full);
         EXPECT_EQ(key, QStringLiteral("unchanged"));
     }
     EXPECT_EQ(keys(), before);
@@ -113,9 +117,12 @@ TEST_P(ClassTableTest, DeletingAClassTakesItsWholeSubtreeAndSparesItsNeighbours)
              {QStringLiteral("0030"), QStringLiteral("00")},
          })
         addRow(key, parent);
-    EXPECT_EQ(TClassTable(db()).DeleteSubtree(QStringLiteral("0003")), 4);
+    int deleted = -1;
+    EXPECT_EQ(TClassTable(db()).DeleteSubtree(kAdmin, QStringLiteral("0003"), &deleted), TClassTable::TResult::Done);
+    EXPECT_EQ(deleted, 4);
     EXPECT_EQ(keys(), (QStringList{QStringLiteral("0004"), QStringLiteral("00040003"), QStringLiteral("0030")}));
-    EXPECT_EQ(TClassTable(db()).DeleteSubtree(TClassTable::RootKey), 0);
+    EXPECT_EQ(TClassTable(db()).DeleteSubtree(kAdmin, TClassTable::RootKey, &deleted), TClassTable::TResult::Done);
+    EXPECT_EQ(deleted, 0);
     EXPECT_EQ(keys().size(), 3);
 }
 
@@ -124,15 +131,70 @@ TEST_P(ClassTableTest, RenamingChangesOneRowAndKeepsItsKey)
     addRow(QStringLiteral("0001"), QStringLiteral("00"));
     addRow(QStringLiteral("00010000"), QStringLiteral("0001"));
     TClassTable table(db());
-    EXPECT_TRUE(table.EditClass(QStringLiteral("0001"), QStringLiteral("TP"), QStringLiteral("自动化技术")));
+    EXPECT_EQ(table.EditClass(kAdmin, QStringLiteral("0001"), QStringLiteral("TP"), QStringLiteral("自动化技术")),
+              TClassTable::TResult::Done);
     TClassRow row;
     ASSERT_TRUE(table.Row(QStringLiteral("0001"), &row));
     EXPECT_EQ(row.SortCode, QStringLiteral("TP"));
     EXPECT_EQ(row.SortName, QStringLiteral("自动化技术"));
     ASSERT_TRUE(table.Row(QStringLiteral("00010000"), &row));
     EXPECT_EQ(row.SortCode, QStringLiteral("C00010000"));
-    EXPECT_FALSE(table.EditClass(QStringLiteral("0009"), QStringLiteral("X"), QStringLiteral("无")));
+    EXPECT_EQ(table.EditClass(kAdmin, QStringLiteral("0009"), QStringLiteral("X"), QStringLiteral("无")),
+              TClassTable::TResult::Gone);
     EXPECT_FALSE(table.Row(TClassTable::RootKey, &row));
+}
+
+TEST_P(ClassTableTest, OnlyAnOperatorGrantedTheClassRightChangesClasses)
+{
+    addRow(QStringLiteral("0001"), QStringLiteral("00"));
+    addRow(QStringLiteral("00010000"), QStringLiteral("0001"));
+    // zhang holds every right but 图书类别; li holds 图书类别 alone; wang has no rows at all.
+    for (const auto& [code, granted] : QList<std::pair<QString, bool>>{{QStringLiteral("zhang"), false},
+                                                                       {QStringLiteral("li"), true}})
+        for (int id = 0; id < TSeedData::RightCount; ++id)
+            db().exec(QStringLiteral("INSERT INTO UserModule (Usecode, ModuleId, Ifcheck) VALUES (?, ?, ?)"),
+                      {code, id, (id == 1) == granted});
+    struct Case {
+        const char* who;
+        QString code;
+        bool may;
+    };
+    const Case cases[] = {{"no operator", QString(), false},
+                          {"every right but this one", QStringLiteral("zhang"), false},
+                          {"no rights rows", QStringLiteral("wang"), false},
+                          {"this right alone", QStringLiteral("li"), true},
+                          {"the administrator", kAdmin, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.who);
+        TClassTable table(db());
+        EXPECT_EQ(table.MayChange(c.code), c.may);
+        if (c.may)
+            continue;
+        const QStringList before = keys();
+        QString key = QStringLiteral("unchanged");
+        EXPECT_EQ(table.AddClass(c.code, QStringLiteral("0001"), QStringLiteral("X"), QStringLiteral("新"), &key),
+                  TClassTable::TResult::NoRight);
+        EXPECT_EQ(key, QStringLiteral("unchanged"));
+        EXPECT_EQ(table.EditClass(c.code, QStringLiteral("0001"), QStringLiteral("X"), QStringLiteral("新")),
+                  TClassTable::TResult::NoRight);
+        int deleted = -1;
+        EXPECT_EQ(table.DeleteSubtree(c.code, QStringLiteral("0001"), &deleted), TClassTable::TResult::NoRight);
+        EXPECT_EQ(deleted, 0);
+        EXPECT_EQ(keys(), before);
+        TClassRow row;
+        ASSERT_TRUE(table.Row(QStringLiteral("0001"), &row));
+        EXPECT_EQ(row.SortCode, QStringLiteral("C0001"));
+        EXPECT_FALSE(db().inTransaction());
+    }
+    // Granted, the same operator's changes go through.
+    TClassTable table(db());
+    QString key;
+    EXPECT_EQ(table.AddClass(QStringLiteral("li"), QStringLiteral("0001"), QStringLiteral("X"), QStringLiteral("新"), &key),
+              TClassTable::TResult::Done);
+    EXPECT_EQ(key, QStringLiteral("00010001"));
+    EXPECT_EQ(table.EditClass(QStringLiteral("li"), key, QStringLiteral("Y"), QStringLiteral("改")), TClassTable::TResult::Done);
+    EXPECT_EQ(table.DeleteSubtree(QStringLiteral("li"), QStringLiteral("0001")), TClassTable::TResult::Done);
+    EXPECT_TRUE(keys().isEmpty());
 }
 
 ZERDO_INSTANTIATE_ENGINES(ClassTableTest);

@@ -47,6 +47,8 @@ TEST(ImportRules, MappedTextPutsThePrefixFirstAndFallsBackToTheDefault)
     } cases[] = {
         {u"", u"abc", u"", u"abc"},     {u"TS", u"001", u"", u"TS001"}, {u"", u"  ", u"中文", u"中文"},
         {u"", u"", u"", u""},           {u"", u" ", u" ", u""},          {u"TS", u"", u"x", u"TS"},
+        // The cell is trimmed before the prefix goes in front of it.
+        {u"B", u" 001", u"", u"B001"},  {u"B", u"\t001 ", u"", u"B001"}, {u"", u" 红楼梦 ", u"", u"红楼梦"},
     };
     for (const auto& c : cases) {
         TImportMapRow row;
@@ -177,6 +179,88 @@ TEST_P(ImportRulesDb, OverwriteOnAnEmptyTableCountsTheRepeatAsOverwritten)
     EXPECT_EQ(r.added, 3);
     EXPECT_EQ(r.overwritten, 1);
     EXPECT_EQ(books().first(), u"TSA001|重复|1|"_s + Day46000 + u"|中文|"_s);
+}
+
+// A key cell with blanks before it is the same key as without: the second is a repeat, skipped
+// (with 覆盖 it overwrites the first, as a row of the table would be), and the summary lists it.
+TEST_P(ImportRulesDb, TheCellIsTrimmedBeforeItsPrefixAndARepeatIsSaidToBeOne)
+{
+    TVxMemTable source;
+    source.FieldDefs().Add(u"条码"_s, ftString, 20);
+    source.FieldDefs().Add(u"书名"_s, ftString, 20);
+    source.CreateTable();
+    source.Open();
+    for (const auto& [code, name] : {std::pair{u" 001"_s, u"一"_s}, {u"002"_s, u"二"_s}, {u"001"_s, u"三"_s}}) {
+        source.Append();
+        source.FieldByName(u"条码"_s)->SetAsString(code);
+        source.FieldByName(u"书名"_s)->SetAsString(name);
+        source.Post();
+    }
+    const QList<TImportMapRow> map{{u"Code"_s, u"条码"_s, u"B"_s, u"条码"_s, {}}, {u"Name"_s, u"书名"_s, {}, u"书名"_s, {}}};
+    const auto codesAndNames = [&] {
+        QStringList out;
+        for (auto q = db().exec(u"SELECT Code, Name FROM Bookinfo ORDER BY Code"_s); q.next();)
+            out << q.value(0).toString() + u'|' + q.value(1).toString();
+        return out;
+    };
+    for (const bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite ? "覆盖" : "no overwrite");
+        db().exec(u"DELETE FROM Bookinfo"_s);
+        const TImportResult r = TImportRules(db()).Import(source, map, u"BookInfo"_s, u"Code"_s, overwrite);
+        EXPECT_EQ(r.added, 2);
+        EXPECT_EQ(r.skipped, overwrite ? 0 : 1);
+        EXPECT_EQ(r.overwritten, overwrite ? 1 : 0);
+        EXPECT_EQ(r.repeated, 1);
+        EXPECT_EQ(codesAndNames(), (QStringList{overwrite ? u"B001|三"_s : u"B001|一"_s, u"B002|二"_s}));
+        const QString summary = r.Summary();
+        EXPECT_TRUE(summary.startsWith(overwrite ? u"导入完成：新增 2 条，覆盖 1 条，跳过 0 条，未导入 0 条。"_s
+                                                 : u"导入完成：新增 2 条，覆盖 0 条，跳过 1 条，未导入 0 条。"_s))
+            << summary.toStdString();
+        EXPECT_TRUE(summary.endsWith(u"\n文件中关键字重复的行 1 条：\n第 4 行 B001：与第 2 行重复"_s)) << summary.toStdString();
+    }
+}
+
+// A reader whose type the library does not have could borrow nothing at the desk: such rows are
+// refused with the reader editor's words, the type named; a known type matches in any case.
+TEST_P(ImportRulesDb, AReaderOfATypeTheLibraryDoesNotHaveIsRefused)
+{
+    db().exec(u"INSERT INTO ReaderType (Code, CeQty, LimitDay) VALUES ('学生', 5, 30), ('Staff', 8, 60)"_s);
+    db().exec(u"INSERT INTO Readerinfo (Code, Name, SortCode) VALUES ('R9', '老读者', '学生')"_s);
+    TVxMemTable source;
+    source.FieldDefs().Add(u"证号"_s, ftString, 20);
+    source.FieldDefs().Add(u"类别"_s, ftString, 20);
+    source.CreateTable();
+    source.Open();
+    for (const auto& [code, type] : {std::pair{u"R1"_s, u"学生"_s}, {u"R2"_s, u"教师"_s}, {u"R3"_s, u" staff "_s},
+                                     {u"R4"_s, QString()}, {u"R9"_s, u"教师"_s}}) {
+        source.Append();
+        source.FieldByName(u"证号"_s)->SetAsString(code);
+        if (!type.isNull())
+            source.FieldByName(u"类别"_s)->SetAsString(type);
+        source.Post();
+    }
+    const QList<TImportMapRow> map{{u"Code"_s, {}, {}, u"证号"_s, {}}, {u"SortCode"_s, u"读者类别"_s, {}, u"类别"_s, {}}};
+    const TImportResult r = TImportRules(db()).Import(source, map, u"ReaderInfo"_s, u"Code"_s, true);
+    EXPECT_EQ(r.added, 3);
+    EXPECT_EQ(r.rejected, 2);
+    ASSERT_EQ(r.rejects.size(), 2);
+    EXPECT_EQ(r.rejects[0].sheetRow, 3);
+    EXPECT_EQ(r.rejects[0].field, u"SortCode"_s);
+    EXPECT_EQ(r.rejects[0].reason, u"无此类别!（教师）"_s);
+    EXPECT_EQ(r.rejects[1].sheetRow, 6);
+    EXPECT_TRUE(r.Summary().contains(u"\n未导入的行：\n第 3 行 SortCode：无此类别!（教师）\n第 6 行 SortCode：无此类别!（教师）"_s))
+        << r.Summary().toStdString();
+    QStringList readers;
+    for (auto q = db().exec(u"SELECT Code, SortCode FROM Readerinfo ORDER BY Code"_s); q.next();)
+        readers << q.value(0).toString() + u'|' + q.value(1).toString();
+    // The overwritten reader keeps his type; a row without a type leaves it empty.
+    EXPECT_EQ(readers, (QStringList{u"R1|学生"_s, u"R3|staff"_s, u"R4|"_s, u"R9|学生"_s}));
+
+    // A default type the library does not have refuses every row it fills.
+    const QList<TImportMapRow> byDefault{{u"Code"_s, {}, {}, u"证号"_s, {}}, {u"SortCode"_s, {}, {}, {}, u"教师"_s}};
+    const TImportResult all = TImportRules(db()).Import(source, byDefault, u"ReaderInfo"_s, u"Code"_s, false);
+    EXPECT_EQ(all.rejected, 5);
+    EXPECT_EQ(all.added + all.skipped, 0);
 }
 
 TEST_P(ImportRulesDb, AnEngineErrorChangesNothing)

@@ -51,7 +51,7 @@ public:
     void InitForm() override
     {
         TMDIBaseData::InitForm();
-        HelpTopic = u"tszl"_s;
+        HelpTopic = THelpTopic::DataTables;
         DBGrid1->SetFooterCount(u"Code"_s);
         ADOqData->SetSelect(u"SELECT * FROM BookPub"_s, {}, u"Isbn"_s);
         OpenData();

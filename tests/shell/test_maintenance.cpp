@@ -117,17 +117,26 @@ TEST_F(MaintenanceTest, AFailedBackupKeepsTheEarlierCopy)
 TEST_F(MaintenanceTest, RestoreTakesOnlyACheckedCopyAndKeepsWhatItReplaced)
 {
     const QString good = backupOf(20);
-    const QString older = path(QStringLiteral("older.HCB"));
-    // A backup of another program's version, made by hand: ours refuses to write one.
-    ASSERT_TRUE(QFile::copy(good, older));
-    {
+    // Backups made by hand from the good one: of another program's version (ours refuses to
+    // write one), or lacking part of the library.
+    const auto changedCopy = [&](const char* name, const QStringList& statements) {
+        const QString file = path(QString::fromLatin1(name));
+        EXPECT_TRUE(QFile::copy(good, file));
         TDbConnection c;
         TDbParams p;
-        p.path = older;
-        ASSERT_TRUE(c.open(p));
-        c.exec(QStringLiteral("UPDATE SchemaInfo SET Version = ?"), {TSchema::Version + 1});
+        p.path = file;
+        EXPECT_TRUE(c.open(p));
+        for (const QString& sql : statements)
+            c.execDirect(sql);
         c.close();
-    }
+        return file;
+    };
+    const QString newer = changedCopy("newer.HCB", {QStringLiteral("UPDATE SchemaInfo SET Version = %1").arg(TSchema::Version + 1)});
+    const QString previous =
+        changedCopy("previous.HCB", {QStringLiteral("UPDATE SchemaInfo SET Version = %1").arg(TSchema::Version - 1)});
+    const QString noReaders = changedCopy("noreaders.HCB", {QStringLiteral("DROP TABLE Readerinfo")});
+    const QString noColumn = changedCopy("nocolumn.HCB", {QStringLiteral("ALTER TABLE Readerinfo DROP COLUMN TelNight")});
+    const QString noView = changedCopy("noview.HCB", {QStringLiteral("DROP VIEW QryBorrow")});
     const QString text = path(QStringLiteral("text.HCB"));
     {
         QFile f(text);
@@ -147,14 +156,18 @@ TEST_F(MaintenanceTest, RestoreTakesOnlyACheckedCopyAndKeepsWhatItReplaced)
         const char* what;
         QString file;
         bool anotherWriter;
-        const char* reason;
+        QString reason;
     };
     const Case refused[] = {
-        {"text file", text, false, "不是本系统的数据文件"},
-        {"truncated copy", truncated, false, "数据文件已损坏"},
-        {"other version", older, false, "版本"},
-        {"missing file", path(QStringLiteral("none.HCB")), false, "无法复制"},
-        {"another connection writing", good, true, "其他用户正在使用数据库"},
+        {"text file", text, false, QStringLiteral("不是本系统的数据文件")},
+        {"truncated copy", truncated, false, QStringLiteral("数据文件已损坏")},
+        {"newer version", newer, false, QStringLiteral("版本（%1）").arg(TSchema::Version + 1)},
+        {"previous version", previous, false, QStringLiteral("版本（%1）").arg(TSchema::Version - 1)},
+        {"a library table missing", noReaders, false, QStringLiteral("缺少数据表 Readerinfo")},
+        {"a column missing", noColumn, false, QStringLiteral("缺少数据表 Readerinfo 的字段 TelNight")},
+        {"a view missing", noView, false, QStringLiteral("缺少视图 QryBorrow")},
+        {"missing file", path(QStringLiteral("none.HCB")), false, QStringLiteral("无法复制")},
+        {"another connection writing", good, true, QStringLiteral("其他用户正在使用数据库")},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.what);
@@ -165,7 +178,7 @@ TEST_F(MaintenanceTest, RestoreTakesOnlyACheckedCopyAndKeepsWhatItReplaced)
             other->exec(QStringLiteral("INSERT INTO Bookinfo (Code, Name) VALUES ('W1', 'w')"));
         }
         const QString why = RestoreDatabase(DBPath, c.file, kept);
-        EXPECT_TRUE(why.contains(QString::fromUtf8(c.reason))) << why.toStdString();
+        EXPECT_TRUE(why.contains(c.reason)) << why.toStdString();
         if (other)
             other->rollback();
         EXPECT_EQ(books(), 25);

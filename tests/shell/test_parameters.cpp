@@ -1,5 +1,6 @@
 // The parameters dialog: the row it stores and the globals it sets only once stored, the
-// refusals that name their box, the fine switch, and the filling of missing search codes.
+// refusals that name their box, the saves of two workstations that cannot undo each other, the
+// fine switch, and the filling of missing search codes.
 
 #include "GuiScript.h"
 #include "ImeFixture.h"
@@ -8,8 +9,11 @@
 #include "uPubRoutines.h"
 #include "uSysParams.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDoubleSpinBox>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -39,6 +43,17 @@ protected:
     }
     QTemporaryDir m_dir;
 };
+
+// Replaces the text of a box as the operator does: everything selected, then the Chinese text
+// committed by the input method.
+void typeOver(QLineEdit* box, const QString& text)
+{
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(box, &commit);
+}
 } // namespace
 
 TEST_P(ParametersTest, ConfirmStoresTheRowAndSetsTheGlobals)
@@ -103,6 +118,120 @@ TEST_P(ParametersTest, BadValuesAreRefusedAndTheGlobalsStayAsTheyWere)
         EXPECT_EQ(NewBookDays, ReadSystemParameterRow(db()).inDay);
         EXPECT_NE(NewBookDays, 60);
     }
+}
+
+TEST_P(ParametersTest, ASaveOverARowAnotherWorkstationChangedIsRefusedWhole)
+{
+    // What another workstation saved between this one's read and its save.
+    struct Case {
+        const char* what;
+        QString update;
+        TSysParamSave::Outcome outcome;
+    };
+    const Case cases[] = {
+        {"nothing", QString(), TSysParamSave::Saved},
+        {"the book rate", QStringLiteral("UPDATE AcctInfo SET PerFine = 0.5"), TSysParamSave::Changed},
+        {"the name's letter case", QStringLiteral("UPDATE AcctInfo SET CorpName = 'library'"), TSysParamSave::Changed},
+        {"an empty phone filled", QStringLiteral("UPDATE AcctInfo SET Tel = '110'"), TSysParamSave::Changed},
+        {"a switch", QStringLiteral("UPDATE AcctInfo SET IfExcced = NOT IfExcced"), TSysParamSave::Changed},
+        {"the new-book days", QStringLiteral("UPDATE AcctInfo SET InDay = 31"), TSysParamSave::Changed},
+        {"the row gone", QStringLiteral("DELETE FROM AcctInfo"), TSysParamSave::Changed},
+        {"the card text, not the dialog's", QStringLiteral("UPDATE AcctInfo SET Rcardmemo = 'x'"), TSysParamSave::Saved},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db().exec(QStringLiteral("DELETE FROM AcctInfo"));
+        CreateSystemParameters(db());
+        db().exec(QStringLiteral("UPDATE AcctInfo SET CorpName = 'Library', Tel = NULL, Rcardmemo = NULL"));
+        ResetRunState();
+        const TSysParamValues read = ReadSystemParameterRow(Db());
+        if (!c.update.isEmpty())
+            db().exec(c.update);
+        const bool gone = c.update.startsWith(u"DELETE");
+        const TSysParamValues before = gone ? TSysParamValues() : ReadSystemParameterRow(db());
+        TSysParamValues mine = read;
+        mine.corpName = QStringLiteral("城南图书馆");
+        mine.perFine1 = TMoney::fromUnits(2500);
+        const TSysParamSave save = SaveSystemParameters(Db(), read, mine);
+        EXPECT_EQ(save.outcome, c.outcome);
+        if (c.outcome == TSysParamSave::Saved) {
+            EXPECT_EQ(ReadSystemParameterRow(db()), mine);
+            EXPECT_EQ(CorpName, mine.corpName);
+            continue;
+        }
+        EXPECT_EQ(save.message, QStringLiteral("系统参数已被其他工作站修改，本次修改没有保存！"));
+        // Nothing of this save is in the row nor in the globals.
+        if (gone)
+            EXPECT_FALSE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM AcctInfo")).toInt());
+        else
+            EXPECT_EQ(ReadSystemParameterRow(db()), before);
+        EXPECT_TRUE(CorpName.isEmpty());
+        EXPECT_FALSE(Db().inTransaction());
+    }
+}
+
+TEST_P(ParametersTest, TheSecondOfTwoOpenWindowsIsToldAndMayReadTheParametersAgain)
+{
+    TFrmParameter w;
+    ShowActive(w);
+    // Another workstation's window saves first.
+    TSysParamValues theirs = ReadSystemParameterRow(db());
+    const TSysParamValues read = theirs;
+    theirs.ifFine = true;
+    theirs.perFine = TMoney::fromUnits(3000);
+    ASSERT_EQ(SaveSystemParameters(db(), read, theirs).outcome, TSysParamSave::Saved);
+    ResetRunState();
+
+    typeOver(w.EditCorpName, QStringLiteral("城东分馆"));
+    const QString asked = QStringLiteral("系统参数已被其他工作站修改，本次修改没有保存！\n是否重新读取系统参数？");
+    // No: the window keeps what was typed, and saving again is refused again.
+    seam.clear();
+    seam.answers = {mbNo, mbNo};
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QTest::mouseClick(w.BtSave, Qt::LeftButton);
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(w.EditCorpName->text(), QStringLiteral("城东分馆"));
+    }
+    ASSERT_EQ(seam.shown.size(), 2);
+    EXPECT_EQ(seam.shown.first().text, asked);
+    EXPECT_EQ(seam.shown.first().buttons, unsigned(mbYes | mbNo));
+    EXPECT_EQ(ReadSystemParameterRow(db()), theirs);
+    EXPECT_TRUE(CorpName.isEmpty());
+    w.grab().save(QStringLiteral("/tmp/adm/parameter-changed.png"));
+    // Yes: the other workstation's values are shown, and a save over them goes through.
+    seam.answers = {mbYes};
+    QTest::mouseClick(w.BtSave, Qt::LeftButton);
+    EXPECT_EQ(w.EditCorpName->text(), theirs.corpName);
+    EXPECT_TRUE(w.DBChkFine->isChecked());
+    EXPECT_DOUBLE_EQ(w.EditPerFine->value(), 0.3);
+    typeOver(w.EditCorpName, QStringLiteral("城东分馆"));
+    seam.clear();
+    QTest::mouseClick(w.BtSave, Qt::LeftButton);
+    EXPECT_TRUE(seam.shown.isEmpty()) << seam.lastText().toStdString();
+    EXPECT_FALSE(w.isVisible());
+    theirs.corpName = QStringLiteral("城东分馆");
+    EXPECT_EQ(ReadSystemParameterRow(db()), theirs);
+    EXPECT_EQ(CorpName, theirs.corpName);
+    EXPECT_EQ(BookFinePerDay, TMoney::fromUnits(3000));
+}
+
+TEST_P(ParametersTest, TextTheDatabaseCannotStoreIsRefusedNamingItsBox)
+{
+    TFrmParameter w;
+    ShowActive(w);
+    const int transactions = Db().transactionCount();
+    QApplication::clipboard()->setText(QStringLiteral("010") + QChar(u'\0') + QStringLiteral("1234"));
+    w.EditTel->setFocus();
+    QTest::keyClick(w.EditTel, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(w.EditTel->text().contains(QChar(u'\0')));
+    w.EditCorpName->setFocus();
+    QTest::mouseClick(w.BtSave, Qt::LeftButton);
+    EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("“电话”中含有不能保存的字符，请清除后重新输入！")});
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.EditTel->hasFocus());
+    EXPECT_EQ(Db().transactionCount(), transactions);
+    EXPECT_TRUE(ReadSystemParameterRow(db()).tel.isEmpty());
+    EXPECT_EQ(CorpName, kAppTitle);
 }
 
 TEST_P(ParametersTest, TheFineSwitchEnablesOnlyTheBookRate)

@@ -1,8 +1,11 @@
 // The classification tree window on both engines, driven by clicks and keys: what the first
 // show reads and leaves out, the levels read as they are opened (each once), every way of
-// choosing a class, the root that gives none, and adding, renaming and deleting classes.
+// choosing a class, the root that gives none, adding, renaming and deleting classes, and an
+// operator without the right to change them.
 
 #include "AppDbTest.h"
+#include "uClassTable.h"
+#include "uSeedData.h"
 #include "uSortSet.h"
 #include "uSortSetEdit.h"
 
@@ -21,6 +24,7 @@ protected:
         AppDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        OperatorCode = TSeedData::AdminCode();   // holds every right
         db().exec(QStringLiteral("DELETE FROM Type"));
         // Two top-level classes, a third level under 0003, and two rows whose parent is
         // missing (0007 does not exist).
@@ -35,6 +39,23 @@ protected:
                  {QStringLiteral("000700000000"), QStringLiteral("G01"), QStringLiteral("00070000")},
              })
             addRow(key, code, parent);
+    }
+    void TearDown() override
+    {
+        OperatorCode.clear();
+        AppDbTest::TearDown();
+    }
+    // zhang holds every right but 图书类别 (or that one too).
+    void addZhang(bool classRight)
+    {
+        db().exec(QStringLiteral("INSERT INTO SystemUser (UseCode, UseName, Duty) VALUES ('zhang', '张三', '操作员')"));
+        for (int id = 0; id < TSeedData::RightCount; ++id)
+            db().exec(QStringLiteral("INSERT INTO UserModule (Usecode, ModuleId, Ifcheck) VALUES ('zhang', ?, ?)"),
+                      {id, id != 1 || classRight});
+    }
+    void setZhangsClassRight(bool granted)
+    {
+        db().exec(QStringLiteral("UPDATE UserModule SET Ifcheck = ? WHERE Usecode = 'zhang' AND ModuleId = 1"), {granted});
     }
     void addRow(const QString& key, const QString& code, const QString& parent)
     {
@@ -372,8 +393,86 @@ TEST_P(SortSetTest, F1ShowsTheClassTreesHelpPage)
     QTest::keyClick(w->Tvtemp, Qt::Key_F1);
     SetHelpFolder({});
     ASSERT_EQ(seam.opened.size(), 1);
-    EXPECT_EQ(QFileInfo(seam.opened[0].toLocalFile()).fileName(), w->HelpTopic + QStringLiteral(".html"));
-    EXPECT_TRUE(QFileInfo(QDir(QStringLiteral(ZERDO_HELP_DIR)).filePath(w->HelpTopic + QStringLiteral(".html"))).isFile());
+    EXPECT_EQ(QFileInfo(seam.opened[0].toLocalFile()).fileName(), HelpTopicPage(w->HelpTopic));
+    EXPECT_TRUE(QFileInfo(QDir(QStringLiteral(ZERDO_HELP_DIR)).filePath(HelpTopicPage(w->HelpTopic))).isFile());
+}
+
+TEST_P(SortSetTest, WithoutTheClassRightTheTreeOnlyChooses)
+{
+    addZhang(false);
+    OperatorCode = QStringLiteral("zhang");
+    auto w = showTree();
+    EXPECT_FALSE(w->MayChangeClasses());
+    for (QToolButton* b : {w->TbtAdd, w->TbtEdit, w->TbtDelete})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    for (QToolButton* b : {w->TbtOk, w->TbtExit, w->TbtHelp})
+        EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+
+    // Neither the buttons nor their keys reach the class dialog or the delete question.
+    bool editorOpened = false;
+    TModalScript guard;
+    guard.then<TFrmSortSetEdit>([&editorOpened](TFrmSortSetEdit* edit) {
+        editorOpened = true;
+        edit->reject();
+    });
+    clickNode(*w, w->FindParentNode(QStringLiteral("00030000")));
+    for (QToolButton* b : {w->TbtAdd, w->TbtEdit, w->TbtDelete})
+        QTest::mouseClick(b, Qt::LeftButton);
+    for (Qt::Key key : {Qt::Key_A, Qt::Key_E, Qt::Key_D})
+        QTest::keyClick(w->Tvtemp, key, Qt::AltModifier);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(editorOpened);
+    EXPECT_TRUE(seam.shown.isEmpty());
+    EXPECT_EQ(keys().size(), 8);
+
+    // Choosing works as for anyone.
+    QTest::keyClick(w->Tvtemp, Qt::Key_Return);
+    EXPECT_EQ(w->SelSortCode, QStringLiteral("C0"));
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+}
+
+TEST_P(SortSetTest, AChangeRefusesWhenTheRightWasTakenAfterTheTreeOpened)
+{
+    addZhang(true);
+    OperatorCode = QStringLiteral("zhang");
+    struct Case {
+        const char* what;
+        QToolButton* TFrmSortSet::*button;
+        bool editor;   // the class dialog opens before the change
+    };
+    const Case cases[] = {{"add", &TFrmSortSet::TbtAdd, true},
+                          {"rename", &TFrmSortSet::TbtEdit, true},
+                          {"delete", &TFrmSortSet::TbtDelete, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setZhangsClassRight(true);
+        auto w = showTree();
+        ASSERT_TRUE(w->MayChangeClasses());
+        ASSERT_TRUE((w.get()->*c.button)->isEnabled());
+        QTreeWidgetItem* node = w->FindParentNode(QStringLiteral("00030001"));
+        clickNode(*w, node);
+        setZhangsClassRight(false);   // taken by the administrator meanwhile
+        seam.clear();
+        seam.answers = {mbOk};
+        TModalScript script;
+        if (c.editor)
+            script.then<TFrmSortSetEdit>([](TFrmSortSetEdit* edit) {
+                edit->EditCode->setText(QStringLiteral("X1"));
+                edit->EditName->setText(QStringLiteral("改"));
+                QTest::mouseClick(edit->BtOk, Qt::LeftButton);
+            });
+        QTest::mouseClick(w.get()->*c.button, Qt::LeftButton);
+        EXPECT_TRUE(script.finished());
+        EXPECT_EQ(seam.lastText(), TClassTable::NoRightMessage);
+        EXPECT_EQ(TClassTable::NoRightMessage, QStringLiteral("没有图书类别的权限,不能修改类别!"));
+        EXPECT_EQ(keys().size(), 8);
+        EXPECT_EQ(node->text(0), QStringLiteral("C1 类C1"));
+        EXPECT_EQ(childKeys(w->FindParentNode(QStringLiteral("00030001"))), QStringList());
+        EXPECT_FALSE(db().inTransaction());
+        // From then on the tree only chooses.
+        for (QToolButton* b : {w->TbtAdd, w->TbtEdit, w->TbtDelete})
+            EXPECT_FALSE(b->isEnabled());
+    }
 }
 
 ZERDO_INSTANTIATE_ENGINES(SortSetTest);

@@ -55,8 +55,17 @@ QString TScriptedSeam::nextFile(const QString& caption)
     return f;
 }
 
-QString TScriptedSeam::openFileName(const TFileRequest& r) { return nextFile(r.caption); }
-QString TScriptedSeam::saveFileName(const TFileRequest& r) { return nextFile(r.caption); }
+QString TScriptedSeam::openFileName(const TFileRequest& r)
+{
+    fileRequests.append(r);
+    return nextFile(r.caption);
+}
+
+QString TScriptedSeam::saveFileName(const TFileRequest& r)
+{
+    fileRequests.append(r);
+    return nextFile(r.caption);
+}
 QString TScriptedSeam::directory(const QString& caption, const QString&) { return nextFile(caption); }
 
 bool TScriptedSeam::openUrl(const QUrl& url)

@@ -29,11 +29,12 @@ public:
     QList<TMsgBox> shown;
     QStringList prompts;
     QList<QUrl> opened;                // files and addresses opened, help pages shown
+    QList<TFileRequest> fileRequests;  // the file dialogs asked for
     bool browserOpens = true;          // what openUrl answers: false for a machine without a browser
 
     QStringList texts() const;
     QString lastText() const { return shown.isEmpty() ? QString() : shown.last().text; }
-    void clear() { shown.clear(); prompts.clear(); opened.clear(); }
+    void clear() { shown.clear(); prompts.clear(); opened.clear(); fileRequests.clear(); }
 
     TMsgButton message(const TMsgBox& box) override;
     bool inputText(const QString& caption, const QString& prompt, QString* value, bool masked) override;

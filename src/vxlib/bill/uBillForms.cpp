@@ -4,6 +4,7 @@
 #include "uDataSet.h"
 #include "uIniFile.h"
 #include "uMsgSeam.h"
+#include "uSaveFile.h"
 #include "uVXADODB.h"
 #include "uVXRctStr.h"
 
@@ -94,5 +95,7 @@ void SaveWindowPosition(QWidget* window, const QString& section)
     ini.setValue(section, u"left"_s, QString::number(window->x()));
     ini.setValue(section, u"Width"_s, QString::number(window->width()));
     ini.setValue(section, u"Height"_s, QString::number(window->height()));
-    ini.save(WindowPositionFile());
+    TSaveError error;
+    if (!ini.save(WindowPositionFile(), &error))
+        BillError(error.text());
 }

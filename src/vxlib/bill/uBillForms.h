@@ -30,5 +30,6 @@ QString WindowPositionFile();
 void SetWindowPositionFile(const QString& path);
 // Top, Left, Width and Height of the section; each positive value is applied.
 void ReadWindowPosition(QWidget* window, const QString& section);
-// Writes the window's Top, Left, Width and Height into the section.
+// Writes the window's Top, Left, Width and Height into the section; a file that cannot be
+// written is told with its cause.
 void SaveWindowPosition(QWidget* window, const QString& section);

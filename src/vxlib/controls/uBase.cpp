@@ -327,10 +327,21 @@ void TFrmBase::showEvent(QShowEvent* event)
 
 bool TFrmBase::FormKeyDown(QKeyEvent* event)
 {
+    if (HelpTopic != THelpTopic::None && IsPlainKey(event, Qt::Key_F1)) {
+        OpenHelpTopic(HelpTopic);
+        return true;
+    }
     if (!IsPlainKey(event, Qt::Key_Escape))
         return false;
     close();
     return true;
+}
+
+void TFrmBase::keyPressEvent(QKeyEvent* event)
+{
+    // A key no control took (or pressed with no control focused).
+    if (!FormKeyDown(event))
+        QDialog::keyPressEvent(event);
 }
 
 bool TFrmBase::eventFilter(QObject* watched, QEvent* event)

@@ -7,6 +7,7 @@
 // and label colours) is not part of this program; TLibSettings stands in for it. Until a caller
 // installs one, no table converts and the steps that read colours are not taken.
 
+#include "uHelpTopics.h"
 #include "uIniFile.h"
 
 #include <QByteArray>
@@ -83,7 +84,8 @@ QString AppFilePath(const QString& name);
 // The text unchanged.
 QString CopyString(const QString& text);
 
-// The library's root form: Esc closes it; showing it runs InitForm, LocalizeForm, InitData.
+// The library's root form: Esc closes it, F1 shows its help page; showing it runs InitForm,
+// LocalizeForm, InitData.
 class TFrmBase : public QDialog {
     Q_OBJECT
 public:
@@ -92,11 +94,15 @@ public:
     virtual void InitForm() {}
     virtual void InitData() {}
 
+    THelpTopic HelpTopic = THelpTopic::None;   // the help page of the window
+
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // Esc closes the form; true when the key was used. The form sees keys before its controls.
+    // Esc closes the form, F1 shows HelpTopic; true when the key was used. The form sees keys
+    // before its controls.
     virtual bool FormKeyDown(QKeyEvent* event);
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool m_loaded = false;

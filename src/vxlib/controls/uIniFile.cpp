@@ -1,7 +1,8 @@
 #include "uIniFile.h"
 
+#include "uSaveFile.h"
+
 #include <QFile>
-#include <QSaveFile>
 #include <QStringConverter>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -70,19 +71,17 @@ QString TIniFile::toText() const
     return out;
 }
 
-bool TIniFile::save(const QString& path) const
+bool TIniFile::save(const QString& path, TSaveError* error) const
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
     const QString text = toText();
+    QByteArray bytes;
     if (m_gb18030) {
         QStringEncoder gb("GB18030");
-        f.write(gb.encode(text));
+        bytes = gb.encode(text);
     } else {
-        f.write(text.toUtf8());
+        bytes = text.toUtf8();
     }
-    return f.commit();
+    return SaveFileData(path, bytes, error);
 }
 
 int TIniFile::find(const QString& section, const QString& key) const
@@ -148,10 +147,11 @@ QString ReadIniValue(const QString& path, const QString& section, const QString&
     return ini.value(section, key, defaultValue);
 }
 
-bool WriteIniString(const QString& path, const QString& section, const QString& key, const QString& value)
+bool WriteIniString(const QString& path, const QString& section, const QString& key, const QString& value,
+                    TSaveError* error)
 {
     TIniFile ini;
     ini.load(path);
     ini.setValue(section, key, value);
-    return ini.save(path);
+    return ini.save(path, error);
 }

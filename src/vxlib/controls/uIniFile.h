@@ -3,9 +3,12 @@
 #include <QList>
 #include <QString>
 
+struct TSaveError;
+
 // A small INI reader and writer. Sections and keys match in any letter case, backslashes are
 // plain characters, text is UTF-8 when it decodes as such and GB18030 otherwise. Writing keeps
-// the file's other lines and its encoding.
+// the file's other lines, its encoding and its mode (ConSQL.ini stays readable by its owner
+// only); a failed write leaves the file as it was.
 class TIniFile {
 public:
     TIniFile() = default;
@@ -14,7 +17,8 @@ public:
     // False when the file does not exist or cannot be read (the object is then empty).
     bool load(const QString& path);
     void loadFromText(const QString& text);
-    bool save(const QString& path) const;
+    // False, with the cause in *error when given, when the file cannot be written whole.
+    [[nodiscard]] bool save(const QString& path, TSaveError* error = nullptr) const;
     QString toText() const;
 
     bool hasSection(const QString& section) const;
@@ -38,5 +42,7 @@ private:
 // Reads one value of an INI file; the default when the file, section or key is missing.
 QString ReadIniValue(const QString& path, const QString& section, const QString& key,
                      const QString& defaultValue = {});
-// Writes one value of an INI file, creating the file when needed.
-bool WriteIniString(const QString& path, const QString& section, const QString& key, const QString& value);
+// Writes one value of an INI file, creating the file when needed; false, with the cause in
+// *error when given, when the file cannot be written.
+[[nodiscard]] bool WriteIniString(const QString& path, const QString& section, const QString& key,
+                                  const QString& value, TSaveError* error = nullptr);

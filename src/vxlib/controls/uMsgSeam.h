@@ -30,12 +30,20 @@ struct TMsgBox {
     TMsgButton escapeButton = mbNone;  // what Esc and the close box answer; none: the box decides
 };
 
+// What a file dialog is for. The dialogs of each kind start in the folder last used for it
+// (see FileDialogFolder).
+enum class TFileKind { Export, Report, Photo, Import, Backup };
+
 struct TFileRequest {
+    explicit TFileRequest(TFileKind fileKind) : kind(fileKind) {}
+
+    TFileKind kind;
     QString caption;
-    QString directory;
+    QString directory;     // where the dialog starts while no folder of its kind was used; empty:
+                           // the user's documents folder
     QString filter;        // "Excel 文件 (*.xlsx);;所有文件 (*)"
     QString defaultSuffix;
-    QString fileName;      // proposed name for a save
+    QString fileName;      // proposed name; with a folder, the dialog starts in that folder
 };
 
 class TMsgSeam {

@@ -1,11 +1,25 @@
 #include "uVXForms.h"
 
+#include "uDbEngine.h"
+
+#include <QAbstractSpinBox>
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTableView>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QWidget>
+
+#include <utility>
+#include <vector>
 
 bool IsPlainKey(const QKeyEvent* event, int key)
 {
@@ -82,4 +96,140 @@ bool IsOperatorFocusOut(const QEvent* event)
         return false;
     const Qt::FocusReason reason = static_cast<const QFocusEvent*>(event)->reason();
     return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+}
+
+namespace {
+// The layouts from `layout` down to the one holding `w`, each with the index of the item that
+// leads to `w`; empty when `w` is not in `layout`.
+bool layoutPath(QLayout* layout, const QWidget* w, std::vector<std::pair<QLayout*, int>>* path)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == w) {
+            path->emplace_back(layout, i);
+            return true;
+        }
+        if (QLayout* inner = item->layout()) {
+            path->emplace_back(layout, i);
+            if (layoutPath(inner, w, path))
+                return true;
+            path->pop_back();
+        }
+    }
+    return false;
+}
+
+QLabel* labelOf(QLayoutItem* item)
+{
+    return item ? qobject_cast<QLabel*>(item->widget()) : nullptr;
+}
+
+QString labelCaption(const QLabel* label)
+{
+    if (!label || label->textFormat() == Qt::RichText)
+        return {};
+    QString text = label->text();
+    QString plain;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size())
+            ++i;
+        plain += text[i];
+    }
+    plain = plain.trimmed();
+    while (plain.endsWith(u':') || plain.endsWith(u'：'))
+        plain.chop(1);
+    return plain.trimmed();
+}
+
+bool typedInto(const QWidget* w)
+{
+    if (const auto* e = qobject_cast<const QLineEdit*>(w))
+        return !e->isReadOnly() && !qobject_cast<const QAbstractSpinBox*>(e->parentWidget());
+    if (const auto* t = qobject_cast<const QTextEdit*>(w))
+        return !t->isReadOnly();
+    if (const auto* p = qobject_cast<const QPlainTextEdit*>(w))
+        return !p->isReadOnly();
+    return false;
+}
+
+QString boxText(const QWidget* w)
+{
+    if (const auto* e = qobject_cast<const QLineEdit*>(w))
+        return e->text();
+    if (const auto* t = qobject_cast<const QTextEdit*>(w))
+        return t->toPlainText();
+    if (const auto* p = qobject_cast<const QPlainTextEdit*>(w))
+        return p->toPlainText();
+    return {};
+}
+} // namespace
+
+namespace {
+// The caption of the label just before `box` in the layouts of its parent; empty for none.
+QString layoutCaption(const QWidget* box)
+{
+    const QWidget* holder = box->parentWidget();
+    std::vector<std::pair<QLayout*, int>> path;
+    if (!holder || !holder->layout() || !layoutPath(holder->layout(), box, &path))
+        return {};
+    // From the box's own layout outwards: the label before it, else, while it leads its row,
+    // the label before that row.
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+        QLayout* layout = it->first;
+        const int index = it->second;
+        if (auto* form = qobject_cast<QFormLayout*>(layout)) {
+            int row = -1;
+            QFormLayout::ItemRole role{};
+            form->getItemPosition(index, &row, &role);
+            if (row >= 0 && role == QFormLayout::FieldRole)
+                return labelCaption(labelOf(form->itemAt(row, QFormLayout::LabelRole)));
+            return {};
+        }
+        if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
+            int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+            grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+            if (column > 0)
+                return labelCaption(labelOf(grid->itemAtPosition(row, column - 1)));
+            continue;
+        }
+        if (qobject_cast<QBoxLayout*>(layout)) {
+            // A row, or a column with the label above; spacing before the box does not count.
+            for (int i = index - 1; i >= 0; --i) {
+                QLayoutItem* before = layout->itemAt(i);
+                if (!before->spacerItem())
+                    return labelCaption(labelOf(before));
+            }
+            continue;
+        }
+        return {};
+    }
+    return {};
+}
+} // namespace
+
+QString BoxCaption(const QWidget* box)
+{
+    if (!box)
+        return {};
+    const QWidget* named = box;
+    if (QWidget* parent = box->parentWidget();
+        parent && (qobject_cast<QComboBox*>(parent) || qobject_cast<QAbstractSpinBox*>(parent)))
+        named = parent;
+    for (const QLabel* label : named->window()->findChildren<QLabel*>())
+        if (label->buddy() == named)
+            return labelCaption(label);
+    const QString caption = layoutCaption(named);
+    return caption.isEmpty() ? named->accessibleName() : caption;
+}
+
+QWidget* FirstUnstorableBox(QWidget* area)
+{
+    if (!area)
+        return nullptr;
+    QList<QWidget*> boxes{area};
+    boxes += area->findChildren<QWidget*>();
+    for (QWidget* w : boxes)
+        if (typedInto(w) && !IsStorableText(boxText(w)))
+            return w;
+    return nullptr;
 }

@@ -33,6 +33,17 @@ QToolButton* NewToolButton(QWidget* parent, const char* name, const QString& tex
 // grids of the lists, pickers, desks and query windows.
 QTableView* NewReadOnlyTable(QWidget* parent, const char* name);
 
+// The caption the operator reads for a box: the label whose buddy it is, else the label just
+// before it in its layout (a form's row label, the grid cell to its left, the widget before it
+// in a row, looked for outwards while the box leads its row), without its accelerator mark and
+// colon; else its accessible name, which may be empty. The box of a combo box or spin box is
+// named as the whole.
+QString BoxCaption(const QWidget* box);
+// The first input box under `area` (or `area` itself), in creation order, whose text the
+// database cannot store (IsStorableText): line edits and text edits that can be typed into;
+// null when every box can be stored.
+QWidget* FirstUnstorableBox(QWidget* area);
+
 // The wait cursor while it lives (a long read or import).
 class TWaitCursor {
 public:

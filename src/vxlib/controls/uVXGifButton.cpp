@@ -2,10 +2,16 @@
 
 #include "uVXGifUtils.h"
 #include "uVXGifffBmp.h"
+#include "uVXXPMenu.h"
 
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
+
+namespace {
+// The gray level of a disabled button's picture, the menus' own.
+constexpr int kDisabledGrayLevel = 10;
+} // namespace
 
 tVXGifButton::tVXGifButton(QWidget* parent)
     : TEffectGControl(parent)
@@ -39,35 +45,70 @@ void tVXGifButton::SetGlyphsTransparent(bool value)
     update();
 }
 
+QImage tVXGifButton::onWhite(const QImage& glyph) const
+{
+    QImage image(m_upGlyph.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.drawImage(0, 0, glyph);
+    return image;
+}
+
+void tVXGifButton::drawGlyph(QPainter& painter, const QImage& glyph) const
+{
+    if (m_glyphsTransparent)
+        DrawTransparentBitmap(painter, 0, 0, clDefault, glyph);
+    else
+        painter.drawImage(0, 0, glyph);
+}
+
 void tVXGifButton::PaintBuffer(QPainter& painter)
 {
     if (m_upGlyph.isNull() || m_activeGlyph.isNull())
         return;
+    if (!isEnabled()) {
+        // Grayed before it goes over white: what the picture leaves clear stays white.
+        QImage disabled = m_upGlyph;
+        DisableBitmap(disabled, kDisabledGrayLevel);
+        drawGlyph(painter, onWhite(disabled));
+        return;
+    }
     if (m_pressed && m_inside && !m_downGlyph.isNull()) {
-        if (m_glyphsTransparent)
-            DrawTransparentBitmap(painter, 0, 0, clDefault, m_downGlyph);
-        else
-            painter.drawImage(0, 0, m_downGlyph);
+        drawGlyph(painter, m_downGlyph);
         return;
     }
     // Both pictures at the up picture's size, blended by the fade factor.
-    QImage up(m_upGlyph.size(), QImage::Format_RGB32);
-    up.fill(Qt::white);
-    QImage active = up;
-    {
-        QPainter p(&up);
-        p.drawImage(0, 0, m_upGlyph);
-    }
-    {
-        QPainter p(&active);
-        p.drawImage(0, 0, m_activeGlyph);
-    }
-    TEffectBmp blend = TEffectBmp::CreateFromBitmap(up);
-    blend.Blend(TEffectBmp::CreateFromBitmap(active), m_factor);
+    TEffectBmp blend = TEffectBmp::CreateFromBitmap(onWhite(m_upGlyph));
+    blend.Blend(TEffectBmp::CreateFromBitmap(onWhite(m_activeGlyph)), m_factor);
     if (m_glyphsTransparent)
         DrawTransparentBitmap(painter, 0, 0, clDefault, blend.Image());
     else
         blend.Draw(painter, 0, 0);
+}
+
+void tVXGifButton::changeEvent(QEvent* event)
+{
+    TEffectGControl::changeEvent(event);
+    if (event->type() != QEvent::EnabledChange)
+        return;
+    if (isEnabled()) {
+        if (m_cursorPutAside)
+            setCursor(m_enabledCursor);
+        m_cursorPutAside = false;
+    } else {
+        // Whatever it was doing stops: no fade, no press, back on the (grayed) up picture.
+        m_timer.stop();
+        m_factor = 0.0;
+        m_pressed = false;
+        m_inside = false;
+        m_fadingIn = false;
+        if (testAttribute(Qt::WA_SetCursor)) {
+            m_enabledCursor = cursor();
+            m_cursorPutAside = true;
+            unsetCursor();
+        }
+    }
+    update();
 }
 
 void tVXGifButton::playIfSet(TepWavePlayer* player)
@@ -99,7 +140,7 @@ void tVXGifButton::TimerExpired()
 
 void tVXGifButton::pointerEnters()
 {
-    if (m_inside)
+    if (m_inside || !isEnabled())
         return;
     m_inside = true;
     if (!m_pressed || m_downGlyph.isNull()) {

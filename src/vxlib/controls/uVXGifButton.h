@@ -2,11 +2,14 @@
 
 // The picture button: it cross-fades from its up picture to its active picture while the
 // pointer rests on it and back when the pointer leaves, shows its down picture while pressed,
-// and can play a sound on entering and on clicking.
+// and can play a sound on entering and on clicking. Disabled, it shows its up picture grayed
+// and dimmed as a disabled menu entry's icon, does not light up under the pointer, plays no
+// sound and offers no hand cursor.
 
 #include "uVXGifVclBase.h"
 #include "uVXGifWavctrl.h"
 
+#include <QCursor>
 #include <QImage>
 #include <QPointer>
 #include <QTimer>
@@ -61,6 +64,7 @@ signals:
 
 protected:
     void PaintBuffer(QPainter& painter) override;
+    void changeEvent(QEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -71,6 +75,9 @@ private:
     void pointerEnters();
     void pointerLeaves();
     static void playIfSet(TepWavePlayer* player);
+    // `glyph` over white at the up picture's size, the ground the fade is drawn on.
+    QImage onWhite(const QImage& glyph) const;
+    void drawGlyph(QPainter& painter, const QImage& glyph) const;
 
     QImage m_upGlyph;
     QImage m_downGlyph;
@@ -85,4 +92,7 @@ private:
     bool m_inside = false;
     bool m_fadingIn = false;
     QTimer m_timer;
+    // The cursor set on the button, put aside while it is disabled.
+    QCursor m_enabledCursor;
+    bool m_cursorPutAside = false;
 };

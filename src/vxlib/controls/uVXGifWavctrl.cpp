@@ -1,5 +1,7 @@
 #include "uVXGifWavctrl.h"
 
+#include "uSaveFile.h"
+
 #include <QFile>
 #include <QIODevice>
 
@@ -65,13 +67,9 @@ bool TepWave::LoadFromFile(const QString& fileName)
     return true;
 }
 
-bool TepWave::SaveToFile(const QString& fileName) const
+bool TepWave::SaveToFile(const QString& fileName, TSaveError* error) const
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    WriteData(f);
-    return f.error() == QFileDevice::NoError;
+    return SaveFileData(fileName, m_data, error);
 }
 
 TepWavePlayer::TepWavePlayer(QObject* parent)

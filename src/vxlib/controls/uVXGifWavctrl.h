@@ -9,6 +9,8 @@
 
 #include <functional>
 
+struct TSaveError;
+
 class QIODevice;
 
 // How a wave is played.
@@ -53,7 +55,8 @@ public:
     void ReadData(QIODevice& device);
     void WriteData(QIODevice& device) const;
     bool LoadFromFile(const QString& fileName);
-    bool SaveToFile(const QString& fileName) const;
+    // The sound written whole or not at all; false, with the cause in *error when given.
+    [[nodiscard]] bool SaveToFile(const QString& fileName, TSaveError* error = nullptr) const;
 
     TNotifyEvent OnChange;
 

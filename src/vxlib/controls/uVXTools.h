@@ -31,8 +31,9 @@ struct TVXTools {
     std::function<QString(const QString& key, TField* field, const QString& startText)> ShowIMEInput;
 
     // --- Word output ---
-    // Writes the whole document to fileName (rewriting it) as a Word file; false when it cannot.
-    std::function<bool(const TVXDocument& document, const QString& fileName)> WriteWordDocument;
+    // Writes the whole document to fileName (rewriting it, or leaving it as it was on failure) as
+    // a Word file; false when it cannot, with the cause in *cause when one is known.
+    std::function<bool(const TVXDocument& document, const QString& fileName, QString* cause)> WriteWordDocument;
 };
 
 // The one table of the program.

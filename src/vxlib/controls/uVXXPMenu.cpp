@@ -95,6 +95,12 @@ void DimBitmap(QImage& image, int p)
     EachPixel(image, [p](const QColor& c) { return NewColor(c, p); });
 }
 
+void DisableBitmap(QImage& image, int n)
+{
+    GrayBitmap(image, n);
+    DimBitmap(image, 40);
+}
+
 void DrawBitmapShadow(const QImage& image, QPainter& painter, int x, int y, const QColor& colour)
 {
     if (image.isNull())
@@ -160,10 +166,8 @@ void DrawIcon(QPainter* p, const TXPDrawColors& c, const TVXXPMenu& m, QImage im
     } else if (enabled && !checked && c.trueColour) {
         DimBitmap(image, m.DimLevel);
     }
-    if (!enabled) {
-        GrayBitmap(image, m.GrayLevel);
-        DimBitmap(image, 40);
-    }
+    if (!enabled)
+        DisableBitmap(image, m.GrayLevel);
     p->drawImage(pos, image);
 }
 

@@ -33,6 +33,8 @@ QColor GrayColor(const QColor& colour, int n);
 // Every pixel through GrayColor / NewColor (p at most 100); the alpha channel is kept.
 void GrayBitmap(QImage& image, int n);
 void DimBitmap(QImage& image, int p);
+// The picture of a disabled entry or button: grayed by `n` (GrayBitmap), then dimmed by 40.
+void DisableBitmap(QImage& image, int n);
 // Every pixel of `image` that differs from its bottom-left pixel is set at (x + column, y + row)
 // in `colour`.
 void DrawBitmapShadow(const QImage& image, QPainter& painter, int x, int y, const QColor& colour);

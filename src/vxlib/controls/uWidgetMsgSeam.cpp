@@ -1,8 +1,11 @@
 #include "uWidgetMsgSeam.h"
 
+#include "uFileFolders.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -92,25 +95,34 @@ bool TWidgetMsgSeam::inputText(const QString& caption, const QString& prompt, QS
 
 QString TWidgetMsgSeam::openFileName(const TFileRequest& r)
 {
-    return QFileDialog::getOpenFileName(dialogParent(), r.caption, r.directory, r.filter);
+    return runFileDialog(r, QFileDialog::AcceptOpen);
 }
 
 QString TWidgetMsgSeam::saveFileName(const TFileRequest& r)
 {
-    QFileDialog dlg(dialogParent(), r.caption, r.directory, r.filter);
-    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    return runFileDialog(r, QFileDialog::AcceptSave);
+}
+
+QString TWidgetMsgSeam::runFileDialog(const TFileRequest& r, int acceptMode)
+{
+    QFileDialog dlg(dialogParent(), r.caption, FileDialogFolder(r), r.filter);
+    dlg.setObjectName(QStringLiteral("FileDialog"));
+    dlg.setAcceptMode(QFileDialog::AcceptMode(acceptMode));
+    dlg.setFileMode(acceptMode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     if (!r.defaultSuffix.isEmpty())
         dlg.setDefaultSuffix(r.defaultSuffix);
     if (!r.fileName.isEmpty())
-        dlg.selectFile(r.fileName);
+        dlg.selectFile(QFileInfo(r.fileName).fileName());
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return {};
-    return dlg.selectedFiles().constFirst();
+    const QString file = dlg.selectedFiles().constFirst();
+    RememberFileFolder(r.kind, file);
+    return file;
 }
 
 QString TWidgetMsgSeam::directory(const QString& caption, const QString& start)
 {
-    return QFileDialog::getExistingDirectory(dialogParent(), caption, start);
+    return QFileDialog::getExistingDirectory(dialogParent(), caption, start.isEmpty() ? DocumentsFolder() : start);
 }
 
 bool TWidgetMsgSeam::openUrl(const QUrl& url)

@@ -1,6 +1,7 @@
 #pragma once
 
-// The message seam of the running program: Qt's standard dialogs.
+// The message seam of the running program: Qt's standard dialogs. The file dialogs start in the
+// folder last used for their kind of file (FileDialogFolder) and note the folder picked.
 
 #include "uMsgSeam.h"
 
@@ -13,6 +14,9 @@ public:
     QString saveFileName(const TFileRequest& request) override;
     QString directory(const QString& caption, const QString& start) override;
     bool openUrl(const QUrl& url) override;
+
+private:
+    QString runFileDialog(const TFileRequest& request, int acceptMode);
 };
 
 // Makes the widget seam the default seam of the run (called once at start-up).

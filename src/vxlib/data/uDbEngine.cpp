@@ -233,6 +233,33 @@ QString TDbDialect::sameValue(const QString& column, TColumnKind kind) const
     }
 }
 
+bool IsStorableText(const QString& text)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c.isNull())
+            return false;
+        if (c.isHighSurrogate()) {
+            if (i + 1 < n && text[i + 1].isLowSurrogate()) {
+                ++i;
+                continue;
+            }
+            return false;
+        }
+        if (c.isLowSurrogate())
+            return false;
+    }
+    return true;
+}
+
+QString UnstorableTextMessage(const QString& caption)
+{
+    if (caption.isEmpty())
+        return QStringLiteral("输入的文字中含有不能保存的字符，请清除后重新输入！");
+    return QStringLiteral("“%1”中含有不能保存的字符，请清除后重新输入！").arg(caption);
+}
+
 bool IsSqlIdentifier(const QString& name)
 {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
@@ -379,6 +406,14 @@ bool ChangesSchema(const QString& sql)
     static const QRegularExpression ddl(QStringLiteral(R"(^\s*(CREATE|ALTER|DROP|TRUNCATE|REINDEX|VACUUM)\b)"),
                                         QRegularExpression::CaseInsensitiveOption);
     return ddl.match(sql).hasMatch();
+}
+
+// Statements that only read: the program's selects change nothing (it has no SELECT ... INTO,
+// and none of them calls a function that writes).
+bool OnlyReads(const QString& sql)
+{
+    static const QRegularExpression select(QStringLiteral(R"(^[\s(]*SELECT\b)"), QRegularExpression::CaseInsensitiveOption);
+    return select.match(sql).hasMatch();
 }
 
 } // namespace
@@ -726,10 +761,40 @@ void TDbConnection::runDirect(const QString& sql)
         fail(q.lastError(), sql);
 }
 
+// A first attempt that found the connection closed, while it had been open and idle since the
+// last statement, is made once more on a new connection when running it again cannot do
+// anything twice: a statement that only reads, or the begin of a transaction, outside any
+// transaction. A write, and any statement of a transaction, fails as it is. On SQLite the loss
+// is the file's (removed, moved, replaced), which the operator has to hear about.
+template <class F>
+auto TDbConnection::onceMore(const QString& sql, bool repeatable, F&& attempt) -> decltype(attempt())
+{
+    const bool wasLost = m_lost;
+    const int reconnects = m_reconnects;
+    try {
+        return attempt();
+    } catch (const EDbError& e) {
+        if (!repeatable || e.kind() != TDbErrorKind::ConnectionLost || engine() != TDbEngine::PostgreSQL || wasLost
+            || !m_lost || m_inTransaction || m_reconnects != reconnects)
+            throw;
+    }
+    qCInfo(lcDb).noquote() << QStringLiteral("statement run again on a new connection: %1").arg(sql.simplified());
+    return attempt();
+}
+
+void TDbConnection::refuseUnstorable(const QString& sql, const QVariantList& values)
+{
+    for (const QVariant& v : values)
+        if (v.typeId() == QMetaType::QString && !IsStorableText(v.toString()))
+            fail(EDbError(UnstorableTextMessage(), sql, TDbErrorKind::BadText));
+}
+
 QSqlQuery TDbConnection::prepare(const QString& sql, bool forwardOnly)
 {
-    usable(sql);
-    return prepareUsable(sql, forwardOnly);
+    return onceMore(sql, OnlyReads(sql), [&] {
+        usable(sql);
+        return prepareUsable(sql, forwardOnly);
+    });
 }
 
 QSqlQuery TDbConnection::prepareUsable(const QString& sql, bool forwardOnly)
@@ -744,8 +809,12 @@ QSqlQuery TDbConnection::prepareUsable(const QString& sql, bool forwardOnly)
 
 void TDbConnection::execPrepared(QSqlQuery& q, const QVariantList& values)
 {
-    usable(q.lastQuery());
-    run(q, values);
+    const QString sql = q.lastQuery();
+    refuseUnstorable(sql, values);
+    onceMore(sql, OnlyReads(sql), [&] {
+        usable(sql);
+        run(q, values);
+    });
 }
 
 // Binds and executes a prepared statement on a connection known to be usable.
@@ -770,15 +839,18 @@ void TDbConnection::run(QSqlQuery& q, const QVariantList& values)
 
 TDbQuery TDbConnection::exec(const QString& sql, const QVariantList& values)
 {
-    usable(sql);
-    // Only statements that change no schema are ever cached, so a cached one needs no look.
-    std::optional<QSqlQuery> cached = m_statements->take(sql);
-    const bool ddl = !cached && ChangesSchema(sql);
-    QSqlQuery q = cached ? std::move(*cached) : prepareUsable(sql, true);
-    run(q, values);
-    if (ddl)
-        m_statements->clear();
-    return TDbQuery(std::move(q), m_statements, !ddl);
+    refuseUnstorable(sql, values);
+    return onceMore(sql, OnlyReads(sql), [&] {
+        usable(sql);
+        // Only statements that change no schema are ever cached, so a cached one needs no look.
+        std::optional<QSqlQuery> cached = m_statements->take(sql);
+        const bool ddl = !cached && ChangesSchema(sql);
+        QSqlQuery q = cached ? std::move(*cached) : prepareUsable(sql, true);
+        run(q, values);
+        if (ddl)
+            m_statements->clear();
+        return TDbQuery(std::move(q), m_statements, !ddl);
+    });
 }
 
 int TDbConnection::execAffected(const QString& sql, const QVariantList& values)
@@ -807,9 +879,11 @@ void TDbConnection::beginTransaction()
     if (m_inTransaction)
         throw EDbError(QStringLiteral("a transaction is already active"));
     const QString begin = engine() == TDbEngine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
-    usable(begin);
     ++m_transactionCount;
-    runDirect(begin);
+    onceMore(begin, true, [&] {
+        usable(begin);
+        runDirect(begin);
+    });
     m_inTransaction = true;
 }
 

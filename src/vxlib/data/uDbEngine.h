@@ -27,6 +27,7 @@ enum class TDbErrorKind {
     ReadOnly,        // the database or its folder cannot be written
     DiskFull,        // no room left for the database
     ConnectionLost,  // the server or the file went away under the connection
+    BadText,         // a bound text holds characters the database cannot store; nothing was run
 };
 
 class QSqlError;
@@ -129,6 +130,14 @@ enum class TLikeMode { Contains, StartsWith, EndsWith, Exact };
 QString LikePattern(const QString& text, TLikeMode mode = TLikeMode::Contains);
 inline constexpr QChar LikeEscapeChar = u'!';
 
+// Text the database can store: no NUL character (PostgreSQL's text cannot hold one, and its
+// driver cuts the statement there) and no half of a surrogate pair (no character at all; the
+// engines would store something else in its place).
+bool IsStorableText(const QString& text);
+// The refusal of text that IsStorableText refuses, typed into the box that the operator reads
+// as `caption`; without a caption, of text whose box is not known.
+QString UnstorableTextMessage(const QString& caption = {});
+
 // A plain table or column name (letters, digits, '_'; not beginning with a digit): the only
 // names the program puts into statement text.
 bool IsSqlIdentifier(const QString& name);
@@ -214,6 +223,15 @@ private:
 // statement of it and its commit() throw, and rollback() only forgets it. Nothing of it is ever
 // taken as committed.
 //
+// A PostgreSQL connection the server closed while it sat idle (a restarted server, an ended
+// backend) costs the operator nothing when the statement that finds it closed only reads, or
+// begins a transaction, outside any transaction: the connection is opened again and that
+// statement run once more. A write found failing so is reported and never run again: the
+// operator decides, seeing the error, whether to do it again.
+//
+// A bound text the database cannot store (IsStorableText) is refused with kind BadText and our
+// own message before anything is run.
+//
 // What callers may hold across a reconnect: a QSqlQuery from prepare() (execPrepared prepares it
 // again on the new connection) and the rows of a query already executed (PostgreSQL holds them in
 // the client; a SQLite query being read ends). No QSqlQuery may be used after close().
@@ -294,6 +312,10 @@ private:
     // Logs one line (without the bound values) and throws.
     [[noreturn]] void fail(const QSqlError& error, const QString& statement, const QVariantList& values = {});
     [[noreturn]] void fail(const EDbError& error, const QVariantList& values = {});
+    // Refuses (BadText) a bound text the database cannot store, before anything is run.
+    void refuseUnstorable(const QString& sql, const QVariantList& values);
+    template <class F>
+    auto onceMore(const QString& sql, bool repeatable, F&& attempt) -> decltype(attempt());
     void markLost();
     bool serverGone() const;
     bool fileMoved() const;

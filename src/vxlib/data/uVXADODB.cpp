@@ -321,12 +321,35 @@ private:
     throw EDatabaseError(u"无法读取 dBase 文件 %1: %2"_s.arg(QDir::toNativeSeparators(fileName), reason));
 }
 
+// The header's lengths and record count against the file's size: a header that claims more
+// records than the file holds would have the reading make an empty row for each one missing.
+void checkDbfHeader(const QString& fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        dbfError(fileName, f.errorString());
+    const QByteArray h = f.read(32);
+    const qint64 size = f.size();
+    if (h.size() < 32)
+        dbfError(fileName, u"不是有效的 dBase 文件"_s);
+    const auto* b = reinterpret_cast<const quint8*>(h.constData());
+    const quint32 records = quint32(b[4]) | (quint32(b[5]) << 8) | (quint32(b[6]) << 16) | (quint32(b[7]) << 24);
+    const int headerLength = b[8] | (b[9] << 8);
+    const int recordLength = b[10] | (b[11] << 8);
+    if (headerLength < 32 || headerLength > size)
+        dbfError(fileName, u"文件头长度 %1 字节超出文件的 %2 字节"_s.arg(headerLength).arg(size));
+    const qint64 room = recordLength > 0 ? (size - headerLength) / recordLength : 0;
+    if (records > 0 && qint64(records) > room)
+        dbfError(fileName, u"文件头记载 %1 条记录，文件只容得下 %2 条"_s.arg(records).arg(room));
+}
+
 } // namespace
 
 bool LoadTableToMemTable(const QString& fileName, TVXCustomMemTable* table)
 {
     if (!QFileInfo(fileName).isFile())
         dbfError(fileName, u"文件不存在"_s);
+    checkDbfHeader(fileName);
     std::unique_ptr<DBFInfo, TDbfCloser> h(DBFOpen(QFile::encodeName(fileName).constData(), "rb"));
     if (!h)
         dbfError(fileName, u"不是有效的 dBase 文件"_s);

@@ -93,7 +93,9 @@ void RollbackBusinessTransaction();
 // A dBase table (.dbf, memos from its .dbt) into the memory table, whose definitions it
 // replaces: C String(width); N and F Integer, LargeInt or Float by width and decimals; D Date;
 // L Boolean; M Memo. Deleted records are skipped; text is GB18030 unless the table says UTF-8.
-// A damaged or missing file raises EDatabaseError naming it. Returns true.
+// A damaged or missing file raises EDatabaseError naming it, a header whose length or record
+// count the file's size cannot hold before any row is read (the table is then left as it was).
+// Returns true.
 bool LoadTableToMemTable(const QString& fileName, TVXCustomMemTable* table);
 
 // The workbook's active sheet into the memory table: the titles of row firstRow, columns

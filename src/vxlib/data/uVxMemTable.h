@@ -233,7 +233,8 @@ public:
     void SaveToBinaryStream(QIODevice* stream, TVxMemTableSaveFlags flags);
     void LoadFromStream(QIODevice* stream);
     void LoadFromBinaryStream(QIODevice* stream);
-    // Written to a temporary file and renamed when complete: a failed save keeps the old file.
+    // Through the save routine: a failed save (a full disk too) keeps the old file byte for byte
+    // and raises EMemTableError naming the file and the cause.
     void SaveToFile(const QString& fileName, TVxMemTableSaveFlags flags);
     void SaveToBinaryFile(const QString& fileName, TVxMemTableSaveFlags flags);
     void LoadFromFile(const QString& fileName);

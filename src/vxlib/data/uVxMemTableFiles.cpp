@@ -3,12 +3,12 @@
 
 #include "uExtended80.h"
 #include "uFieldValues_p.h"
+#include "uSaveFile.h"
 #include "uVxMemTable.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -1340,15 +1340,23 @@ void openForReading(QFile& f)
         throw EMemTableError(u"Cannot open file \"%1\". %2"_s.arg(f.fileName(), f.errorString()));
 }
 
+// The table written whole beside the file, which it replaces only when every byte is on disk; a
+// failure leaves the old file as it was and names the file with the cause.
 template <typename Write>
 void saveFile(const QString& fileName, Write&& write)
 {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly))
-        throw EMemTableError(u"Cannot create file \"%1\". %2"_s.arg(fileName, f.errorString()));
-    write(&f);   // a failure leaves the old file; QSaveFile discards the temporary one
+    TSaveFile f(fileName);
+    if (!f.open())
+        throw EMemTableError(f.error().text());
+    try {
+        write(&f);
+    } catch (const EMemTableError&) {
+        if (f.failed())   // the stream's "write error": the file's own cause instead
+            throw EMemTableError(f.error().text());
+        throw;
+    }
     if (!f.commit())
-        throw EMemTableError(u"Cannot create file \"%1\". %2"_s.arg(fileName, f.errorString()));
+        throw EMemTableError(f.error().text());
 }
 
 } // namespace

@@ -894,7 +894,7 @@ bool TVXCustomDBGrid::ExportToWord(const QString& header, const QString& footer,
     if (!tools.WriteWordDocument)
         return fail();
     if (m_wordFile.isEmpty()) {
-        TFileRequest request;
+        TFileRequest request(TFileKind::Export);
         request.caption = u"保存为 Word 文档"_s;
         request.filter = u"Word 文档 (*.rtf *.doc);;所有文件 (*)"_s;
         request.defaultSuffix = u"rtf"_s;
@@ -956,8 +956,14 @@ bool TVXCustomDBGrid::ExportToWord(const QString& header, const QString& footer,
     doc.AddParagraph(QString());
     if (!footer.isEmpty())
         doc.AddParagraph(footer);
-    if (!tools.WriteWordDocument(doc, m_wordFile))
-        return fail();
+    QString cause;
+    if (!tools.WriteWordDocument(doc, m_wordFile, &cause)) {
+        if (cause.isEmpty())
+            return fail();
+        // The file could not be written: said as for every other file, with the cause.
+        MsgBox(u"生成文件:"_s + m_wordFile + u"出错！\n"_s + cause, u"错误"_s, TMsgIcon::Error, mbOk, mbOk);
+        return false;
+    }
     m_wordDocument = doc;
     MsgSeam().openUrl(QUrl::fromLocalFile(m_wordFile));
     return true;

@@ -339,6 +339,22 @@ TEST_P(SelectWindowTest, TheWindowPositionIsSavedAndReadAgain)
     EXPECT_TRUE(script.finished());
 }
 
+TEST_P(SelectWindowTest, AWindowPositionThatCannotBeSavedIsToldWithItsCause)
+{
+    const QString file = dir.filePath(u"无此文件夹/ConnectSQL.ini"_s);
+    SetWindowPositionFile(file);
+    TModalScript script;
+    script.then<TFrmSelect>([](TFrmSelect* form) {
+        QTest::mouseClick(form->BtnSaveWin, Qt::LeftButton);
+        QTest::keyClick(form, Qt::Key_Escape);
+    });
+    QString value;
+    EXPECT_FALSE(SelectValue(u"ItemCode"_s, u"BAll"_s, value));
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(seam.texts(), QStringList{u"无法保存文件 "_s + file + u": 文件夹不存在"_s});
+    EXPECT_FALSE(QFile::exists(file));
+}
+
 TEST_P(SelectWindowTest, TheTitleMenusSaveMarkStoresTheListsLayoutAfterAsking)
 {
     seam.answers = {mbYes};

@@ -1,5 +1,6 @@
 #include "uVXColors.h"
 #include "uVXGifButton.h"
+#include "uVXXPMenu.h"
 
 #include <QEnterEvent>
 #include <QTest>
@@ -162,4 +163,47 @@ TEST_F(GifButton, WithoutAnActivePictureOnlyTheBackgroundIsPainted)
     const QImage shot = parent.grab().toImage();
     EXPECT_EQ(QColor(shot.pixel(10, 10)), clRed);
     EXPECT_EQ(QColor(shot.pixel(20, 20)), clNavy);
+}
+
+TEST_F(GifButton, DisabledItShowsItsUpPictureGrayedAndNeitherLightsUpNorClicks)
+{
+    button.setCursor(Qt::PointingHandCursor);
+    // Disabled half-way through a fade: the fade stops on the up picture.
+    enter();
+    for (int i = 0; i < 5; ++i)
+        button.TimerExpired();
+    sounds.waves.clear();
+    button.setEnabled(false);
+    EXPECT_FALSE(button.FadeTimerActive());
+    EXPECT_EQ(button.Factor(), 0.0);
+
+    // The up picture as a disabled menu entry's icon is drawn: grayed, then dimmed.
+    QImage menuLook = Filled(clRed).convertToFormat(QImage::Format_ARGB32);
+    DisableBitmap(menuLook, 10);
+    const QColor grey(button.grab().toImage().pixel(10, 10));
+    EXPECT_EQ(grey, QColor(menuLook.pixel(0, 0)));
+    EXPECT_EQ(grey.red(), grey.green());
+    EXPECT_EQ(grey.green(), grey.blue());
+    EXPECT_GT(grey.red(), 128);   // lighter than the red it stands for
+    EXPECT_NE(button.cursor().shape(), Qt::PointingHandCursor);
+
+    // The pointer over it lights nothing and sounds nothing; a click does nothing.
+    leave();
+    enter();
+    EXPECT_FALSE(button.FadeTimerActive());
+    EXPECT_EQ(button.Factor(), 0.0);
+    QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(clicks, 0);
+    EXPECT_TRUE(sounds.waves.isEmpty());
+    EXPECT_EQ(QColor(button.grab().toImage().pixel(10, 10)), grey);
+
+    // Enabled again: its own colours, its hand, and the fade under the pointer.
+    button.setEnabled(true);
+    EXPECT_EQ(QColor(button.grab().toImage().pixel(10, 10)), clRed);
+    EXPECT_EQ(button.cursor().shape(), Qt::PointingHandCursor);
+    leave();
+    enter();
+    EXPECT_TRUE(button.FadeTimerActive());
+    QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(clicks, 1);
 }

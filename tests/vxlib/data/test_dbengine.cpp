@@ -392,7 +392,9 @@ TEST_P(ConnectionLossTest, TheNextStatementAfterTheLossOpensTheConnectionAgain)
     db().execPrepared(held, {QStringLiteral("R1")});
 
     cut();
-    ExpectLost([&] { count(QStringLiteral("SELECT count(*) FROM Readerinfo")); },
+    // A write that meets the loss fails, whatever the engine (a read may be run again on
+    // PostgreSQL, below).
+    ExpectLost([&] { addReader(QStringLiteral("R9"), QStringLiteral("Zhao")); },
                engine() == TDbEngine::SQLite ? QStringLiteral("数据库文件已被删除或移走：") : kLost, "first statement");
     EXPECT_TRUE(db().isLost());
     EXPECT_TRUE(db().isOpen());
@@ -415,18 +417,24 @@ TEST_P(ConnectionLossTest, TheNextStatementAfterTheLossOpensTheConnectionAgain)
 
 TEST_P(ConnectionLossTest, ATransactionOpenAtTheLossFailsWholeAndCommitsNothing)
 {
-    enum class Seen { ByAStatement, ByTheCommit, ByTheGuardOnly };
-    for (Seen seen : {Seen::ByAStatement, Seen::ByTheCommit, Seen::ByTheGuardOnly}) {
+    enum class Seen { ByAStatement, ByARead, ByTheCommit, ByTheGuardOnly };
+    for (Seen seen : {Seen::ByAStatement, Seen::ByARead, Seen::ByTheCommit, Seen::ByTheGuardOnly}) {
         SCOPED_TRACE(int(seen));
         {
             TTransaction tx(db());
             addReader(QStringLiteral("T1"), QStringLiteral("a"));
             cut();
-            if (seen == Seen::ByAStatement) {
-                ExpectLost([&] { addReader(QStringLiteral("T2"), QStringLiteral("b")); }, QString(), "statement");
+            const int reconnects = db().reconnectCount();
+            if (seen == Seen::ByAStatement || seen == Seen::ByARead) {
+                // A read of the transaction is not run again on a new connection either: it would
+                // not see what the transaction wrote.
+                if (seen == Seen::ByARead)
+                    ExpectLost([&] { count(QStringLiteral("SELECT count(*) FROM Readerinfo")); }, QString(), "read");
+                else
+                    ExpectLost([&] { addReader(QStringLiteral("T2"), QStringLiteral("b")); }, QString(), "statement");
                 // Never run outside the transaction that was lost, and never opened again inside it.
                 ExpectLost([&] { addReader(QStringLiteral("T3"), QStringLiteral("c")); }, kTransactionLost, "next statement");
-                EXPECT_EQ(db().reconnectCount(), 0);
+                EXPECT_EQ(db().reconnectCount(), reconnects);
             }
             if (seen != Seen::ByTheGuardOnly)
                 ExpectLost([&] { tx.commit(); }, QString(), "commit");
@@ -454,6 +462,90 @@ TEST_P(ConnectionLossTest, AReopenThatFailsSaysSoAndTheNextStatementTriesAgain)
     mend();
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Readerinfo")), 1);
     EXPECT_EQ(db().reconnectCount(), 1);
+}
+
+TEST_P(ConnectionLossTest, AReadOnAConnectionTheServerClosedWhileIdleIsRunAgainOnANewOne)
+{
+    if (engine() == TDbEngine::SQLite)
+        GTEST_SKIP() << "a SQLite file has no server to close the connection";
+    addReader(QStringLiteral("R1"), QStringLiteral("Li"));
+    const QString byCode = QStringLiteral("SELECT Name FROM Readerinfo WHERE Code = ?");
+    QSqlQuery held = db().prepare(byCode);
+    db().execPrepared(held, {QStringLiteral("R1")});
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Readerinfo")), 1);
+    // Every way a read reaches the server: a statement the cache holds from the old connection,
+    // one never run, one its caller holds, one its caller prepares and runs (the datasets), and
+    // the begin of a save's transaction, whose write then runs once.
+    struct Case {
+        const char* what;
+        std::function<QString()> read;
+        QString expected;
+    };
+    int fresh = 0;
+    const Case cases[] = {
+        {"cached", [&] { return QString::number(count(QStringLiteral("SELECT count(*) FROM Readerinfo"))); }, QStringLiteral("1")},
+        {"never run", [&] { return db().scalar(QStringLiteral("SELECT Name FROM Readerinfo WHERE Code = ? AND %1 = %1").arg(++fresh),
+                                               {QStringLiteral("R1")}).toString(); },
+         QStringLiteral("Li")},
+        {"held", [&] {
+             db().execPrepared(held, {QStringLiteral("R1")});
+             return held.next() ? held.value(0).toString() : QString();
+         },
+         QStringLiteral("Li")},
+        {"prepared by its caller", [&] {
+             QSqlQuery q = db().prepare(byCode, false);
+             db().execPrepared(q, {QStringLiteral("R1")});
+             return q.next() ? q.value(0).toString() : QString();
+         },
+         QStringLiteral("Li")},
+        {"a save's begin", [&] {
+             TTransaction tx(db());
+             addReader(QStringLiteral("S%1").arg(++fresh), QStringLiteral("Sun"));
+             tx.commit();
+             return QString::number(count(QStringLiteral("SELECT count(*) FROM Readerinfo WHERE Name = 'Sun'")));
+         },
+         QStringLiteral("1")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int reconnects = db().reconnectCount();
+        cut();
+        try {
+            EXPECT_EQ(c.read(), c.expected);
+        } catch (const EDbError& e) {
+            ADD_FAILURE() << e.what();
+        }
+        EXPECT_FALSE(db().isLost());
+        EXPECT_EQ(db().reconnectCount(), reconnects + 1);
+    }
+}
+
+TEST_P(ConnectionLossTest, AWriteOnAConnectionTheServerClosedFailsAndIsNeverRunAgain)
+{
+    if (engine() == TDbEngine::SQLite)
+        GTEST_SKIP() << "a SQLite file has no server to close the connection";
+    addReader(QStringLiteral("R1"), QStringLiteral("Li"));
+    const QString bump = QStringLiteral("UPDATE Readerinfo SET Times = Times + 1 WHERE Code = ?");
+    db().exec(bump, {QStringLiteral("R1")});
+    QSqlQuery held = db().prepare(bump);
+    // A cached write, a write never run, a write its caller holds: each fails as it met the
+    // loss, without opening the connection again; the statement after it does.
+    const std::function<void()> writes[] = {
+        [&] { db().exec(bump, {QStringLiteral("R1")}); },
+        [&] { addReader(QStringLiteral("R2"), QStringLiteral("Wang")); },
+        [&] { db().execPrepared(held, {QStringLiteral("R1")}); },
+    };
+    for (const auto& write : writes) {
+        cut();
+        const int reconnects = db().reconnectCount();
+        ExpectLost(write, kLost, "write");
+        EXPECT_TRUE(db().isLost());
+        EXPECT_EQ(db().reconnectCount(), reconnects);
+    }
+    // Nothing was written twice, nor once: the one increment from before.
+    EXPECT_EQ(count(QStringLiteral("SELECT Times FROM Readerinfo WHERE Code = 'R1'")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Readerinfo")), 1);
+    EXPECT_FALSE(db().isLost());
 }
 
 ZERDO_INSTANTIATE_ENGINES(ConnectionLossTest);
@@ -615,6 +707,46 @@ TEST_P(DialectTest, AFailingStatementLogsOneLineWithoutItsValues)
         EXPECT_FALSE(line.contains(code)) << line.toStdString();
         EXPECT_FALSE(line.contains(name)) << line.toStdString();
     }
+}
+
+TEST_P(DialectTest, TextTheDatabaseCannotStoreIsRefusedBeforeAnythingRuns)
+{
+    const QString insert = QStringLiteral("INSERT INTO Readerinfo (Code, Name) VALUES (?, ?)");
+    const QChar nul(u'\0');
+    const QString bad[] = {
+        QStringLiteral("王") + nul + QStringLiteral("五"),   // a NUL pasted in
+        QString(nul),
+        QStringLiteral("a") + QChar(0xD83D),                // half of a pair, at the end
+        QString(QChar(0xDE00)) + QStringLiteral("b"),       // the other half alone
+    };
+    QSqlQuery held = db().prepare(insert);
+    for (const QString& name : bad) {
+        SCOPED_TRACE(name.toUcs4().size());
+        const int transactions = db().transactionCount();
+        TDbLogCapture log;
+        for (int way = 0; way < 3; ++way) {
+            try {
+                if (way == 0)
+                    db().exec(insert, {QStringLiteral("R1"), name});
+                else if (way == 1)
+                    db().execPrepared(held, {QStringLiteral("R1"), name});
+                else
+                    db().scalar(QStringLiteral("SELECT count(*) FROM Readerinfo WHERE Name = ?"), {name});
+                ADD_FAILURE() << "way " << way << ": accepted";
+            } catch (const EDbError& e) {
+                EXPECT_EQ(e.kind(), TDbErrorKind::BadText) << way;
+                EXPECT_EQ(e.message(), UnstorableTextMessage()) << way;
+            }
+        }
+        EXPECT_EQ(log.warnings.size(), 3);
+        EXPECT_EQ(db().transactionCount(), transactions);
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Readerinfo")), 0);
+    // The connection goes on; characters beyond the first plane (a pair) and every other
+    // control character are stored and read back as they were.
+    const QString whole = QStringLiteral("𠀋😀\t\x01王");
+    db().exec(insert, {QStringLiteral("R2"), whole});
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT Name FROM Readerinfo WHERE Code = 'R2'")).toString(), whole);
 }
 
 TEST(DbLog, ARefusedConnectionLogsOneLineWithoutThePassword)

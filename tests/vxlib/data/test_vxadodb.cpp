@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -18,6 +19,8 @@
 
 #include <shapefil.h>
 #include <xlsxwriter.h>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -361,6 +364,61 @@ TEST(LoadTableToMemTable, DamagedFilesAreNamed)
     junk.write("not a table at all");
     junk.close();
     EXPECT_NE(ErrorText([&] { LoadTableToMemTable(junk.fileName(), &t); }), u"<no error>"_s);
+}
+
+// A header that claims more than the file holds is refused at once, the file named, before a
+// row is read: the table keeps what it held (read at that count, the file would give millions
+// of empty rows).
+TEST(LoadTableToMemTable, AHeaderTheFileCannotHoldIsRefusedBeforeAnyRow)
+{
+    QTemporaryDir dir;
+    const QString path = writeDbf(dir.path(), DBase3, false);   // three records of 70 bytes
+    QByteArray good;
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        good = f.readAll();
+    }
+    const auto le = [](QByteArray& bytes, int at, quint32 value, int width) {
+        for (int i = 0; i < width; ++i)
+            bytes[at + i] = char((value >> (8 * i)) & 0xFF);
+    };
+    const struct {
+        const char* what;
+        std::function<void(QByteArray&)> damage;
+        const char16_t* reason;
+    } cases[] = {
+        {"3,158,832 records", [&](QByteArray& b) { le(b, 4, 3158832, 4); }, u"文件头记载 3158832 条记录，文件只容得下 3 条"},
+        {"50 million records", [&](QByteArray& b) { le(b, 4, 50000000, 4); }, u"文件头记载 50000000 条记录"},
+        {"more than a signed count", [&](QByteArray& b) { le(b, 4, 0xFFFFFFF0u, 4); }, u"文件头记载 4294967280 条记录"},
+        {"the last record cut", [](QByteArray& b) { b.chop(20); }, u"文件头记载 3 条记录，文件只容得下 2 条"},
+        {"a header longer than the file", [&](QByteArray& b) { le(b, 8, 60000, 2); }, u"文件头长度 60000 字节超出文件的"},
+        {"a record length of nought", [&](QByteArray& b) { le(b, 10, 0, 2); }, u"文件只容得下 0 条"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray bytes = good;
+        c.damage(bytes);
+        const QString damaged = dir.filePath(u"damaged.dbf"_s);
+        {
+            QFile f(damaged);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+        }
+        TVxMemTable t;
+        t.FieldDefs().Add(u"Old"_s, ftInteger);
+        t.Open();
+        t.AppendRecord({7});
+        const QString error = ErrorText([&] { LoadTableToMemTable(damaged, &t); });
+        EXPECT_TRUE(error.contains(QDir::toNativeSeparators(damaged))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf16(c.reason))) << error.toStdString();
+        ASSERT_EQ(t.FieldCount(), 1);
+        EXPECT_EQ(t.RecordCount(), 1);
+    }
+    // The file as written, with its end-of-file mark, reads whole.
+    TVxMemTable t;
+    EXPECT_TRUE(LoadTableToMemTable(path, &t));
+    EXPECT_EQ(t.FieldCount(), 7);
 }
 
 // ---------------------------------------------------------------------------------------------

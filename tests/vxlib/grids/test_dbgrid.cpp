@@ -829,9 +829,11 @@ protected:
     {
         DBGridFixture::SetUp();
         saved = VXTools();
-        VXTools().WriteWordDocument = [this](const TVXDocument& doc, const QString& file) {
+        VXTools().WriteWordDocument = [this](const TVXDocument& doc, const QString& file, QString* cause) {
             written = doc;
             files.append(file);
+            if (!writerWorks)
+                *cause = writerCause;
             return writerWorks;
         };
         fill({u"甲"_s, u"乙"_s, u"丙"_s});
@@ -848,6 +850,7 @@ protected:
     TVXDocument written;
     QStringList files;
     bool writerWorks = true;
+    QString writerCause;
 };
 
 TEST_F(DBGridWord, TwoColumnsAndThreeRecordsMakeOneFourByTwoTableAndASecondExportContinues)
@@ -888,6 +891,16 @@ TEST_F(DBGridWord, NoWriterACancelledNameOrAFailedWriteSayWordIsNotInstalled)
     EXPECT_EQ(seam.texts(), QStringList(3, u"WORD没有正确安装！"_s));
     EXPECT_EQ(grid->ColumnByTitle(u"书名"_s), grid->Columns()[0]);
     EXPECT_EQ(grid->ColumnByFieldName(u"flag"_s), grid->Columns()[1]);
+}
+
+TEST_F(DBGridWord, AFileThatCannotBeWrittenIsToldWithItsCause)
+{
+    seam.fileNames = {u"/tmp/grid.rtf"_s};
+    writerWorks = false;
+    writerCause = u"磁盘空间不足"_s;
+    EXPECT_FALSE(grid->ExportToWord({}, {}, grid));
+    EXPECT_EQ(seam.texts(), QStringList{u"生成文件:/tmp/grid.rtf出错！\n磁盘空间不足"_s});
+    EXPECT_TRUE(seam.opened.isEmpty());
 }
 
 } // namespace

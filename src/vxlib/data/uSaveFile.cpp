@@ -1,0 +1,369 @@
+#include "uSaveFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// Writes reach the temporary file in pieces of this size; a failure is seen at the piece it hits.
+constexpr qsizetype ChunkSize = 64 * 1024;
+
+bool isSpaceError(int error)
+{
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
+
+// Whether the disk or the process's file-size limit leaves no room for the file open as fd (or,
+// without one, at path): what a write that failed without a cause ran into.
+bool roomExhausted(int fd, const QString& path)
+{
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(path);
+    const bool known = fd >= 0 ? ::fstat(fd, &st) == 0 : ::stat(native.constData(), &st) == 0;
+    rlimit limit{};
+    if (known && ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+        && rlim_t(st.st_size) >= limit.rlim_cur)
+        return true;
+    struct statvfs fs {};
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int got = fd >= 0 ? ::fstatvfs(fd, &fs) : ::statvfs(folder.constData(), &fs);
+    return got == 0 && fs.f_bavail == 0;
+}
+
+// The cause of a write that failed with error (0: none told), the file's room looked at when
+// the system gave no cause of its own.
+QString writeCause(int error, int fd, const QString& path)
+{
+    if (isSpaceError(error) || (error == 0 && roomExhausted(fd, path)))
+        return FileErrorCause(ENOSPC);
+    return FileErrorCause(error);
+}
+
+// fsync that accepts files that cannot be synced (EINVAL: a special file).
+int syncFile(int fd)
+{
+    if (::fsync(fd) == 0 || errno == EINVAL)
+        return 0;
+    return errno;
+}
+
+// Resolves a symbolic link at the target, so the file it names is replaced and the link kept.
+QString finalName(const QString& fileName)
+{
+    QFileInfo info(fileName);
+    for (int depth = 0; depth < 32 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.isSymLink() ? fileName : info.filePath();
+}
+
+// Refuses targets no save can replace: a folder, or a file its owner made read-only.
+int targetRefusal(const QString& fileName)
+{
+    if (fileName.isEmpty())
+        return ENOENT;
+    const QFileInfo info(fileName);
+    if (info.isDir())
+        return EISDIR;
+    if (info.exists() && !info.isWritable())
+        return EACCES;
+    return 0;
+}
+
+constexpr mode_t OwnerMode = S_IRUSR | S_IWUSR;
+} // namespace
+
+QString TSaveError::text() const
+{
+    return u"无法保存文件 %1: %2"_s.arg(QDir::toNativeSeparators(fileName), cause);
+}
+
+QString FileErrorCause(int error)
+{
+    switch (error) {
+    case 0: return u"文件未能完整写入"_s;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return u"磁盘空间不足"_s;
+    case EACCES:
+    case EPERM: return u"没有写入的权限"_s;
+    case EROFS: return u"磁盘是只读的"_s;
+    case ENOENT:
+    case ENOTDIR: return u"文件夹不存在"_s;
+    case EISDIR: return u"同名的文件夹已存在"_s;
+    case ENAMETOOLONG: return u"文件名太长"_s;
+    case EIO: return u"磁盘读写出错"_s;
+    case EBUSY:
+    case ETXTBSY: return u"文件正在使用中"_s;
+    case EMFILE:
+    case ENFILE: return u"打开的文件太多"_s;
+    default: return u"写入出错（%1）"_s.arg(QString::fromLocal8Bit(std::strerror(error)));
+    }
+}
+
+// ---- TSaveFile -------------------------------------------------------------------------------
+
+TSaveFile::TSaveFile(const QString& fileName, TFileAccess access)
+    : m_fileName(fileName)
+    , m_access(access)
+{
+}
+
+TSaveFile::~TSaveFile()
+{
+    cancel();
+}
+
+bool TSaveFile::open(OpenMode mode)
+{
+    if (isOpen() || m_file)
+        return false;
+    m_error = {};
+    m_buffer.clear();
+    m_finished = false;
+    if ((mode & ~QIODevice::Unbuffered) != QIODevice::WriteOnly)
+        return fail(EINVAL);
+    if (const int refused = targetRefusal(m_fileName))
+        return fail(refused);
+    const QString target = finalName(m_fileName);
+    const QByteArray native = QFile::encodeName(target);
+    if (m_access == TFileAccess::OwnerOnly) {
+        // The temporary file takes the mode of the file it replaces: an owner-only target is made
+        // first where there is none, and an existing one is narrowed (back on failure).
+        struct stat st {};
+        if (::stat(native.constData(), &st) != 0) {
+            const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, OwnerMode);
+            if (fd < 0)
+                return fail(errno);
+            ::fchmod(fd, OwnerMode);
+            ::close(fd);
+            m_placeholder = true;
+        } else if ((st.st_mode & 07777) != OwnerMode) {
+            if (::chmod(native.constData(), OwnerMode) != 0)
+                return fail(errno);
+            m_narrowed = int(st.st_mode & 07777);
+        }
+    }
+    m_file = std::make_unique<QSaveFile>(target);
+    errno = 0;
+    if (!m_file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        const int error = errno;
+        m_file.reset();
+        undoAccess();
+        return fail(error ? error : EACCES);
+    }
+    if (m_access == TFileAccess::OwnerOnly)
+        m_file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QIODevice::open(QIODevice::WriteOnly);
+    return true;
+}
+
+qint64 TSaveFile::readData(char*, qint64)
+{
+    return -1;
+}
+
+qint64 TSaveFile::writeData(const char* data, qint64 size)
+{
+    if (!m_file || failed())
+        return -1;
+    if (m_finished) {   // nothing may follow finish(): the file would be committed without it
+        fail(0);
+        return -1;
+    }
+    m_buffer.append(data, size);
+    if (m_buffer.size() >= ChunkSize && !writeBuffer())
+        return -1;
+    return size;
+}
+
+bool TSaveFile::writeBuffer()
+{
+    if (m_buffer.isEmpty())
+        return true;
+    errno = 0;
+    const qint64 written = m_file->write(m_buffer);
+    const int error = errno;
+    if (written != m_buffer.size())
+        return fail(writeCause(written < 0 || error ? error : 0, m_file->handle(), m_file->fileName()));
+    m_buffer.clear();
+    return true;
+}
+
+bool TSaveFile::finish()
+{
+    if (!m_file || failed())
+        return false;
+    if (m_finished)
+        return true;
+    if (!writeBuffer())
+        return false;
+    errno = 0;
+    if (!m_file->flush() || m_file->error() != QFileDevice::NoError)
+        return fail(writeCause(errno, m_file->handle(), m_file->fileName()));
+    if (const int error = syncFile(m_file->handle()))
+        return fail(writeCause(error, m_file->handle(), m_file->fileName()));
+    m_finished = true;
+    return true;
+}
+
+bool TSaveFile::commit()
+{
+    if (!finish()) {
+        cancel();
+        return false;
+    }
+    errno = 0;
+    if (!m_file->commit()) {
+        const int error = errno;
+        m_file.reset();
+        fail(error ? error : EACCES);
+        cancel();
+        return false;
+    }
+    m_file.reset();
+    m_placeholder = false;
+    m_narrowed.reset();
+    QIODevice::close();
+    return true;
+}
+
+void TSaveFile::cancel()
+{
+    if (m_file) {
+        m_file->cancelWriting();
+        m_file.reset();   // removes the temporary file
+    }
+    undoAccess();
+    m_buffer.clear();
+    if (isOpen())
+        QIODevice::close();
+}
+
+void TSaveFile::close()
+{
+    cancel();
+}
+
+void TSaveFile::undoAccess()
+{
+    const QByteArray native = QFile::encodeName(finalName(m_fileName));
+    if (m_placeholder) {
+        struct stat st {};
+        if (::stat(native.constData(), &st) == 0 && st.st_size == 0)
+            ::unlink(native.constData());
+        m_placeholder = false;
+    }
+    if (m_narrowed) {
+        ::chmod(native.constData(), mode_t(*m_narrowed));
+        m_narrowed.reset();
+    }
+}
+
+bool TSaveFile::fail(int error)
+{
+    return fail(FileErrorCause(error));
+}
+
+bool TSaveFile::fail(const QString& cause)
+{
+    if (m_error.isNull()) {
+        m_error = {m_fileName, cause};
+        setErrorString(m_error.text());
+    }
+    return false;
+}
+
+// ---- Whole contents and library writers -------------------------------------------------------
+
+bool SaveFileData(const QString& fileName, const QByteArray& data, TSaveError* error, TFileAccess access)
+{
+    TSaveFile f(fileName, access);
+    if (f.open() && f.write(data) == data.size() && f.commit())
+        return true;
+    if (error)
+        *error = f.error();
+    return false;
+}
+
+bool SaveFileThrough(const QString& fileName, const TPathSave& how, TSaveError* error)
+{
+    auto fail = [&](const QString& cause) {
+        if (error)
+            *error = {fileName, cause};
+        return false;
+    };
+    if (const int refused = targetRefusal(fileName))
+        return fail(FileErrorCause(refused));
+    const QString target = QFileInfo(finalName(fileName)).absoluteFilePath();
+    const QByteArray nativeTarget = QFile::encodeName(target);
+
+    // The temporary file: hidden beside the target, made with its final mode so the library's
+    // first byte is already as private as the file will be.
+    struct stat old {};
+    const bool exists = ::stat(nativeTarget.constData(), &old) == 0;
+    const QFileInfo info(target);
+    QString temp;
+    QByteArray nativeTemp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        const QString tag = u"%1"_s.arg(QRandomGenerator::global()->generate() & 0xFFFFFF, 6, 16, QChar(u'0'));
+        temp = info.absoluteDir().filePath(u".%1.%2.part%3"_s.arg(info.fileName(), tag, how.tempSuffix));
+        nativeTemp = QFile::encodeName(temp);
+        const mode_t mode = how.access == TFileAccess::OwnerOnly || exists ? OwnerMode : 0666;
+        fd = ::open(nativeTemp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd < 0 && errno != EEXIST)
+            return fail(FileErrorCause(errno));
+    }
+    if (fd < 0)
+        return fail(FileErrorCause(EEXIST));
+    if (how.access == TFileAccess::OwnerOnly)
+        ::fchmod(fd, OwnerMode);
+    else if (exists)
+        ::fchmod(fd, old.st_mode & 07777);
+    ::close(fd);
+
+    auto discard = [&](const QString& cause) {
+        ::unlink(nativeTemp.constData());
+        return fail(cause);
+    };
+    bool ok = false;
+    int failure = 0;
+    try {
+        errno = 0;
+        ok = how.write && how.write(temp);
+        failure = errno;
+        if (ok && how.check && !how.check(temp)) {
+            ok = false;
+            failure = 0;
+        }
+    } catch (...) {
+        ::unlink(nativeTemp.constData());
+        throw;
+    }
+    if (!ok)
+        return discard(isSpaceError(failure) || roomExhausted(-1, temp) ? FileErrorCause(ENOSPC) : FileErrorCause(0));
+    fd = ::open(nativeTemp.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return discard(FileErrorCause(errno));
+    const int synced = syncFile(fd);
+    ::close(fd);
+    if (synced)
+        return discard(writeCause(synced, -1, temp));
+    if (::rename(nativeTemp.constData(), nativeTarget.constData()) != 0)
+        return discard(FileErrorCause(errno));
+    return true;
+}

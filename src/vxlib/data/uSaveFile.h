@@ -1,0 +1,104 @@
+#pragma once
+
+// The one way the program saves a file. The new contents go to a temporary file beside the
+// target; every write, the flush and the sync to disk are checked before the temporary file
+// takes the target's place, so a full disk, a file-size limit or a lost share never leaves an
+// emptied or cut file: on any failure the old file stays byte for byte and the cause is told in
+// Chinese ("磁盘空间不足" for a full disk or a file-size limit).
+//
+// Contents the program writes itself go through TSaveFile (or SaveFileData for contents held
+// whole); files that a library writes to a path of its own (workbooks, dBase tables, PDF) go
+// through SaveFileThrough.
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QSaveFile;
+
+enum class TFileAccess {
+    Usual,      // a new file gets the mode the user's file mask gives; an existing one keeps its own
+    OwnerOnly,  // readable and writable by its owner only, from the first byte (library data)
+};
+
+// Why a save failed.
+struct TSaveError {
+    QString fileName;
+    QString cause;   // "磁盘空间不足", "文件夹不存在", ...
+
+    bool isNull() const { return cause.isEmpty(); }
+    // The cause beside the file's name: "无法保存文件 D:\\报表\\借阅.txt: 磁盘空间不足".
+    QString text() const;
+};
+
+// The cause of a failed system call on a file, in Chinese; 0: the file could not be written
+// whole for a reason the system did not tell.
+QString FileErrorCause(int error);
+
+// A file being saved. Open it, write to it as to any device (each write is checked; a failed one
+// answers -1 and every later one too), then commit. Nothing replaces the target before commit;
+// destroying or closing the object without a successful commit discards the new contents.
+class TSaveFile : public QIODevice {
+public:
+    explicit TSaveFile(const QString& fileName, TFileAccess access = TFileAccess::Usual);
+    ~TSaveFile() override;
+    TSaveFile(const TSaveFile&) = delete;
+    TSaveFile& operator=(const TSaveFile&) = delete;
+
+    // WriteOnly is the one mode. False with the cause when the temporary file cannot be made.
+    bool open(OpenMode mode = QIODevice::WriteOnly) override;
+    // Writes what is still buffered and syncs it to disk, every step checked; the target is not
+    // touched yet. Lets several files be finished before any of them replaces its target.
+    [[nodiscard]] bool finish();
+    // finish(), then the new file takes the target's place. False with the cause on any failure,
+    // the old file then as it was.
+    [[nodiscard]] bool commit();
+    // Discards the new contents; the old file stays.
+    void cancel();
+    void close() override;
+    bool isSequential() const override { return true; }
+
+    QString fileName() const { return m_fileName; }
+    bool failed() const { return !m_error.isNull(); }
+    const TSaveError& error() const { return m_error; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override;
+    qint64 writeData(const char* data, qint64 size) override;
+
+private:
+    bool fail(int error);
+    bool fail(const QString& cause);
+    bool writeBuffer();
+    void undoAccess();
+
+    QString m_fileName;
+    TFileAccess m_access;
+    std::unique_ptr<QSaveFile> m_file;
+    QByteArray m_buffer;
+    TSaveError m_error;
+    bool m_finished = false;
+    bool m_placeholder = false;   // an empty owner-only target made so the new file is private
+    std::optional<int> m_narrowed;   // the old file's mode, narrowed for an owner-only save
+};
+
+// Saves contents held whole. False with the cause in *error (when given) on failure.
+[[nodiscard]] bool SaveFileData(const QString& fileName, const QByteArray& data, TSaveError* error = nullptr,
+                                TFileAccess access = TFileAccess::Usual);
+
+// A file written by a library that takes a path: `write` writes the whole file at the path it is
+// given (a temporary file beside the target, already created with the right mode) and answers
+// whether it succeeded; `check`, when set, answers whether the file written there is whole
+// (libraries that ignore a failed write or close). The temporary file replaces the target only
+// when both agree and it is synced to disk; otherwise it is removed and the target stays.
+struct TPathSave {
+    std::function<bool(const QString& path)> write;
+    std::function<bool(const QString& path)> check;
+    QString tempSuffix;   // an ending the library insists on, e.g. ".dbf"
+    TFileAccess access = TFileAccess::Usual;
+};
+[[nodiscard]] bool SaveFileThrough(const QString& fileName, const TPathSave& how, TSaveError* error = nullptr);

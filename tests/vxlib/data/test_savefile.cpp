@@ -1,0 +1,305 @@
+// The save routine under real short writes: a child process whose files cannot grow past a
+// limit, as on a full disk, saves over an old file; the old file stays byte for byte and the
+// cause is told.
+
+#include "FileSizeLimit.h"
+#include "QtPrinters.h"
+#include "uSaveFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint64 Limit = 4096;
+
+QByteArray pattern(qsizetype size, char seed)
+{
+    QByteArray out(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        out[i] = char(seed + i % 251);
+    return out;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes, mode_t mode = 0644)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+    f.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// A library writer as shapelib is: stdio, whose failed writes and close it does not look at.
+bool carelessStdioWriter(const QString& path, const QByteArray& bytes)
+{
+    FILE* f = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!f)
+        return false;
+    for (qsizetype at = 0; at < bytes.size(); at += 100)
+        std::fwrite(bytes.constData() + at, 1, size_t(std::min<qsizetype>(100, bytes.size() - at)), f);
+    std::fclose(f);
+    return true;
+}
+
+// A writer that notices its close failing, as libxlsxwriter does, and says so without a cause.
+bool reportingStdioWriter(const QString& path, const QByteArray& bytes)
+{
+    FILE* f = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!f)
+        return false;
+    const bool written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f) == size_t(bytes.size());
+    const bool closed = std::fclose(f) == 0;
+    errno = 0;
+    return written && closed;
+}
+
+enum class TForm { Stream, Whole, Library, LibraryReports };
+
+// Saves bytes at path in one of the routine's forms; "ok" or the error's text.
+QString save(TForm form, const QString& path, const QByteArray& bytes, TFileAccess access = TFileAccess::Usual)
+{
+    TSaveError error;
+    switch (form) {
+    case TForm::Stream: {
+        TSaveFile f(path, access);
+        if (!f.open())
+            return f.error().text();
+        // Small pieces whose results are not looked at, as a careless stream writer does.
+        for (qsizetype at = 0; at < bytes.size(); at += 100)
+            f.write(bytes.mid(at, 100));
+        return f.commit() ? u"ok"_s : f.error().text();
+    }
+    case TForm::Whole:
+        return SaveFileData(path, bytes, &error, access) ? u"ok"_s : error.text();
+    case TForm::Library:
+    case TForm::LibraryReports: {
+        TPathSave how;
+        how.access = access;
+        if (form == TForm::Library) {
+            how.write = [&](const QString& p) { return carelessStdioWriter(p, bytes); };
+            how.check = [&](const QString& p) { return QFileInfo(p).size() == bytes.size(); };
+        } else {
+            how.write = [&](const QString& p) { return reportingStdioWriter(p, bytes); };
+        }
+        return SaveFileThrough(path, how, &error) ? u"ok"_s : error.text();
+    }
+    }
+    return {};
+}
+
+const char* formName(TForm form)
+{
+    switch (form) {
+    case TForm::Stream: return "stream";
+    case TForm::Whole: return "whole";
+    case TForm::Library: return "library";
+    case TForm::LibraryReports: return "library that reports";
+    }
+    return "";
+}
+
+TEST(SaveFile, AWriteCutShortKeepsTheOldFileByteForByteAndSaysTheDiskIsFull)
+{
+    const QByteArray old = pattern(6000, 'a');
+    // Under Qt's 16 KB write buffer, whose failed flush its commit does not see, and far over it.
+    for (const qsizetype size : {qsizetype(10 * 1024), qsizetype(300 * 1024)}) {
+        for (const TForm form : {TForm::Stream, TForm::Whole, TForm::Library, TForm::LibraryReports}) {
+            SCOPED_TRACE(testing::Message() << formName(form) << ", " << size << " bytes");
+            QTemporaryDir dir;
+            const QString path = dir.filePath(u"模板.txt"_s);
+            writeFile(path, old);
+            const QByteArray bytes = pattern(size, 'k');
+            const TLimitedRun run = RunWithFileSizeLimit(Limit, [&] { return save(form, path, bytes); });
+            ASSERT_TRUE(run.finished);
+            EXPECT_EQ(run.report, u"无法保存文件 "_s + path + u": 磁盘空间不足"_s);
+            EXPECT_TRUE(readAll(path) == old);
+            EXPECT_EQ(entries(dir.path()), QStringList{u"模板.txt"_s});
+
+            // A new file that cannot be written whole is not left behind at all.
+            const QString fresh = dir.filePath(u"新.txt"_s);
+            const TLimitedRun second = RunWithFileSizeLimit(Limit, [&] { return save(form, fresh, bytes); });
+            ASSERT_TRUE(second.finished);
+            EXPECT_EQ(second.report, u"无法保存文件 "_s + fresh + u": 磁盘空间不足"_s);
+            EXPECT_FALSE(QFile::exists(fresh));
+
+            // Within the limit the same save replaces the file.
+            const QByteArray small = pattern(3000, 'q');
+            const TLimitedRun fits = RunWithFileSizeLimit(Limit, [&] { return save(form, path, small); });
+            ASSERT_TRUE(fits.finished);
+            EXPECT_EQ(fits.report, u"ok"_s);
+            EXPECT_TRUE(readAll(path) == small);
+            EXPECT_EQ(entries(dir.path()), QStringList{u"模板.txt"_s});
+        }
+    }
+}
+
+TEST(SaveFile, OwnerOnlyFilesArePrivateFromTheFirstByteAndAFailureGivesTheOldModeBack)
+{
+    QTemporaryDir dir;
+    const QString fresh = dir.filePath(u"readers.txt"_s);
+    {
+        TSaveFile f(fresh, TFileAccess::OwnerOnly);
+        ASSERT_TRUE(f.open());
+        EXPECT_EQ(modeOf(fresh), mode_t(0600));   // taken by an empty private file before any byte
+        f.write("张三");
+        ASSERT_TRUE(f.commit());
+    }
+    EXPECT_EQ(modeOf(fresh), mode_t(0600));
+    EXPECT_EQ(readAll(fresh), u"张三"_s.toUtf8());
+
+    const QString shared = dir.filePath(u"shared.txt"_s);
+    writeFile(shared, "old", 0644);
+    {
+        TSaveFile f(shared, TFileAccess::OwnerOnly);
+        ASSERT_TRUE(f.open());
+        EXPECT_EQ(modeOf(shared), mode_t(0600));
+        f.write("new");
+        ASSERT_TRUE(f.commit());
+    }
+    EXPECT_EQ(modeOf(shared), mode_t(0600));
+
+    // Through a library: the path it gets is already private and empty.
+    const QString sheet = dir.filePath(u"readers.xlsx"_s);
+    TPathSave how;
+    how.access = TFileAccess::OwnerOnly;
+    mode_t seen = 0;
+    qint64 sizeSeen = -1;
+    how.write = [&](const QString& p) {
+        seen = modeOf(p);
+        sizeSeen = QFileInfo(p).size();
+        return carelessStdioWriter(p, "sheet");
+    };
+    ASSERT_TRUE(SaveFileThrough(sheet, how));
+    EXPECT_EQ(seen, mode_t(0600));
+    EXPECT_EQ(sizeSeen, 0);
+    EXPECT_EQ(modeOf(sheet), mode_t(0600));
+
+    // A failed private save over a shared file leaves it as it was, mode included; a failed new
+    // one leaves nothing.
+    writeFile(shared, "kept", 0644);
+    for (const TForm form : {TForm::Stream, TForm::Library}) {
+        SCOPED_TRACE(formName(form));
+        const QByteArray big = pattern(10 * 1024, 'x');
+        const TLimitedRun run = RunWithFileSizeLimit(Limit, [&] { return save(form, shared, big, TFileAccess::OwnerOnly); });
+        ASSERT_TRUE(run.finished);
+        EXPECT_TRUE(run.report.endsWith(u"磁盘空间不足"_s)) << run.report.toStdString();
+        EXPECT_EQ(readAll(shared), QByteArray("kept"));
+        EXPECT_EQ(modeOf(shared), mode_t(0644));
+        const QString none = dir.filePath(u"none.txt"_s);
+        const TLimitedRun again = RunWithFileSizeLimit(Limit, [&] { return save(form, none, big, TFileAccess::OwnerOnly); });
+        ASSERT_TRUE(again.finished);
+        EXPECT_FALSE(QFile::exists(none));
+    }
+}
+
+TEST(SaveFile, UsualSavesKeepTheModeOfTheFileTheyReplaceAndFollowALink)
+{
+    const mode_t mask = ::umask(022);
+    QTemporaryDir dir;
+    for (const TForm form : {TForm::Stream, TForm::Whole, TForm::Library}) {
+        SCOPED_TRACE(formName(form));
+        const QString kept = dir.filePath(u"kept.ini"_s);
+        writeFile(kept, "old", 0640);
+        EXPECT_EQ(save(form, kept, "new"), u"ok"_s);
+        EXPECT_EQ(readAll(kept), QByteArray("new"));
+        EXPECT_EQ(modeOf(kept), mode_t(0640));
+
+        const QString fresh = dir.filePath(u"fresh.ini"_s);
+        QFile::remove(fresh);
+        EXPECT_EQ(save(form, fresh, "new"), u"ok"_s);
+        EXPECT_EQ(modeOf(fresh), mode_t(0644));
+
+        const QString link = dir.filePath(u"link.ini"_s);
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(kept, link));
+        EXPECT_EQ(save(form, link, "linked"), u"ok"_s);
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(readAll(kept), QByteArray("linked"));
+    }
+    ::umask(mask);
+}
+
+TEST(SaveFile, OtherFailuresAreToldInChineseAndLeaveNothingBehind)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"plain"_s);
+    writeFile(file, "a file");
+    QDir(dir.path()).mkdir(u"folder"_s);
+    const struct {
+        const char* name;
+        QString path;
+        QString cause;
+    } cases[] = {
+        {"a missing folder", dir.filePath(u"无此文件夹/x.txt"_s), u"文件夹不存在"_s},
+        {"a file where the folder should be", dir.filePath(u"plain/x.txt"_s), u"文件夹不存在"_s},
+        {"a folder of the same name", dir.filePath(u"folder"_s), u"同名的文件夹已存在"_s},
+    };
+    for (const auto& c : cases) {
+        for (const TForm form : {TForm::Stream, TForm::Whole, TForm::Library}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << formName(form));
+            EXPECT_EQ(save(form, c.path, "x"), u"无法保存文件 "_s + c.path + u": "_s + c.cause);
+        }
+    }
+
+    // A library that fails, or writes a file its check refuses, without the system's word why.
+    const QString target = dir.filePath(u"out.dbf"_s);
+    writeFile(target, "old");
+    TPathSave fails;
+    fails.write = [](const QString&) { return false; };
+    TPathSave cut;
+    cut.tempSuffix = u".dbf"_s;
+    cut.write = [](const QString& p) { return carelessStdioWriter(p, "half"); };
+    cut.check = [](const QString& p) { return p.endsWith(u".dbf"_s) && QFileInfo(p).size() == 8; };
+    for (const TPathSave* how : {&fails, &cut}) {
+        TSaveError error;
+        EXPECT_FALSE(SaveFileThrough(target, *how, &error));
+        EXPECT_EQ(error.text(), u"无法保存文件 "_s + target + u": 文件未能完整写入"_s);
+    }
+    EXPECT_EQ(readAll(target), QByteArray("old"));
+
+    // Contents never committed, closed or given up on, leave the old file.
+    {
+        TSaveFile f(target);
+        ASSERT_TRUE(f.open());
+        f.write("dropped");
+    }
+    {
+        TSaveFile f(target);
+        ASSERT_TRUE(f.open());
+        f.write("closed");
+        f.close();
+        EXPECT_FALSE(f.commit());
+    }
+    EXPECT_EQ(readAll(target), QByteArray("old"));
+    EXPECT_EQ(entries(dir.path()), QStringList({u"out.dbf"_s, u"plain"_s}));
+}
+
+} // namespace
