@@ -205,8 +205,7 @@ TEST_P(ImportWizardTest, AClickOnAnEntryOfTheSourceListChoosesItInTheModalWizard
         click(w->BtnNext);
         click(w->BtnNext);
         ASSERT_EQ(w->PageName(), u"SetField"_s);
-        w->activateWindow();
-        (void)QTest::qWaitForWindowActive(w);
+        ASSERT_TRUE(MakeActive(w));
         TVXDBGrid* g = w->dbgSetFields;
         ASSERT_TRUE(w->tblSetFields.Locate(u"FieldName"_s, u"Name"_s));
         // The 导入字段 cell of the row: a click makes it current, another opens its editor.

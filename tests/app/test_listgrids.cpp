@@ -1,11 +1,14 @@
 // The ten maintenance lists as the program opens them, each with the data-aware grid's own tools
 // driven by the mouse and the keys: the row marks (numpad +, Ctrl+Enter, the title menu's
-// 清除所选), the title menu on a right click with 数据定位 (the find box), and the export, chart
-// and column dialogs opened from it.
+// 全部选定 and 清除所选) and 删除 of the marked rows, the title menu on a right click with 数据定位
+// and Ctrl+F (the find box), every route of the export dialog, the chart and column dialogs
+// opened from it, and 导出Excel from the list's print menu.
 
 #include "MainWindowFixture.h"
+#include "RtfReader.h"
 #include "uGridTools.h"
 #include "uMDIBaseData.h"
+#include "uSheetReader.h"
 #include "uSqlDataSet.h"
 #include "uVXDBGDlg.h"
 #include "uVXDBGrid.h"
@@ -24,7 +27,11 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
 #include <QtCharts/QChart>
+
+#include <shapefil.h>
 
 using namespace Qt::StringLiterals;
 
@@ -34,15 +41,18 @@ class ListGridsTest : public MainWindowTest {
 protected:
     void seed() override
     {
+        // As the program starts: the grid's tools and the lists' Excel export.
         InstallGridTools();
+        InstallListExcelExport();
         const QString day = db().dialect().dateParam();
         const QString money = db().dialect().moneyParam();
         const QDate d(2026, 6, 1);
         for (auto [code, qty] : {std::pair{"学生", 5}, {"教师", 10}, {"职工", 3}})
             db().exec(u"INSERT INTO ReaderType (Code, CeQty, LimitDay, CeQty1, LimitDay1) VALUES (?, ?, 30, 2, 14)"_s,
                       {QString::fromUtf8(code), qty});
-        for (auto [code, name, type, dept, deposit] : {std::tuple{"R001", "张三", "学生", "一班", 50.0},
-                                                        {"R002", "李四", "学生", "二班", 30.0},
+        // Every reader a 教师, the first type in the list's order (by pinyin).
+        for (auto [code, name, type, dept, deposit] : {std::tuple{"R001", "张三", "教师", "一班", 50.0},
+                                                        {"R002", "李四", "教师", "二班", 30.0},
                                                         {"R003", "王五", "教师", "办公室", 0.0}})
             db().exec(u"INSERT INTO Readerinfo (Code, Name, SortCode, Department, DepoSum, Isstop) VALUES (?, ?, ?, ?, ?, ?)"_s,
                       {QString::fromUtf8(code), QString::fromUtf8(name), QString::fromUtf8(type), QString::fromUtf8(dept),
@@ -82,8 +92,8 @@ protected:
     static QMenu* titleMenu(TVXDBGrid* g, int dataCol)
     {
         // The main window active again after a dialog, as the operator finds it.
-        g->window()->activateWindow();
-        (void)QTest::qWaitForWindowActive(g->window());
+        if (!MakeActive(g))
+            return nullptr;
         QTest::mouseClick(g->viewport(), Qt::RightButton, {}, cellAt(g, dataCol));
         QMenu* menu = g->TitleMenu();
         return menu && menu->isVisible() ? menu : nullptr;
@@ -110,6 +120,41 @@ protected:
             }
         return false;
     }
+    // The list as the program opens it from the main window's menu, in a frame wide enough for
+    // its columns.
+    TMDIBaseData* openList(const char* entry)
+    {
+        main->RunOpener(QString::fromLatin1(entry));
+        QMdiSubWindow* frame = main->MdiClient->activeSubWindow();
+        if (!frame)
+            return nullptr;
+        frame->resize(900, 520);
+        return qobject_cast<TMDIBaseData*>(frame->widget());
+    }
+    static void closeList(TMDIBaseData* list)
+    {
+        list->parentWidget()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // The rows' Ids, in the list's order.
+    static QStringList keys(TMDIBaseData* list)
+    {
+        QStringList out;
+        TSqlDataSet* ds = list->ADOqData;
+        const TField* key = ds->FindField(u"Id"_s);
+        for (ds->First(); key && !ds->Eof(); ds->Next())
+            out << key->AsString();
+        ds->First();
+        return out;
+    }
+    static QByteArray readAll(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    static constexpr const char* kLists[] = {"NBookSet",   "NReaderSet",  "NMagzSet",    "NBookPreSet", "N21",
+                                             "NBookShort", "NMagzOrder",  "NBookReject", "NMagzReject", "NReaderSortSet"};
 };
 
 } // namespace
@@ -128,15 +173,12 @@ TEST_P(ListGridsTest, EveryListHasTheGridsMarksTitleMenuFindBoxAndDialogs)
     for (const auto& l : lists) {
         const QString entry = QString::fromLatin1(l.entry);
         SCOPED_TRACE(l.entry);
-        main->RunOpener(entry);
-        QMdiSubWindow* frame = main->MdiClient->activeSubWindow();
-        ASSERT_NE(frame, nullptr);
-        auto* list = qobject_cast<TMDIBaseData*>(frame->widget());
+        TMDIBaseData* list = openList(l.entry);
         ASSERT_NE(list, nullptr);
+        QWidget* frame = list->parentWidget();
         if (l.title) {
             EXPECT_EQ(list->windowTitle(), QString::fromUtf8(l.title));
         }
-        frame->resize(900, 520);
         TVXDBGrid* g = list->DBGrid1Grid;
         ASSERT_GE(list->ADOqData->RecordCount(), 2);
         ASSERT_GE(g->DataColCount(), 2);
@@ -249,8 +291,176 @@ TEST_P(ListGridsTest, EveryListHasTheGridsMarksTitleMenuFindBoxAndDialogs)
             stillShown = stillShown || c.field.compare(hidden, Qt::CaseInsensitive) == 0;
         EXPECT_FALSE(stillShown) << hidden.toStdString();
         EXPECT_TRUE(seam.shown.isEmpty() || series == 0) << seam.lastText().toStdString();
-        frame->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeList(list);
+    }
+}
+
+
+// Every route of 数据输出 (Word, Excel, text, HTML, dBase) writes each row of each list under its
+// shown columns; 数据转入转出 opens the column settings; 导出Excel from the print menu writes the
+// list through the list's own Excel export.
+TEST_P(ListGridsTest, EveryListExportsEachWayFromItsGrid)
+{
+    QTemporaryDir dir;
+    for (const char* entry : kLists) {
+        SCOPED_TRACE(entry);
+        TMDIBaseData* list = openList(entry);
+        ASSERT_NE(list, nullptr);
+        ShowActive(*main);
+        TVXDBGrid* g = list->DBGrid1Grid;
+        const int rows = list->ADOqData->TotalCount();
+        ASSERT_GE(rows, 2);
+        const int columns = int(list->DBGrid1->VisibleColumns().size());
+        const QString name = dir.filePath(QString::fromLatin1(entry));
+        seam.clear();
+        seam.fileNames = {name + u".rtf"_s, name + u".xlsx"_s};
+        const QString extension[] = {{}, {}, u".txt"_s, u".htm"_s, u".dbf"_s};
+        for (int item : {TFrmTranOut::itWord, TFrmTranOut::itExcel, TFrmTranOut::itTxt, TFrmTranOut::itHtml, TFrmTranOut::itDbf}) {
+            SCOPED_TRACE(item);
+            TModalScript script;
+            script.then<TFrmTranOut>([&](TFrmTranOut* d) {
+                QTest::mouseClick(d->RGPSelectGroup->button(item), Qt::LeftButton, {}, QPoint(5, 5));
+                if (d->EdtFileName->isEnabled()) {
+                    d->EdtFileName->setFocus();
+                    QTest::keyClicks(d->EdtFileName, name + extension[item]);
+                }
+                QTest::mouseClick(d->BtnOK, Qt::LeftButton);
+            });
+            QMenu* menu = titleMenu(g, 0);
+            ASSERT_NE(menu, nullptr);
+            ASSERT_TRUE(chooseEntry(menu, u"数据输出"_s));
+            EXPECT_TRUE(script.finished());
+            EXPECT_FALSE(script.forcedClose());
+        }
+        EXPECT_TRUE(seam.shown.isEmpty()) << seam.lastText().toStdString();
+
+        const TRtfRead word = ReadRtf(readAll(name + u".rtf"_s));
+        EXPECT_EQ(word.rows.size(), rows + 1);
+        EXPECT_EQ(word.rows.value(0).size(), columns);
+        TWorkbookData book;
+        QString error;
+        ASSERT_TRUE(ReadWorkbook(name + u".xlsx"_s, &book, &error)) << error.toStdString();
+        EXPECT_EQ(book.sheets.value(0).rows, rows + 1);
+        EXPECT_EQ(book.sheets.value(0).columns, columns);
+        EXPECT_EQ(readAll(name + u".txt"_s).count("\r\n"), rows);
+        EXPECT_EQ(readAll(name + u".htm"_s).count("<tr>"), rows + 1);
+        DBFHandle dbf = DBFOpen(QFile::encodeName(name + u".dbf"_s).constData(), "rb");
+        ASSERT_NE(dbf, nullptr);
+        EXPECT_EQ(DBFGetRecordCount(dbf), rows);
+        DBFClose(dbf);
+
+        // 数据转入转出: the column settings, closed without a change.
+        {
+            TModalScript script;
+            script.then<TFrmDBGridDlg>([&](TFrmDBGridDlg* d) {
+                EXPECT_EQ(d->LbxColumns->count(), g->DataColCount());
+                QTest::mouseClick(d->BtnCancel, Qt::LeftButton);
+            });
+            QMenu* menu = titleMenu(g, 0);
+            ASSERT_NE(menu, nullptr);
+            ASSERT_TRUE(chooseEntry(menu, u"数据转入转出"_s));
+            EXPECT_TRUE(script.finished());
+            EXPECT_FALSE(script.forcedClose());
+        }
+        EXPECT_EQ(int(list->DBGrid1->VisibleColumns().size()), columns);
+
+        // 导出Excel: the print button's menu, by the mouse.
+        seam.fileNames = {name + u"-list.xlsx"_s};
+        bool chosen = false;
+        QTimer pick;
+        pick.setInterval(5);
+        QObject::connect(&pick, &QTimer::timeout, [&] {
+            QMenu* m = list->PopupMenu2;
+            if (chosen || !m->isVisible())
+                return;
+            chosen = true;
+            QTest::mouseClick(m, Qt::LeftButton, {}, m->actionGeometry(list->NExcel).center());
+        });
+        pick.start();
+        QTest::mouseClick(list->BtPrint, Qt::LeftButton);
+        pick.stop();
+        EXPECT_TRUE(chosen);
+        TWorkbookData listBook;
+        ASSERT_TRUE(ReadWorkbook(name + u"-list.xlsx"_s, &listBook, &error)) << error.toStdString();
+        EXPECT_EQ(listBook.sheets.value(0).rows, rows + 1);
+        EXPECT_EQ(listBook.sheets.value(0).Text(1, 1), list->DBGrid1->VisibleColumns().front().caption);
+        EXPECT_TRUE(seam.shown.isEmpty()) << seam.lastText().toStdString();
+        closeList(list);
+    }
+}
+
+// On each list: Ctrl+F opens the find box under the current column's title, 全部选定 marks every
+// row and 删除 asks about all of them (or names the first the list refuses, deleting none), and
+// the two rows marked by numpad + are the two 删除 deletes.
+TEST_P(ListGridsTest, EveryListFindsByCtrlFAndDeletesExactlyItsMarkedRows)
+{
+    // The lists whose first row may not go: a publisher with books, a reader type with readers.
+    const QMap<QString, QString> refusals{{u"N21"_s, u"该出版社还有图书数据,不能删除!"_s},
+                                          {u"NReaderSortSet"_s, u"该类型还有读者数据,不能删除!"_s}};
+    for (const char* entry : kLists) {
+        SCOPED_TRACE(entry);
+        TMDIBaseData* list = openList(entry);
+        ASSERT_NE(list, nullptr);
+        ShowActive(*main);
+        TVXDBGrid* g = list->DBGrid1Grid;
+        TSqlDataSet* ds = list->ADOqData;
+        const QStringList before = keys(list);
+        ASSERT_EQ(before.size(), 3);
+
+        // Ctrl+F in a column after the first (text where there is one): the box under its title
+        // finds the last row.
+        int column = -1;
+        for (const bool textOnly : {true, false})
+            for (int i = 1; i < g->DataColCount() && column < 0; ++i) {
+                const TField* f = g->DataColumn(i)->Field();
+                const bool text = f && f->DataType() == ftString;
+                const bool found = f && f->DataType() != ftDate && f->DataType() != ftDateTime && f->DataType() != ftTime;
+                if ((text || (!textOnly && found)) && !ds->RowValue(2, f).toString().isEmpty())
+                    column = i;
+            }
+        ASSERT_GE(column, 1);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cellAt(g, column, 0));
+        TField* field = g->DataColumn(column)->Field();
+        const QString wanted = ds->RowValue(2, field).toString();
+        QTest::keyClick(g, Qt::Key_F, Qt::ControlModifier);
+        TFindEdit* find = g->FindEdit();
+        ASSERT_TRUE(find && find->isVisible());
+        const QRect title = g->CellRect(g->Col(), 0);
+        EXPECT_EQ(find->geometry().top(), g->viewport()->mapTo(find->parentWidget(), title.bottomLeft()).y() + 1);
+        type(find, wanted);
+        QTest::keyClick(find, Qt::Key_Return);
+        EXPECT_FALSE(find->isVisible());
+        EXPECT_EQ(field->AsString(), wanted);
+
+        // 全部选定, then 删除 cancelled: every row asked about, none deleted.
+        QMenu* menu = titleMenu(g, 0);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(chooseEntry(menu, u"全部选定"_s));
+        EXPECT_EQ(g->Bookmarks().Count(), 3);
+        seam.clear();
+        seam.answers = {mbCancel};
+        QTest::mouseClick(list->BtDelete, Qt::LeftButton);
+        EXPECT_EQ(seam.texts(), QStringList{refusals.value(QString::fromLatin1(entry), u"是否删除所选的 3 条记录？"_s)});
+        EXPECT_EQ(keys(list), before);
+        menu = titleMenu(g, 0);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(chooseEntry(menu, u"清除所选"_s));
+        EXPECT_FALSE(g->Bookmarks().Any());
+
+        // The last two rows marked by numpad +, the cursor left on the first one.
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cellAt(g, 0, 1));
+        QTest::keyClick(g, Qt::Key_Plus, Qt::KeypadModifier);
+        QTest::keyClick(g, Qt::Key_Down);
+        QTest::keyClick(g, Qt::Key_Plus, Qt::KeypadModifier);
+        QTest::keyClick(g, Qt::Key_Home, Qt::ControlModifier);
+        EXPECT_EQ(g->Bookmarks().Count(), 2);
+        seam.clear();
+        seam.answers = {mbOk};
+        QTest::mouseClick(list->BtDelete, Qt::LeftButton);
+        EXPECT_EQ(seam.texts(), QStringList{u"是否删除所选的 2 条记录？"_s});
+        EXPECT_EQ(keys(list), QStringList{before[0]});
+        EXPECT_FALSE(g->Bookmarks().Any());
+        closeList(list);
     }
 }
 
