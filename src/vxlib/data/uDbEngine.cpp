@@ -186,6 +186,16 @@ QByteArray ReadingOrderKey(QStringView text)
 }
 
 namespace {
+// The last text the reading order's function had on a connection, and its key. A statement read
+// in that order asks for the key of one row's text several times in a row (to order the row and
+// to compare it with the position a page starts after), and the engine keeps no value between
+// those calls.
+struct TReadingKeyCache {
+    QByteArray text;   // UTF-8, as the engine holds it
+    QByteArray key;
+    bool valid = false;
+};
+
 // The reading order's function on a SQLite connection.
 void sqliteReadingKey(sqlite3_context* context, int, sqlite3_value** argv)
 {
@@ -193,10 +203,15 @@ void sqliteReadingKey(sqlite3_context* context, int, sqlite3_value** argv)
         sqlite3_result_null(context);
         return;
     }
-    const auto* text = static_cast<const char16_t*>(sqlite3_value_text16(argv[0]));
-    const int bytes = sqlite3_value_bytes16(argv[0]);
-    const QByteArray key = ReadingOrderKey(QStringView(text, bytes / 2));
-    sqlite3_result_blob(context, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+    const char* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const int bytes = text ? sqlite3_value_bytes(argv[0]) : 0;
+    auto* cache = static_cast<TReadingKeyCache*>(sqlite3_user_data(context));
+    if (!cache->valid || cache->text.size() != bytes || (bytes > 0 && std::memcmp(cache->text.constData(), text, size_t(bytes)) != 0)) {
+        cache->text = QByteArray(text, bytes);
+        cache->key = ReadingOrderKey(QString::fromUtf8(text, bytes));
+        cache->valid = true;
+    }
+    sqlite3_result_blob(context, cache->key.constData(), int(cache->key.size()), SQLITE_TRANSIENT);
 }
 } // namespace
 
@@ -576,8 +591,10 @@ QString TDbConnection::setupAfterOpen(QSqlDatabase& db)
         const QVariant handle = db.driver()->handle();
         sqlite3* lite = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(handle.data())
                                                                                          : nullptr;
-        if (!lite || sqlite3_create_function_v2(lite, "zerdo_reading_key", 1, SQLITE_UTF16 | SQLITE_DETERMINISTIC, nullptr,
-                                                &sqliteReadingKey, nullptr, nullptr, nullptr) != SQLITE_OK)
+        // (SQLite frees the function's cache with the connection, or at once when it is refused.)
+        if (!lite || sqlite3_create_function_v2(lite, "zerdo_reading_key", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, new TReadingKeyCache,
+                                                &sqliteReadingKey, nullptr, nullptr,
+                                                [](void* cache) { delete static_cast<TReadingKeyCache*>(cache); }) != SQLITE_OK)
             return QStringLiteral("cannot add the function zerdo_reading_key");
     } else {
         // Statements are kept prepared and run again; a plan made once for unknown values could

@@ -496,23 +496,32 @@ TEST_P(PagedDataSetTest, AWindowGoesFarWithoutReadingTheRowsBetween)
 }
 
 // Names and titles in the reading order: the common characters by pinyin, Latin letters before
-// them in any letter case, nulls first; the same paged by the database, read back, and sorted in
-// the client.
+// them in any letter case, nulls first, a name twice in the order of the rows; the same paged by
+// the database (pages of two, so the two equal names stand on either side of a page's end), read
+// back, and sorted in the client.
 TEST_P(PagedDataSetTest, TheReadingOrderPutsNamesInPinyinOrderOnBothEngines)
 {
     db().execDirect(u"DELETE FROM Readerinfo"_s);
-    const QStringList names{u"赵四"_s, u"张伟"_s, u"周五"_s, u"阿姨"_s, u"Zoe"_s, u"adam"_s, u"张三"_s, u"安娜"_s, u"白雪"_s};
+    const QStringList names{u"赵四"_s, u"张伟"_s, u"周五"_s, u"阿姨"_s, u"Zoe"_s, u"adam"_s, u"张三"_s, u"安娜"_s, u"白雪"_s, u"张伟"_s};
     int n = 0;
     for (const QString& name : names)
         db().exec(u"INSERT INTO Readerinfo (Code, Name) VALUES (?, ?)"_s, {u"R%1"_s.arg(++n), name});
     db().exec(u"INSERT INTO Readerinfo (Code, Name) VALUES ('R0', NULL)"_s);
-    const QStringList ascending{QString(), u"adam"_s, u"Zoe"_s, u"阿姨"_s, u"安娜"_s, u"白雪"_s, u"张三"_s, u"张伟"_s, u"赵四"_s, u"周五"_s};
+    const QStringList ascending{QString(), u"adam"_s, u"Zoe"_s, u"阿姨"_s, u"安娜"_s, u"白雪"_s, u"张三"_s, u"张伟"_s, u"张伟"_s, u"赵四"_s, u"周五"_s};
     QStringList descending = ascending;
     std::reverse(descending.begin(), descending.end());
     const auto namesOf = [](TDataSet& ds) {
         QStringList out;
         for (ds.First(); !ds.Eof(); ds.Next())
             out << ds.FieldByName(u"Name"_s)->AsString();
+        return out;
+    };
+    // The two readers named 张伟, in the order of their Ids in either direction.
+    const auto twins = [](TDataSet& ds) {
+        QStringList out;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            if (ds.FieldByName(u"Name"_s)->AsString() == u"张伟")
+                out << ds.FieldByName(u"Code"_s)->AsString();
         return out;
     };
     for (int window : {0, 4}) {
@@ -525,6 +534,7 @@ TEST_P(PagedDataSetTest, TheReadingOrderPutsNamesInPinyinOrderOnBothEngines)
             q.SetPaging(u"Id"_s, 2);
             q.Open();
             EXPECT_EQ(namesOf(q), desc ? descending : ascending);
+            EXPECT_EQ(twins(q), (QStringList{u"R2"_s, u"R10"_s}));
             if (window > 0) {
                 QStringList back;
                 for (q.Last(); !q.Bof(); q.Prior())
