@@ -14,6 +14,7 @@
 #include "uReaderData.h"
 #include "uSqlDataSet.h"
 #include "uVXDBGrid.h"
+#include "LookShots.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -120,8 +121,7 @@ protected:
 TEST_P(ImportWizardTest, PagesLeadFromTheFileToTheImport)
 {
     openWizard();
-    QDir().mkpath(u"/tmp/import_png"_s);
-    wizard->grab().save(u"/tmp/import_png/type.png"_s);
+    SaveLook(*wizard, u"import_type.png"_s);
     EXPECT_EQ(wizard->windowTitle(), u"数据导入"_s);
     EXPECT_EQ(wizard->PageName(), u"ImportType"_s);
     EXPECT_TRUE(wizard->RbExcel->isChecked());
@@ -150,7 +150,7 @@ TEST_P(ImportWizardTest, PagesLeadFromTheFileToTheImport)
     for (int i = 0; i < wizard->dbgImportdata->Columns().Count(); ++i)
         EXPECT_EQ(wizard->dbgImportdata->Columns()[i]->Width(), 130);
     EXPECT_EQ(wizard->dbgSetFields->Columns()[2]->PickList(), (QStringList{u"读者证号"_s, u"姓名"_s}));
-    wizard->grab().save(u"/tmp/import_png/preview.png"_s);
+    SaveLook(*wizard, u"import_preview.png"_s);
 
     // Back from the preview reads nothing again: the file may even be gone.
     QFile::remove(sheet);
@@ -163,7 +163,7 @@ TEST_P(ImportWizardTest, PagesLeadFromTheFileToTheImport)
     click(wizard->BtnNext);
     ASSERT_EQ(wizard->PageName(), u"SetField"_s);
     EXPECT_FALSE(wizard->ChkOverwrite->isChecked());
-    wizard->grab().save(u"/tmp/import_png/mapping.png"_s);
+    SaveLook(*wizard, u"import_mapping.png"_s);
     click(wizard->BtnPrior);
     EXPECT_EQ(wizard->PageName(), u"PreData"_s);
     click(wizard->BtnNext);
@@ -223,7 +223,7 @@ TEST_P(ImportWizardTest, AClickOnAnEntryOfTheSourceListChoosesItInTheModalWizard
         TPopupListbox* entries = editor->ActiveList();
         ASSERT_TRUE(entries && entries->isVisible());
         ASSERT_EQ(entries->count(), 2);
-        w->grab().save(u"/tmp/import_png/picklist.png"_s);
+        SaveLook(*w, u"import_picklist.png"_s);
         QTest::mouseClick(entries->viewport(), Qt::LeftButton, {}, entries->visualItemRect(entries->item(1)).center());
         listHidden = !entries->isVisible();
         shown = editor->text();
@@ -393,7 +393,7 @@ TEST_P(ImportWizardTest, TheHiddenPageReadsAndWritesItsNames)
     WriteReaderDbf(path, {{"R1", "甲", {}, 0, 0}});
     wizard->ShowPage(wizard->Importtosql);
     EXPECT_FALSE(wizard->BtnNext->isEnabled());
-    wizard->grab().save(u"/tmp/import_png/tosql.png"_s);
+    SaveLook(*wizard, u"import_tosql.png"_s);
     wizard->Edtpath1->setText(path);
     click(wizard->BtnImportSql);
     EXPECT_EQ(seam.lastText(), u"目标一表名请先输入！"_s);

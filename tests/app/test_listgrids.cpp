@@ -15,6 +15,7 @@
 #include "uVXEdits.h"
 #include "uVXTranOut.h"
 #include "uVXdbgridChart.h"
+#include "LookShots.h"
 
 #include <QButtonGroup>
 #include <QDir>
@@ -168,8 +169,6 @@ TEST_P(ListGridsTest, EveryListHasTheGridsMarksTitleMenuFindBoxAndDialogs)
                  {"N21", "出版社设置"},    {"NBookShort", nullptr},     {"NMagzOrder", nullptr},     {"NBookReject", nullptr},
                  {"NMagzReject", nullptr}, {"NReaderSortSet", "读者类别"}};
     QTemporaryDir dir;
-    const QString pngs = u"/tmp/listgrid_png"_s;
-    QDir().mkpath(pngs);
     for (const auto& l : lists) {
         const QString entry = QString::fromLatin1(l.entry);
         SCOPED_TRACE(l.entry);
@@ -193,12 +192,12 @@ TEST_P(ListGridsTest, EveryListHasTheGridsMarksTitleMenuFindBoxAndDialogs)
         QTest::keyClick(g, Qt::Key_Down);
         QTest::keyClick(g, Qt::Key_Return, Qt::ControlModifier);
         EXPECT_EQ(g->Bookmarks().Count(), 2);
-        frame->grab().save(pngs + u'/' + entry + u"-marks.png"_s);
+        SaveLook(*frame, entry + u"-marks.png"_s);
         QMenu* menu = titleMenu(g, 0);
         ASSERT_NE(menu, nullptr);
         for (QAction* a : menu->actions())
             EXPECT_TRUE(a->isSeparator() || a->isEnabled()) << a->text().toStdString();
-        menu->grab().save(pngs + u'/' + entry + u"-menu.png"_s);
+        SaveLook(*menu, entry + u"-menu.png"_s);
         ASSERT_TRUE(chooseEntry(menu, u"清除所选"_s));
         EXPECT_FALSE(g->Bookmarks().Any());
 
@@ -215,7 +214,7 @@ TEST_P(ListGridsTest, EveryListHasTheGridsMarksTitleMenuFindBoxAndDialogs)
         ASSERT_TRUE(find && find->isVisible());
         EXPECT_GT(find->geometry().top(), g->viewport()->mapTo(find->parentWidget(), g->CellRect(g->IndicatorOffset(), 0).topLeft()).y());
         type(find, wanted.left(2));
-        frame->grab().save(pngs + u'/' + entry + u"-find.png"_s);
+        SaveLook(*frame, entry + u"-find.png"_s);
         QTest::keyClick(find, Qt::Key_Return);
         EXPECT_FALSE(find->isVisible());
         EXPECT_EQ(first->AsString(), wanted);
@@ -226,7 +225,7 @@ TEST_P(ListGridsTest, EveryListHasTheGridsMarksTitleMenuFindBoxAndDialogs)
         {
             TModalScript script;
             script.then<TFrmTranOut>([&](TFrmTranOut* d) {
-                d->grab().save(pngs + u'/' + entry + u"-export.png"_s);
+                SaveLook(*d, entry + u"-export.png"_s);
                 QTest::mouseClick(d->RGPSelectGroup->button(TFrmTranOut::itTxt), Qt::LeftButton);
                 d->EdtFileName->setText(file);
                 QTest::mouseClick(d->BtnOK, Qt::LeftButton);
@@ -256,7 +255,7 @@ TEST_P(ListGridsTest, EveryListHasTheGridsMarksTitleMenuFindBoxAndDialogs)
                 }
                 QTest::mouseClick(c->BtnOK1, Qt::LeftButton);
                 series = c->Notebook->currentIndex() == 1 ? int(c->Chart->series().size()) : 0;
-                c->grab().save(pngs + u'/' + entry + u"-chart.png"_s);
+                SaveLook(*c, entry + u"-chart.png"_s);
                 QTest::mouseClick(c->BtnClose, Qt::LeftButton);
             });
             menu = titleMenu(g, 0);

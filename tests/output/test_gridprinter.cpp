@@ -7,6 +7,7 @@
 #include "uVXRptPrev.h"
 
 #include "QtPrinters.h"
+#include "LookShots.h"
 
 #include <QFile>
 #include <QFont>
@@ -273,13 +274,15 @@ struct LoanList {
 // The first page as the preview records it, painted at 150 per inch, for a look at it.
 void savePage(const TGridPrinter& printer, const QString& file)
 {
+    if (LookShotPath(file).isEmpty())
+        return;
     const TPrintedPages pages = RenderPictures(printer, PrintableSize(printer, 96), 96);
     QImage image(PrintableSize(printer, 150), QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter p(&image);
     PaintPicture(p, pages.pages.value(0), 96, 150 / 96.0, 150 / 96.0);
     p.end();
-    image.save(file);
+    SaveLook(image, file);
 }
 
 // The texts a printer painted on a device of its own paper, page by page.
@@ -323,7 +326,7 @@ TEST(GridPrinter, TheLoanListsElevenColumnsTurnThePageAndPrintEveryValueWhole)
         EXPECT_TRUE(all.contains(v)) << v.toStdString();
     EXPECT_TRUE(all.contains(u"2026-12-10"_s));
     EXPECT_TRUE(all.contains(u"978-7-1112-3456-0"_s));
-    savePage(printer, u"/tmp/gridprint_loans.png"_s);
+    savePage(printer, u"gridprint_loans.png"_s);
     // The preview shows the page turned.
     TfrmNetScapePreview preview(printer);
     preview.resize(1000, 700);
@@ -331,7 +334,7 @@ TEST(GridPrinter, TheLoanListsElevenColumnsTurnThePageAndPrintEveryValueWhole)
     preview.Generate();
     EXPECT_EQ(preview.PageCount(), texts.size());
     EXPECT_GT(preview.Pages().pageSize.width(), preview.Pages().pageSize.height());
-    preview.grab().save(u"/tmp/gridprint_preview.png"_s);
+    SaveLook(preview, u"gridprint_preview.png"_s);
 
     // A table that fits a portrait page keeps it.
     Grid narrow;
@@ -368,7 +371,7 @@ TEST(GridPrinter, ColumnsTooWideForALandscapePageContinueOnSpanPagesWhole)
         EXPECT_EQ(t.value(0), u"读者编号"_s);
     EXPECT_EQ(all.count(u"R20260007"_s), layout.spans + 1);
     EXPECT_EQ(printed(printer)->pageCount(), texts.size());
-    savePage(printer, u"/tmp/gridprint_spans.png"_s);
+    savePage(printer, u"gridprint_spans.png"_s);
 }
 
 TEST(GridPrinter, ALongTableRepeatsHeaderAndTitlesOnEveryPageAndPrintsEachRowOnce)

@@ -8,6 +8,7 @@
 #include "uBarcode.h"
 #include "uReport.h"
 #include "uReportTemplate.h"
+#include "LookShots.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -219,7 +220,7 @@ TEST(ReportLabels, ThirtyLabelsFillASheetAcrossThenDown)
     QPainter painter(&sheet);
     PaintReportPage(painter, pages[0], 4);
     painter.end();
-    sheet.save(QStringLiteral("/tmp/labels.png"));
+    SaveLook(sheet, QStringLiteral("labels.png"));
     EXPECT_TRUE(pages[0].texts().contains(QStringLiteral("图书馆")));
 }
 
@@ -374,7 +375,7 @@ TEST(ReportTemplates, ListTemplatesPrintLongValuesWholeOnTallerRows)
         QPainter painter(&image);
         PaintReportPage(painter, pages[0], 150 / 25.4);
         painter.end();
-        image.save(QStringLiteral("/tmp/list_%1.png").arg(QString::fromLatin1(name).section(u'.', 0, 0)));
+        SaveLook(image, QStringLiteral("list_%1.png").arg(QString::fromLatin1(name).section(u'.', 0, 0)));
     }
 }
 
@@ -716,5 +717,5 @@ TEST(ReportPreview, QtsFileDialogsGiveTheFilterChosenAndTakeAnyNameToOpen)
         EXPECT_FALSE(script.forcedClose());
     }
     EXPECT_EQ(p.preview->windowTitle(), QStringLiteral("查看已保存文件 - books.QRP - 共 3 页"));
-    p.preview->grab().save(QStringLiteral("/tmp/preview_opened.png"));
+    SaveLook(*p.preview, QStringLiteral("preview_opened.png"));
 }

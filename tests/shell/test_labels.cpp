@@ -11,6 +11,7 @@
 #include "uReportActions.h"
 #include "uReportDesign.h"
 #include "uVxMemTable.h"
+#include "LookShots.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -194,7 +195,7 @@ TEST_P(LabelTest, TheWindowMakesPrintsAndReprints)
     w.PageControl1->setCurrentIndex(0);
     EXPECT_EQ(w.CurrentTemplate, QStringLiteral("PrintLab.rmf"));   // Rb2 is still checked there
     EXPECT_TRUE(w.Btmake->isEnabled());
-    w.grab().save(QStringLiteral("/tmp/printbar.png"));
+    SaveLook(w, QStringLiteral("printbar.png"));
 }
 
 namespace {
@@ -261,7 +262,7 @@ TEST_P(LabelTest, TheReprintGridShowsTheChosenKindsColumnsAndEachRowAsItIsAdded)
     EXPECT_TRUE(printer.page->allTexts().contains(QStringLiteral("I247")));
     EXPECT_EQ(titles(w.DBGrid1), spineTitles);
     EXPECT_EQ(rows(w.DBGrid1).size(), 2);
-    w.grab().save(QStringLiteral("/tmp/printbar_reprint_spine.png"));
+    SaveLook(w, QStringLiteral("printbar_reprint_spine.png"));
 
     // Back to bar codes: their one column, empty, then each code typed with the prefix.
     QTest::mouseClick(w.Rbb1, Qt::LeftButton);
@@ -273,7 +274,7 @@ TEST_P(LabelTest, TheReprintGridShowsTheChosenKindsColumnsAndEachRowAsItIsAdded)
     typeCode(w.EditCode, QStringLiteral("0078"));
     EXPECT_EQ(rows(w.DBGrid1), (QList<QStringList>{{QStringLiteral("A0077")}, {QStringLiteral("A0078")}}));
     EXPECT_TRUE(seam.shown.isEmpty()) << seam.lastText().toStdString();
-    w.grab().save(QStringLiteral("/tmp/printbar_reprint_bars.png"));
+    SaveLook(w, QStringLiteral("printbar_reprint_bars.png"));
 }
 
 TEST_P(LabelTest, AMissingTemplateIsNamed)
@@ -324,7 +325,7 @@ TEST_P(LabelTest, TheCardBackTextIsSavedOnExitAndKeptOnEsc)
     w.Rb2->setChecked(true);
     QTest::mouseClick(w.SbtPreview, Qt::LeftButton);
     EXPECT_TRUE(printer.page->texts(0).contains(QStringLiteral("请爱护图书")));
-    w.grab().save(QStringLiteral("/tmp/readercard.png"));
+    SaveLook(w, QStringLiteral("readercard.png"));
 
     // A list of the first rows only prints those.
     TFrmPrintReaderCard first(select, {}, QStringLiteral("Code"), 1);
@@ -350,7 +351,7 @@ TEST(LabelWindows, TheTemplateDialogSavesWholeAndTheHelpShowsItsText)
         d.EditColumns->setValue(2);
         d.CbxSymbology->setCurrentText(QStringLiteral("Code39"));
         EXPECT_FALSE(d.PreviewImage().isNull());
-        d.grab().save(QStringLiteral("/tmp/reportdesign.png"));
+        SaveLook(d, QStringLiteral("reportdesign.png"));
         QTest::mouseClick(d.BtSave, Qt::LeftButton);
         EXPECT_EQ(seam.lastText(), QStringLiteral("报表模板已保存！"));
     }
@@ -368,5 +369,5 @@ TEST(LabelWindows, TheTemplateDialogSavesWholeAndTheHelpShowsItsText)
     ShowActive(help);
     EXPECT_TRUE(help.windowTitle() == QStringLiteral("报表帮助"));
     EXPECT_TRUE(TFrmBarHelp::HelpText().startsWith(QStringLiteral("1、打印条码时,输入前缀,号码从多少到多少(小到大),选择允许重复")));
-    help.grab().save(QStringLiteral("/tmp/barhelp.png"));
+    SaveLook(help, QStringLiteral("barhelp.png"));
 }

@@ -12,6 +12,7 @@
 #include "uSqlDataSet.h"
 #include "uGridTools.h"
 #include "uVXDBGrid.h"
+#include "LookShots.h"
 
 #include <QAction>
 #include <QDir>
@@ -596,8 +597,7 @@ TEST_P(ListBaseTest, TheGridsTitleMenuFindBoxAndMarksWorkOnAListReadAPageAtATime
     const QPoint titleBottom = g->viewport()->mapTo(find->parentWidget(), QPoint(title.left(), title.bottom()));
     EXPECT_EQ(find->geometry().top(), titleBottom.y() + 1);
     EXPECT_EQ(find->geometry().left(), titleBottom.x());
-    QDir().mkpath(u"/tmp/listgrid_png"_s);
-    w.grab().save(u"/tmp/listgrid_png/findbox.png"_s);
+    SaveLook(w, u"listbase_findbox.png"_s);
     // Far down the list (by ISBN, P0003 is the third row from the end): found without reading
     // the rows between; Esc takes the list back to where the search started.
     QTest::keyClicks(find, u"p0003"_s);
@@ -621,7 +621,7 @@ TEST_P(ListBaseTest, TheGridsTitleMenuFindBoxAndMarksWorkOnAListReadAPageAtATime
     EXPECT_TRUE(g->Bookmarks().AllRecords());
     EXPECT_EQ(g->Bookmarks().Count(), kRows);
     EXPECT_EQ(w.ADOqData->RecordCount(), held);
-    w.grab().save(u"/tmp/listgrid_png/marks.png"_s);
+    SaveLook(w, u"listbase_marks.png"_s);
     QTest::keyClick(g, Qt::Key_Plus, Qt::KeypadModifier);
     EXPECT_EQ(g->Bookmarks().Count(), kRows - 1);
     EXPECT_FALSE(g->Bookmarks().CurrentRowSelected());

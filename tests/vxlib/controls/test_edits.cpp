@@ -5,6 +5,7 @@
 #include "uVXTools.h"
 #include "uVxIMEPad.h"
 #include "uVxNumPad.h"
+#include "LookShots.h"
 
 #include <QInputMethodEvent>
 
@@ -179,7 +180,7 @@ TEST(VXEdit, CalculatorWorksOnTheEditsNumber)
     EXPECT_EQ(pad->parentWidget(), f.edit);
     QTest::keyClicks(pad, u"*3"_s);
     EXPECT_EQ(f.edit->text(), u"3"_s) << "the edit shows the calculator's display";
-    f.form.grab().save(u"/tmp/edits/edit-calc.png"_s);
+    SaveLook(f.form, u"edit-calc.png"_s);
     QTest::keyClick(pad, Qt::Key_Return);
     EXPECT_EQ(f.edit->text(), u"36"_s);
     EXPECT_FALSE(pad->isVisible());
@@ -348,7 +349,7 @@ TEST(VXEdit, ButtonAreaAndFrameLines)
     f.before->SetBorderStyle(bsNone);
     f.before->SetFrameStyle(0);
     f.before->setText(u"无边框"_s);
-    f.form.grab().save(u"/tmp/edits/edits.png"_s);
+    SaveLook(f.form, u"edits.png"_s);
     const QImage shot = f.edit->grab().toImage();
     EXPECT_EQ(shot.pixelColor(20, shot.height() - 1), clBlack) << "the bottom line";
     EXPECT_NE(shot.pixelColor(20, 0), clBlack) << "no top line";

@@ -5,6 +5,7 @@
 #include "uVXColors.h"
 #include "uVXTools.h"
 #include "uVxIMEPad.h"
+#include "LookShots.h"
 
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -29,7 +30,7 @@ TEST_F(DBGridRecords, ShowsOneRowPerRecordAndFollowsTheCursor)
     EXPECT_EQ(grid->Row(), 1);
     table.MoveBy(3);
     EXPECT_EQ(grid->Row(), 4);
-    grid->grab().save(u"/tmp/dbgrid_records.png"_s);
+    SaveLook(*grid, u"dbgrid_records.png"_s);
 }
 
 TEST_F(DBGridRecords, ADeferredLayoutWaitsForTheLocksAndRunsOnce)
@@ -80,7 +81,7 @@ TEST_F(DBGridRecords, TheVerticalBarFollowsTheRecordNumberAndMovesTheRecord)
     key(Qt::Key_PageDown);
     EXPECT_EQ(id(), 1 + page);
     EXPECT_EQ(grid->Row(), page);
-    grid->grab().save(u"/tmp/dbgrid_bar.png"_s);
+    SaveLook(*grid, u"dbgrid_bar.png"_s);
 }
 
 } // namespace
@@ -154,7 +155,7 @@ TEST_F(DBGridLook, FrozenColumnsWithAHiddenOneStayInPlaceAndAreNeverHighlighted)
     const QImage img = grid->viewport()->grab().toImage();
     const QRect r = grid->CellRect(1, 1);
     EXPECT_EQ(img.pixelColor(r.left() + 3, r.top() + 3), clWindow);
-    grid->grab().save(u"/tmp/dbgrid_frozen.png"_s);
+    SaveLook(*grid, u"dbgrid_frozen.png"_s);
 }
 
 TEST_F(DBGridLook, ReceiptModePaintsTheIndicatorFlat)
@@ -189,7 +190,7 @@ TEST_F(DBGridLook, MultiLevelTitlesAndTheTextStyleEvent)
     const QImage img = grid->viewport()->grab().toImage();
     const QRect r = grid->CellRect(2, 3);
     EXPECT_EQ(img.pixelColor(r.right() - 2, r.top() + 2), cl3DLight);
-    grid->grab().save(u"/tmp/dbgrid_titles.png"_s);
+    SaveLook(*grid, u"dbgrid_titles.png"_s);
 }
 
 } // namespace
@@ -458,7 +459,7 @@ TEST_F(DBGridMarks, AClickOnAnIndicatorMarksThatRowWithoutMovingAndShowsItSunken
     EXPECT_EQ(grid->PressedIndicatorRow(), -1);
     EXPECT_EQ(markedIds(), QList<int>({3}));
     EXPECT_EQ(id(), 1);
-    grid->grab().save(u"/tmp/dbgrid_marks.png"_s);
+    SaveLook(*grid, u"dbgrid_marks.png"_s);
 }
 
 TEST_F(DBGridMarks, WithoutTitlesTheFirstDataRowsIndicatorMarksToo)
@@ -689,7 +690,7 @@ TEST_F(DBGridEditor, TheEditButtonOpensTheRegisteredPickerAndNothingWithout)
     QTest::mouseClick(editor(), Qt::LeftButton, {}, editor()->ButtonRect().center());
     EXPECT_EQ(picks, 2);
     VXTools() = saved;
-    grid->grab().save(u"/tmp/dbgrid_button.png"_s);
+    SaveLook(*grid, u"dbgrid_button.png"_s);
 }
 
 // ---- Find box -------------------------------------------------------------------------------
@@ -714,7 +715,7 @@ TEST_F(DBGridFind, APrefixIgnoringCaseMovesAndEscReturnsToTheStart)
     EXPECT_EQ(QApplication::focusWidget(), box());
     type(u"apr"_s);
     EXPECT_EQ(name(), u"Apricot"_s);
-    form.grab().save(u"/tmp/dbgrid_find.png"_s);
+    SaveLook(form, u"dbgrid_find.png"_s);
     key(Qt::Key_Backspace);
     EXPECT_EQ(name(), u"Apple"_s);
     key(Qt::Key_Escape);
