@@ -238,7 +238,6 @@ TEST_F(DatasetExport, WhatCannotBeExportedSaysWhyAndLeavesNoFile)
         return QString();
     };
     TVXDatasetToText text;
-    EXPECT_EQ(message([&] { text.SaveGridToFile(nullptr, path(u"x.txt"_s)); }), u"网格参数不存在"_s);
     TVxMemTable closed;
     closed.FieldDefs().Add(u"Name"_s, ftString, 10);
     EXPECT_EQ(message([&] { text.SaveToFile({&closed, {}}, path(u"x.txt"_s)); }), u"Dataset is not active"_s);

@@ -229,6 +229,23 @@ TEST_F(GridTools, TheExportDialogWantsANameAndTheButtonPicksOne)
     grid->grab().save(u"/tmp/gridtools_grid.png"_s);
 }
 
+// Without a grid the routes that take the typed name refuse, say why and write nothing.
+TEST_F(GridTools, TheExportDialogWithoutAGridSaysSoAndWritesNothing)
+{
+    for (const int item : {int(TFrmTranOut::itTxt), int(TFrmTranOut::itHtml), int(TFrmTranOut::itDbf)}) {
+        SCOPED_TRACE(item);
+        seam.clear();
+        TFrmTranOut d;
+        d.show();
+        choose(&d, item);
+        d.EdtFileName->setText(path(u"none"_s));
+        QTest::mouseClick(d.BtnOK, Qt::LeftButton);
+        EXPECT_EQ(seam.texts(), QStringList{u"网格参数不存在"_s});
+        EXPECT_TRUE(d.isVisible());
+    }
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
 TEST_F(GridTools, ExportDialogRendersWholeChineseText)
 {
     TFrmTranOut d;
