@@ -9,6 +9,7 @@
 #include "uReport.h"
 #include "uReportTemplate.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -504,6 +505,53 @@ TEST(ReportRun, ConditionalBandsAndTheirChildren)
     EXPECT_TRUE(all.contains(QStringLiteral("60")));
     EXPECT_EQ(all.indexOf(QStringLiteral("注 10")), all.indexOf(QStringLiteral("10")) + 1);
     EXPECT_EQ(all.last(), QStringLiteral("共 30"));   // only the rows printed count
+}
+
+// A printable's colours (ARGB, a transparent ground for none) and its picture's file reach the
+// page as the painter takes them; a picture that does not decode prints nothing but its frame.
+TEST(ReportRun, ColoursAndPicturesReachThePage)
+{
+    QImage picture(QSize(4, 2), QImage::Format_ARGB32);
+    picture.fill(QColor(10, 20, 30));
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    }
+    TRptPrintable plain = TsQRLabel(QStringLiteral("黑字"), {0, 0, 30, 6});
+    TRptPrintable shaded = TsQRLabel(QStringLiteral("红底"), {0, 6, 30, 6});
+    shaded.color = 0xFF0000FF;
+    shaded.background = 0x80FF0000;
+    TRptPrintable image;
+    image.kind = TRptPrintable::Image;
+    image.box = {40, 0, 20, 10};
+    image.image = png;
+    TRptPrintable broken = image;
+    broken.image = "not a picture";
+    TRptPrintable code = TsQRExpr(QStringLiteral("'A001'"), {0, 20, 50, 15});
+    code.kind = TRptPrintable::Barcode;
+    code.color = 0xFF008000;
+    TReportDef def;
+    def.bands = {band(TRptBand::Detail, 40, {plain, shaded, image, broken, code})};
+    TPreparedReport report(def, nullptr);
+    const QList<TReportPage> pages = allPages(report);
+    ASSERT_EQ(pages.size(), 1);
+    const QList<TRptItem>& items = pages[0].items;
+    ASSERT_EQ(items.size(), 6);   // the bar code's bars and its text
+    EXPECT_EQ(items[0].color, QColor(Qt::black));
+    EXPECT_FALSE(items[0].background.isValid());
+    EXPECT_EQ(items[1].color, QColor(0, 0, 255));
+    EXPECT_EQ(items[1].background, QColor(255, 0, 0, 0x80));
+    EXPECT_EQ(items[2].kind, TRptItem::Image);
+    EXPECT_EQ(items[2].image.size(), QSize(4, 2));
+    EXPECT_EQ(items[2].image.pixelColor(3, 1), QColor(10, 20, 30));
+    EXPECT_TRUE(items[3].image.isNull());
+    EXPECT_EQ(items[4].kind, TRptItem::Bars);
+    EXPECT_EQ(items[4].color, QColor(0, 128, 0));
+    EXPECT_FALSE(items[4].background.isValid());
+    EXPECT_EQ(items[5].color, QColor(0, 128, 0));
+    EXPECT_EQ(items[5].lines, QStringList{QStringLiteral("A001")});
 }
 
 TEST(ReportPreview, SavesAReportFileAndOpensItAgain)
