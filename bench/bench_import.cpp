@@ -12,6 +12,7 @@
 #include "uBenchWindows.h"
 #include "uImportRules.h"
 #include "uSchema.h"
+#include "uSheetReader.h"
 #include "uVXADODB.h"
 #include "uVxMemTable.h"
 

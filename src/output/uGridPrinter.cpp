@@ -223,7 +223,7 @@ TGridPrintLayout TGridPrinter::Layout(QSizeF page) const
         }
     }
     const TRptFont font = sized(snap->font, pixels);
-    const QFont bodyFont = font.toFont();
+    const QFont bodyFont = ReportQFont(font);
     const qreal lineHeight = pixelsOfMm(LineHeightMm(font));
     const qreal rowHeight = std::ceil(lineHeight + 2 * kPad);
 

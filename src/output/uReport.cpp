@@ -43,7 +43,7 @@ const QFontMetricsF& metrics(const TRptFont& f)
     const TFontKey key{f.family, f.pointSize, f.bold, f.italic};
     auto it = cache.find(key);
     if (it == cache.end())
-        it = cache.emplace(key, std::make_unique<QFontMetricsF>(f.toFont(), &layoutDevice())).first;
+        it = cache.emplace(key, std::make_unique<QFontMetricsF>(ReportQFont(f), &layoutDevice())).first;
     return *it->second;
 }
 
@@ -132,43 +132,6 @@ QStringList WrapText(const QString& text, const TRptFont& font, double width, bo
     return out;
 }
 
-// --- printables
-namespace {
-TRptPrintable textPrintable(TRptPrintable::Kind kind, const QString& text, const QRectF& box, int alignment)
-{
-    TRptPrintable p;
-    p.kind = kind;
-    p.text = text;
-    p.box = box;
-    p.alignment = alignment;
-    return p;
-}
-} // namespace
-
-TRptPrintable TsQRLabel(const QString& caption, const QRectF& box, int alignment)
-{
-    return textPrintable(TRptPrintable::Label, caption, box, alignment);
-}
-
-TRptPrintable TsQRExpr(const QString& expression, const QRectF& box, int alignment)
-{
-    return textPrintable(TRptPrintable::Expr, expression, box, alignment);
-}
-
-TRptPrintable TsQRDBText(const QString& field, const QRectF& box, int alignment)
-{
-    return textPrintable(TRptPrintable::DBText, field, box, alignment);
-}
-
-// --- the label sheet
-QPointF TReportDef::labelPosition(int n) const
-{
-    const int cols = qMax(1, labels.columns);
-    const int slot = n % labelsPerPage();
-    return QPointF(margins.left() + (slot % cols) * (labels.width + labels.columnGap),
-                   margins.top() + (slot / cols) * (labels.height + labels.rowGap));
-}
-
 // --- data
 TRptDataSet::TRptDataSet(TDataSet* dataSet, QString name) : m_ds(dataSet), m_name(std::move(name))
 {
@@ -209,6 +172,7 @@ bool TRptDataSet::FieldValue(const QString& field, QVariant* value) const
 struct TReportRun::TBandRun {
     const TRptBand* band = nullptr;
     std::vector<std::unique_ptr<TRptExpr>> exprs;   // per printable; null for fixed ones
+    std::vector<QImage> images;                     // per printable, decoded once; null for the rest
     TRptExpr group;
     TRptExpr printIf;
     bool conditional = false;
@@ -231,6 +195,7 @@ TReportRun::TReportRun(const TReportDef& def, TRptData* data, QHash<QString, QVa
                 m_needsCount = m_needsCount || e->UsesPageCount();
             }
             run->exprs.push_back(std::move(e));
+            run->images.push_back(p.kind == TRptPrintable::Image ? QImage::fromData(p.image) : QImage());
         }
         if (b.kind == TRptBand::GroupHeader)
             run->group.Parse(b.groupExpr);
@@ -322,12 +287,13 @@ double TReportRun::bandHeight(const TBandRun& run) const
     return h;
 }
 
-void TReportRun::emitItem(const TRptPrintable& p, TRptExpr* expr, TReportPage* page, QPointF origin, double bandWidth)
+void TReportRun::emitItem(const TRptPrintable& p, TRptExpr* expr, const QImage& image, TReportPage* page, QPointF origin,
+                          double bandWidth)
 {
     QRectF box = p.box.translated(origin);
     TRptItem it;
-    it.color = p.color;
-    it.background = p.background;
+    it.color = QColor::fromRgba(p.color);
+    it.background = qAlpha(p.background) ? QColor::fromRgba(p.background) : QColor();
     it.frame = p.frame;
     it.frameWidth = p.frameWidth;
     switch (p.kind) {
@@ -388,7 +354,7 @@ void TReportRun::emitItem(const TRptPrintable& p, TRptExpr* expr, TReportPage* p
         return;
     case TRptPrintable::Image:
         it.kind = TRptItem::Image;
-        it.image = p.image;
+        it.image = image;
         it.box = box;
         page->items.append(std::move(it));
         return;
@@ -400,7 +366,7 @@ void TReportRun::emitItem(const TRptPrintable& p, TRptExpr* expr, TReportPage* p
         TRptItem text;
         text.kind = TRptItem::Text;
         text.font = p.font;
-        text.color = p.color;
+        text.color = it.color;
         text.alignment = Qt::AlignHCenter;
         text.lineHeight = LineHeightMm(p.font);
         if (!drawing.error.isEmpty()) {
@@ -439,10 +405,10 @@ void TReportRun::printBand(TBandRun& run, TReportPage* page, QPointF origin, dou
         if (grown > 1e-9 && isText(p) && p.frame != rfNone && p.box.top() < 1e-6 && p.box.bottom() > run.band->height - 1e-6) {
             TRptPrintable cell = p;
             cell.box.setHeight(p.box.height() + grown);
-            emitItem(cell, run.exprs[size_t(i)].get(), page, origin, bandWidth);
+            emitItem(cell, run.exprs[size_t(i)].get(), run.images[size_t(i)], page, origin, bandWidth);
             continue;
         }
-        emitItem(p, run.exprs[size_t(i)].get(), page, origin, bandWidth);
+        emitItem(p, run.exprs[size_t(i)].get(), run.images[size_t(i)], page, origin, bandWidth);
     }
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 
-// The report engine: a report is a page, an optional label sheet and bands of printables
-// (fixed texts, expressions, data fields, shapes, lines, images and bar codes). A run walks the
-// data and makes the pages one at a time, so a preview can show the first page while the rest
-// are still to come, and stop early. Every length is in millimetres.
+// The report engine: a run of a report (its template, uReportTemplate.h) walks the data and
+// makes the pages one at a time, so a preview can show the first page while the rest are still
+// to come, and stop early. Texts are measured with the fonts' metrics. Every length is in
+// millimetres.
 
 #include "uPrintSeam.h"
 #include "uReportExpr.h"
 #include "uReportPage.h"
+#include "uReportTemplate.h"
 
 #include <QHash>
 #include <QMarginsF>
@@ -16,74 +17,6 @@
 #include <vector>
 
 class TDataSet;
-
-struct TRptPrintable {
-    enum Kind { Label, Expr, DBText, Shape, Ellipse, Line, Image, Barcode };
-    Kind kind = Label;
-    QRectF box;                          // within the band (or the label)
-    QString text;                        // Label: caption; Expr and Barcode: expression; DBText: field
-    QString mask;                        // number format of an expression
-    TRptFont font;
-    int alignment = Qt::AlignLeft;       // with Qt::AlignTop the lines start at the top, else centred
-    bool alignToBand = false;            // aligned within the band's width instead of the box
-    bool autoSize = false;               // one line per text line, as wide as it needs
-    bool wordWrap = true;
-    bool autoStretch = false;            // the band grows to show every line
-    bool resetAfterPrint = false;        // aggregates start afresh after each print
-    int frame = rfNone;
-    double frameWidth = 0.2;
-    QColor color = Qt::black;
-    QColor background;
-    QString symbology = QStringLiteral("Code128");
-    bool showText = true;                // a bar code's text under its bars
-    QImage image;
-};
-
-// The three text printables: a fixed caption, an expression, a data field ("Field" or
-// "DataSet.Field"); TsQRCustomLabel is what they share.
-using TsQRCustomLabel = TRptPrintable;
-TRptPrintable TsQRLabel(const QString& caption, const QRectF& box, int alignment = Qt::AlignLeft);
-TRptPrintable TsQRExpr(const QString& expression, const QRectF& box, int alignment = Qt::AlignLeft);
-TRptPrintable TsQRDBText(const QString& field, const QRectF& box, int alignment = Qt::AlignLeft);
-
-struct TRptBand {
-    // After each record of the detail (the master), every sub-detail prints its header, one row
-    // per record of its own data and its footer, whose aggregates run over those rows.
-    // A Child band prints right after the band before it, whenever that one prints.
-    enum Kind { Title, PageHeader, ColumnHeader, GroupHeader, Detail, GroupFooter, Summary, PageFooter,
-                SubHeader, SubDetail, SubFooter, Child };
-    Kind kind = Detail;
-    double height = 10;
-    QString groupExpr;                   // GroupHeader/GroupFooter: a new group when its value changes
-    QString dataName;                    // Sub*: the name of the detail data the band belongs to
-    QString printIf;                     // an expression: the band prints only when it is True
-    QList<TRptPrintable> items;
-};
-
-// Labels on a sheet: the detail band is one label, placed across, then down.
-struct TRptLabelSheet {
-    bool enabled = false;
-    double width = 60;
-    double height = 30;
-    int columns = 3;
-    int rows = 8;
-    double columnGap = 0;
-    double rowGap = 0;
-};
-
-struct TReportDef {
-    QString name;
-    QSizeF paper{210, 297};              // portrait size
-    bool landscape = false;
-    QMarginsF margins{15, 20, 15, 20};
-    TRptLabelSheet labels;
-    QList<TRptBand> bands;
-
-    QSizeF pageSize() const { return landscape ? paper.transposed() : paper; }
-    // The label sheet's position of label n (from 0), relative to the page.
-    QPointF labelPosition(int n) const;
-    int labelsPerPage() const { return qMax(1, labels.columns) * qMax(1, labels.rows); }
-};
 
 // The records a report walks.
 class TRptData {
@@ -150,7 +83,8 @@ private:
     // The band with the children that print with it now.
     double unitHeight(const TBandRun& band) const;
     bool printsNow(const TBandRun& band) const;
-    void emitItem(const TRptPrintable& p, TRptExpr* expr, TReportPage* page, QPointF origin, double bandWidth);
+    void emitItem(const TRptPrintable& p, TRptExpr* expr, const QImage& image, TReportPage* page, QPointF origin,
+                  double bandWidth);
     void recordPrinted();
     void subRecordPrinted(const QString& dataName);
     TRptData* detailData(const QString& name) const;

@@ -9,13 +9,13 @@
 #include <QFont>
 #include <QPainter>
 
-QFont TRptFont::toFont() const
+QFont ReportQFont(const TRptFont& font)
 {
-    QFont f(family);
-    f.setPointSizeF(pointSize);
-    f.setBold(bold);
-    f.setItalic(italic);
-    f.setUnderline(underline);
+    QFont f(font.family);
+    f.setPointSizeF(font.pointSize);
+    f.setBold(font.bold);
+    f.setItalic(font.italic);
+    f.setUnderline(font.underline);
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setKerning(false);
     return f;
@@ -66,7 +66,7 @@ void paintFrame(QPainter& p, const TRptItem& it, double s)
 // page looks the same at every zoom.
 QFont deviceFont(const TRptFont& f, double s)
 {
-    QFont font = f.toFont();
+    QFont font = ReportQFont(f);
     font.setPixelSize(std::max(1, int(f.pointSize * 25.4 / 72.0 * s + 0.5)));
     return font;
 }

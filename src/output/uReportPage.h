@@ -5,6 +5,8 @@
 // with unhinted font metrics, so the screen, the printer, a PDF file and a saved .QRP file show
 // the same lines on the same pages; painting only scales the list onto a device.
 
+#include "uReportTemplate.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
@@ -17,20 +19,9 @@
 class QFont;
 class QPainter;
 
-struct TRptFont {
-    QString family = QStringLiteral("宋体");
-    double pointSize = 9;
-    bool bold = false;
-    bool italic = false;
-    bool underline = false;
-
-    // The font to measure and paint with: unhinted, so widths scale with the size alone.
-    QFont toFont() const;
-    bool operator==(const TRptFont&) const = default;
-};
-
-// Which sides of a box carry a frame line.
-enum TRptFrameSide : int { rfNone = 0, rfLeft = 1, rfTop = 2, rfRight = 4, rfBottom = 8, rfAll = 15 };
+// The font to measure and paint a report's text with: unhinted, so widths scale with the size
+// alone.
+QFont ReportQFont(const TRptFont& font);
 
 struct TRptItem {
     enum Kind : int { Text, Line, Rect, Ellipse, Image, Bars };

@@ -1,5 +1,6 @@
 #include "uVXTranOut.h"
 
+#include "uDataSet.h"
 #include "uDataSetModel.h"
 #include "uGridPrinter.h"
 #include "uHelpTopics.h"
@@ -10,6 +11,7 @@
 #include "uVXGuard.h"
 
 #include <QButtonGroup>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -17,6 +19,8 @@
 #include <QKeyEvent>
 #include <QIdentityProxyModel>
 #include <QLabel>
+#include <QPaintDevice>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -24,6 +28,34 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+
+TExcelColumnSource GridColumnSource(TVXCustomDBGrid* grid)
+{
+    TExcelColumnSource source;
+    if (!grid)
+        return source;
+    source.dataSet = grid->HostDataSet();
+    for (int i = 0; i < grid->DataColCount(); ++i) {
+        TVXColumn* c = grid->DataColumn(i);
+        TListColumn column;
+        column.field = c->FieldName();
+        column.caption = c->Title()->Caption();
+        column.width = c->Width();
+        column.alignment = c->Alignment();
+        source.columns.append(column);
+    }
+    return source;
+}
+
+namespace {
+// The grid's columns for the text and HTML exports; without a grid there is nothing to export.
+TExcelColumnSource exportedColumns(TVXCustomDBGrid* grid)
+{
+    if (!grid)
+        throw TVXDBToTextError(u"网格参数不存在"_s);
+    return GridColumnSource(grid);
+}
+} // namespace
 
 TFrmTranOut::TFrmTranOut(QWidget* parent)
     : QDialog(parent)
@@ -138,8 +170,8 @@ void TFrmTranOut::BtnOKClick()
             ExportColumnsToExcelFile(QString(), QString(), GridColumnSource(Grid), TExcelFinish::Framed, file);
         break;
     }
-    case itTxt: Text.SaveGridToFile(Grid, name); break;
-    case itHtml: Html.SaveGridToFile(Grid, name); break;
+    case itTxt: Text.SaveToFile(exportedColumns(Grid), name); break;
+    case itHtml: Html.SaveToFile(exportedColumns(Grid), name); break;
     case itDbf:
         dbf.DataSet = Grid ? Grid->HostDataSet() : nullptr;
         if (!Grid)
@@ -213,4 +245,107 @@ bool PrintDBGrid(TVXCustomDBGrid* grid, const QString& title1, const QString& ti
         return true;
     }
     return printer.Print(grid);
+}
+
+TVXDatasetToPrinter::TVXDatasetToPrinter()
+    : m_bodyFont(u"Arial"_s)
+    , m_titleFont(u"Arial"_s)
+{
+    m_bodyFont.setPointSize(10);
+    m_titleFont.setPointSize(16);
+    m_titleFont.setBold(true);
+}
+
+int TVXDatasetToPrinter::Render(QPaintDevice* device, const std::function<void()>& newPage) const
+{
+    if (!DataSet || !DataSet->Active())
+        return 0;
+    QPainter p;
+    if (!p.begin(device))
+        return 0;
+    // A margin step is a millimetre of the device.
+    const double unitX = device->logicalDpiX() / 25.4;
+    const double unitY = device->logicalDpiY() / 25.4;
+    const int pageWidth = device->width();
+    const int pageHeight = device->height();
+    QFont body(m_bodyFont, device);
+    QFont title(m_titleFont, device);
+    const int lineHeight = QFontMetrics(body, device).height();
+    const int bottomReserve = lineHeight * (int(Footer.size()) + 1);
+
+    struct Column {
+        const TField* field;
+        int width;
+    };
+    std::vector<Column> columns;
+    {
+        const QFontMetrics fm(body, device);
+        for (int i = 0; i < DataSet->FieldCount(); ++i) {
+            const TField* f = DataSet->Fields(i);
+            if (!f->Visible())
+                continue;
+            const int chars = std::max(int(f->DisplayLabel().size()), std::min(f->DisplayWidth(), 40));
+            columns.push_back({f, fm.horizontalAdvance(u'0') * (chars + 2)});
+        }
+    }
+    const int left = int(LeftMargin * unitX);
+    int y = 0;
+    auto centred = [&](const QString& text, const QFont& font) {
+        p.setFont(font);
+        const int w = QFontMetrics(font, device).horizontalAdvance(text);
+        p.drawText((pageWidth - w) / 2, y + QFontMetrics(font, device).ascent(), text);
+    };
+    auto line = [&](const std::function<QString(const TField*)>& textOf) {
+        int x = left;
+        for (const Column& c : columns) {
+            p.drawText(x, y + QFontMetrics(p.font(), device).ascent(), textOf(c.field));
+            x += c.width;
+        }
+        y += lineHeight;
+    };
+    auto pageHead = [&] {
+        y = int(TopMargin * unitY);
+        for (const QString& h : Header) {
+            centred(h, body);
+            y += lineHeight;
+        }
+        y += 2 * lineHeight;
+        if (!Title.isEmpty()) {
+            centred(Title, title);
+            y += 2 * lineHeight;
+        }
+        QFont bold = body;
+        bold.setBold(true);
+        p.setFont(bold);
+        line([](const TField* f) { return f->DisplayLabel(); });
+        p.setFont(body);
+    };
+    auto pageFoot = [&] {
+        y = pageHeight - bottomReserve - 10;
+        for (const QString& f : Footer) {
+            centred(f, body);
+            y += lineHeight;
+        }
+        p.setFont(body);
+    };
+    int pages = 1;
+    pageHead();
+    for (DataSet->First(); !DataSet->Eof();) {
+        line([](const TField* f) { return ExportCellText(f); });
+        DataSet->Next();
+        if (!DataSet->Eof() && pageHeight - bottomReserve < y + lineHeight) {
+            pageFoot();
+            newPage();
+            ++pages;
+            pageHead();
+        }
+    }
+    pageFoot();
+    p.end();
+    return pages;
+}
+
+bool TVXDatasetToPrinter::Print(QWidget* parent) const
+{
+    return PrintSeam().print(*this, parent);
 }

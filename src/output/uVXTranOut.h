@@ -2,11 +2,14 @@
 
 // The grid's export dialog ("数据导出窗口"): Word, Excel, text, HTML or dBase, into a file the
 // operator names. The Word and Excel routes ask for their file themselves; the other three take
-// the name typed (or picked with the edit's button) in the dialog.
+// the name typed (or picked with the edit's button) in the dialog. Also the grid's columns as
+// the exports see them, and a dataset printed as a plain list.
 
+#include "uPrintSeam.h"
 #include "uVxdbTrans.h"
 
 #include <QDialog>
+#include <QFont>
 #include <QPointer>
 
 class QButtonGroup;
@@ -15,6 +18,34 @@ class QLabel;
 class QPushButton;
 class TVXCustomDBGrid;
 class TVXEdit;
+
+// The grid's dataset and visible columns (field, title caption, width, alignment), left to
+// right; no dataset for no grid.
+TExcelColumnSource GridColumnSource(TVXCustomDBGrid* grid);
+
+// A dataset printed as a plain list: the header lines centred, the title, the captions in bold
+// and one line per record, the footer lines at the foot of each page.
+class TVXDatasetToPrinter : public TPrintDocument {
+public:
+    TVXDatasetToPrinter();
+
+    TDataSet* DataSet = nullptr;
+    QString Title;
+    QStringList Header;
+    QStringList Footer;
+    int LeftMargin = 10;   // margin steps (millimetres)
+    int TopMargin = 5;
+
+    QString DocumentName() const override { return Title; }
+    QMarginsF PageMargins() const override { return {}; }
+    int Render(QPaintDevice* device, const std::function<void()>& newPage) const override;
+    // Through the print seam; false when cancelled.
+    virtual bool Print(QWidget* parent = nullptr) const;
+
+private:
+    QFont m_bodyFont;
+    QFont m_titleFont;
+};
 
 class TFrmTranOut : public QDialog {
     Q_OBJECT

@@ -5,6 +5,7 @@
 #include "uExcelExport.h"
 #include "uGridLayout.h"
 #include "uGridPrinter.h"
+#include "uListGrid.h"
 #include "uPublic.h"
 #include "uSetInterface.h"
 #include "uSqlDataSet.h"

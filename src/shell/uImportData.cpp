@@ -8,6 +8,7 @@
 #include "uPublic.h"
 #include "uSaveFile.h"
 #include "uSchema.h"
+#include "uSheetReader.h"
 #include "uSqlDataSet.h"
 #include "uVXADODB.h"
 #include "uVXDBGrid.h"
@@ -405,18 +406,13 @@ bool TFrmImportData::readSource()
 {
     const QString file = QDir::fromNativeSeparators(EdtFile->text().trimmed());
     if (RbExcel->isChecked()) {
-        // The reader replaces the definitions once it has read the workbook: a marker left in
-        // them tells a workbook that could not be read (named in a message already) from a
-        // sheet without titles in the row given.
-        tblImportData.Close();
-        tblImportData.FieldDefs().Clear();
-        tblImportData.FieldDefs().Add(u"__unread"_s, ftInteger);
         const int firstRow = std::max(1, boxValue(EdtFirstRow, 1));
-        ImportExcelSheet(file, firstRow, std::max(1, boxValue(EdtFirstCol, 1)), boxValue(EdtCols, 20),
-                         boxValue(EdtRows, 30), &tblImportData);
-        if (!tblImportData.Active()) {
-            if (tblImportData.FieldDefs().IndexOf(u"__unread"_s) < 0)
-                ShowError(u"%1 的第 %2 行没有列标题。"_s.arg(QDir::toNativeSeparators(file)).arg(firstRow));
+        const QString error = ImportExcelSheet(file, firstRow, std::max(1, boxValue(EdtFirstCol, 1)), boxValue(EdtCols, 20),
+                                               boxValue(EdtRows, 30), &tblImportData);
+        if (!error.isEmpty() || !tblImportData.Active()) {
+            ShowError(!error.isEmpty() ? error
+                                       : u"%1 的第 %2 行没有列标题。"_s.arg(QDir::toNativeSeparators(file)).arg(firstRow));
+            tblImportData.Close();
             tblImportData.FieldDefs().Clear();
             return false;
         }

@@ -334,7 +334,20 @@ TEST_P(ImportWizardTest, ADamagedSourceIsNamedAndTheWizardStays)
         EXPECT_EQ(wizard->PageName(), u"ImportType"_s);
         ASSERT_EQ(seam.shown.size(), 1);
         EXPECT_TRUE(seam.lastText().contains(QString::fromLatin1(c.name))) << seam.lastText().toStdString();
+        if (!c.dbf) {
+            EXPECT_TRUE(seam.lastText().startsWith(u"没有发现Excel,或是设置有误!"_s)) << seam.lastText().toStdString();
+        }
     }
+    // A workbook without titles in the row given: told once, and the wizard stays.
+    click(wizard->RbExcel);
+    wizard->EdtFile->setText(QDir::toNativeSeparators(sheet));
+    wizard->EdtFirstRow->setText(u"9"_s);
+    seam.clear();
+    click(wizard->BtnNext);
+    EXPECT_EQ(wizard->PageName(), u"ImportType"_s);
+    EXPECT_EQ(seam.texts(), QStringList{u"%1 的第 9 行没有列标题。"_s.arg(QDir::toNativeSeparators(sheet))});
+    wizard->EdtFirstRow->setText(u"1"_s);
+    click(wizard->RbDbf);
     // A dBase table whose header claims 3,158,832 records and holds two: refused at once.
     const QString lying = dir.filePath(u"lying.dbf"_s);
     WriteReaderDbf(lying, {{"R007", "王五", QDate(2026, 5, 1), 'T', 1}, {"R008", "赵六", {}, 0, 0}});

@@ -7,6 +7,7 @@
 #include "MainWindowFixture.h"
 #include "RtfReader.h"
 #include "uGridTools.h"
+#include "uListGrid.h"
 #include "uMDIBaseData.h"
 #include "uSheetReader.h"
 #include "uSqlDataSet.h"

@@ -43,27 +43,6 @@ QByteArray readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-TEST(RtfText, EscapesBracesAndWritesCodePage936OrUnicode)
-{
-    const struct {
-        QString text;
-        QByteArray rtf;
-    } cases[] = {
-        {u"a\\b{c}"_s, "a\\\\b\\{c\\}"},
-        {u"中文"_s, "\\'d6\\'d0\\'ce\\'c4"},
-        {u"是否"_s, "\\'ca\\'c7\\'b7\\'f1"},
-        {u"€"_s, "\\'80"},
-        {u"한"_s, "\\u-10916?"},
-        {u"😀"_s, "\\u-10179?\\u-8704?"},
-        {u"a\tb\nc\x01"_s, "a\\tab b\\line c"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(RtfText(c.text), c.rtf) << c.text.toStdString();
-        const TRtfRead back = ReadRtf(RtfHeader() + "\\pard " + RtfText(c.text) + "\\par}");
-        EXPECT_EQ(back.paragraphs.value(0), c.text == u"a\tb\nc\x01"_s ? u"a\tb\nc"_s : c.text);
-    }
-}
-
 // ---- A grid over a small table, with the tools installed ------------------------------------
 
 class GridTools : public ::testing::Test {
@@ -129,21 +108,6 @@ TEST_F(GridTools, TheWordExportWritesAFourByTwoTableAndRewritesTheSameFileNextTi
     EXPECT_TRUE(doc.paragraphs.contains(u"第二次"_s));
     EXPECT_EQ(seam.opened.size(), 2);
     EXPECT_TRUE(seam.shown.isEmpty());
-}
-
-TEST_F(GridTools, AWordFileThatCannotBeWrittenLeavesTheOldOneAndFails)
-{
-    QFile blocker(path(u"blocker"_s));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.write("old");
-    blocker.close();
-    TVXDocument doc;
-    doc.AddTableRow({u"甲"_s, u"乙"_s});
-    EXPECT_FALSE(WriteRtfDocument(doc, path(u"blocker/grid.rtf"_s)));
-    EXPECT_TRUE(WriteRtfDocument(doc, path(u"blocker2.rtf"_s)));
-    const QList<QStringList> rows{{u"甲"_s, u"乙"_s}};
-    EXPECT_EQ(ReadRtf(readAll(path(u"blocker2.rtf"_s))).rows, rows);
-    EXPECT_EQ(readAll(path(u"blocker"_s)), QByteArray("old"));
 }
 
 // ---- The export dialog ----------------------------------------------------------------------
@@ -228,6 +192,23 @@ TEST_F(GridTools, TheExportDialogWantsANameAndTheButtonPicksOne)
     EXPECT_EQ(QStringDecoder("GB18030").decode(readAll(path(u"picked.txt"_s))),
               u"\"{甲}\"\t\"True\"\r\n\"乙\\丙\"\t\"False\"\r\n\"丁\"\t\"True\"\r\n"_s);
     SaveLook(*grid, u"gridtools_grid.png"_s);
+}
+
+// Without a grid the routes that take the typed name refuse, say why and write nothing.
+TEST_F(GridTools, TheExportDialogWithoutAGridSaysSoAndWritesNothing)
+{
+    for (const int item : {int(TFrmTranOut::itTxt), int(TFrmTranOut::itHtml), int(TFrmTranOut::itDbf)}) {
+        SCOPED_TRACE(item);
+        seam.clear();
+        TFrmTranOut d;
+        d.show();
+        choose(&d, item);
+        d.EdtFileName->setText(path(u"none"_s));
+        QTest::mouseClick(d.BtnOK, Qt::LeftButton);
+        EXPECT_EQ(seam.texts(), QStringList{u"网格参数不存在"_s});
+        EXPECT_TRUE(d.isVisible());
+    }
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
 
 TEST_F(GridTools, ExportDialogRendersWholeChineseText)

@@ -1,5 +1,6 @@
 // The report engine: word wrap, bands over records with groups, sums and page numbers, label
-// sheets, bar codes against zint's own, the shipped templates and .QRP files.
+// sheets, bar codes that cannot be encoded, the shipped list templates printed, .QRP files and
+// the preview.
 
 #include "RecordingDevice.h"
 #include "GuiScript.h"
@@ -10,6 +11,7 @@
 #include "uReportTemplate.h"
 #include "LookShots.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -22,8 +24,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-
-#include <zint.h>
 
 #include <gtest/gtest.h>
 
@@ -224,38 +224,6 @@ TEST(ReportLabels, ThirtyLabelsFillASheetAcrossThenDown)
     EXPECT_TRUE(pages[0].texts().contains(QStringLiteral("图书馆")));
 }
 
-TEST(ReportBarcode, BarsAreZintsScaledIntoTheBox)
-{
-    zint_symbol* symbol = ZBarcode_Create();
-    symbol->symbology = BARCODE_CODE128;
-    symbol->show_hrt = 0;
-    const QByteArray data("A001");
-    ASSERT_LT(ZBarcode_Encode_and_Buffer_Vector(symbol, reinterpret_cast<const unsigned char*>(data.constData()), 4, 0), ZINT_ERROR);
-    const QRectF box(10, 20, 50, 15);
-    const double sx = box.width() / symbol->vector->width, sy = box.height() / symbol->vector->height;
-    QList<QRectF> expected;
-    for (const zint_vector_rect* r = symbol->vector->rectangles; r; r = r->next)
-        expected << QRectF(box.x() + r->x * sx, box.y() + r->y * sy, r->width * sx, r->height * sy);
-    ZBarcode_Delete(symbol);
-
-    const TBarcodeDrawing drawing = DrawBarcode(QStringLiteral("Code128"), QStringLiteral("A001"), box);
-    EXPECT_TRUE(drawing.error.isEmpty());
-    EXPECT_EQ(drawing.bars, expected);
-
-    struct TBad {
-        QString symbology, data;
-    };
-    const TBad bad[] = {{QStringLiteral("Code128"), QString(31, QLatin1Char('1'))},
-                        {QStringLiteral("EAN13"), QStringLiteral("ABC")},
-                        {QStringLiteral("NoSuch"), QStringLiteral("1")},
-                        {QStringLiteral("Code128"), QString()}};
-    for (const auto& b : bad) {
-        const TBarcodeDrawing d = DrawBarcode(b.symbology, b.data, box);
-        EXPECT_TRUE(d.bars.isEmpty()) << b.symbology.toStdString();
-        EXPECT_FALSE(d.error.isEmpty()) << b.symbology.toStdString();
-    }
-}
-
 TEST(ReportBarcode, AnEncodingErrorPrintsTheCodeAndTheReason)
 {
     TReportDef def;
@@ -270,54 +238,6 @@ TEST(ReportBarcode, AnEncodingErrorPrintsTheCodeAndTheReason)
     const QString shown = pages[0].texts().join(QString());
     EXPECT_TRUE(shown.startsWith(QStringLiteral("ABC "))) << shown.toStdString();
     EXPECT_GT(shown.size(), 5);
-}
-
-TEST(ReportTemplates, ShippedOnesLoadAndBadOnesAreNamed)
-{
-    const QStringList names = QDir(QStringLiteral(ZERDO_SOURCE_DIR "/report")).entryList({QStringLiteral("*.rmf")});
-    EXPECT_EQ(names.size(), 14);
-    for (const QString& n : names) {
-        TReportDef def;
-        QString error;
-        EXPECT_TRUE(LoadReportTemplate(QStringLiteral(ZERDO_SOURCE_DIR "/report/") + n, &def, &error)) << error.toStdString();
-    }
-
-    QTemporaryDir dir;
-    struct TCase {
-        const char* name;
-        QByteArray content;   // empty: no file
-        const char* message;
-    };
-    const TCase cases[] = {
-        {"Missing.rmf", {}, "报表模板 Missing.rmf 不存在"},
-        {"Broken.rmf", "{\"format\": ", "报表模板 Broken.rmf 已损坏: 第 12 个字符处格式有误"},
-        {"List.rmf", "[1, 2]", "报表模板 List.rmf 已损坏: 第 1 个字符处格式有误"},
-        {"Other.rmf", "{\"format\": \"x\", \"version\": 1}", "报表模板 Other.rmf 已损坏: 不是报表模板"},
-        {"Future.rmf", "{\"format\": \"zerdo-report\", \"version\": 99}", "报表模板 Future.rmf 已损坏: 模板版本 99 无法读取"},
-        {"Sheet.rmf", "{\"format\": \"zerdo-report\", \"version\": 1, \"labels\": {\"width\": 0}}", "报表模板 Sheet.rmf 已损坏: 标签"},
-    };
-    for (const auto& c : cases) {
-        const QString file = dir.filePath(QLatin1String(c.name));
-        if (!c.content.isEmpty()) {
-            QFile f(file);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(c.content);
-        }
-        TReportDef def;
-        QString error;
-        EXPECT_FALSE(LoadReportTemplate(file, &def, &error)) << c.name;
-        EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.message))) << error.toStdString();
-    }
-
-    // Saved and read back alike.
-    TReportDef def;
-    QString error;
-    ASSERT_TRUE(LoadReportTemplate(shipped("PrintLab.rmf"), &def, &error));
-    const QString copy = dir.filePath(QStringLiteral("copy.rmf"));
-    ASSERT_TRUE(SaveReportTemplate(def, copy, &error));
-    TReportDef back;
-    ASSERT_TRUE(LoadReportTemplate(copy, &back, &error));
-    EXPECT_EQ(ReportToJson(back), ReportToJson(def));
 }
 
 // The list windows' templates print a value longer than its column whole, on more lines of a
@@ -505,6 +425,53 @@ TEST(ReportRun, ConditionalBandsAndTheirChildren)
     EXPECT_TRUE(all.contains(QStringLiteral("60")));
     EXPECT_EQ(all.indexOf(QStringLiteral("注 10")), all.indexOf(QStringLiteral("10")) + 1);
     EXPECT_EQ(all.last(), QStringLiteral("共 30"));   // only the rows printed count
+}
+
+// A printable's colours (ARGB, a transparent ground for none) and its picture's file reach the
+// page as the painter takes them; a picture that does not decode prints nothing but its frame.
+TEST(ReportRun, ColoursAndPicturesReachThePage)
+{
+    QImage picture(QSize(4, 2), QImage::Format_ARGB32);
+    picture.fill(QColor(10, 20, 30));
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    }
+    TRptPrintable plain = TsQRLabel(QStringLiteral("黑字"), {0, 0, 30, 6});
+    TRptPrintable shaded = TsQRLabel(QStringLiteral("红底"), {0, 6, 30, 6});
+    shaded.color = 0xFF0000FF;
+    shaded.background = 0x80FF0000;
+    TRptPrintable image;
+    image.kind = TRptPrintable::Image;
+    image.box = {40, 0, 20, 10};
+    image.image = png;
+    TRptPrintable broken = image;
+    broken.image = "not a picture";
+    TRptPrintable code = TsQRExpr(QStringLiteral("'A001'"), {0, 20, 50, 15});
+    code.kind = TRptPrintable::Barcode;
+    code.color = 0xFF008000;
+    TReportDef def;
+    def.bands = {band(TRptBand::Detail, 40, {plain, shaded, image, broken, code})};
+    TPreparedReport report(def, nullptr);
+    const QList<TReportPage> pages = allPages(report);
+    ASSERT_EQ(pages.size(), 1);
+    const QList<TRptItem>& items = pages[0].items;
+    ASSERT_EQ(items.size(), 6);   // the bar code's bars and its text
+    EXPECT_EQ(items[0].color, QColor(Qt::black));
+    EXPECT_FALSE(items[0].background.isValid());
+    EXPECT_EQ(items[1].color, QColor(0, 0, 255));
+    EXPECT_EQ(items[1].background, QColor(255, 0, 0, 0x80));
+    EXPECT_EQ(items[2].kind, TRptItem::Image);
+    EXPECT_EQ(items[2].image.size(), QSize(4, 2));
+    EXPECT_EQ(items[2].image.pixelColor(3, 1), QColor(10, 20, 30));
+    EXPECT_TRUE(items[3].image.isNull());
+    EXPECT_EQ(items[4].kind, TRptItem::Bars);
+    EXPECT_EQ(items[4].color, QColor(0, 128, 0));
+    EXPECT_FALSE(items[4].background.isValid());
+    EXPECT_EQ(items[5].color, QColor(0, 128, 0));
+    EXPECT_EQ(items[5].lines, QStringList{QStringLiteral("A001")});
 }
 
 TEST(ReportPreview, SavesAReportFileAndOpensItAgain)

@@ -8,6 +8,7 @@
 #include "TestDb.h"
 #include "uImportRules.h"
 #include "uPubRoutines.h"
+#include "uSheetReader.h"
 #include "uVXADODB.h"
 #include "uVxMemTable.h"
 
@@ -105,7 +106,7 @@ protected:
     {
         TScriptedSeam seam;
         TVxMemTable source;
-        ImportExcelSheet(bookSheet(), 1, 1, 10, 100, &source);
+        EXPECT_EQ(ImportExcelSheet(bookSheet(), 1, 1, 10, 100, &source), QString());
         EXPECT_TRUE(seam.shown.isEmpty());
         return TImportRules(db()).Import(source, bookMap(), u"BookInfo"_s, u"Code"_s, overwrite);
     }
@@ -375,7 +376,7 @@ $wb->close();
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
     TScriptedSeam seam;
     TVxMemTable source;
-    ImportExcelSheet(path, 1, 1, 10, 100, &source);
+    ASSERT_EQ(ImportExcelSheet(path, 1, 1, 10, 100, &source), QString());
     ASSERT_TRUE(source.Active());
     const TImportResult r = TImportRules(db()).Import(source, bookMap(), u"BookInfo"_s, u"Code"_s, false);
     EXPECT_EQ(r.added, 1);
@@ -396,7 +397,7 @@ TEST_P(ImportRulesDb, ImportedNamesGetTheirSearchCodesUnlessTheFileGivesThem)
     WriteXlsx(path, {{u"条码"_s, u"书名"_s, u"拼音"_s}, {u"C1"_s, u"红楼梦"_s, {}}, {u"C2"_s, longName, {}},
                      {u"C3"_s, {}, {}}, {u"C4"_s, u"红楼梦"_s, u"own"_s}});
     TVxMemTable source;
-    ImportExcelSheet(path, 1, 1, 3, 10, &source);
+    ASSERT_EQ(ImportExcelSheet(path, 1, 1, 3, 10, &source), QString());
     ASSERT_EQ(source.RecordCount(), 4);
     const auto codes = [&] {
         QStringList out;

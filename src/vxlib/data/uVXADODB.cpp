@@ -2,7 +2,6 @@
 
 #include "uDbEngine.h"
 #include "uMsgSeam.h"
-#include "uSheetReader.h"
 #include "uTableDef.h"
 
 #include <QCoreApplication>
@@ -480,64 +479,6 @@ bool LoadTableToMemTable(const QString& fileName, TVXCustomMemTable* table)
     }
     table->First();
     return true;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Workbook sheets
-
-bool ImportExcelSheet(const QString& fileName, int firstRow, int firstCol, int colCount, int rowCount,
-                      TVXCustomMemTable* table)
-{
-    TWorkbookData book;
-    QString error;
-    if (!ReadWorkbook(fileName, &book, &error) || book.sheets.isEmpty()) {
-        showMessage(u"没有发现Excel,或是设置有误!"_s + u'\n' + QDir::toNativeSeparators(fileName) +
-                    (error.isEmpty() ? QString() : u": "_s + error));
-        return false;
-    }
-    const TSheetData& sheet = book.sheets.at(std::clamp(book.activeSheet, 0, int(book.sheets.size()) - 1));
-    table->Close();
-    table->FieldDefs().Clear();
-    firstRow = std::max(firstRow, 1);
-    firstCol = std::max(firstCol, 1);
-    const int lastRow = std::min<qint64>(qint64(firstRow) + std::max(rowCount, 0), sheet.rows);
-    std::vector<int> columns;
-    for (int c = firstCol; c <= firstCol + std::max(colCount, 0) && c <= sheet.columns; ++c) {
-        QString name = sheet.Text(firstRow, c).trimmed();
-        if (name.isEmpty())
-            continue;
-        while (table->FieldDefs().IndexOf(name) >= 0)
-            name += u'1';
-        // Long enough for the longest value of the column.
-        qsizetype longest = 100;
-        for (int r = firstRow + 1; r <= lastRow; ++r)
-            longest = std::max(longest, sheet.Text(r, c).size());
-        if (longest > TVXCustomMemTable::MaxStringSize)
-            table->FieldDefs().Add(name, ftMemo);
-        else
-            table->FieldDefs().Add(name, ftString, int(longest));
-        columns.push_back(c);
-    }
-    if (columns.empty())
-        return false;
-    table->CreateTable();
-    table->Open();
-    table->DisableControls();
-    struct Enable {
-        TVXCustomMemTable* t;
-        ~Enable() { t->EnableControls(); }
-    } enable{table};
-    for (int r = firstRow + 1; r <= lastRow; ++r) {
-        table->Append();
-        for (size_t k = 0; k < columns.size(); ++k) {
-            const QString text = sheet.Text(r, columns[k]);
-            if (!text.trimmed().isEmpty())
-                table->Fields(int(k))->SetAsString(text);
-        }
-        table->Post();
-    }
-    table->First();
-    return false;
 }
 
 // ---------------------------------------------------------------------------------------------

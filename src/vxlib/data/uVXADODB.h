@@ -3,8 +3,9 @@
 // The data unit of the component library: the query class TVXADOQuery, the settings module
 // TdmDatabase (its instance dmDatabase is never assigned in this program, so every step that
 // needs it does nothing), and data helpers: a single-value lookup, transaction helpers, the
-// reading of a dBase table or a workbook sheet into a memory table, the copy of a dataset into
-// a new table, and three text helpers.
+// reading of a dBase table into a memory table, the copy of a dataset into a new table, and
+// three text helpers. (A workbook sheet is read into a memory table by the import's sheet
+// reader, uSheetReader.)
 
 #include "uSqlDataSet.h"
 #include "uVxMemTable.h"
@@ -97,14 +98,6 @@ void RollbackBusinessTransaction();
 // count the file's size cannot hold before any row is read (the table is then left as it was).
 // Returns true.
 bool LoadTableToMemTable(const QString& fileName, TVXCustomMemTable* table);
-
-// The workbook's active sheet into the memory table: the titles of row firstRow, columns
-// firstCol .. firstCol + colCount, become String fields (a repeated title gets "1" appended
-// until it is new), long enough for the longest value; then rows firstRow + 1 .. firstRow +
-// rowCount, up to the sheet's last row with data, each cell as the formula bar shows its value.
-// A file that cannot be read shows "没有发现Excel,或是设置有误!" with the reason. Returns false.
-bool ImportExcelSheet(const QString& fileName, int firstRow, int firstCol, int colCount, int rowCount,
-                      TVXCustomMemTable* table);
 
 // The dataset into a new table of that name on the business connection of dmDatabase (dropped
 // first when it exists), in one transaction with one prepared insert. The name and the field

@@ -7,6 +7,7 @@
 //
 // Column indexes are those of TLayoutGrid: the layout's columns in display order.
 
+#include "uExcelExport.h"
 #include "uLayoutGrid.h"
 
 #include <QHash>
@@ -25,14 +26,6 @@ class TDataSource;
 class TVXColumn;
 class TVXCustomDBGrid;
 class TVXDBGrid;
-
-// One shown column as an export sees it.
-struct TListColumn {
-    QString field;
-    QString caption;
-    int width = 0;
-    Qt::Alignment alignment;   // of the values
-};
 
 class TKeptColumnsLayout;
 

@@ -15,13 +15,19 @@
 // While the export runs the dataset's controls are off; afterwards the dataset is on its first
 // record with its controls on again, also when the export fails.
 
-#include "uListGrid.h"
-
 #include <QList>
 #include <QString>
 
 class TDataSet;
 class TSheet;
+
+// One shown column as an export sees it.
+struct TListColumn {
+    QString field;
+    QString caption;
+    int width = 0;
+    Qt::Alignment alignment;   // of the values
+};
 
 // What an export reads: a dataset and the grid's visible columns, left to right.
 struct TExcelColumnSource {

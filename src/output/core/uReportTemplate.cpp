@@ -7,6 +7,44 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+// --- printables
+namespace {
+TRptPrintable textPrintable(TRptPrintable::Kind kind, const QString& text, const QRectF& box, int alignment)
+{
+    TRptPrintable p;
+    p.kind = kind;
+    p.text = text;
+    p.box = box;
+    p.alignment = alignment;
+    return p;
+}
+} // namespace
+
+TRptPrintable TsQRLabel(const QString& caption, const QRectF& box, int alignment)
+{
+    return textPrintable(TRptPrintable::Label, caption, box, alignment);
+}
+
+TRptPrintable TsQRExpr(const QString& expression, const QRectF& box, int alignment)
+{
+    return textPrintable(TRptPrintable::Expr, expression, box, alignment);
+}
+
+TRptPrintable TsQRDBText(const QString& field, const QRectF& box, int alignment)
+{
+    return textPrintable(TRptPrintable::DBText, field, box, alignment);
+}
+
+// --- the label sheet
+QPointF TReportDef::labelPosition(int n) const
+{
+    const int cols = qMax(1, labels.columns);
+    const int slot = n % labelsPerPage();
+    return QPointF(margins.left() + (slot % cols) * (labels.width + labels.columnGap),
+                   margins.top() + (slot / cols) * (labels.height + labels.rowGap));
+}
+
+// --- the JSON file
 namespace {
 const char* const bandNames[] = {"title",   "pageHeader", "columnHeader", "groupHeader", "detail",   "groupFooter",
                                  "summary", "pageFooter", "subHeader",    "subDetail",   "subFooter",   "child"};

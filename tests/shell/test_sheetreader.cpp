@@ -1,14 +1,21 @@
 // Workbooks read from packages built part by part: shared and inline strings, numbers,
 // Booleans and dates told by their number format; and damaged files, which give an error
-// text and never a crash.
+// text and never a crash. Then a sheet into a memory table, from workbooks written by
+// libxlsxwriter and by Perl's Spreadsheet::WriteExcel.
 
+#include "ScriptedSeam.h"
 #include "uSheetReader.h"
+#include "uVxMemTable.h"
 
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <minizip/zip.h>
+#include <xlsxwriter.h>
 
 #include <gtest/gtest.h>
 
@@ -325,3 +332,131 @@ TEST(SheetReader, ReadsAnXlsWorkbook)
         EXPECT_EQ(s.Text(c.row, c.column), c.text) << c.row << "," << c.column;
     }
 }
+
+namespace {
+// ---------------------------------------------------------------------------------------------
+// The active sheet into a memory table
+
+QStringList rowTexts(TVxMemTable& t)
+{
+    QStringList out;
+    for (int i = 0; i < t.FieldCount(); ++i)
+        out << (t.Fields(i)->IsNull() ? u"<null>"_s : t.Fields(i)->AsString());
+    return out;
+}
+
+TEST(ImportExcelSheet, ReadsTheActiveSheetOfAnXlsx)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"书目.xlsx"_s);
+    {
+        lxw_workbook* wb = workbook_new(QFile::encodeName(path).constData());
+        lxw_worksheet* first = workbook_add_worksheet(wb, "Other");
+        worksheet_write_string(first, 0, 0, "not this one", nullptr);
+        lxw_worksheet* ws = workbook_add_worksheet(wb, "Books");
+        lxw_format* date = workbook_add_format(wb);
+        format_set_num_format(date, "yyyy-mm-dd");
+        // Row 1 is above the titles; column A is before 开始列.
+        worksheet_write_string(ws, 0, 0, "ignored", nullptr);
+        const char* titles[] = {"书名", "书名", "价格", "书名", "", "日期", "长"};
+        for (int c = 0; c < 7; ++c)
+            if (*titles[c])
+                worksheet_write_string(ws, 1, lxw_col_t(c + 1), titles[c], nullptr);
+        worksheet_write_string(ws, 1, 0, "left of the start", nullptr);
+        worksheet_write_string(ws, 2, 1, "  红楼梦 ", nullptr);
+        worksheet_write_number(ws, 2, 3, 12.5, nullptr);
+        worksheet_write_formula_num(ws, 2, 4, "=D3*2", nullptr, 25);
+        lxw_datetime d = {2026, 12, 12, 0, 0, 0};
+        worksheet_write_datetime(ws, 2, 6, &d, date);
+        const std::string longText(300, 'x');
+        worksheet_write_string(ws, 2, 7, longText.c_str(), nullptr);
+        worksheet_write_string(ws, 3, 2, "   ", nullptr);   // blank: null
+        worksheet_write_string(ws, 4, 2, "三", nullptr);
+        for (int r = 5; r < 9; ++r)   // formatted but empty rows at the end
+            worksheet_write_blank(ws, lxw_row_t(r), 1, date);
+        worksheet_activate(ws);
+        ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+    }
+    TScriptedSeam seam;
+    TVxMemTable t;
+    EXPECT_EQ(ImportExcelSheet(path, 2, 2, 6, 65535, &t), QString());
+    EXPECT_TRUE(seam.shown.isEmpty());
+    QStringList names;
+    for (int i = 0; i < t.FieldCount(); ++i)
+        names << t.Fields(i)->FieldName();
+    EXPECT_EQ(names, (QStringList{u"书名"_s, u"书名1"_s, u"价格"_s, u"书名11"_s, u"日期"_s, u"长"_s}));
+    EXPECT_EQ(t.FieldByName(u"书名"_s)->Size(), 100);
+    EXPECT_GE(t.FieldByName(u"长"_s)->Size(), 300);
+    ASSERT_EQ(t.RecordCount(), 3);   // up to the last row with data
+    t.First();
+    EXPECT_EQ(rowTexts(t), (QStringList{u"  红楼梦 "_s, u"<null>"_s, u"12.5"_s, u"25"_s, u"2026-12-12"_s, QString(300, u'x')}));
+    t.Next();
+    EXPECT_EQ(rowTexts(t), (QStringList(6, u"<null>"_s)));
+    t.Next();
+    EXPECT_EQ(rowTexts(t), (QStringList{u"<null>"_s, u"三"_s, u"<null>"_s, u"<null>"_s, u"<null>"_s, u"<null>"_s}));
+
+    // ColCount counts one column more than it says: with 1, two titles are read.
+    EXPECT_EQ(ImportExcelSheet(path, 2, 2, 1, 10, &t), QString());
+    EXPECT_EQ(t.FieldCount(), 2);
+
+    // A row without titles: the table is closed, without fields.
+    EXPECT_EQ(ImportExcelSheet(path, 20, 2, 6, 10, &t), QString());
+    EXPECT_FALSE(t.Active());
+    EXPECT_EQ(t.FieldDefs().Count(), 0);
+}
+
+TEST(ImportExcelSheet, ReadsAnXlsWrittenByPerl)
+{
+    const QString perl = QStandardPaths::findExecutable(u"perl"_s);
+    ASSERT_FALSE(perl.isEmpty());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"old.xls"_s);
+    const QString script = uR"(
+use strict; use utf8; use Spreadsheet::WriteExcel;
+my $wb = Spreadsheet::WriteExcel->new($ARGV[0]) or die;
+my $ws = $wb->add_worksheet('Sheet1');
+my $date = $wb->add_format(num_format => 'yyyy-mm-dd');
+$ws->write_string(0, 0, '条码'); $ws->write_string(0, 1, '条码'); $ws->write_string(0, 2, '日期');
+$ws->write_string(1, 0, 'TS0001'); $ws->write_number(1, 1, 42); $ws->write_date_time(1, 2, '2026-03-04T', $date);
+$ws->write_string(2, 0, '中文');
+$wb->close();
+)"_s;
+    QProcess p;
+    p.start(perl, {u"-e"_s, script, path});
+    ASSERT_TRUE(p.waitForFinished(-1));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+
+    TScriptedSeam seam;
+    TVxMemTable t;
+    EXPECT_EQ(ImportExcelSheet(path, 1, 1, 5, 100, &t), QString());
+    EXPECT_TRUE(seam.shown.isEmpty());
+    ASSERT_EQ(t.FieldCount(), 3);
+    EXPECT_EQ(t.Fields(1)->FieldName(), u"条码1"_s);
+    ASSERT_EQ(t.RecordCount(), 2);
+    t.First();
+    EXPECT_EQ(rowTexts(t), (QStringList{u"TS0001"_s, u"42"_s, u"2026-03-04"_s}));
+    t.Next();
+    EXPECT_EQ(rowTexts(t), (QStringList{u"中文"_s, u"<null>"_s, u"<null>"_s}));
+}
+
+TEST(ImportExcelSheet, AFileThatCannotBeReadIsReported)
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath(u"broken.xlsx"_s));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("PK\x03\x04 damaged");
+    f.close();
+    for (const QString& path : {f.fileName(), dir.filePath(u"missing.xls"_s)}) {
+        TScriptedSeam seam;
+        TVxMemTable t;
+        t.FieldDefs().Add(u"Kept"_s, ftInteger);
+        const QString error = ImportExcelSheet(path, 1, 1, 5, 10, &t);
+        EXPECT_TRUE(error.startsWith(u"没有发现Excel,或是设置有误!"_s)) << qPrintable(error);
+        EXPECT_TRUE(error.contains(QFileInfo(path).fileName())) << qPrintable(error);
+        // The window shows it; the table is as it was.
+        EXPECT_TRUE(seam.shown.isEmpty());
+        EXPECT_EQ(t.FieldDefs().Count(), 1);
+        EXPECT_EQ(t.FieldDefs().IndexOf(u"Kept"_s), 0);
+    }
+}
+} // namespace

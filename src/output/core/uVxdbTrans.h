@@ -1,7 +1,7 @@
 #pragma once
 
 // The dataset exporters behind the grid's export dialog: delimited text, an HTML table and a
-// dBase table, plus a print document of a dataset.
+// dBase table. Without widgets: the dialog hands them the grid's columns (GridColumnSource).
 //
 // Text and HTML write the grid's visible columns left to right under their title captions; the
 // dBase table takes every field of the dataset. Files the program exchanges with the outside
@@ -12,17 +12,15 @@
 // owner only from the first byte; Access = Usual gives the user's usual file mode.
 
 #include "uExcelExport.h"
-#include "uPrintSeam.h"
 #include "uSaveFile.h"
 
-#include <QFont>
 #include <QStringList>
 
 #include <functional>
 #include <stdexcept>
 
 class TDataSet;
-class TVXCustomDBGrid;
+class TField;
 
 // An export that cannot run (no grid, a closed dataset, a file that cannot be written); the
 // text is what the operator is shown.
@@ -35,9 +33,9 @@ public:
     QString message() const { return QString::fromUtf8(what()); }
 };
 
-// The grid's dataset and visible columns (field, title caption, width, alignment), left to
-// right; no dataset for no grid.
-TExcelColumnSource GridColumnSource(TVXCustomDBGrid* grid);
+// A value as the text, HTML and printed exports show it: empty for null, dates yyyy-MM-dd,
+// date-times with their time (HH:mm:ss) unless it is midnight, anything else as its text.
+QString ExportCellText(const TField* field);
 
 class TVXDatasetToText {
 public:
@@ -50,7 +48,6 @@ public:
     // contents, which go back to back into a side file of the same name with ".mem" for its
     // extension (only when there is any). ".txt" is added to a name without extension. The
     // dataset ends after its last record. Throws TVXDBToTextError.
-    void SaveGridToFile(TVXCustomDBGrid* grid, const QString& fileName);
     void SaveToFile(const TExcelColumnSource& source, const QString& fileName);
 };
 
@@ -70,7 +67,6 @@ public:
     // One table: a caption row (cell row 1) and one row per record (from cell row 2); money in
     // the locale's currency format with 2 decimals, an empty cell as "&nbsp". The file name is
     // used as it is. Throws TVXDBToTextError.
-    void SaveGridToFile(TVXCustomDBGrid* grid, const QString& fileName);
     void SaveToFile(const TExcelColumnSource& source, const QString& fileName);
 };
 
@@ -85,28 +81,4 @@ public:
     // ".dbf" is added to a name without extension. The dataset's controls are off while it
     // runs; it ends on its first record. Throws TVXDBToTextError.
     void SaveToFile(const QString& fileName);
-};
-
-// A dataset printed as a plain list: the header lines centred, the title, the captions in bold
-// and one line per record, the footer lines at the foot of each page.
-class TVXDatasetToPrinter : public TPrintDocument {
-public:
-    TVXDatasetToPrinter();
-
-    TDataSet* DataSet = nullptr;
-    QString Title;
-    QStringList Header;
-    QStringList Footer;
-    int LeftMargin = 10;   // margin steps (millimetres)
-    int TopMargin = 5;
-
-    QString DocumentName() const override { return Title; }
-    QMarginsF PageMargins() const override { return {}; }
-    int Render(QPaintDevice* device, const std::function<void()>& newPage) const override;
-    // Through the print seam; false when cancelled.
-    virtual bool Print(QWidget* parent = nullptr) const;
-
-private:
-    QFont m_bodyFont;
-    QFont m_titleFont;
 };

@@ -1,92 +1,18 @@
 // One small dataset (Chinese, a quote, a TAB, "<b>&", a memo, a blob, nulls, a date) exported
 // as delimited text, as an HTML table and as a dBase table, and read back: the text as GB18030
-// lines, the HTML through QTextDocument, the dBase table through shapelib with its code page.
+// lines, the HTML as its text (test_htmlexport reads it through QTextDocument), the dBase table
+// through shapelib with its code page.
 
-#include "uMoney.h"
-#include "uVxMemTable.h"
-#include "uVxdbTrans.h"
+#include "DatasetExportFixture.h"
 
-#include <QDate>
 #include <QFile>
 #include <QLocale>
-#include <QStringDecoder>
-#include <QStringEncoder>
-#include <QTemporaryDir>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QTextFrame>
-#include <QTextTable>
 
 #include <shapefil.h>
 
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-const QString kNote = u"他说\"好\"\t<b>&"_s;
-const QString kMemo = u"备注一"_s;
-const QString kLongName = u"长书名长书名长书名"_s;
-// 401 bytes in GB18030: a character boundary falls on 253, not on 254.
-const QString kLongText = u"a"_s + QString(200, u'中');
-
-QByteArray gb(const QString& s)
-{
-    return QStringEncoder("GB18030").encode(s);
-}
-
-QString fromGb(const QByteArray& b)
-{
-    return QStringDecoder("GB18030").decode(b);
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-TListColumn column(const QString& field, const QString& caption)
-{
-    TListColumn c;
-    c.field = field;
-    c.caption = caption;
-    c.width = 80;
-    return c;
-}
-
-class DatasetExport : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        const struct {
-            const char16_t* name;
-            TFieldType type;
-            int size;
-        } defs[] = {
-            {u"Name", ftString, 20}, {u"Note", ftString, 40}, {u"Memo", ftMemo, 0},   {u"Num", ftInteger, 0},
-            {u"Day", ftDate, 0},     {u"Price", ftCurrency, 0}, {u"Flag", ftBoolean, 0}, {u"Pic", ftBlob, 0},
-            {u"LongText", ftString, 300}, {u"VeryLongFieldName1", ftInteger, 0}, {u"VeryLongFieldName2", ftInteger, 0},
-        };
-        for (const auto& d : defs)
-            t.FieldDefs().Add(QString::fromUtf16(d.name), d.type, d.size);
-        t.Open();
-        t.AppendRecord({u"张三"_s, kNote, kMemo, 7, QDate(2026, 6, 1), QVariant::fromValue(TMoney::fromUnits(125000)), true,
-                        QByteArray("\x01\x02\x03"), kLongText, 1, 2});
-        t.AppendRecord({kLongName, QString(), QVariant(), QVariant(), QVariant(), QVariant(), false, QVariant(),
-                        QString(), QVariant(), QVariant()});
-        t.First();
-        shown = {&t,
-                 {column(u"Name"_s, u"名称"_s), column(u"Note"_s, u"说明"_s), column(u"Memo"_s, u"备注"_s),
-                  column(u"Num"_s, u"数量"_s), column(u"Day"_s, u"日期"_s), column(u"Pic"_s, u"图片"_s)}};
-    }
-
-    QString path(const QString& name) const { return dir.filePath(name); }
-
-    TVxMemTable t;
-    TExcelColumnSource shown;
-    QTemporaryDir dir;
-};
 
 TEST_F(DatasetExport, TextQuotesEveryCellAndPutsBlobsIntoTheSideFile)
 {
@@ -104,57 +30,6 @@ TEST_F(DatasetExport, TextQuotesEveryCellAndPutsBlobsIntoTheSideFile)
     text.SaveToFile(plain, path(u"names.csv"_s));
     EXPECT_EQ(fromGb(readAll(path(u"names.csv"_s))), u"\"张三\"\r\n\"长书名长书名长书名\"\r\n"_s);
     EXPECT_FALSE(QFile::exists(path(u"names.mem"_s)));
-}
-
-TEST_F(DatasetExport, HtmlEscapesBeforeTheCellHandlerWhichMayAddMarkup)
-{
-    TVXDataSetToHTML html;
-    QList<std::tuple<int, int, QString>> calls;
-    html.OnFormatCell = [&](TVXDataSetToHTML*, int row, int col, const QString& field, QString& attrs, QString& data) {
-        calls.append({row, col, field});
-        if (field == u"Name" && row > 1) {
-            attrs = u"bgcolor=\"#FFCC99\""_s;
-            data = u"<b>"_s + data + u"</b>"_s;
-        }
-    };
-    html.SaveToFile(shown, path(u"list.htm"_s));
-    const QString page = fromGb(readAll(path(u"list.htm"_s)));
-    EXPECT_TRUE(page.contains(u"charset=GB18030"_s));
-    EXPECT_TRUE(page.contains(u"<table border = \"1\" rows = \"2\" bordercolor=\"#000000\" cellspacing=\"0\" cellpadding=\"2\">"_s));
-    EXPECT_TRUE(page.contains(u"<td nowrap  >&nbsp </td>"_s));
-    EXPECT_EQ(calls.size(), 6 * 3);
-    EXPECT_EQ(calls.value(0), std::make_tuple(1, 1, u"Name"_s));
-    EXPECT_EQ(calls.value(6 + 5), std::make_tuple(2, 6, u"Pic"_s));
-    EXPECT_EQ(calls.last(), std::make_tuple(3, 6, u"Pic"_s));
-
-    QTextDocument doc;
-    doc.setHtml(page);
-    QTextTable* table = nullptr;
-    for (QTextFrame* f : doc.rootFrame()->childFrames())
-        if ((table = qobject_cast<QTextTable*>(f)))
-            break;
-    ASSERT_TRUE(table);
-    ASSERT_EQ(table->rows(), 3);
-    ASSERT_EQ(table->columns(), 6);
-    auto cellText = [&](int r, int c) {
-        QTextTableCell cell = table->cellAt(r, c);
-        QTextCursor cur = cell.firstCursorPosition();
-        cur.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
-        return cur.selectedText().simplified();
-    };
-    const QStringList captions{u"名称"_s, u"说明"_s, u"备注"_s, u"数量"_s, u"日期"_s, u"图片"_s};
-    for (int c = 0; c < 6; ++c)
-        EXPECT_EQ(cellText(0, c), captions[c]);
-    EXPECT_EQ(cellText(1, 0), u"张三"_s);
-    EXPECT_EQ(cellText(1, 1), u"他说\"好\" <b>&"_s);   // text, not markup
-    EXPECT_EQ(cellText(1, 2), kMemo);
-    EXPECT_EQ(cellText(1, 4), u"2026-06-01"_s);
-    // The handler's markup is markup.
-    auto bold = [&](int r, int c) {
-        return table->cellAt(r, c).firstCursorPosition().block().begin().fragment().charFormat().fontWeight() >= QFont::Bold;
-    };
-    EXPECT_TRUE(bold(1, 0));
-    EXPECT_FALSE(bold(1, 1));
 }
 
 TEST_F(DatasetExport, HtmlWritesMoneyInTheCurrencyFormatAndAnEmptyDatasetAsTheTitleRow)
@@ -238,7 +113,6 @@ TEST_F(DatasetExport, WhatCannotBeExportedSaysWhyAndLeavesNoFile)
         return QString();
     };
     TVXDatasetToText text;
-    EXPECT_EQ(message([&] { text.SaveGridToFile(nullptr, path(u"x.txt"_s)); }), u"网格参数不存在"_s);
     TVxMemTable closed;
     closed.FieldDefs().Add(u"Name"_s, ftString, 10);
     EXPECT_EQ(message([&] { text.SaveToFile({&closed, {}}, path(u"x.txt"_s)); }), u"Dataset is not active"_s);
@@ -268,4 +142,3 @@ TEST_F(DatasetExport, WhatCannotBeExportedSaysWhyAndLeavesNoFile)
     EXPECT_EQ(message([&] { text.SaveToFile({&closed, {}}, path(u"kept.txt"_s)); }), u"Dataset is not active"_s);
     EXPECT_EQ(readAll(path(u"kept.txt"_s)), QByteArray("old"));
 }
-} // namespace

@@ -1,10 +1,10 @@
 #pragma once
 
-// Reads the cells of a workbook: .xls through freexl, .xlsx through our own reader of the zip
-// package. Each cell reports its kind, its value, its number format and its text as the
-// formula bar shows it (numbers in full, dates as yyyy-mm-dd, Booleans TRUE/FALSE). A damaged
-// or foreign file gives an error text, never a crash; the parts of an .xlsx are checked for
-// size and compression ratio before they are inflated.
+// Reads the cells of a workbook for the import: .xls through freexl, .xlsx through our own
+// reader of the zip package. Each cell reports its kind, its value, its number format and its
+// text as the formula bar shows it (numbers in full, dates as yyyy-mm-dd, Booleans TRUE/FALSE).
+// A damaged or foreign file gives an error text, never a crash; the parts of an .xlsx are
+// checked for size and compression ratio before they are inflated.
 
 #include <QList>
 #include <QMap>
@@ -13,6 +13,8 @@
 #include <QVariant>
 
 #include <map>
+
+class TVXCustomMemTable;
 
 enum class TSheetCellKind { Empty, Text, Number, Boolean, Date, DateTime, Error };
 
@@ -51,3 +53,13 @@ struct TWorkbookData {
 // Reads every sheet of an .xls or .xlsx file (told apart by content, not by name). False with
 // *error set when the file cannot be read.
 bool ReadWorkbook(const QString& fileName, TWorkbookData* book, QString* error);
+
+// The workbook's active sheet into the memory table: the titles of row firstRow, columns
+// firstCol .. firstCol + colCount, become String fields (a repeated title gets "1" appended
+// until it is new), long enough for the longest value; then rows firstRow + 1 .. firstRow +
+// rowCount, up to the sheet's last row with data, each cell as the formula bar shows its value.
+// A row firstRow without titles leaves the table closed without fields. A file that cannot be
+// read leaves the table as it was and gives "没有发现Excel,或是设置有误!", the file's name and
+// the reason, for the window to show; otherwise the result is empty.
+QString ImportExcelSheet(const QString& fileName, int firstRow, int firstCol, int colCount, int rowCount,
+                         TVXCustomMemTable* table);

@@ -3,16 +3,12 @@
 #include "uDataSet.h"
 #include "uMoney.h"
 #include "uSaveFile.h"
-#include "uVXDBGrid.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontMetrics>
 #include <QLocale>
-#include <QPaintDevice>
-#include <QPainter>
 #include <QStringEncoder>
 #include <QtEndian>
 
@@ -30,10 +26,8 @@ QString writeFailed(const QString& fileName)
     return u"生成文件:"_s + fileName + u"出错！"_s;
 }
 
-TDataSet* checkedDataSet(TDataSet* ds, bool haveGrid)
+TDataSet* checkedDataSet(TDataSet* ds)
 {
-    if (!haveGrid)
-        throw TVXDBToTextError(u"网格参数不存在"_s);
     if (!ds || !ds->Active())
         throw TVXDBToTextError(u"Dataset is not active"_s);
     return ds;
@@ -84,20 +78,6 @@ bool isTextBlob(TFieldType type)
     return type == ftMemo || type == ftFmtMemo || type == ftOraClob;
 }
 
-// A value as plain text: dates yyyy-MM-dd, date-times with their time unless it is midnight.
-QString plainText(const TField* field)
-{
-    if (!field || field->IsNull())
-        return {};
-    const TFieldType type = field->DataType();
-    if (type == ftDateTime || type == ftTimeStamp) {
-        const QDateTime dt = field->AsDateTime();
-        return dt.time() == QTime(0, 0) ? dt.date().toString(u"yyyy-MM-dd"_s)
-                                         : dt.toString(u"yyyy-MM-dd HH:mm:ss"_s);
-    }
-    return field->AsString();
-}
-
 std::vector<TField*> fieldsOf(const TExcelColumnSource& source)
 {
     std::vector<TField*> fields;
@@ -143,36 +123,24 @@ void runOver(TDataSet* ds, F&& pass)
 }
 } // namespace
 
-TExcelColumnSource GridColumnSource(TVXCustomDBGrid* grid)
+QString ExportCellText(const TField* field)
 {
-    TExcelColumnSource source;
-    if (!grid)
-        return source;
-    source.dataSet = grid->HostDataSet();
-    for (int i = 0; i < grid->DataColCount(); ++i) {
-        TVXColumn* c = grid->DataColumn(i);
-        TListColumn column;
-        column.field = c->FieldName();
-        column.caption = c->Title()->Caption();
-        column.width = c->Width();
-        column.alignment = c->Alignment();
-        source.columns.append(column);
+    if (!field || field->IsNull())
+        return {};
+    const TFieldType type = field->DataType();
+    if (type == ftDateTime || type == ftTimeStamp) {
+        const QDateTime dt = field->AsDateTime();
+        return dt.time() == QTime(0, 0) ? dt.date().toString(u"yyyy-MM-dd"_s)
+                                         : dt.toString(u"yyyy-MM-dd HH:mm:ss"_s);
     }
-    return source;
+    return field->AsString();
 }
 
 // ---- Text -----------------------------------------------------------------------------------
 
-void TVXDatasetToText::SaveGridToFile(TVXCustomDBGrid* grid, const QString& fileName)
-{
-    TExcelColumnSource source = GridColumnSource(grid);
-    checkedDataSet(source.dataSet, grid != nullptr);
-    SaveToFile(source, fileName);
-}
-
 void TVXDatasetToText::SaveToFile(const TExcelColumnSource& source, const QString& fileName)
 {
-    TDataSet* ds = checkedDataSet(source.dataSet, true);
+    TDataSet* ds = checkedDataSet(source.dataSet);
     QString name = fileName;
     if (QFileInfo(name).suffix().isEmpty())
         name += u".txt"_s;
@@ -195,7 +163,7 @@ void TVXDatasetToText::SaveToFile(const TExcelColumnSource& source, const QStrin
                     side += bytes;
                     cell = QString::number(bytes.size());
                 } else {
-                    cell = plainText(f);
+                    cell = ExportCellText(f);
                 }
                 cell.replace(u'"', u"\"\""_s);
                 text += '"';
@@ -213,16 +181,9 @@ void TVXDatasetToText::SaveToFile(const TExcelColumnSource& source, const QStrin
 
 // ---- HTML -----------------------------------------------------------------------------------
 
-void TVXDataSetToHTML::SaveGridToFile(TVXCustomDBGrid* grid, const QString& fileName)
-{
-    TExcelColumnSource source = GridColumnSource(grid);
-    checkedDataSet(source.dataSet, grid != nullptr);
-    SaveToFile(source, fileName);
-}
-
 void TVXDataSetToHTML::SaveToFile(const TExcelColumnSource& source, const QString& fileName)
 {
-    TDataSet* ds = checkedDataSet(source.dataSet, true);
+    TDataSet* ds = checkedDataSet(source.dataSet);
     const std::vector<TField*> fields = fieldsOf(source);
     QStringList lines;
     if (Header.isEmpty()) {
@@ -258,7 +219,7 @@ void TVXDataSetToHTML::SaveToFile(const TExcelColumnSource& source, const QStrin
                 if (f && !f->IsNull() && f->DataType() == ftCurrency)
                     data = locale.toCurrencyString(f->AsMoney().toDouble(), QString(), 2);
                 else
-                    data = plainText(f);
+                    data = ExportCellText(f);
                 data = data.isEmpty() ? u"&nbsp"_s : data.toHtmlEscaped();
                 QString attrs;
                 if (OnFormatCell)
@@ -355,7 +316,7 @@ QByteArray numberText(const TField* f, const TDbfColumn& c)
 
 void TVXDataSetToDBF::SaveToFile(const QString& fileName)
 {
-    TDataSet* ds = checkedDataSet(DataSet, true);
+    TDataSet* ds = checkedDataSet(DataSet);
     QString name = fileName;
     if (QFileInfo(name).suffix().isEmpty())
         name += u".dbf"_s;
@@ -390,7 +351,7 @@ void TVXDataSetToDBF::SaveToFile(const QString& fileName)
             for (ds->First(); !ds->Eof(); ds->Next())
                 for (TDbfColumn& c : columns)
                     if (c.letter == 'C' && c.width < MaxCharWidth)
-                        c.width = std::max(c.width, int(gb18030Cut(plainText(c.field), MaxCharWidth).size()));
+                        c.width = std::max(c.width, int(gb18030Cut(ExportCellText(c.field), MaxCharWidth).size()));
 
             // shapelib writes the table at a path of its own (made beside the target, which it
             // replaces only when complete) and does not tell a failed write: the table is
@@ -416,7 +377,7 @@ void TVXDataSetToDBF::SaveToFile(const QString& fileName)
                         if (f->IsNull()) {
                             ok = DBFWriteNULLAttribute(dbf, records, i);
                         } else if (c.letter == 'C') {
-                            ok = DBFWriteStringAttribute(dbf, records, i, gb18030Cut(plainText(f), c.width).constData());
+                            ok = DBFWriteStringAttribute(dbf, records, i, gb18030Cut(ExportCellText(f), c.width).constData());
                         } else if (c.letter == 'N' || c.letter == 'D') {
                             QByteArray raw = c.letter == 'N' ? numberText(f, c) : f->AsDate().toString(u"yyyyMMdd"_s).toLatin1();
                             ok = DBFWriteAttributeDirectly(dbf, records, i, raw.data());
@@ -440,109 +401,4 @@ void TVXDataSetToDBF::SaveToFile(const QString& fileName)
         throw;
     }
     ds->EnableControls();
-}
-
-// ---- Printing -------------------------------------------------------------------------------
-
-TVXDatasetToPrinter::TVXDatasetToPrinter()
-    : m_bodyFont(u"Arial"_s)
-    , m_titleFont(u"Arial"_s)
-{
-    m_bodyFont.setPointSize(10);
-    m_titleFont.setPointSize(16);
-    m_titleFont.setBold(true);
-}
-
-int TVXDatasetToPrinter::Render(QPaintDevice* device, const std::function<void()>& newPage) const
-{
-    if (!DataSet || !DataSet->Active())
-        return 0;
-    QPainter p;
-    if (!p.begin(device))
-        return 0;
-    // A margin step is a millimetre of the device.
-    const double unitX = device->logicalDpiX() / 25.4;
-    const double unitY = device->logicalDpiY() / 25.4;
-    const int pageWidth = device->width();
-    const int pageHeight = device->height();
-    QFont body(m_bodyFont, device);
-    QFont title(m_titleFont, device);
-    const int lineHeight = QFontMetrics(body, device).height();
-    const int bottomReserve = lineHeight * (int(Footer.size()) + 1);
-
-    struct Column {
-        const TField* field;
-        int width;
-    };
-    std::vector<Column> columns;
-    {
-        const QFontMetrics fm(body, device);
-        for (int i = 0; i < DataSet->FieldCount(); ++i) {
-            const TField* f = DataSet->Fields(i);
-            if (!f->Visible())
-                continue;
-            const int chars = std::max(int(f->DisplayLabel().size()), std::min(f->DisplayWidth(), 40));
-            columns.push_back({f, fm.horizontalAdvance(u'0') * (chars + 2)});
-        }
-    }
-    const int left = int(LeftMargin * unitX);
-    int y = 0;
-    auto centred = [&](const QString& text, const QFont& font) {
-        p.setFont(font);
-        const int w = QFontMetrics(font, device).horizontalAdvance(text);
-        p.drawText((pageWidth - w) / 2, y + QFontMetrics(font, device).ascent(), text);
-    };
-    auto line = [&](const std::function<QString(const TField*)>& textOf) {
-        int x = left;
-        for (const Column& c : columns) {
-            p.drawText(x, y + QFontMetrics(p.font(), device).ascent(), textOf(c.field));
-            x += c.width;
-        }
-        y += lineHeight;
-    };
-    auto pageHead = [&] {
-        y = int(TopMargin * unitY);
-        for (const QString& h : Header) {
-            centred(h, body);
-            y += lineHeight;
-        }
-        y += 2 * lineHeight;
-        if (!Title.isEmpty()) {
-            centred(Title, title);
-            y += 2 * lineHeight;
-        }
-        QFont bold = body;
-        bold.setBold(true);
-        p.setFont(bold);
-        line([](const TField* f) { return f->DisplayLabel(); });
-        p.setFont(body);
-    };
-    auto pageFoot = [&] {
-        y = pageHeight - bottomReserve - 10;
-        for (const QString& f : Footer) {
-            centred(f, body);
-            y += lineHeight;
-        }
-        p.setFont(body);
-    };
-    int pages = 1;
-    pageHead();
-    for (DataSet->First(); !DataSet->Eof();) {
-        line([](const TField* f) { return plainText(f); });
-        DataSet->Next();
-        if (!DataSet->Eof() && pageHeight - bottomReserve < y + lineHeight) {
-            pageFoot();
-            newPage();
-            ++pages;
-            pageHead();
-        }
-    }
-    pageFoot();
-    p.end();
-    return pages;
-}
-
-bool TVXDatasetToPrinter::Print(QWidget* parent) const
-{
-    return PrintSeam().print(*this, parent);
 }
