@@ -30,8 +30,7 @@ int main(int argc, char* argv[])
     InstallListReports();
     InstallGridTools();
     InstallBillTools();
-    AppTitle = kAppTitle;
-    QApplication::setApplicationName(AppTitle);
+    QApplication::setApplicationName(kAppTitle);
     QApplication::setWindowIcon(AppIcon());
     QApplication::setFont(FormFont());
 

@@ -1,5 +1,6 @@
 #include "uCatalogueDataEdit.h"
 
+#include "uAppSession.h"
 #include "uBookMemo.h"
 #include "uCatalogueEdits.h"
 #include "uCatalogueRules.h"
@@ -257,7 +258,7 @@ void TFrmCatalogueDataEdit::setControl(const QString& column, const QVariant& va
     } else if (sameColumn(column, "RegDate")) {
         const QDate d = TDbConnection::toDate(value);
         m_noRegDate = !d.isValid();
-        DTPRegDate->setDate(d.isValid() ? d : BusinessDate);
+        DTPRegDate->setDate(d.isValid() ? d : AppSession().businessDate);
     } else if (!SetOwnControl(column, value)) {
         const QString text = value.isValid() && !value.isNull() ? value.toString() : QString();
         for (const TBound& b : m_bound) {
@@ -281,7 +282,8 @@ void TFrmCatalogueDataEdit::rowChanged()
     const bool add = adding();
     // A new copy (also after 保存增加) is registered on the business date.
     if (add) {
-        const QDate today = BusinessDate.isValid() ? BusinessDate : QDate::currentDate();
+        const QDate business = AppSession().businessDate;
+        const QDate today = business.isValid() ? business : QDate::currentDate();
         AdoqEdit->FieldByName(QStringLiteral("RegDate"))->SetAsDate(today);
         NewRowDefaults(today);
     }
@@ -333,7 +335,7 @@ void TFrmCatalogueDataEdit::writeControls()
         else
             field(b.column)->SetAsString(v);
     }
-    if (!m_noRegDate || DTPRegDate->date() != BusinessDate)
+    if (!m_noRegDate || DTPRegDate->date() != AppSession().businessDate)
         field("RegDate")->SetAsDate(DTPRegDate->date());
     // Money to four places; anything else is refused by its field, with the field's message.
     PutMoneyText(field("BookPrice"), EditPrice->text());

@@ -105,7 +105,10 @@ QVariant TWorkLine::value(const QString& field) const
 
 // ---------------------------------------------------------------------------------------------
 
-TDeskRules::TDeskRules(TDbConnection& db, const TItemKind& kind) : m_db(db), m_kind(kind) {}
+TDeskRules::TDeskRules(TDbConnection& db, const TItemKind& kind, const TSession& session)
+    : m_db(db), m_kind(kind), m_session(session)
+{
+}
 
 QString TDeskRules::tableCode() const
 {
@@ -193,7 +196,7 @@ bool TDeskRules::loadReader(const QString& code)
         auto o = m_db.exec(QStringLiteral("SELECT Code, BName FROM %1 WHERE Rcode = ? AND State = ? AND ReturnDate < %2 "
                                                "ORDER BY Id")
                                     .arg(m_kind.loanView, m_db.dialect().dateParam()),
-                                {m_reader.code, LoanState::Open, BusinessDate});
+                                {m_reader.code, LoanState::Open, m_session.businessDate});
         QStringList overdue;
         while (o.next())
             overdue << o.value(0).toString() + o.value(1).toString();
@@ -345,7 +348,7 @@ TScanResult TDeskRules::addBorrowLine(QString x)
     TWorkLine line;
     line.code = x;
     line.rcode = m_reader.code;
-    line.borrowDate = BusinessDate;
+    line.borrowDate = m_session.businessDate;
     line.item = item.values;
 
     auto open = m_db.exec(QStringLiteral("SELECT ReturnDate FROM %1 WHERE Code = ? AND State = ?").arg(m_kind.loanTable),
@@ -371,7 +374,7 @@ TScanResult TDeskRules::addBorrowLine(QString x)
         return TScanResult::Ignored;
 
     line.state = LoanState::NewLoan;
-    line.returnDate = BusinessDate.addDays(m_limitDay);
+    line.returnDate = m_session.businessDate.addDays(m_limitDay);
     m_lines.append(line);
     ++m_loanCount;
     ++m_total;
@@ -485,7 +488,7 @@ TScanResult TDeskRules::renewLine(int index, bool fromScan)
     }
     const QDate due = TDbConnection::toDate(q.value(0));
     const int times = q.value(1).toInt();
-    if (due.isValid() && due < BusinessDate) {
+    if (due.isValid() && due < m_session.businessDate) {
         ShowInfo(QStringLiteral("此书已经超期,不能续借!"));
         return refused;
     }
@@ -495,8 +498,8 @@ TScanResult TDeskRules::renewLine(int index, bool fromScan)
     }
     line.state = LoanState::Renewed;
     line.renewTimes = times;   // the count the save expects to find unchanged
-    line.renewDate = BusinessDate;
-    line.returnDate = BusinessDate.addDays(m_limitDay);
+    line.renewDate = m_session.businessDate;
+    line.returnDate = m_session.businessDate.addDays(m_limitDay);
     ++m_total;
     sortLines();
     return TScanResult::Added;
@@ -523,18 +526,18 @@ double TDeskRules::OverdueDays(const QDate& due, const QDate& returned)
 
 TMoney TDeskRules::fineFor(double days) const
 {
-    if (!FineEnabled || days <= 0)
+    if (!m_session.params.fineEnabled || days <= 0)
         return {};
-    return m_kind.finePerDay() * static_cast<std::int64_t>(days);
+    return m_session.params.finePerDay(m_kind) * static_cast<std::int64_t>(days);
 }
 
 void TDeskRules::returnLine(int index)
 {
     TWorkLine& line = m_lines[index];
     line.state = LoanState::NewReturn;
-    line.exceedDay = OverdueDays(line.returnDate, BusinessDate);
+    line.exceedDay = OverdueDays(line.returnDate, m_session.businessDate);
     line.exceedFund = fineFor(line.exceedDay);
-    line.returnDate = BusinessDate;
+    line.returnDate = m_session.businessDate;
     ++m_total;
     sortLines();
 }
@@ -732,11 +735,11 @@ void TDeskRules::saveBorrow()
             updateReader(QStringLiteral("UPDATE Readerinfo SET %1 = COALESCE(%1, 0) + 1 WHERE Code = ?").arg(m_kind.onLoanColumn), {rc});
             m_db.exec(QStringLiteral("INSERT INTO %1 (Code, Rcode, State, BorrowDate, ReturnDate, Operator) VALUES (?, ?, ?, ?, ?, ?)")
                           .arg(loans),
-                      {l.code, rc, LoanState::Open, l.borrowDate, l.returnDate, OperatorName});
+                      {l.code, rc, LoanState::Open, l.borrowDate, l.returnDate, m_session.operatorName});
             lent = true;
         } else if (l.state == LoanState::Reserved) {
             m_db.exec(QStringLiteral("INSERT INTO %1 (Code, Rcode, State, BorrowDate, Operator) VALUES (?, ?, ?, ?, ?)").arg(loans),
-                      {l.code, rc, LoanState::Reserved, l.borrowDate, OperatorName});
+                      {l.code, rc, LoanState::Reserved, l.borrowDate, m_session.operatorName});
         }
     }
     if (lent) {
@@ -748,7 +751,7 @@ void TDeskRules::saveBorrow()
             throw EDeskConflict(QStringLiteral("借书数量超出%1本,存盘失败！").arg(m_ceQty));
     }
     updateReader(QStringLiteral("UPDATE Readerinfo SET %1 = COALESCE(%1, 0) + 1, BorrowDate = ? WHERE Code = ?").arg(m_kind.visitsColumn),
-                 {BusinessDate, rc});
+                 {m_session.businessDate, rc});
 }
 
 void TDeskRules::saveRenew()

@@ -10,6 +10,7 @@
 #include "uDbEngine.h"
 #include "uItemKind.h"
 #include "uMoney.h"
+#include "uSession.h"
 
 #include <QDate>
 #include <QList>
@@ -79,7 +80,11 @@ QString ReaderLoanCount(const TItemKind& kind);
 
 class TDeskRules {
 public:
-    TDeskRules(TDbConnection& db, const TItemKind& kind);
+    // The desk works on `session` (not owned, read at each call): the business date dates the
+    // loans and counts the overdue days, the operator signs the rows a save writes, the
+    // library's parameters give the fines.
+    TDeskRules(TDbConnection& db, const TItemKind& kind, const TSession& session);
+    TDeskRules(TDbConnection& db, const TItemKind& kind, TSession&& session) = delete;
 
     const TItemKind& kind() const { return m_kind; }
     TDeskMode mode() const { return m_mode; }
@@ -188,6 +193,7 @@ private:
 
     TDbConnection& m_db;
     const TItemKind& m_kind;
+    const TSession& m_session;
     TDeskMode m_mode = TDeskMode::Borrow;
     TDeskReader m_reader;
     QList<TWorkLine> m_lines;

@@ -6,7 +6,10 @@
 
 #include <cmath>
 
-TFineRules::TFineRules(TDbConnection& db, const TItemKind& kind) : m_db(db), m_kind(kind) {}
+TFineRules::TFineRules(TDbConnection& db, const TItemKind& kind, const TSession& session)
+    : m_db(db), m_kind(kind), m_session(session)
+{
+}
 
 QList<TFineLoan> TFineRules::readLoans(const QString& readerCode)
 {
@@ -99,7 +102,7 @@ bool TFineRules::chooseLoan(int index)
     m_chosen = m_loans[index];
     m_hasChoice = true;
     // The rate in force now, not the one of the return.
-    m_rate = m_kind.finePerDay();
+    m_rate = m_session.params.finePerDay(m_kind);
     return true;
 }
 

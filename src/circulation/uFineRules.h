@@ -52,7 +52,10 @@ enum class TFineResult {
 
 class TFineRules {
 public:
-    TFineRules(TDbConnection& db, const TItemKind& kind);
+    // The desk works on `session` (not owned, read at each call): a choice takes the daily rate
+    // of the library's parameters in force.
+    TFineRules(TDbConnection& db, const TItemKind& kind, const TSession& session);
+    TFineRules(TDbConnection& db, const TItemKind& kind, TSession&& session) = delete;
 
     const TItemKind& kind() const { return m_kind; }
 
@@ -105,6 +108,7 @@ private:
 
     TDbConnection& m_db;
     const TItemKind& m_kind;
+    const TSession& m_session;
     TFineReader m_reader;
     QList<TFineLoan> m_loans;
     bool m_hasChoice = false;

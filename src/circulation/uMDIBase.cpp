@@ -1,5 +1,6 @@
 #include "uMDIBase.h"
 
+#include "uAppSession.h"
 #include "uDMData.h"
 #include "uFindBook.h"
 #include "uFindHuanDate.h"
@@ -27,7 +28,7 @@
 #include <QVBoxLayout>
 
 TMDIBase::TMDIBase(const TItemKind& kind, QWidget* parent)
-    : TFrmBaseD(parent), m_rules(Db(), kind), m_model(new TWorkListModel(m_rules, this))
+    : TFrmBaseD(parent), m_rules(Db(), kind, AppSession()), m_model(new TWorkListModel(m_rules, this))
 {
     setObjectName(QStringLiteral("MDIBase"));
     resize(760, 540);

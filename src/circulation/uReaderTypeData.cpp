@@ -1,5 +1,6 @@
 #include "uReaderTypeData.h"
 
+#include "uAppSession.h"
 #include "uDMData.h"
 #include "uListGrid.h"
 #include "uPublic.h"
@@ -42,7 +43,7 @@ void TFrmReaderTypeData::openList()
 
 bool TFrmReaderTypeData::CanDelete()
 {
-    if (!TReaderTypeRules::MayChange(Db(), OperatorCode)) {
+    if (!TReaderTypeRules::MayChange(Db(), AppSession().operatorCode)) {
         ShowInfo(TReaderTypeRules::NoRightMessage);
         return false;
     }

@@ -1,5 +1,6 @@
 #include "uReaderTypeDataEdit.h"
 
+#include "uAppSession.h"
 #include "uDMData.h"
 #include "uPublic.h"
 #include "uReaderTypeRules.h"
@@ -165,7 +166,7 @@ QList<TFrmReaderTypeDataEdit::TLimitBox> TFrmReaderTypeDataEdit::limitBoxes() co
 
 void TFrmReaderTypeDataEdit::BeforeSave()
 {
-    if (!TReaderTypeRules::MayChange(Db(), OperatorCode))
+    if (!TReaderTypeRules::MayChange(Db(), AppSession().operatorCode))
         RefuseSave(TReaderTypeRules::NoRightMessage);
 }
 

@@ -1,6 +1,7 @@
 #include "uReaderfine.h"
 
 #include "uAbort.h"
+#include "uAppSession.h"
 #include "uDMData.h"
 #include "uFindReader.h"
 #include "uPublic.h"
@@ -114,7 +115,7 @@ private:
 TFrmReaderFine::TFrmReaderFine(QWidget* parent) : TFrmReaderFine(TItemKind::Book(), parent) {}
 
 TFrmReaderFine::TFrmReaderFine(const TItemKind& kind, QWidget* parent)
-    : TFrmBaseD(parent), m_rules(Db(), kind), m_model(new TFineListModel(m_rules, this))
+    : TFrmBaseD(parent), m_rules(Db(), kind, AppSession()), m_model(new TFineListModel(m_rules, this))
 {
     const bool periodical = kind.periodical;
     setObjectName(periodical ? QStringLiteral("FrmReaderFine1") : QStringLiteral("FrmReaderFine"));

@@ -1,5 +1,6 @@
 #include "uClearData.h"
 
+#include "uAppSession.h"
 #include "uClearRules.h"
 #include "uDMData.h"
 #include "uPublic.h"
@@ -78,8 +79,8 @@ void TFrmClearData::InitForm()
     setWindowTitle(QStringLiteral("清理数据"));
     SetWindowColour(this, clFormCream);
     SetWindowColour(Panel1, clFormCream);
-    DateTo->setDate(DefaultClearTo(BusinessDate));
-    DateFrom->setDate(DefaultClearFrom(BusinessDate));
+    DateTo->setDate(DefaultClearTo(AppSession().businessDate));
+    DateFrom->setDate(DefaultClearFrom(AppSession().businessDate));
 }
 
 void TFrmClearData::BtOkClick()

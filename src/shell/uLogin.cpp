@@ -139,7 +139,7 @@ void TFrmLogin::BitBtn1Click()
         return;
     }
     LoginUserCode = acceptedCode;
-    LoginPassword = IsNoPassword(stored) ? QString() : stored;
+    AcceptedPassword = IsNoPassword(stored) ? QString() : stored;
     accept();
 }
 
@@ -162,10 +162,11 @@ bool TFrmLogin::FormEventFilter(QObject* watched, QEvent* event)
     return TFrmBaseD::FormEventFilter(watched, event);
 }
 
-QString ExecuteLogin()
+QString ExecuteLogin(QString* password)
 {
     TFrmLogin dlg(Db());
-    dlg.exec();
+    if (dlg.exec() == QDialog::Accepted && password)
+        *password = dlg.AcceptedPassword;
     return LoginUserCode;
 }
 

@@ -1,5 +1,6 @@
 #include "uParameter.h"
 
+#include "uAppSession.h"
 #include "uDMData.h"
 #include "uPublic.h"
 #include "uUpData.h"
@@ -204,6 +205,7 @@ void TFrmParameter::BtSaveClick()
     }
     switch (save.outcome) {
     case TSysParamSave::Saved:
+        AppSession().params = save.saved;
         accept();
         return;
     case TSysParamSave::Refused:

@@ -7,27 +7,9 @@
 #include <QCoreApplication>
 #include <QLocale>
 
-QString AppTitle;
-QString OperatorCode;
-QString OperatorName;
-QString LoginPassword;
-QDate BusinessDate;
-QString CorpName;
-TMoney BookFinePerDay;
-TMoney MagzFinePerDay;
-bool FineEnabled = false;
-bool OverdueWarning = false;
-bool RepeatBorrowWarning = false;
-int NewBookDays = 30;
-
 namespace {
 QDate g_fixedToday;
 std::function<void()> g_terminate;
-
-QString titleOrDefault()
-{
-    return AppTitle.isEmpty() ? kAppTitle : AppTitle;
-}
 } // namespace
 
 void ShowInfo(const QString& message)
@@ -43,12 +25,12 @@ bool ConfirmExitUnsaved()
 
 void ShowError(const QString& message)
 {
-    MsgBox(message, titleOrDefault(), TMsgIcon::Error, mbOk, mbOk, mbOk);
+    MsgBox(message, kAppTitle, TMsgIcon::Error, mbOk, mbOk, mbOk);
 }
 
 void ShowPlain(const QString& message)
 {
-    MsgBox(message, titleOrDefault(), TMsgIcon::None, mbOk, mbOk, mbOk);
+    MsgBox(message, kAppTitle, TMsgIcon::None, mbOk, mbOk, mbOk);
 }
 
 bool QueryYesNo(const QString& message, const QString& caption, bool defaultYes)

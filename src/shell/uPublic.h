@@ -1,7 +1,8 @@
 #pragma once
 
-// The shared routines of the program, its message boxes and the global state of a run.
-// Everything here lives on the one GUI thread.
+// The shared routines of the program: its title, dates, the end of a run and silent aborts, and
+// its message boxes. The business date, the operator and the library's parameters are not here:
+// they are the session's (uSession.h).
 
 #include "uAbort.h"
 #include "uHelpTopics.h"
@@ -12,20 +13,6 @@
 
 #include <exception>
 #include <functional>
-
-// ---- Global state of a run ------------------------------------------------------------------
-extern QString AppTitle;            // "鸿川图书馆管理系统"
-extern QString OperatorCode;        // SystemUser.UseCode of the operator; empty before login
-extern QString OperatorName;        // SystemUser.UseName of the operator
-extern QString LoginPassword;       // the stored password hash accepted at login (empty: none)
-extern QDate BusinessDate;          // the working date confirmed at start-up
-extern QString CorpName;            // library name
-extern TMoney BookFinePerDay;       // fine per overdue day, books
-extern TMoney MagzFinePerDay;       // fine per overdue day, periodicals
-extern bool FineEnabled;            // overdue fines are charged
-extern bool OverdueWarning;         // overdue lists at start-up
-extern bool RepeatBorrowWarning;    // kept for the parameters dialog
-extern int NewBookDays;             // days a book counts as new
 
 inline const QString kAppTitle = QStringLiteral("鸿川图书馆管理系统");
 
@@ -71,4 +58,3 @@ bool QueryOkCancel(const QString& message, const QString& caption, bool defaultO
 // read-only, the disk is full, the connection is gone, a text it cannot store); an EDbError
 // carries that cause. Leaves one line with the engine's text in the database log.
 void ShowSaveFailed(const std::exception& error);
-

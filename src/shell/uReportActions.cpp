@@ -1,5 +1,6 @@
 #include "uReportActions.h"
 
+#include "uAppSession.h"
 #include "uPrintSeam.h"
 #include "uPublic.h"
 #include "uReportDesign.h"
@@ -29,7 +30,8 @@ void SetReportFolder(const QString& path)
 
 QHash<QString, QVariant> ReportVariables()
 {
-    return {{QStringLiteral("CorpName"), CorpName}, {QStringLiteral("BusinessDate"), DateText(BusinessDate)}};
+    return {{QStringLiteral("CorpName"), AppSession().params.corpName},
+            {QStringLiteral("BusinessDate"), DateText(AppSession().businessDate)}};
 }
 
 void RunReportTemplate(QWidget* parent, const QString& templateName, TRptData* data, TReportAction action,

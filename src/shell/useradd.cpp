@@ -1,5 +1,6 @@
 #include "useradd.h"
 
+#include "uAppSession.h"
 #include "uDMData.h"
 #include "uOperators.h"
 #include "uPublic.h"
@@ -113,6 +114,8 @@ void TFrmUseradd::BtOkClick()
         return;
     }
     UserCode = input.code.trimmed();
+    if (UserEditMode != 0)
+        AppSession().operatorChanged(EditedCode, UserCode, input.name.trimmed());
     accept();
 }
 

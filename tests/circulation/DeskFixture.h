@@ -8,6 +8,7 @@
 #include "TestDb.h"
 #include "uCirculation.h"
 #include "uPublic.h"
+#include "uSession.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ inline const QDate kToday(2026, 6, 15);
 using TDeskParam = std::tuple<TDbEngine, bool>;   // engine, periodical
 
 // A fresh library database per test, on the engine and for the item kind of the parameter;
-// the business date is kToday.
+// the session's business date is kToday.
 class KindDbFixture : public ::testing::TestWithParam<TDeskParam> {
 protected:
     void SetUp() override
@@ -32,7 +33,7 @@ protected:
             GTEST_SKIP() << "no PostgreSQL test cluster";
         }
         m_db = std::make_unique<TTestDb>(engine, LibrarySchema());
-        BusinessDate = kToday;
+        session.businessDate = kToday;
     }
 
     TDbConnection& db() { return m_db->conn(); }
@@ -44,6 +45,8 @@ protected:
 
     std::unique_ptr<TTestDb> m_db;
     TScriptedSeam seam;
+    // The session the rules work on.
+    TSession session;
 };
 
 class DeskFixture : public KindDbFixture {
@@ -53,11 +56,11 @@ protected:
         KindDbFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        OperatorName = QStringLiteral("操作员甲");
-        FineEnabled = true;
-        BookFinePerDay = TMoney::fromUnits(1000);   // 0.10
-        MagzFinePerDay = TMoney::fromUnits(2000);   // 0.20
-        desk = std::make_unique<TDeskRules>(db(), kind());
+        session.operatorName = QStringLiteral("操作员甲");
+        session.params.fineEnabled = true;
+        session.params.bookFinePerDay = TMoney::fromUnits(1000);   // 0.10
+        session.params.magzFinePerDay = TMoney::fromUnits(2000);   // 0.20
+        desk = std::make_unique<TDeskRules>(db(), kind(), session);
 
         // Students: 2 items, 30 days (periodicals 7), one renewal, restricted items refused.
         readerType(QStringLiteral("学生"), 2, 30, 1, true);

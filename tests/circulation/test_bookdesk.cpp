@@ -4,6 +4,7 @@
 // errors under a working desk.
 
 #include "AppDbTest.h"
+#include "uAppSession.h"
 #include "uBookDest.h"
 #include "uBookExccedlist.h"
 #include "uBorrowBill.h"
@@ -30,7 +31,7 @@ protected:
         AppDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        FineEnabled = false;
+        AppSession().params.fineEnabled = false;
         db().exec(QStringLiteral("INSERT INTO ReaderType (Code, CeQty, LimitDay, RenewTime, IsLimit) VALUES ('学生', 5, 30, 1, ?)"), {false});
         db().exec(QStringLiteral("INSERT INTO Readerinfo (Code, Name, SortCode, Department) VALUES ('R1', '张三', '学生', '文学院')"));
         for (const char* code : {"B1", "B2", "B3"})
@@ -213,8 +214,8 @@ TEST_P(BookDeskTest, MoneyShowsWithTwoDecimals)
     EXPECT_EQ(column(QStringLiteral("ExceedFund")), (QStringList{QStringLiteral("0.00"), QStringLiteral("0.00")}));
 
     // A returned loan shows its fine the same way.
-    FineEnabled = true;
-    BookFinePerDay = TMoney::fromUnits(1000);   // 0.10 a day
+    AppSession().params.fineEnabled = true;
+    AppSession().params.bookFinePerDay = TMoney::fromUnits(1000);   // 0.10 a day
     db().exec(QStringLiteral("INSERT INTO Borrowinfo (Code, Rcode, State, BorrowDate, ReturnDate) VALUES ('B3', 'R1', '未还', ?, ?)"),
               {QDate(2026, 5, 1), QDate(2026, 6, 1)});
     QTest::keyClick(desk->EditBCode, Qt::Key_F11);
@@ -232,7 +233,7 @@ TEST_P(BookDeskTest, ADueDateBeforeTheLoanDateIsRefusedAtBothDesks)
     db().exec(QStringLiteral("UPDATE ReaderType SET CeQty1 = 5, LimitDay1 = 7"));
     db().exec(QStringLiteral("INSERT INTO Magzinfo (Code, Name) VALUES ('M1', '读者')"));
     const QDate lent(2026, 12, 31);
-    BusinessDate = lent;
+    AppSession().businessDate = lent;
     TFrmBorrowBill1 periodicals;
     struct Case {
         TMDIBase* desk;

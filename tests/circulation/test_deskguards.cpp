@@ -272,7 +272,7 @@ TEST_P(DeskGuardTest, BillsLendingTheSameCopiesInOppositeOrderWaitInsteadOfDeadl
         {
             TDbConnection own;
             bool ready = own.open(params);
-            TDeskRules rules(own, kind());
+            TDeskRules rules(own, kind(), session);
             ready = ready && rules.loadReader(run.reader);
             for (const QString& code : std::as_const(run.codes))
                 ready = ready && rules.processCode(code) == TScanResult::Added;
@@ -327,7 +327,7 @@ TEST_P(DeskGuardTest, AReaderDeletedWhileTheSaveWaitsForItIsCaught)
         {
             TDbConnection own;
             ready = own.open(params);
-            TDeskRules rules(own, kind());
+            TDeskRules rules(own, kind(), session);
             ready = ready && rules.loadReader(QStringLiteral("R1")) &&
                     rules.processCode(QStringLiteral("B1")) == TScanResult::Added;
             if (ready)

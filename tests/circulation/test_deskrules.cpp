@@ -362,7 +362,7 @@ TEST_P(DeskRulesTest, ReturnsChargeFinesFromTheDueDate)
         item(code, QStringLiteral("罚款书"));
         reader(rc, QStringLiteral("读者%1").arg(n), QStringLiteral("教师"));
         loan(code, rc, LoanState::Open, kToday.addDays(-40), kToday.addDays(-c.daysLate));
-        FineEnabled = c.finesOn;
+        session.params.fineEnabled = c.finesOn;
         desk->setMode(TDeskMode::Return);
         // Without a reader: the borrower is loaded from the loan.
         ASSERT_EQ(desk->processCode(code), TScanResult::Added) << n;
@@ -543,7 +543,7 @@ TEST_P(DeskRulesTest, AFailedSaveWritesNothingAndKeepsTheList)
     // An engine error in the middle (an operator name too long for its column) rolls back the
     // item and reader updates made before it.
     other->exec(QStringLiteral("UPDATE %1 SET IsOut = NULL WHERE Code = 'B1'").arg(items()));
-    OperatorName = QString(25, u'长');
+    session.operatorName = QString(25, u'长');
     seam.clear();
     EXPECT_FALSE(desk->save());
     EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("存盘失败！")});
@@ -557,7 +557,7 @@ TEST_P(DeskRulesTest, TwoWorkstationsLendingOneCopy)
 {
     // Both desks scan the copy for different readers, then both save.
     auto other = m_db->openAnother();
-    TDeskRules second(*other, kind());
+    TDeskRules second(*other, kind(), session);
     ASSERT_TRUE(desk->loadReader(QStringLiteral("R1")));
     ASSERT_TRUE(second.loadReader(QStringLiteral("R2")));
     ASSERT_EQ(desk->processCode(QStringLiteral("B1")), TScanResult::Added);
@@ -572,7 +572,7 @@ TEST_P(DeskRulesTest, TwoWorkstationsLendingOneCopy)
         std::thread t([&] {
             TDbConnection own;
             bool ready = own.open(params);
-            TDeskRules third(own, kind());
+            TDeskRules third(own, kind(), session);
             ready = ready && third.loadReader(QStringLiteral("R2")) &&
                     third.processCode(QStringLiteral("B1")) == TScanResult::Added;
             scanned.arrive_and_wait();
@@ -597,7 +597,7 @@ TEST_P(DeskRulesTest, TwoWorkstationsLendingToAReaderOneItemUnderTheLimit)
     // the other one's bill is not saved yet, so both scans pass.
     loan(QStringLiteral("B1"), QStringLiteral("R1"), LoanState::Open, kToday.addDays(-3), kToday.addDays(20));
     auto other = m_db->openAnother();
-    TDeskRules second(*other, kind());
+    TDeskRules second(*other, kind(), session);
     ASSERT_TRUE(desk->loadReader(QStringLiteral("R1")));
     ASSERT_TRUE(second.loadReader(QStringLiteral("R1")));
     ASSERT_EQ(desk->processCode(QStringLiteral("B2")), TScanResult::Added);

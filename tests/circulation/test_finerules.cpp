@@ -20,10 +20,10 @@ protected:
         KindDbFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        FineEnabled = true;
-        BookFinePerDay = TMoney::fromUnits(1000);
-        MagzFinePerDay = TMoney::fromUnits(1000);
-        fines = std::make_unique<TFineRules>(db(), kind());
+        session.params.fineEnabled = true;
+        session.params.bookFinePerDay = TMoney::fromUnits(1000);
+        session.params.magzFinePerDay = TMoney::fromUnits(1000);
+        fines = std::make_unique<TFineRules>(db(), kind(), session);
         db().exec(QStringLiteral("INSERT INTO ReaderType (Code, CeQty, LimitDay, RenewTime, CeQty1, LimitDay1) VALUES ('学生', 5, 30, 1, 5, 7)"));
         for (const auto& [code, name] : {std::pair{"R1", "张三"}, std::pair{"R2", "李四"}})
             db().exec(QStringLiteral("INSERT INTO Readerinfo (Code, Name, Sax, SortCode, TelDay, Department) VALUES (?, ?, '男', '学生', '5551234', '文学院')"),
@@ -34,7 +34,10 @@ protected:
                       {QString::fromLatin1(code), QStringLiteral("书") + QString::fromLatin1(code)});
     }
 
-    void setRate(std::int64_t units) { (periodical() ? MagzFinePerDay : BookFinePerDay) = TMoney::fromUnits(units); }
+    void setRate(std::int64_t units)
+    {
+        (periodical() ? session.params.magzFinePerDay : session.params.bookFinePerDay) = TMoney::fromUnits(units);
+    }
 
     // A returned loan as the desk left it; IsPay null when `paid` is null.
     qint64 returned(const QString& code, const QString& rcode, const QVariant& days, const QString& fund,
@@ -64,7 +67,7 @@ protected:
     // Whether the circulation desk lends to the reader again.
     bool deskServes(const QString& reader)
     {
-        TDeskRules desk(db(), kind());
+        TDeskRules desk(db(), kind(), session);
         return desk.loadReader(reader);
     }
 
@@ -241,7 +244,7 @@ TEST_P(FineRulesTest, TwoWorkstationsCollectOneFineOnce)
         std::thread t([&] {
             TDbConnection own;
             bool ready = own.open(params);
-            TFineRules second(own, kind());
+            TFineRules second(own, kind(), session);
             ready = ready && second.loadReader(QStringLiteral("R1")) && second.chooseLoan(0);
             chosen.arrive_and_wait();
             if (ready)
