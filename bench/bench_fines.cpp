@@ -147,7 +147,7 @@ int main(int argc, char* argv[])
             t.start();
             desk.chooseLoan(0);
             desk.waiveDays(QStringLiteral("1"));
-            if (desk.collect() != TFineResult::Collected)
+            if (desk.collect().result != TFineResult::Collected)
                 std::fprintf(stderr, "bench_fines: a collection failed\n");
             pay.desk.push_back(t.ms());
 

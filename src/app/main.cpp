@@ -5,6 +5,7 @@
 #include "uHelp.h"
 #include "uMDIBaseData.h"
 #include "uMain.h"
+#include "uMessages.h"
 #include "uPublic.h"
 #include "uReportActions.h"
 #include "uStartup.h"
@@ -41,7 +42,9 @@ int main(int argc, char* argv[])
 
     TDMData dm;
     DMData = &dm;
-    if (!dm.DataModuleCreate(QCoreApplication::applicationDirPath())) {
+    QString error;
+    if (!dm.DataModuleCreate(QCoreApplication::applicationDirPath(), &error)) {
+        ShowError(error);
         DMData = nullptr;
         return 1;
     }

@@ -12,6 +12,7 @@
 #include "uIniFile.h"
 #include "uKeyPassword.h"
 #include "uLogin.h"
+#include "uMessages.h"
 #include "uMsgSeam.h"
 #include "uOperators.h"
 #include "uPubRoutines.h"

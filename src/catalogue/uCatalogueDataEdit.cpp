@@ -6,6 +6,7 @@
 #include "uCatalogueRules.h"
 #include "uDMData.h"
 #include "uFindSupplier.h"
+#include "uMessages.h"
 #include "uMoney.h"
 #include "uPublic.h"
 #include "uSortSet.h"

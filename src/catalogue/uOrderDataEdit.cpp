@@ -5,6 +5,7 @@
 #include "uCatalogueRules.h"
 #include "uDMData.h"
 #include "uFindPublish.h"
+#include "uMessages.h"
 #include "uMoney.h"
 #include "uOrderRules.h"
 #include "uPublic.h"

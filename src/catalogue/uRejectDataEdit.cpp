@@ -4,6 +4,7 @@
 #include "uCatalogueEdits.h"
 #include "uDMData.h"
 #include "uFindReader.h"
+#include "uMessages.h"
 #include "uMoney.h"
 #include "uPublic.h"
 #include "uRejectRules.h"

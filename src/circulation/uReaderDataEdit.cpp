@@ -3,6 +3,7 @@
 #include "uAppSession.h"
 #include "uDMData.h"
 #include "uFindReaderSort.h"
+#include "uMessages.h"
 #include "uMsgSeam.h"
 #include "uPublic.h"
 #include "uReaderRules.h"

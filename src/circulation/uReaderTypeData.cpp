@@ -3,6 +3,7 @@
 #include "uAppSession.h"
 #include "uDMData.h"
 #include "uListGrid.h"
+#include "uMessages.h"
 #include "uPublic.h"
 #include "uReaderTypeDataEdit.h"
 #include "uReaderTypeRules.h"

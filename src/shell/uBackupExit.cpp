@@ -1,6 +1,7 @@
 #include "uBackupExit.h"
 
 #include "uAppSession.h"
+#include "uMessages.h"
 #include "uVXForms.h"
 
 #include "uDMData.h"

@@ -6,6 +6,7 @@
 #include "uExcelExport.h"
 #include "uGridLayout.h"
 #include "uGridPrinter.h"
+#include "uMessages.h"
 #include "uPublic.h"
 #include "uSetInterface.h"
 #include "uSqlDataSet.h"

@@ -3,6 +3,7 @@
 #include "uAppSession.h"
 #include "uClearRules.h"
 #include "uDMData.h"
+#include "uMessages.h"
 #include "uPublic.h"
 #include "uVXColors.h"
 

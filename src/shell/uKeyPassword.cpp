@@ -1,6 +1,7 @@
 #include "uKeyPassword.h"
 
 #include "uBaseD.h"
+#include "uMessages.h"
 #include "uPasswords.h"
 #include "uPublic.h"
 

@@ -1,6 +1,7 @@
 #include "uLogin.h"
 
 #include "uDMData.h"
+#include "uMessages.h"
 #include "uPasswords.h"
 #include "uPublic.h"
 #include "uVXColors.h"

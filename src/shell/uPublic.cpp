@@ -2,7 +2,6 @@
 
 #include "uDbEngine.h"
 #include "uDbLog.h"
-#include "uMsgSeam.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -12,38 +11,7 @@ QDate g_fixedToday;
 std::function<void()> g_terminate;
 } // namespace
 
-void ShowInfo(const QString& message)
-{
-    MsgBox(message, QStringLiteral("信息"), TMsgIcon::Information, mbOk, mbOk, mbOk);
-}
-
-bool ConfirmExitUnsaved()
-{
-    return MsgBox(QStringLiteral("数据未存盘，是否退出？"), QStringLiteral("提示！"), TMsgIcon::Question,
-                  mbYes | mbNo, mbNo, mbNo) == mbYes;
-}
-
-void ShowError(const QString& message)
-{
-    MsgBox(message, kAppTitle, TMsgIcon::Error, mbOk, mbOk, mbOk);
-}
-
-void ShowPlain(const QString& message)
-{
-    MsgBox(message, kAppTitle, TMsgIcon::None, mbOk, mbOk, mbOk);
-}
-
-bool QueryYesNo(const QString& message, const QString& caption, bool defaultYes)
-{
-    return MsgBox(message, caption, TMsgIcon::Question, mbYes | mbNo, defaultYes ? mbYes : mbNo, mbNo) == mbYes;
-}
-
-bool QueryOkCancel(const QString& message, const QString& caption, bool defaultOk)
-{
-    return MsgBox(message, caption, TMsgIcon::Question, mbOk | mbCancel, defaultOk ? mbOk : mbCancel, mbCancel) == mbOk;
-}
-
-void ShowSaveFailed(const std::exception& error)
+QString SaveFailedMessage(const std::exception& error)
 {
     const auto* db = dynamic_cast<const EDbError*>(&error);
     const TDbErrorKind kind = db ? db->kind() : TDbErrorKind::Other;
@@ -89,7 +57,7 @@ void ShowSaveFailed(const std::exception& error)
     QString message = QStringLiteral("存盘失败！");
     if (!cause.isEmpty())
         message += u'\n' + cause;
-    ShowInfo(message);
+    return message;
 }
 
 QString DateText(const QDate& date)

@@ -1,8 +1,8 @@
 #pragma once
 
 // The shared routines of the program: its title, dates, the end of a run and silent aborts, and
-// its message boxes. The business date, the operator and the library's parameters are not here:
-// they are the session's (uSession.h).
+// the text of a save that failed. The business date, the operator and the library's parameters
+// are the session's (uSession.h); the message boxes are the windows' (uMessages.h).
 
 #include "uAbort.h"
 #include "uHelpTopics.h"
@@ -40,21 +40,10 @@ void SetTerminateAction(std::function<void()> action);
 // TFrmBaseD::FormShow).
 [[noreturn]] void Abort();
 
-// ---- Message boxes --------------------------------------------------------------------------
-// The information and refusal box: caption "信息", information icon, OK.
-void ShowInfo(const QString& message);
-// "数据未存盘，是否退出？" (caption "提示！", Yes/No, No the default); true for Yes.
-bool ConfirmExitUnsaved();
-// An error box with the application title as caption.
-void ShowError(const QString& message);
-// A plain box with the application title as caption and OK.
-void ShowPlain(const QString& message);
-// A question with Yes and No; `defaultYes` chooses what Enter answers. True for Yes.
-bool QueryYesNo(const QString& message, const QString& caption, bool defaultYes = true);
-// A question with OK and Cancel; `defaultOk` chooses what Enter answers. True for OK.
-bool QueryOkCancel(const QString& message, const QString& caption, bool defaultOk = true);
-// The box of a save that was rolled back: "存盘失败！", and on a second line the cause when the
-// operator can do something about it (another workstation holds the database, the database is
-// read-only, the disk is full, the connection is gone, a text it cannot store); an EDbError
-// carries that cause. Leaves one line with the engine's text in the database log.
-void ShowSaveFailed(const std::exception& error);
+// ---- Saves that failed -----------------------------------------------------------------------
+// What the librarian is told of a save that was rolled back: "存盘失败！", and on a second line
+// the cause when the operator can do something about it (another workstation holds the
+// database, the database is read-only, the disk is full, the connection is gone, a text it
+// cannot store); an EDbError carries that cause. Leaves one line with the engine's text in the
+// database log.
+QString SaveFailedMessage(const std::exception& error);

@@ -1,6 +1,7 @@
 #include "uReportActions.h"
 
 #include "uAppSession.h"
+#include "uMessages.h"
 #include "uPrintSeam.h"
 #include "uPublic.h"
 #include "uReportDesign.h"

@@ -2,6 +2,7 @@
 
 #include "uAppSession.h"
 #include "uDMData.h"
+#include "uMessages.h"
 #include "uPublic.h"
 #include "useradd.h"
 #include "uVXColors.h"

@@ -6,6 +6,7 @@
 #include "uClassTable.h"
 #include "uDMData.h"
 #include "uDataSetModel.h"
+#include "uMessages.h"
 #include "uPublic.h"
 #include "uSortSetEdit.h"
 #include "uSqlDataSet.h"

@@ -3,6 +3,7 @@
 #include "uBaseD.h"
 #include "uDMData.h"
 #include "uLogin.h"
+#include "uMessages.h"
 #include "uPublic.h"
 #include "uSysDate.h"
 #include "uSysParams.h"

@@ -2,6 +2,7 @@
 
 #include "uAppSession.h"
 #include "uDMData.h"
+#include "uMessages.h"
 #include "uOperators.h"
 #include "uPublic.h"
 #include "uVXColors.h"

@@ -2,7 +2,8 @@
 
 // The desk rules on a throwaway database, on both engines and for both item kinds: two reader
 // types (students: two items, one renewal, restricted items refused; teachers), two readers,
-// three items, and helpers that write loans as another desk would have left them.
+// three items, helpers that write loans as another desk would have left them, and the desk's
+// calls as its window makes them, noting what the rules decided.
 
 #include "ScriptedSeam.h"
 #include "TestDb.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -35,6 +37,11 @@ protected:
         m_db = std::make_unique<TTestDb>(engine, LibrarySchema());
         session.businessDate = kToday;
     }
+    void TearDown() override
+    {
+        // The rules say everything through what they return: no box was shown.
+        EXPECT_TRUE(seam.shown.isEmpty()) << seam.lastText().toStdString();
+    }
 
     TDbConnection& db() { return m_db->conn(); }
     TDbEngine engine() const { return std::get<0>(GetParam()); }
@@ -44,9 +51,9 @@ protected:
     QString items() const { return kind().itemTable; }
 
     std::unique_ptr<TTestDb> m_db;
-    TScriptedSeam seam;
     // The session the rules work on.
     TSession session;
+    TScriptedSeam seam;
 };
 
 class DeskFixture : public KindDbFixture {
@@ -117,6 +124,69 @@ protected:
         for (const TWorkLine& l : desk->lines())
             s << l.code + u':' + l.state;
         return s;
+    }
+
+    // ---- The desk's calls as its window makes them ------------------------------------------
+    // Every decision the rules came back with, in order, and their texts.
+    QList<TDecision> decisions;
+    QStringList said;
+    // The librarian's answers to the questions of the next scans, in order: true for Yes (OK).
+    // When they run out a question gets Yes, what Enter answers.
+    std::deque<bool> answers;
+
+    QString lastSaid() const { return said.isEmpty() ? QString() : said.last(); }
+    void clearSaid()
+    {
+        decisions.clear();
+        said.clear();
+    }
+    void note(const TDecision& d)
+    {
+        if (d.isNone())
+            return;
+        decisions << d;
+        said << d.text;
+    }
+    bool load(const QString& code, TDeskRules* rules = nullptr)
+    {
+        const TOutcome o = (rules ? *rules : *desk).loadReader(code);
+        note(o.decision);
+        return o.done;
+    }
+    // A scan: a question takes the next answer, and one that allows the scan to go on calls it
+    // again with the item and what the answers allowed.
+    TScanResult scan(const QString& text, TDeskRules* rules = nullptr)
+    {
+        TDeskRules& r = rules ? *rules : *desk;
+        TScanStep step = r.processCode(text);
+        unsigned consent = 0;
+        for (;;) {
+            note(step.decision);
+            if (!step.decision.is(TDecision::Question))
+                return step.result;
+            bool yes = true;
+            if (!answers.empty()) {
+                yes = answers.front();
+                answers.pop_front();
+            }
+            const unsigned allowed = yes ? step.decision.onYes : step.decision.onNo;
+            if (!allowed)
+                return step.result;
+            consent |= allowed;
+            step = r.processCode(step.code, consent);
+        }
+    }
+    TScanResult activate(int index)
+    {
+        const TScanStep step = desk->activateLine(index);
+        note(step.decision);
+        return step.result;
+    }
+    bool save(TDeskRules* rules = nullptr)
+    {
+        const TOutcome o = (rules ? *rules : *desk).save();
+        note(o.decision);
+        return o.done;
     }
 
     std::unique_ptr<TDeskRules> desk;
