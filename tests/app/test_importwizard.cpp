@@ -187,6 +187,59 @@ TEST_P(ImportWizardTest, PagesLeadFromTheFileToTheImport)
     EXPECT_EQ(readerName(u"R002"_s), u"李四"_s);
 }
 
+// The wizard is modal: a click on an entry of the 导入字段 list chooses it (the list belongs to
+// the wizard's window, so the modal wizard does not keep the mouse from it).
+TEST_P(ImportWizardTest, AClickOnAnEntryOfTheSourceListChoosesItInTheModalWizard)
+{
+    wizard = new TFrmImportData(list.get());
+    wizard->Grid = {list->DBGrid1, list->ADOqData, list->objectName(), u"DBGrid1"_s};
+    wizard->Kind = u"Share"_s;
+    wizard->Table = u"ReaderInfo"_s;
+    wizard->TemplatePath = templatePath;
+    seam.fileNames.push_back(sheet);
+    QString chosen, shown;
+    bool listHidden = false;
+    TModalScript script;
+    script.then<TFrmImportData>([&](TFrmImportData* w) {
+        click(w->BtnFile);
+        click(w->BtnNext);
+        click(w->BtnNext);
+        ASSERT_EQ(w->PageName(), u"SetField"_s);
+        ASSERT_TRUE(MakeActive(w));
+        TVXDBGrid* g = w->dbgSetFields;
+        ASSERT_TRUE(w->tblSetFields.Locate(u"FieldName"_s, u"Name"_s));
+        // The 导入字段 cell of the row: a click makes it current, another opens its editor.
+        int sourceColumn = -1;
+        for (int i = 0; i < g->DataColCount(); ++i)
+            if (g->DataColumn(i)->FieldName() == u"SFieldName")
+                sourceColumn = i;
+        ASSERT_GE(sourceColumn, 0);
+        const QPoint cell = g->CellRect(sourceColumn + g->IndicatorOffset(), g->Row()).center();
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell);
+        auto* editor = qobject_cast<TDataCellEdit*>(g->InplaceEditor());
+        ASSERT_TRUE(editor && editor->isVisible());
+        QTest::mouseClick(editor, Qt::LeftButton, {}, editor->ButtonRect().center());
+        TPopupListbox* entries = editor->ActiveList();
+        ASSERT_TRUE(entries && entries->isVisible());
+        ASSERT_EQ(entries->count(), 2);
+        w->grab().save(u"/tmp/import_png/picklist.png"_s);
+        QTest::mouseClick(entries->viewport(), Qt::LeftButton, {}, entries->visualItemRect(entries->item(1)).center());
+        listHidden = !entries->isVisible();
+        shown = editor->text();
+        g->setFocus();
+        QTest::keyClick(g, Qt::Key_Up);
+        chosen = w->tblSetFields.Lookup(u"FieldName"_s, u"Name"_s, u"SFieldName"_s).toString();
+        click(w->BtnCancel);
+    });
+    wizard->exec();
+    EXPECT_TRUE(script.finished());
+    EXPECT_FALSE(script.forcedClose());
+    EXPECT_TRUE(listHidden);
+    EXPECT_EQ(shown, u"姓名"_s);
+    EXPECT_EQ(chosen, u"姓名"_s);
+}
+
 TEST_P(ImportWizardTest, OverwriteReplacesTheStoredRow)
 {
     openWizard();

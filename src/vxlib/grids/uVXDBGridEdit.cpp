@@ -79,6 +79,18 @@ void TPopupListbox::TypeChar(QChar ch)
     }
 }
 
+void TPopupListbox::ShowFor(QWidget* owner, const QPoint& globalPos)
+{
+    // A window without a parent is blocked by a modal dialog: the mouse would not reach it.
+    QWidget* window = owner ? owner->window() : nullptr;
+    if (window && parentWidget() != window) {
+        const Qt::WindowFlags flags = windowFlags();
+        setParent(window, flags);
+    }
+    move(globalPos);
+    show();
+}
+
 void TPopupListbox::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
@@ -119,14 +131,15 @@ void TDataCellEdit::SetEditStyle(TEditStyle style)
     if (m_listVisible && style != m_editStyle)
         CloseUp(false);
     m_editStyle = style;
-    auto makeList = [this](TPopupListbox*& list) {
+    auto makeList = [this](QPointer<TPopupListbox>& list) {
         if (!list) {
             list = CreateList();
             list->setFont(font());
             list->hide();
-            list->OnMouseRelease = [this, list](QMouseEvent* e) {
+            TPopupListbox* made = list;
+            made->OnMouseRelease = [this, made](QMouseEvent* e) {
                 if (e->button() == Qt::LeftButton)
-                    CloseUp(list->rect().contains(e->position().toPoint()));
+                    CloseUp(made->rect().contains(e->position().toPoint()));
             };
         }
         return list;
@@ -269,8 +282,7 @@ void TDataCellEdit::DropDown()
     QPoint at = mapToGlobal(QPoint(0, height()));
     if (const QScreen* s = screen(); s && at.y() + list->height() > s->geometry().bottom())
         at = mapToGlobal(QPoint(0, -list->height()));
-    list->move(at);
-    list->show();
+    list->ShowFor(this, at);
     m_listVisible = true;
     update();
 }
@@ -797,9 +809,11 @@ void TVXCustomDBGrid::ShowFindEdit()
     if (!m_findEdit)
         m_findEdit = new TFindEdit(this, host);
     m_findEdit->setFont(m_titleFont);
+    // Just below the current column's title (the current cell without titles), so the caption
+    // being searched stays in sight.
     const QRect title = m_titleOffset > 0 ? CellRect(Col(), 0) : CellRect(Col(), Row());
     const int h = QFontMetrics(m_titleFont).height() + 6;
-    const QPoint at = viewport()->mapTo(host, QPoint(title.left(), title.bottom() + 1 - h));
+    const QPoint at = viewport()->mapTo(host, QPoint(title.left(), title.bottom() + 1));
     m_findEdit->setGeometry(at.x(), std::max(0, at.y()), std::max(20, title.width()), h);
     m_findStart = ds->GetBookmark();
     m_findEdit->clear();
@@ -904,10 +918,17 @@ bool TVXCustomDBGrid::ExportToWord(const QString& header, const QString& footer,
     if (ds && ds->Active()) {
         ds->DisableControls();
         grid->setEnabled(false);
+        // The records are walked by the cursor (a data set that holds a window of its records
+        // reads them on as it goes), which comes back to its record afterwards.
+        const TBookmark keep = ds->GetBookmark();
+        const auto back = [&] {
+            if (keep != NullBookmark && ds->BookmarkValid(keep))
+                ds->GotoBookmark(keep);
+            grid->setEnabled(true);
+            ds->EnableControls();
+        };
         try {
-            ds->FetchAll();
-            for (int row = 0; row < ds->RecordCount(); ++row) {
-                TDisplayRowScope scope(ds, row);
+            for (ds->First(); !ds->Eof(); ds->Next()) {
                 QStringList cells;
                 for (TVXColumn* c : columns) {
                     TField* f = c->Field();
@@ -921,12 +942,15 @@ bool TVXCustomDBGrid::ExportToWord(const QString& header, const QString& footer,
                 doc.AddTableRow(cells);
             }
         } catch (...) {
-            grid->setEnabled(true);
-            ds->EnableControls();
+            try {
+                back();
+            } catch (...) {
+                grid->setEnabled(true);
+                ds->EnableControls();
+            }
             throw;
         }
-        grid->setEnabled(true);
-        ds->EnableControls();
+        back();
     }
     doc.AddParagraph(QString());
     if (!footer.isEmpty())

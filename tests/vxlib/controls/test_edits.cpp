@@ -7,6 +7,8 @@
 #include "uVxNumPad.h"
 
 #include <QInputMethodEvent>
+
+#include <functional>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -195,6 +197,45 @@ TEST(VXEdit, CalculatorWorksOnTheEditsNumber)
     QTest::keyClick(pad, Qt::Key_Escape);
     EXPECT_EQ(f.edit->text(), u"0.333333333333333"_s) << "a cancel restores the text";
     EXPECT_FALSE(f.edit->PopupOpen());
+}
+
+// A click on the edit's own button while its pad is open closes the pad and brings back the
+// text the edit had before the pad opened (not the pad's display the edit shows meanwhile).
+TEST(VXEdit, AClickOnTheButtonWhileThePadIsOpenBringsTheTextBack)
+{
+    struct Case {
+        const char* what;
+        TEditDataType type;
+        std::function<void()> work;   // on the open pad
+    };
+    const Case cases[] = {
+        {"calculator", edtNumber, [] { QTest::keyClicks(SharedNumPad(), u"99"_s); }},
+        {"date pad", edtDate, [] { SharedDatePad()->Date().SetDate(QDate(2024, 3, 5)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TEditFixture f;
+        f.edit->SetDataType(c.type);
+        f.edit->setText(u"12"_s);
+        QTest::keyClick(f.edit, Qt::Key_Plus, Qt::KeypadModifier);
+        QWidget* pad = c.type == edtNumber ? static_cast<QWidget*>(SharedNumPad()) : static_cast<QWidget*>(SharedDatePad());
+        ASSERT_TRUE(pad && pad->isVisible());
+        c.work();
+        ASSERT_NE(f.edit->text(), u"12"_s) << "the edit shows the pad's value while it is open";
+        const QPoint button = f.edit->Button().GetButtonRect().center();
+        QTest::mouseClick(f.edit, Qt::LeftButton, {}, button);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(pad->isVisible());
+        EXPECT_EQ(f.edit->text(), u"12"_s);
+        EXPECT_FALSE(f.edit->PopupOpen());
+        // Called directly while open, the button's action closes the pad the same way.
+        QTest::keyClick(f.edit, Qt::Key_Plus, Qt::KeypadModifier);
+        ASSERT_TRUE(pad->isVisible());
+        c.work();
+        f.edit->ButtonClick();
+        EXPECT_FALSE(pad->isVisible());
+        EXPECT_EQ(f.edit->text(), u"12"_s);
+    }
 }
 
 TEST(VXEdit, DatePadWritesTheDateUnlessItIsTheZeroDate)

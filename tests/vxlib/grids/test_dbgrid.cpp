@@ -942,6 +942,43 @@ TEST_F(DBGridLayoutGrid, ALayoutBuildsTheColumnsAndReadsThemBack)
     EXPECT_EQ(grid->DataColumn(1)->Title()->Caption(), u"定价"_s);
 }
 
+// The data set opened again makes its fields anew, perhaps where fields of other names stood:
+// every column binds its own field again.
+TEST_F(DBGridLayoutGrid, ColumnsBindTheirOwnFieldsWhenTheDataSetIsOpenedAgain)
+{
+    fill(kNames);
+    show();
+    TLayoutGrid& layout = *grid;
+    layout.ClearColumns();
+    for (const QString& f : {u"Name"_s, u"Price"_s, u"Id"_s})
+        ASSERT_TRUE(layout.AddColumn(f));
+    const QStringList orders[] = {{u"Price"_s, u"Flag"_s, u"Id"_s, u"Name"_s},
+                                  {u"Flag"_s, u"Name"_s, u"Price"_s, u"Id"_s},
+                                  {u"Id"_s, u"Price"_s, u"Name"_s, u"Flag"_s}};
+    for (const QStringList& order : orders) {
+        SCOPED_TRACE(order.join(u',').toStdString());
+        for (int c = 0; c < 3; ++c)
+            ASSERT_NE(grid->DataColumn(c)->Field(), nullptr);
+        table.Close();
+        table.FieldDefs().Clear();
+        for (const QString& f : order)
+            table.FieldDefs().Add(f, f == u"Name" ? ftString : f == u"Price" ? ftCurrency : f == u"Flag" ? ftBoolean : ftInteger,
+                                  f == u"Name" ? 20 : 0);
+        table.Open();
+        table.Append();
+        table.FieldByName(u"Id"_s)->SetAsInteger(1);
+        table.FieldByName(u"Name"_s)->SetAsString(u"甲"_s);
+        table.Post();
+        for (int c = 0; c < 3; ++c) {
+            TField* f = grid->DataColumn(c)->Field();
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(f->FieldName(), grid->DataColumn(c)->FieldName());
+        }
+        grid->SetSelectedIndex(0);
+        EXPECT_EQ(grid->SelectedField()->FieldName(), u"Name"_s);
+    }
+}
+
 // A pad that records what the grid asks of it.
 class TRecordingPad : public TGridCandidatePad {
 public:
