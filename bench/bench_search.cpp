@@ -180,6 +180,7 @@ int main(int argc, char* argv[])
     TSilentSeam seam;
     SetMsgSeam(&seam);
     AppSession().businessDate = QDate::fromString(cli.value(date), Qt::ISODate);
+    const QDate today = AppSession().businessDate;
     g_rounds = args.rounds();
 
     // A program folder whose settings name the library, for the start-up.
@@ -233,13 +234,17 @@ int main(int argc, char* argv[])
     if (!dm.DataModuleCreate(folder.path()))
         return 1;
     TDbConnection& db = Db();
+    // The windows below work in the session the start-up began.
+    AppSession().operatorCode = QStringLiteral("Admin");
+    AppSession().operatorName = ReadOperatorName(db, AppSession().operatorCode);
+    AppSession().params = LoadSystemParameters(db);
     TRawRunner raw(db);
     std::printf("library: %d book copies, %d loan rows, engine %s, business date %s, median of %d rounds\n",
                 db.scalar(QStringLiteral("SELECT count(*) FROM Bookinfo")).toInt(),
                 db.scalar(QStringLiteral("SELECT count(*) FROM Borrowinfo")).toInt(), qPrintable(DbEngineName(db.engine())),
-                qPrintable(AppSession().businessDate.toString(Qt::ISODate)), g_rounds);
-    rows[0].raw = rawTimed(raw, firstScreen(db, TFrmBookExceedList::OverdueStatement(false, db.dialect(), AppSession().businessDate), true) +
-                                    firstScreen(db, TFrmBookExceedList::OverdueStatement(true, db.dialect(), AppSession().businessDate), true));
+                qPrintable(today.toString(Qt::ISODate)), g_rounds);
+    rows[0].raw = rawTimed(raw, firstScreen(db, TFrmBookExceedList::OverdueStatement(false, db.dialect(), today), true) +
+                                    firstScreen(db, TFrmBookExceedList::OverdueStatement(true, db.dialect(), today), true));
 
     // The book overdue list opening with its first screen.
     {
@@ -250,7 +255,7 @@ int main(int argc, char* argv[])
             QCoreApplication::processEvents();
         });
         rows.push_back({QStringLiteral("book overdue list open"), ms,
-                        rawTimed(raw, firstScreen(db, TFrmBookExceedList::OverdueStatement(false, db.dialect(), AppSession().businessDate), false)),
+                        rawTimed(raw, firstScreen(db, TFrmBookExceedList::OverdueStatement(false, db.dialect(), today), false)),
                         100});
     }
     // The reservation list: opened, and searched for a word of titles.

@@ -92,7 +92,8 @@ void TFrmCatalogueCond::InitForm()
 bool TFrmCatalogueCond::BuildCondition()
 {
     const TSession& session = AppSession();
-    Condition = TCatalogueRules::TermsCondition(Db(), *m_desc, Terms(), session.businessDate, session.params.newBookDays);
+    Condition =
+        TCatalogueRules::TermsCondition(Db(), *m_desc, Terms(), session.businessDate, session.params.newBookDays);
     return true;
 }
 

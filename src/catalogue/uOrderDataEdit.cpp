@@ -162,7 +162,8 @@ void TFrmOrderDataEdit::rowChanged()
     const bool add = adding();
     if (add) {
         const QDate business = AppSession().businessDate;
-        AdoqEdit->FieldByName(QStringLiteral("RegDate"))->SetAsDate(business.isValid() ? business : QDate::currentDate());
+        const QDate regDate = business.isValid() ? business : QDate::currentDate();
+        AdoqEdit->FieldByName(QStringLiteral("RegDate"))->SetAsDate(regDate);
     }
     for (const QString& column : m_columns) {
         const QVariant v = AdoqEdit->FieldByName(column)->AsVariant();
