@@ -7,6 +7,7 @@
 // The database should hold a library made by zerdo-gen; it is written to (the list's layout
 // rows when missing), so give it a copy.
 
+#include "uAppSession.h"
 #include "uBench.h"
 #include "uBenchWindows.h"
 #include "uBookData.h"
@@ -46,7 +47,7 @@ int main(int argc, char* argv[])
     if (!library.open("bench_catalogue", args))
         return 1;
     TDbConnection& db = library.db();
-    BusinessDate = QDate::currentDate();
+    AppSession().businessDate = QDate::currentDate();
     // A library made before the list had its layout gets the layout a new database starts with.
     AddSeedLayouts(db, {QStringLiteral("FrmBookData")});
     const int n = args.rounds();

@@ -26,6 +26,9 @@
 
 namespace {
 
+// The session the desk works on.
+TSession g_session;
+
 struct TFigure {
     const char* what;
     std::vector<double> desk, raw;
@@ -41,7 +44,7 @@ void rawReaderLoad(TDbConnection& db, const QString& reader)
     t.next();
     auto o = db.exec(QStringLiteral("SELECT Code, BName FROM QryBorrow WHERE Rcode = ? AND State = ? AND ReturnDate < %1 ORDER BY Id")
                               .arg(db.dialect().dateParam()),
-                          {reader, LoanState::Open, BusinessDate});
+                          {reader, LoanState::Open, g_session.businessDate});
     while (o.next()) {
     }
     db.scalar(QStringLiteral("SELECT sum(ExceedFund) FROM Borrowinfo WHERE Rcode = ? AND State = ? AND (IsPay = ? OR IsPay IS NULL) AND ExceedFund > 0"),
@@ -62,13 +65,13 @@ void rawBorrowSave(TDbConnection& db, const QString& reader, const QString& name
         db.exec(QStringLiteral("DELETE FROM Borrowinfo WHERE Rcode = ? AND Code = ? AND State = ?"), {reader, c, LoanState::Reserved});
         db.execAffected(QStringLiteral("UPDATE Bookinfo SET IsOut = ?, Times = COALESCE(Times, 0) + 1, Borrowman = ?, BorrowDate = ? "
                                        "WHERE Code = ? AND (IsOut IS NULL OR IsOut NOT IN (?, ?))"),
-                        {ItemState::OnLoan, name, BusinessDate, c, ItemState::OnLoan, ItemState::WrittenOff});
+                        {ItemState::OnLoan, name, g_session.businessDate, c, ItemState::OnLoan, ItemState::WrittenOff});
         db.exec(QStringLiteral("UPDATE Readerinfo SET BookQty = COALESCE(BookQty, 0) + 1 WHERE Code = ?"), {reader});
         db.exec(QStringLiteral("INSERT INTO Borrowinfo (Code, Rcode, State, BorrowDate, ReturnDate, Operator) VALUES (?, ?, ?, ?, ?, ?)"),
-                {c, reader, LoanState::Open, BusinessDate, BusinessDate.addDays(30), OperatorName});
+                {c, reader, LoanState::Open, g_session.businessDate, g_session.businessDate.addDays(30), g_session.operatorName});
     }
     db.scalar(QStringLiteral("SELECT count(*) FROM Borrowinfo WHERE Rcode = ? AND State = ?"), {reader, LoanState::Open});
-    db.exec(QStringLiteral("UPDATE Readerinfo SET Times = COALESCE(Times, 0) + 1, BorrowDate = ? WHERE Code = ?"), {BusinessDate, reader});
+    db.exec(QStringLiteral("UPDATE Readerinfo SET Times = COALESCE(Times, 0) + 1, BorrowDate = ? WHERE Code = ?"), {g_session.businessDate, reader});
     tx.commit();
 }
 
@@ -78,7 +81,7 @@ void rawReturnSave(TDbConnection& db, const QString& reader, const QStringList& 
     for (const QString& c : codes) {
         db.execAffected(QStringLiteral("UPDATE Borrowinfo SET State = ?, ReturnDate = ?, ExceedDay = ?, ExceedFund = %1 WHERE Code = ? AND Rcode = ? AND State = ?")
                             .arg(db.dialect().moneyParam()),
-                        {LoanState::Returned, BusinessDate, 0.0, QVariant::fromValue(TMoney()), c, reader, LoanState::Open});
+                        {LoanState::Returned, g_session.businessDate, 0.0, QVariant::fromValue(TMoney()), c, reader, LoanState::Open});
         db.exec(QStringLiteral("UPDATE Bookinfo SET IsOut = '', Borrowman = '' WHERE Code = ? AND (IsOut IS NULL OR IsOut <> ?)"), {c, ItemState::WrittenOff});
         db.exec(QStringLiteral("UPDATE Readerinfo SET BookQty = CASE WHEN COALESCE(BookQty, 0) > 0 THEN BookQty - 1 ELSE 0 END WHERE Code = ?"), {reader});
     }
@@ -126,8 +129,8 @@ public:
 
     void save(const QString& reader, const QString& name, const QStringList& codes)
     {
-        const QByteArray r = reader.toUtf8(), who = name.toUtf8(), today = BusinessDate.toString(Qt::ISODate).toUtf8(),
-                         due = BusinessDate.addDays(30).toString(Qt::ISODate).toUtf8(), op = OperatorName.toUtf8(),
+        const QByteArray r = reader.toUtf8(), who = name.toUtf8(), today = g_session.businessDate.toString(Qt::ISODate).toUtf8(),
+                         due = g_session.businessDate.addDays(30).toString(Qt::ISODate).toUtf8(), op = g_session.operatorName.toUtf8(),
                          open = LoanState::Open.toUtf8(), reserved = LoanState::Reserved.toUtf8(),
                          onLoan = ItemState::OnLoan.toUtf8(), off = ItemState::WrittenOff.toUtf8();
         direct(m_lite ? "BEGIN IMMEDIATE" : "BEGIN");
@@ -227,10 +230,10 @@ int main(int argc, char* argv[])
         db.execDirect(QStringLiteral("PRAGMA synchronous=NORMAL"));
     TSilentSeam seam;
     SetMsgSeam(&seam);
-    BusinessDate = QDate::fromString(cli.value(date), Qt::ISODate);
-    OperatorName = QStringLiteral("基准测试");
-    FineEnabled = true;
-    BookFinePerDay = TMoney::fromUnits(1000);
+    g_session.businessDate = QDate::fromString(cli.value(date), Qt::ISODate);
+    g_session.operatorName = QStringLiteral("基准测试");
+    g_session.params.fineEnabled = true;
+    g_session.params.bookFinePerDay = TMoney::fromUnits(1000);
     const int n = args.rounds();
 
     const int books = db.scalar(QStringLiteral("SELECT count(*) FROM Bookinfo")).toInt();
@@ -267,7 +270,7 @@ int main(int argc, char* argv[])
     TFigure load{"reader load", {}, {}}, scan{"borrow scan (one item)", {}, {}}, save{"save a bill of 5 loans", {}, {}},
         ret{"return 5 books (scans + save)", {}, {}};
     std::vector<double> saveC;   // the bill through the C interface, prepared once
-    TDeskRules desk(db, TItemKind::Book());
+    TDeskRules desk(db, TItemKind::Book(), g_session);
     TTimer t;
     int next = 0;
     for (int round = 0; round < n; ++round) {

@@ -20,6 +20,9 @@
 
 namespace {
 
+// The session the fine desk works on.
+TSession g_session;
+
 struct TFigure {
     const char* what;
     std::vector<double> desk, raw;
@@ -104,8 +107,8 @@ int main(int argc, char* argv[])
         return 1;
     TSilentSeam seam;
     SetMsgSeam(&seam);
-    BusinessDate = QDate::fromString(cli.value(date), Qt::ISODate);
-    BookFinePerDay = TMoney::fromUnits(1500);
+    g_session.businessDate = QDate::fromString(cli.value(date), Qt::ISODate);
+    g_session.params.bookFinePerDay = TMoney::fromUnits(1500);
     const int n = args.rounds();
 
     const int loans = db.scalar(QStringLiteral("SELECT count(*) FROM Borrowinfo")).toInt();
@@ -130,7 +133,7 @@ int main(int argc, char* argv[])
     }
 
     TFigure load{"reader load (reader + list)", {}, {}}, pay{"collect one fine (+ list)", {}, {}};
-    TFineRules desk(db, TItemKind::Book());
+    TFineRules desk(db, TItemKind::Book(), g_session);
     TTimer t;
     int listed = 0;
     try {
@@ -144,7 +147,7 @@ int main(int argc, char* argv[])
             t.start();
             desk.chooseLoan(0);
             desk.waiveDays(QStringLiteral("1"));
-            if (desk.collect() != TFineResult::Collected)
+            if (desk.collect().result != TFineResult::Collected)
                 std::fprintf(stderr, "bench_fines: a collection failed\n");
             pay.desk.push_back(t.ms());
 
@@ -155,7 +158,7 @@ int main(int argc, char* argv[])
             load.raw.push_back(t.ms());
             t.start();
             const qint64 days = first.days.toLongLong();
-            rawCollect(db, other, first, BookFinePerDay * (days - 1));
+            rawCollect(db, other, first, g_session.params.bookFinePerDay * (days - 1));
             pay.raw.push_back(t.ms());
         }
     } catch (const std::exception& e) {

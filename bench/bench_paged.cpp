@@ -7,6 +7,7 @@
 // The database should hold a library made by zerdo-gen (--date: its business date). The run
 // adds a layout row for its query window and takes it away again.
 
+#include "uAppSession.h"
 #include "uBaseQuery.h"
 #include "uBench.h"
 #include "uBenchWindows.h"
@@ -115,7 +116,7 @@ int main(int argc, char* argv[])
     if (!library.open("bench_paged", args))
         return 1;
     TDbConnection& db = library.db();
-    BusinessDate = QDate::fromString(cli.value(date), Qt::ISODate);
+    AppSession().businessDate = QDate::fromString(cli.value(date), Qt::ISODate);
     const int n = args.rounds();
     const int wholeN = std::max(0, cli.value(wholeRounds).toInt());
     const int screenRows = std::max(1, cli.value(screen).toInt());
@@ -124,14 +125,14 @@ int main(int argc, char* argv[])
     const int loans = db.scalar(QStringLiteral("SELECT count(*) FROM Borrowinfo")).toInt();
     const int books = db.scalar(QStringLiteral("SELECT count(*) FROM Bookinfo")).toInt();
     std::printf("library: %d book copies, %d loan rows, engine %s, business date %s\n", books, loans,
-                qPrintable(DbEngineName(db.engine())), qPrintable(BusinessDate.toString(Qt::ISODate)));
+                qPrintable(DbEngineName(db.engine())), qPrintable(AppSession().businessDate.toString(Qt::ISODate)));
     db.exec(QStringLiteral("DELETE FROM ModuleTable WHERE ModuleCode = 'FrmBenchLoans'"));
     db.exec(QStringLiteral("INSERT INTO ModuleTable (ModuleCode, TableCode) VALUES ('FrmBenchLoans', 'Borrowinfo')"));
 
     const QList<TStatement> statements{
         {"overdue list",
          QStringLiteral("SELECT * FROM QryBorrow WHERE State = '未还' AND ReturnDate < %1").arg(db.dialect().dateParam()),
-         {BusinessDate}, QStringLiteral("ReturnDate"), QStringLiteral("Id")},
+         {AppSession().businessDate}, QStringLiteral("ReturnDate"), QStringLiteral("Id")},
         {"all loans", QStringLiteral("SELECT * FROM QryBorrow"), {}, QStringLiteral("Id"), QStringLiteral("Id")},
     };
     const auto orderBy = [](const TStatement& s) { return QStringLiteral(" ORDER BY ") + s.order + QStringLiteral(", ") + s.key; };

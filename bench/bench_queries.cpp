@@ -6,6 +6,7 @@
 //   bench_queries (--sqlite FILE | --host H ...) [--rounds N]
 // The database should hold a library made by zerdo-gen.
 
+#include "uAppSession.h"
 #include "uBench.h"
 #include "uBenchWindows.h"
 #include "uDMData.h"
@@ -48,16 +49,17 @@ int main(int argc, char* argv[])
         return 1;
     TDbConnection& db = library.db();
     const int n = args.rounds();
-    BusinessDate = TDbConnection::toDate(db.scalar(QStringLiteral("SELECT max(BorrowDate) FROM Borrowinfo")));
-    if (!BusinessDate.isValid())
-        BusinessDate = QDate::currentDate();
-    const QDate from(BusinessDate.year(), BusinessDate.month(), 1);
-    const QString oper = db.scalar(QStringLiteral("SELECT Operator FROM Borrowinfo WHERE BorrowDate = ? LIMIT 1"), {BusinessDate}).toString();
+    QDate today = TDbConnection::toDate(db.scalar(QStringLiteral("SELECT max(BorrowDate) FROM Borrowinfo")));
+    if (!today.isValid())
+        today = QDate::currentDate();
+    AppSession().businessDate = today;
+    const QDate from(today.year(), today.month(), 1);
+    const QString oper = db.scalar(QStringLiteral("SELECT Operator FROM Borrowinfo WHERE BorrowDate = ? LIMIT 1"), {today}).toString();
     std::printf("library: %d copies, %d readers, %d book loans, engine %s; month %s to %s; median of %d rounds\n",
                 db.scalar(QStringLiteral("SELECT count(*) FROM Bookinfo")).toInt(),
                 db.scalar(QStringLiteral("SELECT count(*) FROM Readerinfo")).toInt(),
                 db.scalar(QStringLiteral("SELECT count(*) FROM Borrowinfo")).toInt(), qPrintable(DbEngineName(db.engine())),
-                qPrintable(from.toString(Qt::ISODate)), qPrintable(BusinessDate.toString(Qt::ISODate)), n);
+                qPrintable(from.toString(Qt::ISODate)), qPrintable(today.toString(Qt::ISODate)), n);
 
     const auto timed = [&](const std::function<void()>& f) { return MedianMs(n, f); };
     // The baseline: the statement read to its last row, every value.
@@ -85,7 +87,7 @@ int main(int argc, char* argv[])
     const TDbDialect& d = db.dialect();
     TLoanTerms month;
     month.from = from;
-    month.to = BusinessDate;
+    month.to = today;
 
     const auto loanCase = [&](const char* what, TLoanQueryKind kind, const TLoanTerms& terms, bool ticked) {
         const TSqlCondition c = TLoanQueries::Condition(d, kind, false, terms);
@@ -108,7 +110,7 @@ int main(int argc, char* argv[])
     loanCase("loans of the month by one operator", TLoanQueryKind::Operator, byOper, false);
     // Ten years of loans: every one of them counted, and the loans of one number's copies.
     TLoanTerms decade = month;
-    decade.from = BusinessDate.addYears(-10);
+    decade.from = today.addYears(-10);
     loanCase("loans of ten years", TLoanQueryKind::Loans, decade, false);
     decade.isbn = db.scalar(QStringLiteral("SELECT BookIsbn FROM Bookinfo WHERE Times > 0 ORDER BY Id")).toString();
     loanCase("loans of ten years of one ISBN", TLoanQueryKind::Loans, decade, false);
@@ -121,7 +123,7 @@ int main(int argc, char* argv[])
             return w;
         });
         row(dueOn ? "due on the business date" : "overdue on the business date", ms,
-            direct(TLoanQueries::DueStatement(d, false, BusinessDate, dueOn)), lastCount);
+            direct(TLoanQueries::DueStatement(d, false, today, dueOn)), lastCount);
     }
 
     const struct {
@@ -131,10 +133,10 @@ int main(int argc, char* argv[])
                 {TDayList::Lent, "day list: returns"}, {TDayList::Reject, "day list: write-offs"}};
     for (const auto& day : days) {
         const double ms = window([&] { return NewDayList(day.list, false, nullptr).release(); });
-        row(day.what, ms, direct(TLoanQueries::DayStatement(d, false, day.list, BusinessDate)), lastCount);
+        row(day.what, ms, direct(TLoanQueries::DayStatement(d, false, day.list, today)), lastCount);
     }
 
-    const TSqlCondition period = TLoanQueries::PeriodCondition(d, from, BusinessDate);
+    const TSqlCondition period = TLoanQueries::PeriodCondition(d, from, today);
     const auto ranking = [&](const char* what, bool readers, const TSqlCondition& minimums) {
         const double ms = window([&] {
             auto* w = readers ? static_cast<TFrmQryRanking*>(new TFrmQryBorrowOrder) : new TFrmQryBorrowOrder1;

@@ -7,6 +7,7 @@
 // The database should hold a library made by zerdo-gen. --photos gives that many readers a
 // picture of --photo-kb kilobytes first (the list never reads it).
 
+#include "uAppSession.h"
 #include "uBench.h"
 #include "uBenchWindows.h"
 #include "uDMData.h"
@@ -49,7 +50,7 @@ int main(int argc, char* argv[])
     if (!library.open("bench_readers", args))
         return 1;
     TDbConnection& db = library.db();
-    BusinessDate = QDate::currentDate();
+    AppSession().businessDate = QDate::currentDate();
     const int n = args.rounds();
 
     // The pictures, once: readers that have one already keep it.

@@ -8,6 +8,7 @@
 // The database should hold a library made by zerdo-gen (--date: its business date). Nothing is
 // written to it.
 
+#include "uAppSession.h"
 #include "uBench.h"
 #include "uBenchWindows.h"
 #include "uBookDest.h"
@@ -178,7 +179,8 @@ int main(int argc, char* argv[])
     }
     TSilentSeam seam;
     SetMsgSeam(&seam);
-    BusinessDate = QDate::fromString(cli.value(date), Qt::ISODate);
+    AppSession().businessDate = QDate::fromString(cli.value(date), Qt::ISODate);
+    const QDate today = AppSession().businessDate;
     g_rounds = args.rounds();
 
     // A program folder whose settings name the library, for the start-up.
@@ -207,11 +209,13 @@ int main(int argc, char* argv[])
             DMData = &dm;
             if (!dm.DataModuleCreate(folder.path()))
                 std::exit(1);
-            OperatorCode = QStringLiteral("Admin");
-            OperatorName = ReadOperatorName(Db(), OperatorCode);
-            LoadSystemParameters(Db());
+            TSession signedIn = AppSession();   // the business date
+            signedIn.operatorCode = QStringLiteral("Admin");
+            signedIn.operatorName = ReadOperatorName(Db(), signedIn.operatorCode);
+            signedIn.params = LoadSystemParameters(Db());
             {
                 TFrmMain main;
+                main.Session() = signedIn;
                 main.StartDayOnFirstShow = false;
                 RegisterWindows(main);
                 main.resize(1024, 700);
@@ -230,13 +234,17 @@ int main(int argc, char* argv[])
     if (!dm.DataModuleCreate(folder.path()))
         return 1;
     TDbConnection& db = Db();
+    // The windows below work in the session the start-up began.
+    AppSession().operatorCode = QStringLiteral("Admin");
+    AppSession().operatorName = ReadOperatorName(db, AppSession().operatorCode);
+    AppSession().params = LoadSystemParameters(db);
     TRawRunner raw(db);
     std::printf("library: %d book copies, %d loan rows, engine %s, business date %s, median of %d rounds\n",
                 db.scalar(QStringLiteral("SELECT count(*) FROM Bookinfo")).toInt(),
                 db.scalar(QStringLiteral("SELECT count(*) FROM Borrowinfo")).toInt(), qPrintable(DbEngineName(db.engine())),
-                qPrintable(BusinessDate.toString(Qt::ISODate)), g_rounds);
-    rows[0].raw = rawTimed(raw, firstScreen(db, TFrmBookExceedList::OverdueStatement(false, db.dialect(), BusinessDate), true) +
-                                    firstScreen(db, TFrmBookExceedList::OverdueStatement(true, db.dialect(), BusinessDate), true));
+                qPrintable(today.toString(Qt::ISODate)), g_rounds);
+    rows[0].raw = rawTimed(raw, firstScreen(db, TFrmBookExceedList::OverdueStatement(false, db.dialect(), today), true) +
+                                    firstScreen(db, TFrmBookExceedList::OverdueStatement(true, db.dialect(), today), true));
 
     // The book overdue list opening with its first screen.
     {
@@ -247,7 +255,7 @@ int main(int argc, char* argv[])
             QCoreApplication::processEvents();
         });
         rows.push_back({QStringLiteral("book overdue list open"), ms,
-                        rawTimed(raw, firstScreen(db, TFrmBookExceedList::OverdueStatement(false, db.dialect(), BusinessDate), false)),
+                        rawTimed(raw, firstScreen(db, TFrmBookExceedList::OverdueStatement(false, db.dialect(), today), false)),
                         100});
     }
     // The reservation list: opened, and searched for a word of titles.
@@ -319,7 +327,7 @@ int main(int argc, char* argv[])
         for (const auto& [what, text] : {std::pair{"desk return scan of an ISBN, no reader", isbn},
                                          std::pair{"desk return scan of \"ISBN \" and an ISBN, no reader", QString(QStringLiteral("ISBN ") + isbn)},
                                          std::pair{"desk return scan of a code not on loan, no reader", shelf}}) {
-            TDeskRules desk(db, k);
+            TDeskRules desk(db, k, AppSession());
             desk.setMode(TDeskMode::Return);
             desk.pickOnLoanItem = [](const QString&) { return QString(); };
             const double ms = timed([&] {

@@ -7,6 +7,7 @@
 // The database should hold a library made by zerdo-gen (--date: its business date). The run
 // adds the windows' layout rows when the library has none and takes them away again.
 
+#include "uAppSession.h"
 #include "uBench.h"
 #include "uBenchWindows.h"
 #include "uClassStats.h"
@@ -63,14 +64,15 @@ int main(int argc, char* argv[])
     if (!library.open("bench_statistics", args))
         return 1;
     TDbConnection& db = library.db();
-    BusinessDate = QDate::fromString(args.cli.value(date), Qt::ISODate);
+    AppSession().businessDate = QDate::fromString(args.cli.value(date), Qt::ISODate);
+    const QDate today = AppSession().businessDate;
     const int n = args.rounds();
     const bool addedLayouts = AddSeedLayouts(db, kLayouts);
 
     const int books = db.scalar(QStringLiteral("SELECT count(*) FROM Bookinfo")).toInt();
     const int loans = db.scalar(QStringLiteral("SELECT count(*) FROM Borrowinfo")).toInt();
     std::printf("library: %d book copies, %d loan rows, engine %s, business date %s, %d rounds\n", books, loans,
-                qPrintable(DbEngineName(db.engine())), qPrintable(BusinessDate.toString(Qt::ISODate)), n);
+                qPrintable(DbEngineName(db.engine())), qPrintable(today.toString(Qt::ISODate)), n);
 
     // The class with the most copies' children, for the holdings below a class.
     const QString bigClass = db.scalar(QStringLiteral("SELECT a.SortCode FROM Type a JOIN Type c ON c.ParentKey = a.sKey "
@@ -79,7 +81,7 @@ int main(int argc, char* argv[])
     const QString bigKey = TClassStats::ClassKey(db, bigClass);
     const TDbDialect& d = db.dialect();
     const TItemKind& book = TItemKind::Book();
-    const QDate monthStart(BusinessDate.year(), BusinessDate.month(), 1);
+    const QDate monthStart(today.year(), today.month(), 1);
 
     TFrmQryBookDataS holdings;
     holdings.resize(800, 600);
@@ -102,7 +104,7 @@ int main(int argc, char* argv[])
     const auto loansFrom = [&](const QDate& from) {
         return [&, from] {
             borrows.DateFrom->setDate(from);
-            borrows.DateTo->setDate(BusinessDate);
+            borrows.DateTo->setDate(today);
             borrows.BtFindClick();
             (void)borrows.DBGridEh1Footer->FieldText(QStringLiteral("BookQty"));
             borrows.DBGridEh1->viewport()->repaint();
@@ -113,13 +115,13 @@ int main(int argc, char* argv[])
          TClassStats::Holdings(d, book, TClassTable::RootKey, THoldingState::Any)},
         {"holdings, below the largest class", holdingsBy(bigClass), TClassStats::Holdings(d, book, bigKey, THoldingState::Any)},
         {"borrowing statistics, the month", loansFrom(monthStart),
-         TClassStats::Borrowing(d, book, TClassTable::RootKey, monthStart, BusinessDate)},
-        {"borrowing statistics, the last 30 days", loansFrom(BusinessDate.addDays(-29)),
-         TClassStats::Borrowing(d, book, TClassTable::RootKey, BusinessDate.addDays(-29), BusinessDate)},
-        {"borrowing statistics, a year", loansFrom(BusinessDate.addYears(-1).addDays(1)),
-         TClassStats::Borrowing(d, book, TClassTable::RootKey, BusinessDate.addYears(-1).addDays(1), BusinessDate)},
-        {"borrowing statistics, five years", loansFrom(BusinessDate.addYears(-5).addDays(1)),
-         TClassStats::Borrowing(d, book, TClassTable::RootKey, BusinessDate.addYears(-5).addDays(1), BusinessDate)},
+         TClassStats::Borrowing(d, book, TClassTable::RootKey, monthStart, today)},
+        {"borrowing statistics, the last 30 days", loansFrom(today.addDays(-29)),
+         TClassStats::Borrowing(d, book, TClassTable::RootKey, today.addDays(-29), today)},
+        {"borrowing statistics, a year", loansFrom(today.addYears(-1).addDays(1)),
+         TClassStats::Borrowing(d, book, TClassTable::RootKey, today.addYears(-1).addDays(1), today)},
+        {"borrowing statistics, five years", loansFrom(today.addYears(-5).addDays(1)),
+         TClassStats::Borrowing(d, book, TClassTable::RootKey, today.addYears(-5).addDays(1), today)},
     };
     const int monthLoans =
         db.scalar(QStringLiteral("SELECT count(*) FROM Borrowinfo WHERE BorrowDate >= %1").arg(d.dateParam()), {DateValue(monthStart)})

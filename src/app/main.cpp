@@ -5,6 +5,7 @@
 #include "uHelp.h"
 #include "uMDIBaseData.h"
 #include "uMain.h"
+#include "uMessages.h"
 #include "uPublic.h"
 #include "uReportActions.h"
 #include "uStartup.h"
@@ -30,8 +31,7 @@ int main(int argc, char* argv[])
     InstallListReports();
     InstallGridTools();
     InstallBillTools();
-    AppTitle = kAppTitle;
-    QApplication::setApplicationName(AppTitle);
+    QApplication::setApplicationName(kAppTitle);
     QApplication::setWindowIcon(AppIcon());
     QApplication::setFont(FormFont());
 
@@ -42,7 +42,9 @@ int main(int argc, char* argv[])
 
     TDMData dm;
     DMData = &dm;
-    if (!dm.DataModuleCreate(QCoreApplication::applicationDirPath())) {
+    QString error;
+    if (!dm.DataModuleCreate(QCoreApplication::applicationDirPath(), &error)) {
+        ShowError(error);
         DMData = nullptr;
         return 1;
     }

@@ -6,11 +6,13 @@
 #include "uVxHint.h"
 
 #include "about.h"
+#include "uAppSession.h"
 #include "uBaseD.h"
 #include "uDMData.h"
 #include "uIniFile.h"
 #include "uKeyPassword.h"
 #include "uLogin.h"
+#include "uMessages.h"
 #include "uMsgSeam.h"
 #include "uOperators.h"
 #include "uPubRoutines.h"
@@ -245,9 +247,10 @@ TFrmMain::TFrmMain(QWidget* parent)
     , ProgramFolder(QCoreApplication::applicationDirPath())
 {
     setObjectName(QStringLiteral("FrmMain"));
-    setWindowTitle(AppTitle.isEmpty() ? kAppTitle : AppTitle);
+    setWindowTitle(kAppTitle);
     ApplyFormLook(this);
     FrmMain = this;
+    InstallAppSession(&m_session);
 
     MdiClient = new TMdiClient(this);
     MdiClient->setObjectName(QStringLiteral("MdiClient"));
@@ -296,6 +299,8 @@ TFrmMain::~TFrmMain()
 {
     if (FrmMain == this)
         FrmMain = nullptr;
+    if (&AppSession() == &m_session)
+        InstallAppSession(nullptr);
 }
 
 // ---- Building ---------------------------------------------------------------------------------
@@ -542,7 +547,7 @@ void TFrmMain::registerOwnEntries()
     RegisterOpener(QStringLiteral("N9"), [this] { OpenAddress(QStringLiteral("Support"), THelpTopic::Support); });
     RegisterOpener(QStringLiteral("N6"), [this] { OpenAddress(QStringLiteral("Questions"), THelpTopic::Faq); });
     RegisterOpener(QStringLiteral("MenuItemAbout"), [this] { ShowAboutBox(this); });
-    RegisterOpener(kLockAction, [] { LockSystem(); });
+    RegisterOpener(kLockAction, [this] { LockSystem(m_session); });
 }
 
 // ---- Openers and rights -----------------------------------------------------------------------
@@ -617,9 +622,9 @@ QSet<int> TFrmMain::readGrantedRights(const QString& operatorCode) const
 void TFrmMain::ApplyUserRights()
 {
     m_granted.clear();
-    if (!OperatorCode.isEmpty() && DMData) {
+    if (!m_session.operatorCode.isEmpty() && DMData) {
         try {
-            m_granted = readGrantedRights(OperatorCode);
+            m_granted = readGrantedRights(m_session.operatorCode);
         } catch (const EDbError& e) {
             m_granted.clear();
             updateEntries();
@@ -758,10 +763,10 @@ void TFrmMain::showEvent(QShowEvent* event)
 
 void TFrmMain::InitForm()
 {
-    if (!RunStartOfDay(this))
+    if (!RunStartOfDay(this, &m_session))
         return;
     ApplyUserRights();
-    if (OverdueWarning) {
+    if (m_session.params.overdueWarning) {
         for (const QString& list : {kBookExceedList, kMagzExceedList}) {
             if (!HasOpener(list))
                 continue;
@@ -770,16 +775,17 @@ void TFrmMain::InitForm()
             centreStartupChild(m_lastOpened);
         }
     }
-    StatusPanels[0]->setText(AppTitle);
-    StatusPanels[1]->setText(QStringLiteral("管理员：") + OperatorName);
+    StatusPanels[0]->setText(kAppTitle);
+    StatusPanels[1]->setText(QStringLiteral("管理员：") + m_session.operatorName);
     Timer1Timer();
     Timer1->start();
 }
 
 void TFrmMain::NChangeOperatorClick()
 {
-    const QString screenPassword = LoginPassword;
-    const QString code = ExecuteLogin();
+    // A login closed by its close box gives the last code again and leaves the password as it was.
+    QString password = m_session.loginPassword;
+    const QString code = ExecuteLogin(&password);
     if (code.isEmpty())
         return;
     QString name;
@@ -788,7 +794,6 @@ void TFrmMain::NChangeOperatorClick()
         name = ReadOperatorName(Db(), code);
         granted = readGrantedRights(code);
     } catch (const EDbError& e) {
-        LoginPassword = screenPassword;
         ShowError(e.message());
         return;
     }
@@ -800,20 +805,21 @@ void TFrmMain::NChangeOperatorClick()
         if (const auto* frame = dynamic_cast<const TMdiFrame*>(sub); frame && !rightAllows(frame->Entry, granted))
             barred << sub;
     if (QWidget* refused = closeMdiChildren(barred)) {
-        LoginPassword = screenPassword;
         ShowInfo(QStringLiteral("“%1”窗口中的数据未存盘，不能更换操作员。").arg(refused->windowTitle()));
         return;
     }
-    OperatorCode = code;
-    OperatorName = name;
+    // The screen lock takes the new operator's password.
+    m_session.operatorCode = code;
+    m_session.operatorName = name;
+    m_session.loginPassword = password;
     m_granted = granted;
     updateEntries();
-    StatusPanels[1]->setText(QStringLiteral("管理员：") + OperatorName);
+    StatusPanels[1]->setText(QStringLiteral("管理员：") + m_session.operatorName);
 }
 
 void TFrmMain::Timer1Timer()
 {
-    StatusPanels[2]->setText(ClockText(BusinessDate));
+    StatusPanels[2]->setText(ClockText(m_session.businessDate));
 }
 
 bool TFrmMain::FormKeyDown(QKeyEvent* event)
@@ -846,7 +852,7 @@ void TFrmMain::closeEvent(QCloseEvent* event)
 bool TFrmMain::FormClose()
 {
     // Before a login there is nothing to ask.
-    if (OperatorCode.isEmpty())
+    if (m_session.operatorCode.isEmpty())
         return true;
     if (!QueryYesNo(QStringLiteral("确定退出鸿川图书馆管理系统？"), QStringLiteral("提示！")))
         return false;

@@ -11,6 +11,7 @@
 // holds that right.
 
 #include "uHelpTopics.h"
+#include "uSession.h"
 
 #include <QDate>
 #include <QHash>
@@ -117,6 +118,12 @@ public:
     // Esc does nothing on the main window. True when it used the key.
     bool FormKeyDown(QKeyEvent* event);
 
+    // The session of the run: the business date, the operator and the library's parameters.
+    // The main window owns it and installs it as the windows' session (AppSession) while it
+    // exists; the start of the day, the change of operator and the dialogs that change it
+    // update it.
+    TSession& Session() { return m_session; }
+
     // The menu entry or sub-menu action `name`; null when there is none.
     QAction* Entry(const QString& name) const;
     // Text of status panel 0..2.
@@ -177,6 +184,7 @@ private:
     void OpenAddress(const QString& key, THelpTopic localPage);
     void centreStartupChild(QMdiSubWindow* child);
 
+    TSession m_session;
     QHash<QString, QAction*> m_entries;        // menu entries and own actions by name
     QHash<QString, QMenu*> m_subMenus;         // rights-bound sub-menus by name
     QHash<QString, int> m_rightOf;             // entry name -> ModuleId

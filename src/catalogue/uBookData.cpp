@@ -5,6 +5,7 @@
 #include "uCatalogueRules.h"
 #include "uDMData.h"
 #include "uListGrid.h"
+#include "uMessages.h"
 #include "uMoney.h"
 #include "uPublic.h"
 #include "uSortSet.h"

@@ -4,6 +4,7 @@
 #include "uCatalogueRules.h"
 #include "uDMData.h"
 #include "uMarcIn.h"
+#include "uMessages.h"
 #include "uMsgSeam.h"
 #include "uPublic.h"
 #include "uVXForms.h"

@@ -4,6 +4,7 @@
 #include "uDMData.h"
 #include "uFindQuery.h"
 #include "uListGrid.h"
+#include "uMessages.h"
 #include "uPublic.h"
 #include "uPublisherRules.h"
 #include "uSqlDataSet.h"

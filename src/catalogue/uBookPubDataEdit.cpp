@@ -1,6 +1,7 @@
 #include "uBookPubDataEdit.h"
 
 #include "uDMData.h"
+#include "uMessages.h"
 #include "uPubRoutines.h"
 #include "uPublic.h"
 #include "uPublisherRules.h"

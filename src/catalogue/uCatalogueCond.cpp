@@ -1,5 +1,6 @@
 #include "uCatalogueCond.h"
 
+#include "uAppSession.h"
 #include "uCatalogueEdits.h"
 #include "uCatalogueRules.h"
 #include "uDMData.h"
@@ -90,7 +91,9 @@ void TFrmCatalogueCond::InitForm()
 
 bool TFrmCatalogueCond::BuildCondition()
 {
-    Condition = TCatalogueRules::TermsCondition(Db(), *m_desc, Terms(), BusinessDate, NewBookDays);
+    const TSession& session = AppSession();
+    Condition =
+        TCatalogueRules::TermsCondition(Db(), *m_desc, Terms(), session.businessDate, session.params.newBookDays);
     return true;
 }
 

@@ -1,10 +1,12 @@
 #include "uCatalogueDataEdit.h"
 
+#include "uAppSession.h"
 #include "uBookMemo.h"
 #include "uCatalogueEdits.h"
 #include "uCatalogueRules.h"
 #include "uDMData.h"
 #include "uFindSupplier.h"
+#include "uMessages.h"
 #include "uMoney.h"
 #include "uPublic.h"
 #include "uSortSet.h"
@@ -257,7 +259,7 @@ void TFrmCatalogueDataEdit::setControl(const QString& column, const QVariant& va
     } else if (sameColumn(column, "RegDate")) {
         const QDate d = TDbConnection::toDate(value);
         m_noRegDate = !d.isValid();
-        DTPRegDate->setDate(d.isValid() ? d : BusinessDate);
+        DTPRegDate->setDate(d.isValid() ? d : AppSession().businessDate);
     } else if (!SetOwnControl(column, value)) {
         const QString text = value.isValid() && !value.isNull() ? value.toString() : QString();
         for (const TBound& b : m_bound) {
@@ -281,7 +283,8 @@ void TFrmCatalogueDataEdit::rowChanged()
     const bool add = adding();
     // A new copy (also after 保存增加) is registered on the business date.
     if (add) {
-        const QDate today = BusinessDate.isValid() ? BusinessDate : QDate::currentDate();
+        const QDate business = AppSession().businessDate;
+        const QDate today = business.isValid() ? business : QDate::currentDate();
         AdoqEdit->FieldByName(QStringLiteral("RegDate"))->SetAsDate(today);
         NewRowDefaults(today);
     }
@@ -333,7 +336,7 @@ void TFrmCatalogueDataEdit::writeControls()
         else
             field(b.column)->SetAsString(v);
     }
-    if (!m_noRegDate || DTPRegDate->date() != BusinessDate)
+    if (!m_noRegDate || DTPRegDate->date() != AppSession().businessDate)
         field("RegDate")->SetAsDate(DTPRegDate->date());
     // Money to four places; anything else is refused by its field, with the field's message.
     PutMoneyText(field("BookPrice"), EditPrice->text());

@@ -63,7 +63,7 @@ struct TCatalogueTerms {
     QString state;        // "在馆", "外借" or "报废"; any other text adds nothing
     QString remarks;      // contained in the summary
     QString remarks1;     // contained in the abstract
-    bool newOnly = false; // registered at most NewBookDays days before the business date
+    bool newOnly = false; // registered at most the new-book days before the business date
     bool codeRange = false;
     QString codeFrom;     // the code range, both ends included
     QString codeTo;

@@ -1,5 +1,6 @@
 #include "uMagzCond.h"
 
+#include "uAppSession.h"
 #include "uCatalogueEdits.h"
 #include "uCatalogueRules.h"
 #include "uPublic.h"
@@ -38,7 +39,8 @@ void TFrmMagzCond::InitForm()
 {
     TFrmCatalogueCond::InitForm();
     // Untouched, the dialog selects this year's current issues.
-    EditYear->setText(QString::number((BusinessDate.isValid() ? BusinessDate : QDate::currentDate()).year()));
+    const QDate business = AppSession().businessDate;
+    EditYear->setText(QString::number((business.isValid() ? business : QDate::currentDate()).year()));
     Rbx->setChecked(true);
     EditCode->setFocus();
 }

@@ -2,6 +2,7 @@
 
 #include "uDMData.h"
 #include "uMarcImport.h"
+#include "uMessages.h"
 #include "uMsgSeam.h"
 #include "uPublic.h"
 #include "uVXColors.h"

@@ -1,9 +1,11 @@
 #include "uOrderDataEdit.h"
 
+#include "uAppSession.h"
 #include "uCatalogueEdits.h"
 #include "uCatalogueRules.h"
 #include "uDMData.h"
 #include "uFindPublish.h"
+#include "uMessages.h"
 #include "uMoney.h"
 #include "uOrderRules.h"
 #include "uPublic.h"
@@ -158,15 +160,18 @@ void TFrmOrderDataEdit::rowChanged()
     if (!AdoqEdit->Active())
         return;
     const bool add = adding();
-    if (add)
-        AdoqEdit->FieldByName(QStringLiteral("RegDate"))->SetAsDate(BusinessDate.isValid() ? BusinessDate : QDate::currentDate());
+    if (add) {
+        const QDate business = AppSession().businessDate;
+        const QDate regDate = business.isValid() ? business : QDate::currentDate();
+        AdoqEdit->FieldByName(QStringLiteral("RegDate"))->SetAsDate(regDate);
+    }
     for (const QString& column : m_columns) {
         const QVariant v = AdoqEdit->FieldByName(column)->AsVariant();
         const QString text = v.isValid() && !v.isNull() ? v.toString() : QString();
         QWidget* w = m_controls.value(column);
         if (auto* d = qobject_cast<QDateEdit*>(w)) {
             const QDate date = TDbConnection::toDate(v);
-            d->setDate(date.isValid() ? date : BusinessDate);
+            d->setDate(date.isValid() ? date : AppSession().businessDate);
         } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
             e->setText(isMoney(column) && !text.isEmpty() ? TMoney::fromVariant(v).toString(2) : text);
         } else if (auto* c = qobject_cast<QComboBox*>(w)) {

@@ -1,8 +1,10 @@
 #include "uRejectDataEdit.h"
 
+#include "uAppSession.h"
 #include "uCatalogueEdits.h"
 #include "uDMData.h"
 #include "uFindReader.h"
+#include "uMessages.h"
 #include "uMoney.h"
 #include "uPublic.h"
 #include "uRejectRules.h"
@@ -107,11 +109,13 @@ void TFrmRejectDataEdit::rowChanged()
     if (!AdoqEdit->Active())
         return;
     auto field = [this](const char* name) { return AdoqEdit->FieldByName(QString::fromLatin1(name)); };
-    if (adding())
-        field("RejectDate")->SetAsDate(BusinessDate.isValid() ? BusinessDate : QDate::currentDate());
+    if (adding()) {
+        const QDate business = AppSession().businessDate;
+        field("RejectDate")->SetAsDate(business.isValid() ? business : QDate::currentDate());
+    }
     m_readCode = adding() ? QString() : field("Code")->AsString();
     const QDate d = field("RejectDate")->AsDate();
-    DTPRejectDate->setDate(d.isValid() ? d : BusinessDate);
+    DTPRejectDate->setDate(d.isValid() ? d : AppSession().businessDate);
     EditRcode->setText(field("RCode")->AsString());
     EditRName->setText(TRejectRules::ReaderName(Db(), EditRcode->text()));
     EditBCode->setText(field("Code")->AsString());

@@ -1,5 +1,6 @@
 #include "uBookExccedlist.h"
 
+#include "uAppSession.h"
 #include "uDMData.h"
 #include "uItemKind.h"
 #include "uLoanQueries.h"
@@ -52,7 +53,7 @@ TFrmBookExceedList::TFrmBookExceedList(bool periodical, QWidget* parent) : TFrmL
 void TFrmBookExceedList::InitForm()
 {
     TFrmLoanList::InitForm();
-    OpenList(OverdueStatement(m_periodical, Db().dialect(), BusinessDate));
+    OpenList(OverdueStatement(m_periodical, Db().dialect(), AppSession().businessDate));
 }
 
 TPagedStatement TFrmBookExceedList::OverdueStatement(bool periodical, const TDbDialect& d, const QDate& date)

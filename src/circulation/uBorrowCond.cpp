@@ -1,5 +1,6 @@
 #include "uBorrowCond.h"
 
+#include "uAppSession.h"
 #include "uDMData.h"
 #include "uFindBook.h"
 #include "uFindMagz.h"
@@ -65,8 +66,9 @@ TFrmPeriodCond::TFrmPeriodCond(const QString& periodCaption, QWidget* parent) : 
 void TFrmPeriodCond::InitForm()
 {
     TFrmBaseCond::InitForm();
-    DateFrom->setDate(QDate(BusinessDate.year(), BusinessDate.month(), 1));
-    DateTo->setDate(BusinessDate);
+    const QDate business = AppSession().businessDate;
+    DateFrom->setDate(QDate(business.year(), business.month(), 1));
+    DateTo->setDate(business);
     DateFrom->setFocus();
 }
 

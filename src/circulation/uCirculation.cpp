@@ -10,6 +10,22 @@
 
 namespace {
 
+// What a scan refused: the result for the desk's boxes and the refusal.
+TScanStep refused(TScanResult result, const QString& text)
+{
+    return {result, TDecision::refusal(text), {}};
+}
+
+TScanStep added()
+{
+    return {TScanResult::Added, {}, {}};
+}
+
+TScanStep ignored()
+{
+    return {TScanResult::Ignored, {}, {}};
+}
+
 // A save that found the database changed by another workstation since the scan.
 class EDeskConflict : public std::runtime_error {
 public:
@@ -105,7 +121,10 @@ QVariant TWorkLine::value(const QString& field) const
 
 // ---------------------------------------------------------------------------------------------
 
-TDeskRules::TDeskRules(TDbConnection& db, const TItemKind& kind) : m_db(db), m_kind(kind) {}
+TDeskRules::TDeskRules(TDbConnection& db, const TItemKind& kind, const TSession& session)
+    : m_db(db), m_kind(kind), m_session(session)
+{
+}
 
 QString TDeskRules::tableCode() const
 {
@@ -144,26 +163,26 @@ void TDeskRules::resetLimits()
     m_isLimit = false;
 }
 
-void TDeskRules::refuseReader(const QString& message)
+TOutcome TDeskRules::refuseReader(const QString& message)
 {
-    ShowInfo(message);
     clearReader();
+    return TOutcome::refused(message);
 }
 
-bool TDeskRules::loadReader(const QString& code)
+TOutcome TDeskRules::loadReader(const QString& code)
 {
     clearReader();
     resetLimits();
     m_total = 0;
     const QString rc = code.trimmed();
     if (rc.isEmpty())
-        return false;
+        return {};
     auto r = m_db.exec(QStringLiteral("SELECT Code, Name, SortCode, Department, Photo, DepoSum, Isstop, %1 "
                                            "FROM Readerinfo WHERE Code = ?")
                                 .arg(m_kind.onLoanColumn),
                             {rc});
     if (!r.next())
-        return false;
+        return {};
     m_reader.code = r.value(0).toString();
     m_reader.name = r.value(1).toString();
     m_reader.sortCode = r.value(2).toString();
@@ -174,10 +193,8 @@ bool TDeskRules::loadReader(const QString& code)
     m_reader.loaded = true;
     const bool stopped = TDbConnection::toBool(r.value(6));
 
-    if (m_mode != TDeskMode::Return && stopped) {
-        refuseReader(QStringLiteral("此读者已经被停用!"));
-        return false;
-    }
+    if (m_mode != TDeskMode::Return && stopped)
+        return refuseReader(QStringLiteral("此读者已经被停用!"));
 
     auto t = m_db.exec(QStringLiteral("SELECT RenewTime, %1, %2, %3 FROM ReaderType WHERE Code = ?")
                                 .arg(m_kind.ceQtyColumn, m_kind.limitDayColumn, m_kind.isLimitColumn),
@@ -193,25 +210,22 @@ bool TDeskRules::loadReader(const QString& code)
         auto o = m_db.exec(QStringLiteral("SELECT Code, BName FROM %1 WHERE Rcode = ? AND State = ? AND ReturnDate < %2 "
                                                "ORDER BY Id")
                                     .arg(m_kind.loanView, m_db.dialect().dateParam()),
-                                {m_reader.code, LoanState::Open, BusinessDate});
+                                {m_reader.code, LoanState::Open, m_session.businessDate});
         QStringList overdue;
         while (o.next())
             overdue << o.value(0).toString() + o.value(1).toString();
-        if (!overdue.isEmpty()) {
-            refuseReader(m_kind.word + overdue.join(u',') + QStringLiteral("逾期未还，不能再借!"));
-            return false;
-        }
+        if (!overdue.isEmpty())
+            return refuseReader(m_kind.word + overdue.join(u',') + QStringLiteral("逾期未还，不能再借!"));
         const TMoney unpaid = TMoney::fromVariant(
             m_db.scalar(QStringLiteral("SELECT sum(ExceedFund) FROM %1 WHERE Rcode = ? AND State = ? "
                                        "AND (IsPay = ? OR IsPay IS NULL) AND ExceedFund > 0")
                             .arg(m_kind.loanTable),
                         {m_reader.code, LoanState::Returned, false}));
-        if (unpaid > TMoney()) {
-            refuseReader(m_kind.fineWord + moneyText(unpaid) + QStringLiteral("未缴清，请先缴纳罚款!"));
-            return false;
-        }
+        if (unpaid > TMoney())
+            return refuseReader(m_kind.fineWord + moneyText(unpaid) + QStringLiteral("未缴清，请先缴纳罚款!"));
     }
-    return loadWorkList();
+    loadWorkList();
+    return TOutcome::ok();
 }
 
 bool TDeskRules::loadWorkList()
@@ -278,32 +292,28 @@ QString TDeskRules::earliestReservationReader(const QString& code)
     return m_db.scalar(TDeskScanSql::EarliestReservation(m_kind, m_db.dialect()), {code, LoanState::Reserved}).toString();
 }
 
-TScanResult TDeskRules::processCode(const QString& text)
+TScanStep TDeskRules::processCode(const QString& text, unsigned consent)
 {
     const QString x = text.trimmed();
     if (x.isEmpty())
-        return TScanResult::Ignored;
+        return ignored();
     switch (m_mode) {
     case TDeskMode::Borrow:
-        if (!m_reader.loaded) {
-            ShowInfo(QStringLiteral("请先输入读者编号!"));
-            return TScanResult::Refused;
-        }
-        return addBorrowLine(x);
-    case TDeskMode::Renew: return m_kind.canRenew ? addRenewLine(x) : TScanResult::Ignored;
+        if (!m_reader.loaded)
+            return refused(TScanResult::Refused, QStringLiteral("请先输入读者编号!"));
+        return addBorrowLine(x, consent);
+    case TDeskMode::Renew: return m_kind.canRenew ? addRenewLine(x) : ignored();
     case TDeskMode::Return: break;
     }
     return addReturnLine(x);
 }
 
-TScanResult TDeskRules::addBorrowLine(QString x)
+TScanStep TDeskRules::addBorrowLine(QString x, unsigned consent)
 {
-    if (m_loanCount >= m_ceQty) {
-        ShowInfo(QStringLiteral("借书数量超出%1本,不能再借!").arg(m_ceQty));
-        return TScanResult::Refused;
-    }
+    if (m_loanCount >= m_ceQty)
+        return refused(TScanResult::Refused, QStringLiteral("借书数量超出%1本,不能再借!").arg(m_ceQty));
     if (indexOf(x) >= 0)
-        return TScanResult::Ignored;
+        return ignored();
 
     TItemRow item = readItem(x);
     if (!item.found) {
@@ -312,75 +322,74 @@ TScanResult TDeskRules::addBorrowLine(QString x)
         if (const QVariantList keys = IsbnMatchValues(x); !keys.isEmpty())
             for (auto q = m_db.exec(TDeskScanSql::ItemsByIsbn(m_kind, m_db.dialect()), keys); q.next() && codes.size() < 2;)
                 codes << q.value(0).toString();
-        if (codes.isEmpty()) {
-            ShowInfo(QStringLiteral("无此编号图书,请重新输入!"));
-            return TScanResult::Refused;
-        }
+        if (codes.isEmpty())
+            return refused(TScanResult::Refused, QStringLiteral("无此编号图书,请重新输入!"));
         QString chosen = codes.first();
         if (codes.size() > 1)
             chosen = pickItem ? pickItem(x) : QString();
         if (chosen.trimmed().isEmpty())
-            return TScanResult::Ignored;
+            return ignored();
         item = readItem(chosen.trimmed());
-        if (!item.found) {
-            ShowInfo(QStringLiteral("无此编号图书,请重新输入!"));
-            return TScanResult::Refused;
-        }
+        if (!item.found)
+            return refused(TScanResult::Refused, QStringLiteral("无此编号图书,请重新输入!"));
         x = item.code;
         // The copy behind an ISBN may be one the list already holds.
         if (indexOf(x) >= 0)
-            return TScanResult::Ignored;
+            return ignored();
     }
     x = item.code;
 
-    if (item.isLimit == u"限制" && m_isLimit) {
-        ShowInfo(QStringLiteral("此读者被限制借出此书!"));
-        return TScanResult::Refused;
-    }
-    if (item.isOut == ItemState::WrittenOff) {
-        ShowInfo(QStringLiteral("此书已经报废,不能借出!"));
-        return TScanResult::Refused;
-    }
+    if (item.isLimit == u"限制" && m_isLimit)
+        return refused(TScanResult::Refused, QStringLiteral("此读者被限制借出此书!"));
+    if (item.isOut == ItemState::WrittenOff)
+        return refused(TScanResult::Refused, QStringLiteral("此书已经报废,不能借出!"));
 
     TWorkLine line;
     line.code = x;
     line.rcode = m_reader.code;
-    line.borrowDate = BusinessDate;
+    line.borrowDate = m_session.businessDate;
     line.item = item.values;
 
     auto open = m_db.exec(QStringLiteral("SELECT ReturnDate FROM %1 WHERE Code = ? AND State = ?").arg(m_kind.loanTable),
                                {x, LoanState::Open});
     if (open.next()) {
-        const QString due = TDbConnection::toDate(open.value(0)).toString(kDateFormat);
-        if (!QueryYesNo(QStringLiteral("这本书被借出了,应还日为%1,是否预约？").arg(due), QStringLiteral("确认")))
-            return TScanResult::Ignored;
+        if (!(consent & dcReserve)) {
+            const QString due = TDbConnection::toDate(open.value(0)).toString(kDateFormat);
+            return {TScanResult::Ignored,
+                    TDecision::question(QStringLiteral("这本书被借出了,应还日为%1,是否预约？").arg(due), QStringLiteral("确认"),
+                                        dcReserve),
+                    x};
+        }
         line.state = LoanState::Reserved;
         m_lines.append(line);
-        return TScanResult::Added;
+        return added();
     }
 
     const QString first = earliestReservationReader(x);
-    if (!first.isEmpty() && !sameCode(first, m_reader.code)) {
-        ShowInfo(QStringLiteral("此书已经被他人预约,不能借出!"));
-        return TScanResult::Refused;
+    if (!first.isEmpty() && !sameCode(first, m_reader.code))
+        return refused(TScanResult::Refused, QStringLiteral("此书已经被他人预约,不能借出!"));
+    if (!(consent & dcLendAgain)) {
+        const int before = m_db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE Code = ? AND Rcode = ?").arg(m_kind.loanTable),
+                                       {x, m_reader.code})
+                               .toInt();
+        if (before > 0)
+            return {TScanResult::Ignored,
+                    TDecision::question(QStringLiteral("这本书已经借过了,是否再借一次？"), QStringLiteral("提示！"), dcLendAgain,
+                                        true),
+                    x};
     }
-    const int before = m_db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE Code = ? AND Rcode = ?").arg(m_kind.loanTable),
-                                   {x, m_reader.code})
-                           .toInt();
-    if (before > 0 && !QueryOkCancel(QStringLiteral("这本书已经借过了,是否再借一次？"), QStringLiteral("提示！")))
-        return TScanResult::Ignored;
 
     line.state = LoanState::NewLoan;
-    line.returnDate = BusinessDate.addDays(m_limitDay);
+    line.returnDate = m_session.businessDate.addDays(m_limitDay);
     m_lines.append(line);
     ++m_loanCount;
     ++m_total;
     sortLines();
-    return TScanResult::Added;
+    return added();
 }
 
 bool TDeskRules::findOpenLoan(const QString& x, const QString& notFoundMessage, QString* code, QString* reader,
-                              TScanResult* result)
+                              TScanStep* step)
 {
     const QString byCode = TDeskScanSql::OpenLoanByCode(m_kind);
     auto take = [&](const QString& itemCode) {
@@ -408,41 +417,42 @@ bool TDeskRules::findOpenLoan(const QString& x, const QString& notFoundMessage, 
     if (found.size() > 1) {
         const QString chosen = pickOnLoanItem ? pickOnLoanItem(x).trimmed() : QString();
         if (chosen.isEmpty()) {
-            *result = TScanResult::Ignored;
+            *step = ignored();
             return false;
         }
         if (take(chosen))
             return true;
     }
-    ShowInfo(notFoundMessage);
-    *result = TScanResult::RefusedFocus;
+    *step = refused(TScanResult::RefusedFocus, notFoundMessage);
     return false;
 }
 
-int TDeskRules::loanedLine(const QString& x, const QString& notLentMessage, TScanResult* result)
+int TDeskRules::loanedLine(const QString& x, const QString& notLentMessage, TScanStep* step)
 {
-    *result = TScanResult::Ignored;
+    *step = ignored();
     QString code = x;
     if (m_reader.loaded) {
         const int n = m_db.scalar(TDeskScanSql::ReaderLoanCount(m_kind), {x, m_reader.code, LoanState::Open})
                           .toInt();
         if (n == 0) {
-            ShowInfo(QStringLiteral("此读者还未借出此书,请重新输入!"));
-            *result = TScanResult::RefusedFocus;
+            *step = refused(TScanResult::RefusedFocus, QStringLiteral("此读者还未借出此书,请重新输入!"));
             return -1;
         }
     } else {
         QString reader;
-        if (!findOpenLoan(x, notLentMessage, &code, &reader, result))
+        if (!findOpenLoan(x, notLentMessage, &code, &reader, step))
             return -1;
         // Return mode refuses nobody: a reader it cannot load has no row any more.
-        if (!loadReader(reader) && (m_mode != TDeskMode::Return || !loadMissingReader(reader)))
-            return -1;
+        if (const TOutcome load = loadReader(reader); !load) {
+            step->decision = load.decision;
+            if (m_mode != TDeskMode::Return || !loadMissingReader(reader, step))
+                return -1;
+        }
     }
     return indexOf(code);
 }
 
-bool TDeskRules::loadMissingReader(const QString& code)
+bool TDeskRules::loadMissingReader(const QString& code, TScanStep* step)
 {
     // A copy must never be stuck at the desk for want of its borrower's row.
     if (m_mode != TDeskMode::Return || code.trimmed().isEmpty()
@@ -454,64 +464,55 @@ bool TDeskRules::loadMissingReader(const QString& code)
     m_reader.loaded = true;
     m_reader.missing = true;
     loadWorkList();
-    ShowInfo(QStringLiteral("借书读者%1已被删除或更改,此书照常归还!").arg(code));
+    *step = {TScanResult::Ignored, TDecision::warning(QStringLiteral("借书读者%1已被删除或更改,此书照常归还!").arg(code)), {}};
     return true;
 }
 
-TScanResult TDeskRules::addRenewLine(const QString& x)
+TScanStep TDeskRules::addRenewLine(const QString& x)
 {
-    TScanResult result;
-    const int index = loanedLine(x, QStringLiteral("此书未被借出,请重新输入!"), &result);
-    return index < 0 ? result : renewLine(index, true);
+    TScanStep step;
+    const int index = loanedLine(x, QStringLiteral("此书未被借出,请重新输入!"), &step);
+    return index < 0 ? step : renewLine(index, true);
 }
 
-TScanResult TDeskRules::renewLine(int index, bool fromScan)
+TScanStep TDeskRules::renewLine(int index, bool fromScan)
 {
     TWorkLine& line = m_lines[index];
     if (line.state == LoanState::Renewed)
-        return TScanResult::Ignored;
-    const TScanResult refused = fromScan ? TScanResult::RefusedFocus : TScanResult::Refused;
+        return ignored();
+    const TScanResult refusal = fromScan ? TScanResult::RefusedFocus : TScanResult::Refused;
     const QString first = earliestReservationReader(line.code);
-    if (!first.isEmpty() && !sameCode(first, m_reader.code)) {
-        ShowInfo(fromScan ? QStringLiteral("此书已经被他人预约,不能续借!") : QStringLiteral("此书已经被预约,不能续借!"));
-        return refused;
-    }
+    if (!first.isEmpty() && !sameCode(first, m_reader.code))
+        return refused(refusal, fromScan ? QStringLiteral("此书已经被他人预约,不能续借!") : QStringLiteral("此书已经被预约,不能续借!"));
     auto q = m_db.exec(QStringLiteral("SELECT ReturnDate, RenewTimes FROM %1 WHERE Code = ? AND Rcode = ? AND State = ?")
                                 .arg(m_kind.loanTable),
                             {line.code, m_reader.code, LoanState::Open});
-    if (!q.next()) {
-        ShowInfo(QStringLiteral("此读者还未借出此书,请重新输入!"));
-        return refused;
-    }
+    if (!q.next())
+        return refused(refusal, QStringLiteral("此读者还未借出此书,请重新输入!"));
     const QDate due = TDbConnection::toDate(q.value(0));
     const int times = q.value(1).toInt();
-    if (due.isValid() && due < BusinessDate) {
-        ShowInfo(QStringLiteral("此书已经超期,不能续借!"));
-        return refused;
-    }
-    if (m_renewTime < times + 1) {
-        ShowInfo(QStringLiteral("此书已经续借%1次,不能续借了!").arg(times));
-        return refused;
-    }
+    if (due.isValid() && due < m_session.businessDate)
+        return refused(refusal, QStringLiteral("此书已经超期,不能续借!"));
+    if (m_renewTime < times + 1)
+        return refused(refusal, QStringLiteral("此书已经续借%1次,不能续借了!").arg(times));
     line.state = LoanState::Renewed;
     line.renewTimes = times;   // the count the save expects to find unchanged
-    line.renewDate = BusinessDate;
-    line.returnDate = BusinessDate.addDays(m_limitDay);
+    line.renewDate = m_session.businessDate;
+    line.returnDate = m_session.businessDate.addDays(m_limitDay);
     ++m_total;
     sortLines();
-    return TScanResult::Added;
+    return added();
 }
 
-TScanResult TDeskRules::addReturnLine(const QString& x)
+TScanStep TDeskRules::addReturnLine(const QString& x)
 {
-    TScanResult result;
-    const int index = loanedLine(x, QStringLiteral("此书还未借出,请重新输入!"), &result);
-    if (index < 0)
-        return result;
-    if (m_lines[index].state == LoanState::NewReturn)
-        return TScanResult::Ignored;
+    TScanStep step;
+    const int index = loanedLine(x, QStringLiteral("此书还未借出,请重新输入!"), &step);
+    if (index < 0 || m_lines[index].state == LoanState::NewReturn)
+        return step;   // with the warning of a reader gone, if any
     returnLine(index);
-    return TScanResult::Added;
+    step.result = TScanResult::Added;
+    return step;
 }
 
 double TDeskRules::OverdueDays(const QDate& due, const QDate& returned)
@@ -523,49 +524,47 @@ double TDeskRules::OverdueDays(const QDate& due, const QDate& returned)
 
 TMoney TDeskRules::fineFor(double days) const
 {
-    if (!FineEnabled || days <= 0)
+    if (!m_session.params.fineEnabled || days <= 0)
         return {};
-    return m_kind.finePerDay() * static_cast<std::int64_t>(days);
+    return m_session.params.finePerDay(m_kind) * static_cast<std::int64_t>(days);
 }
 
 void TDeskRules::returnLine(int index)
 {
     TWorkLine& line = m_lines[index];
     line.state = LoanState::NewReturn;
-    line.exceedDay = OverdueDays(line.returnDate, BusinessDate);
+    line.exceedDay = OverdueDays(line.returnDate, m_session.businessDate);
     line.exceedFund = fineFor(line.exceedDay);
-    line.returnDate = BusinessDate;
+    line.returnDate = m_session.businessDate;
     ++m_total;
     sortLines();
 }
 
-TScanResult TDeskRules::activateLine(int index)
+TScanStep TDeskRules::activateLine(int index)
 {
     if (index < 0 || index >= m_lines.size() || m_lines[index].state == LoanState::Reserved)
-        return TScanResult::Ignored;
+        return ignored();
     switch (m_mode) {
     case TDeskMode::Borrow: {
         // Only a new loan carries its due date into the database.
         if (m_lines[index].state != LoanState::NewLoan || !pickDueDate)
-            return TScanResult::Ignored;
+            return ignored();
         const QDate d = pickDueDate(m_lines[index].returnDate);
         if (!d.isValid())
-            return TScanResult::Ignored;
-        if (!setDueDate(index, d)) {
-            ShowInfo(DueBeforeLoanMessage(d, m_lines[index].borrowDate));
-            return TScanResult::Refused;
-        }
-        return TScanResult::Added;
+            return ignored();
+        if (!setDueDate(index, d))
+            return refused(TScanResult::Refused, DueBeforeLoanMessage(d, m_lines[index].borrowDate));
+        return added();
     }
     case TDeskMode::Renew:
-        return m_kind.canRenew ? renewLine(index, false) : TScanResult::Ignored;
+        return m_kind.canRenew ? renewLine(index, false) : ignored();
     case TDeskMode::Return:
         break;
     }
     if (m_lines[index].state == LoanState::NewReturn)
-        return TScanResult::Ignored;
+        return ignored();
     returnLine(index);
-    return TScanResult::Added;
+    return added();
 }
 
 void TDeskRules::deleteLine(int index)
@@ -596,17 +595,13 @@ QString TDeskRules::DueBeforeLoanMessage(const QDate& due, const QDate& borrowed
     return QStringLiteral("应还日%1早于借书日期%2,请重新选择!").arg(DateText(due), DateText(borrowed));
 }
 
-bool TDeskRules::checkSave() const
+TOutcome TDeskRules::checkSave() const
 {
-    if (!m_reader.loaded) {
-        ShowInfo(QStringLiteral("请输入读者编号,否则不能存盘!"));
-        return false;
-    }
-    if (m_lines.isEmpty()) {
-        ShowInfo(QStringLiteral("请输入借书明细资料,否则不能存盘!"));
-        return false;
-    }
-    return true;
+    if (!m_reader.loaded)
+        return TOutcome::refused(QStringLiteral("请输入读者编号,否则不能存盘!"));
+    if (m_lines.isEmpty())
+        return TOutcome::refused(QStringLiteral("请输入借书明细资料,否则不能存盘!"));
+    return TOutcome::ok();
 }
 
 void TDeskRules::require(int affected, const QString& message)
@@ -668,10 +663,10 @@ void TDeskRules::updateReader(const QString& sql, const QVariantList& values)
     require(m_db.execAffected(sql, values), readerGoneMessage());
 }
 
-bool TDeskRules::save()
+TOutcome TDeskRules::save()
 {
-    if (!checkSave())
-        return false;
+    if (TOutcome check = checkSave(); !check)
+        return check;
     QString done;
     try {
         TTransaction tx(m_db);
@@ -693,20 +688,18 @@ bool TDeskRules::save()
         }
         tx.commit();
     } catch (const EDeskConflict& c) {
-        ShowInfo(c.text);
-        return false;
+        return TOutcome::refused(c.text);
     } catch (const EDbError& e) {
-        ShowSaveFailed(e);
-        return false;
+        return TOutcome::refused(SaveFailedMessage(e));
     }
     m_lastReturned.clear();
     if (m_mode == TDeskMode::Return)
         for (const TWorkLine& l : std::as_const(m_lines))
             if (l.state == LoanState::NewReturn)
                 m_lastReturned << l.code;
-    ShowInfo(m_reader.name + done + QString::number(m_total) + QStringLiteral("本！"));
+    const TDecision notice = TDecision::notice(m_reader.name + done + QString::number(m_total) + QStringLiteral("本！"));
     clear();
-    return true;
+    return TOutcome::ok(notice);
 }
 
 void TDeskRules::saveBorrow()
@@ -732,11 +725,11 @@ void TDeskRules::saveBorrow()
             updateReader(QStringLiteral("UPDATE Readerinfo SET %1 = COALESCE(%1, 0) + 1 WHERE Code = ?").arg(m_kind.onLoanColumn), {rc});
             m_db.exec(QStringLiteral("INSERT INTO %1 (Code, Rcode, State, BorrowDate, ReturnDate, Operator) VALUES (?, ?, ?, ?, ?, ?)")
                           .arg(loans),
-                      {l.code, rc, LoanState::Open, l.borrowDate, l.returnDate, OperatorName});
+                      {l.code, rc, LoanState::Open, l.borrowDate, l.returnDate, m_session.operatorName});
             lent = true;
         } else if (l.state == LoanState::Reserved) {
             m_db.exec(QStringLiteral("INSERT INTO %1 (Code, Rcode, State, BorrowDate, Operator) VALUES (?, ?, ?, ?, ?)").arg(loans),
-                      {l.code, rc, LoanState::Reserved, l.borrowDate, OperatorName});
+                      {l.code, rc, LoanState::Reserved, l.borrowDate, m_session.operatorName});
         }
     }
     if (lent) {
@@ -748,7 +741,7 @@ void TDeskRules::saveBorrow()
             throw EDeskConflict(QStringLiteral("借书数量超出%1本,存盘失败！").arg(m_ceQty));
     }
     updateReader(QStringLiteral("UPDATE Readerinfo SET %1 = COALESCE(%1, 0) + 1, BorrowDate = ? WHERE Code = ?").arg(m_kind.visitsColumn),
-                 {BusinessDate, rc});
+                 {m_session.businessDate, rc});
 }
 
 void TDeskRules::saveRenew()

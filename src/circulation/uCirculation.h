@@ -4,12 +4,15 @@
 // who may not be served, the scans of the three modes with their checks, the work list, fines
 // on the business date and the saves. Books and periodicals differ only by their descriptor.
 //
-// Refusals are shown through ShowInfo and questions through the message seam, as at the desk;
-// the desk window reads the outcome to clear or focus its boxes.
+// The rules show nothing: a refusal, a warning, a question or the notice of a save comes back
+// as a decision (uDecision.h) that the desk window says, calling a scan again with the answer of
+// a question; the window reads the result to clear or focus its boxes.
 
 #include "uDbEngine.h"
+#include "uDecision.h"
 #include "uItemKind.h"
 #include "uMoney.h"
+#include "uSession.h"
 
 #include <QDate>
 #include <QList>
@@ -57,8 +60,24 @@ struct TDeskReader {
 enum class TScanResult {
     Added,        // a line was added or changed
     Ignored,      // nothing to do (already in the list, picker closed); the item box is emptied
-    Refused,      // a message was shown; the item box is emptied
-    RefusedFocus, // a message was shown; the item box is emptied and takes the focus
+    Refused,      // refused (the decision says why); the item box is emptied
+    RefusedFocus, // refused (the decision says why); the item box is emptied and takes the focus
+};
+
+// What a borrow scan is allowed when it is called again with the answer of its question.
+enum TDeskConsent : unsigned {
+    dcReserve = 1u << 0,     // "……是否预约？" answered Yes: the copy on loan is reserved
+    dcLendAgain = 1u << 1,   // "这本书已经借过了,是否再借一次？" answered OK: it is lent again
+};
+
+// What a scan or a double-click did and what the desk says about it: nothing, a refusal, a
+// warning (the scan went on), or a question. After a question the result is what the act
+// comes to when the answer ends it (Ignored); an answer that consents calls processCode again
+// with `code` and the consents given so far.
+struct TScanStep {
+    TScanResult result = TScanResult::Ignored;
+    TDecision decision;
+    QString code;   // a question: the item the scan is asked again for
 };
 
 // The lookups of a desk's scans, one index each. The values they take are given in order.
@@ -79,7 +98,11 @@ QString ReaderLoanCount(const TItemKind& kind);
 
 class TDeskRules {
 public:
-    TDeskRules(TDbConnection& db, const TItemKind& kind);
+    // The desk works on `session` (not owned, read at each call): the business date dates the
+    // loans and counts the overdue days, the operator signs the rows a save writes, the
+    // library's parameters give the fines.
+    TDeskRules(TDbConnection& db, const TItemKind& kind, const TSession& session);
+    TDeskRules(TDbConnection& db, const TItemKind& kind, TSession&& session) = delete;
 
     const TItemKind& kind() const { return m_kind; }
     TDeskMode mode() const { return m_mode; }
@@ -90,15 +113,16 @@ public:
     // Empties the reader, the limits' display and the work list.
     void clear();
 
-    // Loads the reader and the work list of the mode. False when the reader is unknown (the
-    // reader is cleared silently) or refused (message shown, reader cleared).
-    bool loadReader(const QString& code);
+    // Loads the reader and the work list of the mode. Not done when the reader is unknown (the
+    // reader is cleared, nothing to say) or refused (the refusal; the reader is cleared).
+    TOutcome loadReader(const QString& code);
 
-    // Processes a scanned or typed item code (or ISBN) in the current mode.
-    TScanResult processCode(const QString& text);
+    // Processes a scanned or typed item code (or ISBN) in the current mode; `consent` holds the
+    // consents (TDeskConsent) the librarian's answers gave to the questions of this scan.
+    TScanStep processCode(const QString& text, unsigned consent = 0);
     // The double-click on a line: due date of a new loan (borrow, through pickDueDate; a date
     // before the loan date is refused and the line keeps its date), renew or return of that line.
-    TScanResult activateLine(int index);
+    TScanStep activateLine(int index);
 
     // Removes a line; a new loan gives its place back to the limit and the total.
     void deleteLine(int index);
@@ -108,11 +132,12 @@ public:
     // The refusal of a due date before the loan date.
     static QString DueBeforeLoanMessage(const QDate& due, const QDate& borrowed);
 
-    // May the work list be saved (shows the refusal).
-    bool checkSave() const;
-    // Saves the work list of the mode in one transaction and clears the desk. False: the
-    // message was shown and nothing was written; the desk is as it was.
-    bool save();
+    // May the work list be saved (else the refusal).
+    TOutcome checkSave() const;
+    // Saves the work list of the mode in one transaction and clears the desk; the notice says
+    // what was saved. Not done: the refusal says why, nothing was written and the desk is as it
+    // was.
+    TOutcome save();
 
     // State for the window.
     const TDeskReader& reader() const { return m_reader; }
@@ -149,27 +174,29 @@ private:
         QVariantMap values;
     };
     void clearReader();
-    void refuseReader(const QString& message);
+    TOutcome refuseReader(const QString& message);
     void resetLimits();
     bool loadWorkList();
     TItemRow readItem(const QString& code);
     int indexOf(const QString& code) const;
     void sortLines();
     QString earliestReservationReader(const QString& code);
-    // The borrower of a loan scanned for return whose reader row is gone (message shown).
-    bool loadMissingReader(const QString& code);
+    // The borrower of a loan scanned for return whose reader row is gone: loaded by its code
+    // alone, with the warning in *step.
+    bool loadMissingReader(const QString& code, TScanStep* step);
     // The open loan of a scanned code or ISBN (several copies: the on-loan picker chooses).
-    // False with *result set when there is none or nothing was chosen.
+    // False with *step set when there is none or nothing was chosen.
     bool findOpenLoan(const QString& text, const QString& notFoundMessage, QString* code, QString* reader,
-                      TScanResult* result);
+                      TScanStep* step);
     // The work line of a scanned item on loan: to the loaded reader, or, with none loaded, to
-    // whoever has it (whose card is loaded then). -1 with *result set when the scan goes no further.
-    int loanedLine(const QString& text, const QString& notLentMessage, TScanResult* result);
+    // whoever has it (whose card is loaded then). -1 with *step set when the scan goes no
+    // further; else *step may hold a warning to say with what the scan does.
+    int loanedLine(const QString& text, const QString& notLentMessage, TScanStep* step);
 
-    TScanResult addBorrowLine(QString x);
-    TScanResult addRenewLine(const QString& x);
-    TScanResult addReturnLine(const QString& x);
-    TScanResult renewLine(int index, bool fromScan);
+    TScanStep addBorrowLine(QString x, unsigned consent);
+    TScanStep addRenewLine(const QString& x);
+    TScanStep addReturnLine(const QString& x);
+    TScanStep renewLine(int index, bool fromScan);
     void returnLine(int index);
 
     // Inside the save's transaction, before anything is written: the reader's row, locked,
@@ -188,6 +215,7 @@ private:
 
     TDbConnection& m_db;
     const TItemKind& m_kind;
+    const TSession& m_session;
     TDeskMode m_mode = TDeskMode::Borrow;
     TDeskReader m_reader;
     QList<TWorkLine> m_lines;

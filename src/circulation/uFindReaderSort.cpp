@@ -1,5 +1,6 @@
 #include "uFindReaderSort.h"
 
+#include "uAppSession.h"
 #include "uDMData.h"
 #include "uPublic.h"
 #include "uReaderTypeDataEdit.h"
@@ -24,7 +25,7 @@ void TFrmFindReaderSort::InitForm()
 {
     // Without the right, or when it cannot be read, the picker only chooses.
     BtAdd->setEnabled(false);
-    BtAdd->setEnabled(TReaderTypeRules::MayChange(Db(), OperatorCode));
+    BtAdd->setEnabled(TReaderTypeRules::MayChange(Db(), AppSession().operatorCode));
     TFrmFindQuery::InitForm();
     setWindowTitle(QStringLiteral("选择读者类别"));
     DBGrid1->setFocus();

@@ -6,7 +6,10 @@
 
 #include <cmath>
 
-TFineRules::TFineRules(TDbConnection& db, const TItemKind& kind) : m_db(db), m_kind(kind) {}
+TFineRules::TFineRules(TDbConnection& db, const TItemKind& kind, const TSession& session)
+    : m_db(db), m_kind(kind), m_session(session)
+{
+}
 
 QList<TFineLoan> TFineRules::readLoans(const QString& readerCode)
 {
@@ -99,7 +102,7 @@ bool TFineRules::chooseLoan(int index)
     m_chosen = m_loans[index];
     m_hasChoice = true;
     // The rate in force now, not the one of the return.
-    m_rate = m_kind.finePerDay();
+    m_rate = m_session.params.finePerDay(m_kind);
     return true;
 }
 
@@ -113,24 +116,22 @@ TMoney TFineRules::due() const
     return hasDue() ? Fine(m_chosen.exceedDay, m_rate) : TMoney();
 }
 
-bool TFineRules::waiveDays(const QString& text)
+TOutcome TFineRules::waiveDays(const QString& text)
 {
     const QString t = text.trimmed();
     if (t.isEmpty()) {
         m_hasWaived = false;
         m_waivedDays = 0;
-        return true;
+        return TOutcome::ok();
     }
     bool ok = false;
     const qint64 days = t.toLongLong(&ok);
     const qint64 most = hasDue() ? m_chosen.exceedDay : 0;
-    if (!ok || days < 0 || days > most) {
-        ShowInfo(QStringLiteral("扣减天数不能超过逾期天数!"));
-        return false;
-    }
+    if (!ok || days < 0 || days > most)
+        return TOutcome::refused(QStringLiteral("扣减天数不能超过逾期天数!"));
     m_hasWaived = true;
     m_waivedDays = days;
-    return true;
+    return TOutcome::ok();
 }
 
 TMoney TFineRules::waived() const
@@ -143,20 +144,15 @@ TMoney TFineRules::collected() const
     return due() - waived();
 }
 
-TFineResult TFineRules::collect()
+TFineCollect TFineRules::collect()
 {
-    if (!m_reader.loaded) {
-        ShowInfo(QStringLiteral("会员卡号必须填写！"));
-        return TFineResult::Refused;
-    }
-    if (!m_hasChoice) {
-        ShowInfo(QStringLiteral("书籍编码必须填写！"));
-        return TFineResult::Refused;
-    }
-    if (!hasDue()) {
-        ShowInfo(QStringLiteral("应罚金额不能为空或零！"));
-        return TFineResult::Refused;
-    }
+    const auto refused = [](const QString& text) { return TFineCollect{TFineResult::Refused, TDecision::refusal(text)}; };
+    if (!m_reader.loaded)
+        return refused(QStringLiteral("会员卡号必须填写！"));
+    if (!m_hasChoice)
+        return refused(QStringLiteral("书籍编码必须填写！"));
+    if (!hasDue())
+        return refused(QStringLiteral("应罚金额不能为空或零！"));
     const TMoney amount = collected();
     bool paid = false;
     try {
@@ -175,18 +171,15 @@ TFineResult TFineRules::collect()
         else
             tx.rollback();
     } catch (const EDbError& e) {
-        ShowSaveFailed(e);
-        return TFineResult::Failed;
+        return {TFineResult::Failed, TDecision::refusal(SaveFailedMessage(e))};
     }
     resetChoice();
     if (!paid) {
-        ShowInfo(QStringLiteral("此笔罚款已被收取或已更改,请重新选择!"));
         reloadLoans();
-        return TFineResult::Conflict;
+        return {TFineResult::Conflict, TDecision::refusal(QStringLiteral("此笔罚款已被收取或已更改,请重新选择!"))};
     }
-    ShowInfo(QStringLiteral("罚款成功!"));
     m_total += amount;
     m_hasTotal = true;
     reloadLoans();
-    return TFineResult::Collected;
+    return {TFineResult::Collected, TDecision::notice(QStringLiteral("罚款成功!"))};
 }

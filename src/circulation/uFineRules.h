@@ -5,11 +5,13 @@
 // chosen loan at the current daily rate, the days waived, and the collection of one loan.
 // Books and periodicals differ only by their item kind.
 //
-// Refusals and the outcome of a collection are shown through ShowInfo. Reads throw EDbError
-// and then leave the state as it was; the window shows the engine's text.
+// Refusals and the outcome of a collection come back as decisions (uDecision.h) that the window
+// says. Reads throw EDbError and then leave the state as it was; the window shows the engine's
+// text.
 
 #include "uCirculation.h"
 #include "uDbEngine.h"
+#include "uDecision.h"
 #include "uMoney.h"
 
 #include <QDate>
@@ -45,14 +47,23 @@ struct TFineLoan {
 
 enum class TFineResult {
     Collected,   // the loan is paid; the list was read again
-    Refused,     // nothing to collect yet (message shown)
-    Conflict,    // another workstation paid or changed the loan first (message shown, list read again)
-    Failed,      // the engine failed; nothing was written (message shown), the choice is kept
+    Refused,     // nothing to collect yet
+    Conflict,    // another workstation paid or changed the loan first (the list was read again)
+    Failed,      // the engine failed; nothing was written, the choice is kept
+};
+
+// What a collection did, and what the desk says: "罚款成功!" or why not.
+struct TFineCollect {
+    TFineResult result = TFineResult::Refused;
+    TDecision decision;
 };
 
 class TFineRules {
 public:
-    TFineRules(TDbConnection& db, const TItemKind& kind);
+    // The desk works on `session` (not owned, read at each call): a choice takes the daily rate
+    // of the library's parameters in force.
+    TFineRules(TDbConnection& db, const TItemKind& kind, const TSession& session);
+    TFineRules(TDbConnection& db, const TItemKind& kind, TSession&& session) = delete;
 
     const TItemKind& kind() const { return m_kind; }
 
@@ -81,8 +92,8 @@ public:
     TMoney due() const;
 
     // The days waived as typed: empty for none, else whole days from 0 to the overdue days.
-    // Anything else is refused with a message and leaves the days waived as they were.
-    bool waiveDays(const QString& text);
+    // Anything else is refused and leaves the days waived as they were.
+    TOutcome waiveDays(const QString& text);
     bool hasWaived() const { return m_hasWaived; }
     qint64 waivedDays() const { return m_waivedDays; }
     TMoney waived() const;
@@ -94,7 +105,7 @@ public:
     TMoney total() const { return m_total; }
 
     // Collects the fine of the chosen loan for the loaded reader in one transaction.
-    TFineResult collect();
+    TFineCollect collect();
 
     // Fine of `days` overdue days at `rate` per day.
     static TMoney Fine(qint64 days, TMoney rate) { return rate * days; }
@@ -105,6 +116,7 @@ private:
 
     TDbConnection& m_db;
     const TItemKind& m_kind;
+    const TSession& m_session;
     TFineReader m_reader;
     QList<TFineLoan> m_loans;
     bool m_hasChoice = false;

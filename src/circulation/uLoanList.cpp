@@ -2,6 +2,7 @@
 
 #include "uDMData.h"
 #include "uDataSetModel.h"
+#include "uMessages.h"
 #include "uPublic.h"
 #include "uReaderDetail.h"
 #include "uSqlDataSet.h"

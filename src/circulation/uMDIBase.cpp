@@ -1,10 +1,12 @@
 #include "uMDIBase.h"
 
+#include "uAppSession.h"
 #include "uDMData.h"
 #include "uFindBook.h"
 #include "uFindHuanDate.h"
 #include "uFindReader.h"
 #include "uGridLayout.h"
+#include "uMessages.h"
 #include "uPublic.h"
 #include "uReaderDetail.h"
 #include "uSetInterface.h"
@@ -27,7 +29,7 @@
 #include <QVBoxLayout>
 
 TMDIBase::TMDIBase(const TItemKind& kind, QWidget* parent)
-    : TFrmBaseD(parent), m_rules(Db(), kind), m_model(new TWorkListModel(m_rules, this))
+    : TFrmBaseD(parent), m_rules(Db(), kind, AppSession()), m_model(new TWorkListModel(m_rules, this))
 {
     setObjectName(QStringLiteral("MDIBase"));
     resize(760, 540);
@@ -194,12 +196,30 @@ void TMDIBase::ProcessBookCode()
         EditBCode->clear();
         return;
     }
-    AfterScan(m_rules.processCode(EditBCode->text()));
+    AfterScan(Scan(EditBCode->text()));
+}
+
+TScanResult TMDIBase::Scan(const QString& text)
+{
+    TScanStep step = m_rules.processCode(text);
+    unsigned consent = 0;
+    // A question: the scan goes on with what the answer allows, or ends as the rule said.
+    while (step.decision.is(TDecision::Question)) {
+        const unsigned allowed = SayDecision(step.decision);
+        if (!allowed)
+            return step.result;
+        consent |= allowed;
+        step = m_rules.processCode(step.code, consent);
+    }
+    SayDecision(step.decision);
+    return step.result;
 }
 
 bool TMDIBase::CheckSave()
 {
-    return m_rules.checkSave();
+    const TOutcome check = m_rules.checkSave();
+    SayDecision(check.decision);
+    return check.done;
 }
 
 void TMDIBase::LoadReader()
@@ -211,7 +231,9 @@ void TMDIBase::LoadReader()
     const QString code = EditRCode->text().trimmed();
     bool known = false;
     try {
-        known = m_rules.loadReader(code);
+        const TOutcome load = m_rules.loadReader(code);
+        SayDecision(load.decision);
+        known = load.done;
     } catch (...) {
         // A load that failed half-way has dropped the reader: the boxes say so too.
         ShowState();
@@ -280,8 +302,10 @@ void TMDIBase::BtSaveClick()
 {
     if (!CheckSave())
         return;
-    if (!m_rules.save())
-        return;   // the message was shown; the list stays for another try
+    const TOutcome saved = m_rules.save();
+    SayDecision(saved.decision);
+    if (!saved)
+        return;   // the refusal was said; the list stays for another try
     if (m_rules.mode() == TDeskMode::Return && m_rules.returnedItemsHaveReservations())
         ShowReturnedReservations();
     BtClearClick();
@@ -355,7 +379,7 @@ void TMDIBase::DBGrid1DblClick()
 {
     if (m_rules.lines().isEmpty())
         return;
-    m_rules.activateLine(currentLine());
+    SayDecision(m_rules.activateLine(currentLine()).decision);
     ShowState();
 }
 

@@ -31,7 +31,7 @@ public:
     void InitForm() override;
     // Handles the code in the item box in the current mode.
     virtual void ProcessBookCode();
-    // May the work list be saved (shows the refusal).
+    // May the work list be saved (says the refusal).
     virtual bool CheckSave();
     // Loads the reader of the reader box and the work list of the mode.
     virtual void LoadReader();
@@ -108,6 +108,9 @@ protected:
 
     // The reader's boxes, the total and the work list as the rules hold them.
     void ShowState();
+    // Runs the scan of `text` in the current mode and says what the rules decided; a question
+    // is asked, and the scan goes on with the answer.
+    TScanResult Scan(const QString& text);
     // After a scan or a double-click: the item box and its focus.
     void AfterScan(TScanResult result);
 

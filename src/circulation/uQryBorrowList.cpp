@@ -1,5 +1,6 @@
 #include "uQryBorrowList.h"
 
+#include "uAppSession.h"
 #include "uDMData.h"
 #include "uLoanQueries.h"
 #include "uPublic.h"
@@ -60,7 +61,7 @@ void TFrmQryBorrowList::InitForm()
     HelpTopic = THelpTopic::Queries;
     {
         const QSignalBlocker quiet(DTPDate);
-        DTPDate->setDate(BusinessDate);
+        DTPDate->setDate(AppSession().businessDate);
     }
     RunQuery();
 }

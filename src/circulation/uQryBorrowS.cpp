@@ -1,5 +1,6 @@
 #include "uQryBorrowS.h"
 
+#include "uAppSession.h"
 #include "uBorrowStatChart.h"
 #include "uClassStats.h"
 #include "uClassTable.h"
@@ -64,8 +65,9 @@ TFrmQryBorrowS::TFrmQryBorrowS(const TItemKind& kind, const QString& printTitle,
 void TFrmQryBorrowS::OpenStatistics()
 {
     m_opened = true;
-    DateFrom->setDate(QDate(BusinessDate.year(), BusinessDate.month(), 1));
-    DateTo->setDate(BusinessDate);
+    const QDate business = AppSession().businessDate;
+    DateFrom->setDate(QDate(business.year(), business.month(), 1));
+    DateTo->setDate(business);
     PeriodFrom = DateFrom->date();
     PeriodTo = DateTo->date();
     SetConditionCaption(TClassStats::PeriodCaption(PeriodFrom, PeriodTo));

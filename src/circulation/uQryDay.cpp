@@ -1,5 +1,6 @@
 #include "uQryDay.h"
 
+#include "uAppSession.h"
 #include "uDMData.h"
 #include "uPublic.h"
 #include "uQryBorrow.h"
@@ -52,7 +53,7 @@ TFrmQryDay::TFrmQryDay(TDayList list, bool periodical, QWidget* parent)
 void TFrmQryDay::InitForm()
 {
     TMDIBaseQuery::InitForm();
-    DTPDate->setDate(BusinessDate);
+    DTPDate->setDate(AppSession().businessDate);
     HelpTopic = THelpTopic::Queries;
     SetConditionCaption(DayCaption(DTPDate->date()));
     BtFind->click();

@@ -2,6 +2,7 @@
 
 #include "uDMData.h"
 #include "uListGrid.h"
+#include "uMessages.h"
 #include "uPublic.h"
 #include "uReaderCond.h"
 #include "uReaderDataEdit.h"

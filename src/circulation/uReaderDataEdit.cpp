@@ -1,7 +1,9 @@
 #include "uReaderDataEdit.h"
 
+#include "uAppSession.h"
 #include "uDMData.h"
 #include "uFindReaderSort.h"
+#include "uMessages.h"
 #include "uMsgSeam.h"
 #include "uPublic.h"
 #include "uReaderRules.h"
@@ -201,7 +203,8 @@ void TFrmReaderDataEdit::loadControls()
     const bool adding = AdoqEdit->State() == dsInsert;
     // A new reader (also after "保存增加") is registered on the business date and not stopped.
     if (adding) {
-        field("RegDate")->SetAsDate(BusinessDate.isValid() ? BusinessDate : QDate::currentDate());
+        const QDate business = AppSession().businessDate;
+        field("RegDate")->SetAsDate(business.isValid() ? business : QDate::currentDate());
         field("Isstop")->SetAsBoolean(false);
     }
     m_readCode = adding ? QString() : field("Code")->AsString();
@@ -215,7 +218,7 @@ void TFrmReaderDataEdit::loadControls()
     const QDate reg = field("RegDate")->AsDate();
     // A reader without a registration date keeps none unless one is chosen.
     m_noRegDate = !reg.isValid();
-    DBDateTimeEditEh1->setDate(reg.isValid() ? reg : BusinessDate);
+    DBDateTimeEditEh1->setDate(reg.isValid() ? reg : AppSession().businessDate);
     DBEdit8->setText(text("CardId"));
     DBEdit9->setText(text("BornDate"));
     EditTelday->setText(text("TelDay"));
@@ -259,7 +262,7 @@ void TFrmReaderDataEdit::writeControls()
     put("Sax", EditSax->currentText());
     put("SortCode", EditSort->text());
     put("Department", CmbDept->currentText());
-    if (!m_noRegDate || DBDateTimeEditEh1->date() != BusinessDate)
+    if (!m_noRegDate || DBDateTimeEditEh1->date() != AppSession().businessDate)
         field("RegDate")->SetAsDate(DBDateTimeEditEh1->date());
     put("CardId", DBEdit8->text());
     put("BornDate", DBEdit9->text());

@@ -1,7 +1,9 @@
 #include "uReaderTypeData.h"
 
+#include "uAppSession.h"
 #include "uDMData.h"
 #include "uListGrid.h"
+#include "uMessages.h"
 #include "uPublic.h"
 #include "uReaderTypeDataEdit.h"
 #include "uReaderTypeRules.h"
@@ -44,7 +46,7 @@ void TFrmReaderTypeData::openList()
 
 bool TFrmReaderTypeData::CanDelete()
 {
-    if (!TReaderTypeRules::MayChange(Db(), OperatorCode)) {
+    if (!TReaderTypeRules::MayChange(Db(), AppSession().operatorCode)) {
         ShowInfo(TReaderTypeRules::NoRightMessage);
         return false;
     }

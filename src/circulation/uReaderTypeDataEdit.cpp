@@ -1,6 +1,8 @@
 #include "uReaderTypeDataEdit.h"
 
+#include "uAppSession.h"
 #include "uDMData.h"
+#include "uMessages.h"
 #include "uPublic.h"
 #include "uReaderTypeRules.h"
 
@@ -165,7 +167,7 @@ QList<TFrmReaderTypeDataEdit::TLimitBox> TFrmReaderTypeDataEdit::limitBoxes() co
 
 void TFrmReaderTypeDataEdit::BeforeSave()
 {
-    if (!TReaderTypeRules::MayChange(Db(), OperatorCode))
+    if (!TReaderTypeRules::MayChange(Db(), AppSession().operatorCode))
         RefuseSave(TReaderTypeRules::NoRightMessage);
 }
 

@@ -1,8 +1,10 @@
 #include "uReaderfine.h"
 
 #include "uAbort.h"
+#include "uAppSession.h"
 #include "uDMData.h"
 #include "uFindReader.h"
+#include "uMessages.h"
 #include "uPublic.h"
 #include "uVXColors.h"
 
@@ -114,7 +116,7 @@ private:
 TFrmReaderFine::TFrmReaderFine(QWidget* parent) : TFrmReaderFine(TItemKind::Book(), parent) {}
 
 TFrmReaderFine::TFrmReaderFine(const TItemKind& kind, QWidget* parent)
-    : TFrmBaseD(parent), m_rules(Db(), kind), m_model(new TFineListModel(m_rules, this))
+    : TFrmBaseD(parent), m_rules(Db(), kind, AppSession()), m_model(new TFineListModel(m_rules, this))
 {
     const bool periodical = kind.periodical;
     setObjectName(periodical ? QStringLiteral("FrmReaderFine1") : QStringLiteral("FrmReaderFine"));
@@ -395,7 +397,8 @@ bool TFrmReaderFine::ApplyMinDay(bool quietAgain)
         EditMinDay->setFocus();
         return false;
     }
-    if (!m_rules.waiveDays(text)) {
+    if (const TOutcome waived = m_rules.waiveDays(text); !waived) {
+        SayDecision(waived.decision);
         m_refusedMinDay = text;
         EditMinDay->setFocus();
         EditMinDay->selectAll();
@@ -415,7 +418,11 @@ void TFrmReaderFine::BtSaveClick()
     if (!ApplyMinDay(true))
         return;
     TFineResult result = TFineResult::Refused;
-    RunGuarded([this, &result] { result = m_rules.collect(); });
+    RunGuarded([this, &result] {
+        const TFineCollect collect = m_rules.collect();
+        result = collect.result;
+        SayDecision(collect.decision);
+    });
     ShowState();
     if (result == TFineResult::Collected || result == TFineResult::Conflict) {
         if (m_model->rowCount() > 0)

@@ -1,5 +1,7 @@
 #include "uBackupExit.h"
 
+#include "uAppSession.h"
+#include "uMessages.h"
 #include "uVXForms.h"
 
 #include "uDMData.h"
@@ -97,7 +99,7 @@ bool NRestoreClick(const QString& programFolder, const std::function<bool()>& cl
         return false;
     }
     ShowInfo(QStringLiteral("恢复成功！"));
-    LoadSystemParameters(Db());
+    AppSession().params = LoadSystemParameters(Db());
     return true;
 }
 

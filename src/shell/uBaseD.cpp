@@ -1,6 +1,7 @@
 #include "uBaseD.h"
 
 #include "uDbEngine.h"
+#include "uMessages.h"
 #include "uPublic.h"
 #include "uVXGuard.h"
 

@@ -27,6 +27,7 @@ class QPushButton;
 #include <type_traits>
 
 #include "uHelpTopics.h"
+#include "uMessages.h"   // windows speak through the message routines
 #include "uVXForms.h"
 #include "uVXGuard.h"
 

@@ -1,6 +1,7 @@
 #include "uBaseDataEdit.h"
 
 #include "uDMData.h"
+#include "uMessages.h"
 #include "uPubRoutines.h"
 #include "uPublic.h"
 #include "uVXColors.h"

@@ -1,11 +1,13 @@
 #include "uBaseQuery.h"
 
+#include "uAppSession.h"
 #include "uDMData.h"
 #include "uDataSetModel.h"
 #include "uExcelExport.h"
 #include "uGridLayout.h"
 #include "uGridPrinter.h"
 #include "uListGrid.h"
+#include "uMessages.h"
 #include "uPublic.h"
 #include "uSetInterface.h"
 #include "uSqlDataSet.h"
@@ -223,7 +225,7 @@ void TMDIBaseQuery::PreparePrint()
     p.Title = windowTitle();
     p.CenterLines = QStringList(5);
     p.LeftLines = QStringList(5);
-    p.CenterLines[0] = CorpName;
+    p.CenterLines[0] = AppSession().params.corpName;
     p.CenterLines[1] = PrintTitle;
     p.CenterLines[3].clear();
     p.LeftLines[4] = ConditionCaption;

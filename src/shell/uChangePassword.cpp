@@ -1,6 +1,8 @@
 #include "uChangePassword.h"
 
+#include "uAppSession.h"
 #include "uDMData.h"
+#include "uMessages.h"
 #include "uOperators.h"
 #include "uPublic.h"
 #include "uVXColors.h"
@@ -60,7 +62,8 @@ void TFrmChangePassword::BtOkClick()
         EditNew->setFocus();
         return;
     }
-    if (!TOperators(Db()).ChangePassword(OperatorCode, EditOld->text(), EditNew->text())) {
+    if (!TOperators(Db()).ChangePassword(AppSession().operatorCode, EditOld->text(), EditNew->text(),
+                                          &AppSession().loginPassword)) {
         ShowPlain(QStringLiteral("旧密码输入错误，请重新输入!"));
         EditOld->setFocus();
         return;

@@ -1,7 +1,9 @@
 #include "uClearData.h"
 
+#include "uAppSession.h"
 #include "uClearRules.h"
 #include "uDMData.h"
+#include "uMessages.h"
 #include "uPublic.h"
 #include "uVXColors.h"
 
@@ -78,8 +80,8 @@ void TFrmClearData::InitForm()
     setWindowTitle(QStringLiteral("清理数据"));
     SetWindowColour(this, clFormCream);
     SetWindowColour(Panel1, clFormCream);
-    DateTo->setDate(DefaultClearTo(BusinessDate));
-    DateFrom->setDate(DefaultClearFrom(BusinessDate));
+    DateTo->setDate(DefaultClearTo(AppSession().businessDate));
+    DateFrom->setDate(DefaultClearFrom(AppSession().businessDate));
 }
 
 void TFrmClearData::BtOkClick()

@@ -2,7 +2,6 @@
 
 #include "uDbMaintenance.h"
 #include "uIniFile.h"
-#include "uPublic.h"
 #include "uSchema.h"
 
 #include <QDir>
@@ -47,13 +46,16 @@ bool TDMData::ReadDbParams(const QString& programFolder, TDbParams* params)
     return true;
 }
 
-bool TDMData::DataModuleCreate(const QString& programFolder)
+bool TDMData::DataModuleCreate(const QString& programFolder, QString* error)
 {
-    TDbParams params;
-    if (!ReadDbParams(programFolder, &params)) {
-        ShowError(QStringLiteral("系统无法找到配置文件！"));
+    auto refuse = [error](const QString& why) {
+        if (error)
+            *error = why;
         return false;
-    }
+    };
+    TDbParams params;
+    if (!ReadDbParams(programFolder, &params))
+        return refuse(QStringLiteral("系统无法找到配置文件！"));
     DBPath = params.engine == TDbEngine::SQLite
                  ? params.path
                  : QStringLiteral("postgresql://%1:%2/%3").arg(params.host).arg(params.port).arg(params.database);
@@ -63,26 +65,23 @@ bool TDMData::DataModuleCreate(const QString& programFolder)
     // or in the backup folder.
     if (params.engine == TDbEngine::SQLite && !params.path.startsWith(QStringLiteral("\\\\")))
         RemoveCopyLeftovers(params.path, QDir(programFolder).filePath(QStringLiteral("Backup")));
-    QString error;
-    const int version = ADOConnection1.open(params, &error) ? TSchema::InstalledVersion(ADOConnection1) : -1;
+    QString openError;
+    const int version = ADOConnection1.open(params, &openError) ? TSchema::InstalledVersion(ADOConnection1) : -1;
     if (version < 0) {
         ADOConnection1.close();
-        ShowError(QStringLiteral("连接失败,请重新设置数据连接！"));
-        return false;
+        return refuse(QStringLiteral("连接失败,请重新设置数据连接！"));
     }
     // A newer program may have changed the tables in ways this one would break.
     if (version > TSchema::Version) {
         ADOConnection1.close();
-        ShowError(QStringLiteral("数据库版本高于本程序,请升级程序!"));
-        return false;
+        return refuse(QStringLiteral("数据库版本高于本程序,请升级程序!"));
     }
     // A library of an earlier version is brought up to date before anything reads it.
     if (version < TSchema::Version) {
         QString upgradeError;
         if (!UpgradeLibrary(ADOConnection1, nullptr, &upgradeError)) {
             ADOConnection1.close();
-            ShowError(QStringLiteral("数据库升级失败：%1").arg(upgradeError));
-            return false;
+            return refuse(QStringLiteral("数据库升级失败：%1").arg(upgradeError));
         }
     }
     ADOConnection1.setColumnKinds(&TSchema::ColumnKind);

@@ -20,10 +20,11 @@ public:
 
     // Locates the database from programFolder/ConSQL.ini and opens ADOConnection1; a library of
     // an earlier schema version is upgraded (UpgradeLibrary). Before a local file is opened, the
-    // copies that killed restores, backups and upgrades left are removed (RemoveCopyLeftovers). On a missing settings file, a
-    // database that cannot be opened or upgraded or one of a newer program it shows the error
-    // box and returns false; the caller then ends the program with a failure status.
-    bool DataModuleCreate(const QString& programFolder);
+    // copies that killed restores, backups and upgrades left are removed (RemoveCopyLeftovers).
+    // On a missing settings file, a database that cannot be opened or upgraded or one of a newer
+    // program it returns false with the reason in *error, for the caller's error box; the caller
+    // then ends the program with a failure status.
+    bool DataModuleCreate(const QString& programFolder, QString* error = nullptr);
     void DataModuleDestroy();
 
     // How ConSQL.ini in programFolder locates the database; false when the file is missing.

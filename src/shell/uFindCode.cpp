@@ -1,6 +1,7 @@
 #include "uFindCode.h"
 
 #include "uDbEngine.h"
+#include "uMessages.h"
 #include "uPublic.h"
 #include "uVXColors.h"
 

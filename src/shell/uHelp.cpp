@@ -1,5 +1,6 @@
 #include "uHelp.h"
 
+#include "uMessages.h"
 #include "uPublic.h"
 
 #include <QApplication>

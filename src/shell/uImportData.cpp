@@ -3,6 +3,7 @@
 #include "uDMData.h"
 #include "uListGrid.h"
 #include "uMDIBaseData.h"
+#include "uMessages.h"
 #include "uMsgSeam.h"
 #include "uIniFile.h"
 #include "uPublic.h"

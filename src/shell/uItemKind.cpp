@@ -1,12 +1,5 @@
 #include "uItemKind.h"
 
-#include "uPublic.h"
-
-TMoney TItemKind::finePerDay() const
-{
-    return periodical ? MagzFinePerDay : BookFinePerDay;
-}
-
 const TItemKind& TItemKind::Book()
 {
     static const TItemKind k{QStringLiteral("Bookinfo"), QStringLiteral("Borrowinfo"), QStringLiteral("QryBorrow"),

@@ -4,8 +4,6 @@
 // the reader and reader-type columns that count their loans, and the words of the loan and
 // item states. Desks, pickers, lists and the catalogue share it.
 
-#include "uMoney.h"
-
 #include <QString>
 #include <QStringList>
 
@@ -27,7 +25,6 @@ struct TItemKind {
     QString borrowCode, renewCode, returnCode;   // grid layout codes of the modes
     bool periodical = false;
 
-    TMoney finePerDay() const;
     static const TItemKind& Book();
     static const TItemKind& Magazine();
 };

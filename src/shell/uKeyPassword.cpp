@@ -1,6 +1,7 @@
 #include "uKeyPassword.h"
 
 #include "uBaseD.h"
+#include "uMessages.h"
 #include "uPasswords.h"
 #include "uPublic.h"
 
@@ -12,8 +13,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TFrmKeyPassword::TFrmKeyPassword(QWidget* parent)
+TFrmKeyPassword::TFrmKeyPassword(const TSession& session, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , m_operatorName(session.operatorName)
+    , m_password(session.loginPassword)
 {
     setObjectName(QStringLiteral("FrmKeyPassword"));
     ApplyFormLook(this);
@@ -48,7 +51,7 @@ TFrmKeyPassword::TFrmKeyPassword(QWidget* parent)
 void TFrmKeyPassword::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    setWindowTitle(QStringLiteral("本系统已被  [") + OperatorName + QStringLiteral("]  挂起"));
+    setWindowTitle(QStringLiteral("本系统已被  [") + m_operatorName + QStringLiteral("]  挂起"));
     EditPass->setFocus();
 }
 
@@ -77,7 +80,7 @@ void TFrmKeyPassword::keyPressEvent(QKeyEvent* event)
 
 void TFrmKeyPassword::BtOKClick()
 {
-    if (PasswordMatches(EditPass->text(), LoginPassword)) {
+    if (PasswordMatches(EditPass->text(), m_password)) {
         m_unlocked = true;
         m_leaving = true;
         accept();
@@ -95,9 +98,9 @@ void TFrmKeyPassword::BtExitClick()
     TerminateApplication();
 }
 
-bool LockSystem()
+bool LockSystem(const TSession& session)
 {
-    TFrmKeyPassword dlg;
+    TFrmKeyPassword dlg(session);
     dlg.exec();
     return dlg.unlocked();
 }

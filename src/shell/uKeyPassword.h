@@ -3,6 +3,8 @@
 // The screen lock: TFrmKeyPassword and LockSystem. Only the login password (or ending the
 // program) leaves it.
 
+#include "uSession.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -12,7 +14,8 @@ class QPushButton;
 class TFrmKeyPassword : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrmKeyPassword(QWidget* parent = nullptr);
+    // Locks the screen of the session's operator: only the session's login password opens it.
+    explicit TFrmKeyPassword(const TSession& session, QWidget* parent = nullptr);
 
     // Neither Esc, nor the close box, nor Alt+F4 leaves the lock.
     void reject() override;
@@ -33,10 +36,12 @@ private:
     void BtOKClick();
     void BtExitClick();
 
+    QString m_operatorName;
+    QString m_password;
     bool m_unlocked = false;
     bool m_leaving = false;
 };
 
-// Locks the screen until the login password is given again. False when the operator chose
-// to end the program instead (the program is then ending).
-bool LockSystem();
+// Locks the screen until the session's login password is given again. False when the operator
+// chose to end the program instead (the program is then ending).
+bool LockSystem(const TSession& session);

@@ -1,6 +1,7 @@
 #include "uLogin.h"
 
 #include "uDMData.h"
+#include "uMessages.h"
 #include "uPasswords.h"
 #include "uPublic.h"
 #include "uVXColors.h"
@@ -139,7 +140,7 @@ void TFrmLogin::BitBtn1Click()
         return;
     }
     LoginUserCode = acceptedCode;
-    LoginPassword = IsNoPassword(stored) ? QString() : stored;
+    AcceptedPassword = IsNoPassword(stored) ? QString() : stored;
     accept();
 }
 
@@ -162,10 +163,11 @@ bool TFrmLogin::FormEventFilter(QObject* watched, QEvent* event)
     return TFrmBaseD::FormEventFilter(watched, event);
 }
 
-QString ExecuteLogin()
+QString ExecuteLogin(QString* password)
 {
     TFrmLogin dlg(Db());
-    dlg.exec();
+    if (dlg.exec() == QDialog::Accepted && password)
+        *password = dlg.AcceptedPassword;
     return LoginUserCode;
 }
 

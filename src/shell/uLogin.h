@@ -31,6 +31,8 @@ public:
     QLineEdit* EditPassword;
     QPushButton* BitBtn1;   // 确定
     QPushButton* BitBtn2;   // 取消
+    // The stored password hash of the operator accepted (empty: none).
+    QString AcceptedPassword;
 
 protected:
     bool FormEventFilter(QObject* watched, QEvent* event) override;
@@ -43,8 +45,9 @@ private:
     TDbConnection& m_conn;
 };
 
-// Shows the login dialog modally; returns the accepted operator code, empty when none.
-QString ExecuteLogin();
+// Shows the login dialog modally; returns the accepted operator code, empty when none. An
+// accepted login puts the operator's stored password hash into *password, for the screen lock.
+QString ExecuteLogin(QString* password = nullptr);
 
 // SystemUser.UseName of an operator code; empty when there is no such operator.
 QString ReadOperatorName(TDbConnection& conn, const QString& code);

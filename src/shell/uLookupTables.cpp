@@ -4,6 +4,7 @@
 #include "uDataSetModel.h"
 #include "uGridLayout.h"
 #include "uLayoutGrid.h"
+#include "uMessages.h"
 #include "uPublic.h"
 #include "uSqlDataSet.h"
 #include "uVXColors.h"

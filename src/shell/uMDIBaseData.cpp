@@ -4,6 +4,7 @@
 #include "uExcelExport.h"
 #include "uGridLayout.h"
 #include "uListGrid.h"
+#include "uMessages.h"
 #include "uPublic.h"
 #include "uSetInterface.h"
 #include "uSqlDataSet.h"

@@ -116,18 +116,14 @@ TOperatorRefusal TOperators::Edit(const QString& originalCode, const TOperatorIn
     if (code != originalCode)
         m_conn.exec(QStringLiteral("UPDATE UserModule SET Usecode = ? WHERE Usecode = ?"), {code, originalCode});
     tx.commit();
-    if (OperatorCode.compare(originalCode, Qt::CaseInsensitive) == 0) {
-        OperatorCode = code;
-        OperatorName = name;
-    }
     return {};
 }
 
-TOperatorRefusal TOperators::Delete(const QString& code)
+TOperatorRefusal TOperators::Delete(const QString& code, const QString& operatorCode)
 {
     const QString duty = dutyOf(code);
     const bool admin = duty == kSuperUserDuty && code == TSeedData::AdminCode();
-    const bool self = code.compare(OperatorCode, Qt::CaseInsensitive) == 0;
+    const bool self = code.compare(operatorCode, Qt::CaseInsensitive) == 0;
     const bool lastSuper = duty == kSuperUserDuty && holdsOperatorRight(code) && otherSuperUsersWithRight(code) == 0;
     if (admin || self || lastSuper)
         return {kNoDelete, TOperatorRefusal::None};
@@ -150,13 +146,15 @@ TOperatorRefusal TOperators::Grant(const QString& code, const TRightFlags& flags
     return {};
 }
 
-bool TOperators::ChangePassword(const QString& code, const QString& oldPassword, const QString& newPassword)
+bool TOperators::ChangePassword(const QString& code, const QString& oldPassword, const QString& newPassword,
+                                QString* stored)
 {
     auto q = m_conn.exec(QStringLiteral("SELECT Passwords FROM SystemUser WHERE UseCode = ?"), {code});
     if (!q.next() || !PasswordMatches(oldPassword, q.value(0).toString()))
         return false;
-    const QString stored = HashPassword(newPassword);
-    m_conn.exec(QStringLiteral("UPDATE SystemUser SET Passwords = ? WHERE UseCode = ?"), {stored, code});
-    LoginPassword = stored;
+    const QString hash = HashPassword(newPassword);
+    m_conn.exec(QStringLiteral("UPDATE SystemUser SET Passwords = ? WHERE UseCode = ?"), {hash, code});
+    if (stored)
+        *stored = hash;
     return true;
 }

@@ -65,19 +65,21 @@ public:
     // Adds an operator with every right row, none granted, in one transaction. Returns the
     // refusal; the stored code is the trimmed one.
     TOperatorRefusal Add(const TOperatorInput& input);
-    // Changes an operator; a new code takes its rights rows along and, for the operator logged
-    // in, OperatorCode and OperatorName too.
+    // Changes an operator; a new code takes its rights rows along. (A session whose operator
+    // this is follows with TSession::operatorChanged.)
     TOperatorRefusal Edit(const QString& originalCode, const TOperatorInput& input);
     // Deletes an operator and its rights. Refused ("此用户不能删除！") for the operator logged
-    // in, the administrator and the last super user holding the operators right.
-    TOperatorRefusal Delete(const QString& code);
+    // in (`operatorCode`), the administrator and the last super user holding the operators right.
+    TOperatorRefusal Delete(const QString& code, const QString& operatorCode);
     // Replaces the rights of an operator with `flags`. Refused when it would take the
     // operators right from the last super user holding it.
     TOperatorRefusal Grant(const QString& code, const TRightFlags& flags);
 
     // The logged-in operator's password change: false when `oldPassword` does not open the
-    // account. On success the screen lock takes the new password at once.
-    bool ChangePassword(const QString& code, const QString& oldPassword, const QString& newPassword);
+    // account. On success *stored holds the new stored password, for the screen lock of the
+    // session to take at once.
+    bool ChangePassword(const QString& code, const QString& oldPassword, const QString& newPassword,
+                        QString* stored = nullptr);
 
 private:
     // How many super users other than `except` hold the operators right.

@@ -1,6 +1,8 @@
 #include "uParameter.h"
 
+#include "uAppSession.h"
 #include "uDMData.h"
+#include "uMessages.h"
 #include "uPublic.h"
 #include "uUpData.h"
 #include "uVXColors.h"
@@ -204,6 +206,7 @@ void TFrmParameter::BtSaveClick()
     }
     switch (save.outcome) {
     case TSysParamSave::Saved:
+        AppSession().params = save.saved;
         accept();
         return;
     case TSysParamSave::Refused:

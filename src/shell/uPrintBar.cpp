@@ -3,6 +3,7 @@
 #include "uBarHelp.h"
 #include "uDMData.h"
 #include "uDataSetModel.h"
+#include "uMessages.h"
 #include "uPrintBarRules.h"
 #include "uPublic.h"
 #include "uReportActions.h"

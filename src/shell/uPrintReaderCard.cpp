@@ -1,6 +1,7 @@
 #include "uPrintReaderCard.h"
 
 #include "uDMData.h"
+#include "uMessages.h"
 #include "uPublic.h"
 #include "uReportActions.h"
 #include "uSqlDataSet.h"

@@ -2,66 +2,16 @@
 
 #include "uDbEngine.h"
 #include "uDbLog.h"
-#include "uMsgSeam.h"
 
 #include <QCoreApplication>
 #include <QLocale>
 
-QString AppTitle;
-QString OperatorCode;
-QString OperatorName;
-QString LoginPassword;
-QDate BusinessDate;
-QString CorpName;
-TMoney BookFinePerDay;
-TMoney MagzFinePerDay;
-bool FineEnabled = false;
-bool OverdueWarning = false;
-bool RepeatBorrowWarning = false;
-int NewBookDays = 30;
-
 namespace {
 QDate g_fixedToday;
 std::function<void()> g_terminate;
-
-QString titleOrDefault()
-{
-    return AppTitle.isEmpty() ? kAppTitle : AppTitle;
-}
 } // namespace
 
-void ShowInfo(const QString& message)
-{
-    MsgBox(message, QStringLiteral("信息"), TMsgIcon::Information, mbOk, mbOk, mbOk);
-}
-
-bool ConfirmExitUnsaved()
-{
-    return MsgBox(QStringLiteral("数据未存盘，是否退出？"), QStringLiteral("提示！"), TMsgIcon::Question,
-                  mbYes | mbNo, mbNo, mbNo) == mbYes;
-}
-
-void ShowError(const QString& message)
-{
-    MsgBox(message, titleOrDefault(), TMsgIcon::Error, mbOk, mbOk, mbOk);
-}
-
-void ShowPlain(const QString& message)
-{
-    MsgBox(message, titleOrDefault(), TMsgIcon::None, mbOk, mbOk, mbOk);
-}
-
-bool QueryYesNo(const QString& message, const QString& caption, bool defaultYes)
-{
-    return MsgBox(message, caption, TMsgIcon::Question, mbYes | mbNo, defaultYes ? mbYes : mbNo, mbNo) == mbYes;
-}
-
-bool QueryOkCancel(const QString& message, const QString& caption, bool defaultOk)
-{
-    return MsgBox(message, caption, TMsgIcon::Question, mbOk | mbCancel, defaultOk ? mbOk : mbCancel, mbCancel) == mbOk;
-}
-
-void ShowSaveFailed(const std::exception& error)
+QString SaveFailedMessage(const std::exception& error)
 {
     const auto* db = dynamic_cast<const EDbError*>(&error);
     const TDbErrorKind kind = db ? db->kind() : TDbErrorKind::Other;
@@ -107,7 +57,7 @@ void ShowSaveFailed(const std::exception& error)
     QString message = QStringLiteral("存盘失败！");
     if (!cause.isEmpty())
         message += u'\n' + cause;
-    ShowInfo(message);
+    return message;
 }
 
 QString DateText(const QDate& date)

@@ -1,5 +1,7 @@
 #include "uReportActions.h"
 
+#include "uAppSession.h"
+#include "uMessages.h"
 #include "uPrintSeam.h"
 #include "uPublic.h"
 #include "uReportDesign.h"
@@ -29,7 +31,8 @@ void SetReportFolder(const QString& path)
 
 QHash<QString, QVariant> ReportVariables()
 {
-    return {{QStringLiteral("CorpName"), CorpName}, {QStringLiteral("BusinessDate"), DateText(BusinessDate)}};
+    return {{QStringLiteral("CorpName"), AppSession().params.corpName},
+            {QStringLiteral("BusinessDate"), DateText(AppSession().businessDate)}};
 }
 
 void RunReportTemplate(QWidget* parent, const QString& templateName, TRptData* data, TReportAction action,

@@ -1,6 +1,7 @@
 #include "uReportDesign.h"
 
 #include "uBarcode.h"
+#include "uMessages.h"
 #include "uPublic.h"
 #include "uReportTemplate.h"
 #include "uVXColors.h"

@@ -1,6 +1,8 @@
 #include "uRightSet.h"
 
+#include "uAppSession.h"
 #include "uDMData.h"
+#include "uMessages.h"
 #include "uPublic.h"
 #include "useradd.h"
 #include "uVXColors.h"
@@ -212,7 +214,7 @@ void TFrmRightSet::BtDeleteClick()
         return;
     if (!QueryYesNo(QStringLiteral("是否确定删除!"), QStringLiteral("提示！"), false))
         return;
-    if (const TOperatorRefusal r = TOperators(Db()).Delete(code); r.refused()) {
+    if (const TOperatorRefusal r = TOperators(Db()).Delete(code, AppSession().operatorCode); r.refused()) {
         ShowInfo(r.message);
         return;
     }

@@ -1,6 +1,7 @@
 #include "uSetInterface.h"
 
 #include "uDMData.h"
+#include "uMessages.h"
 #include "uPublic.h"
 #include "uVXColors.h"
 

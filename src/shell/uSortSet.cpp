@@ -2,9 +2,11 @@
 
 #include <QLineEdit>
 
+#include "uAppSession.h"
 #include "uClassTable.h"
 #include "uDMData.h"
 #include "uDataSetModel.h"
+#include "uMessages.h"
 #include "uPublic.h"
 #include "uSortSetEdit.h"
 #include "uSqlDataSet.h"
@@ -159,7 +161,7 @@ void TFrmSortSet::InitForm()
     SelSKey.clear();
     // Without the right, or when it cannot be read, the tree only chooses.
     allowChanges(false);
-    allowChanges(TClassTable(Db()).MayChange(OperatorCode));
+    allowChanges(TClassTable(Db()).MayChange(AppSession().operatorCode));
     {
         const QSignalBlocker block(Tvtemp);
         Tvtemp->clear();
@@ -309,7 +311,7 @@ void TFrmSortSet::TbtAddClick()
     QString key;
     TClassTable::TResult result;
     try {
-        result = TClassTable(Db()).AddClass(OperatorCode, parentKey, edit.SortCodeText, edit.SortNameText, &key);
+        result = TClassTable(Db()).AddClass(AppSession().operatorCode, parentKey, edit.SortCodeText, edit.SortNameText, &key);
     } catch (const EDbError&) {
         ShowInfo(QStringLiteral("保存失败！"));
         return;
@@ -352,7 +354,7 @@ void TFrmSortSet::TbtEditClick()
         return;
     TClassTable::TResult result;
     try {
-        result = TClassTable(Db()).EditClass(OperatorCode, key, edit.SortCodeText, edit.SortNameText);
+        result = TClassTable(Db()).EditClass(AppSession().operatorCode, key, edit.SortCodeText, edit.SortNameText);
     } catch (const EDbError&) {
         ShowInfo(QStringLiteral("保存失败！"));
         return;
@@ -385,7 +387,7 @@ void TFrmSortSet::TbtDeleteClick()
     if (!QueryOkCancel(QStringLiteral("请不要随意删除,否则会影响正常运行,是否确定删除此类及其所有子类？"),
                        QStringLiteral("提示！"), false))
         return;
-    if (TClassTable(Db()).DeleteSubtree(OperatorCode, NodeKey(node)) == TClassTable::TResult::NoRight) {
+    if (TClassTable(Db()).DeleteSubtree(AppSession().operatorCode, NodeKey(node)) == TClassTable::TResult::NoRight) {
         refuseChanges();
         return;
     }

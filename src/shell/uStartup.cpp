@@ -3,6 +3,7 @@
 #include "uBaseD.h"
 #include "uDMData.h"
 #include "uLogin.h"
+#include "uMessages.h"
 #include "uPublic.h"
 #include "uSysDate.h"
 #include "uSysParams.h"
@@ -125,24 +126,24 @@ int SplashDuration()
     return ok && ms >= 0 ? ms : 2000;
 }
 
-bool RunStartOfDay(QWidget* mainWindow)
+bool RunStartOfDay(QWidget* mainWindow, TSession* session)
 {
-    const QString code = ExecuteLogin();
+    const QString code = ExecuteLogin(&session->loginPassword);
     if (code.isEmpty()) {
         TerminateApplication();
         return false;
     }
-    OperatorCode = code;
-    ConfirmBusinessDate();
+    session->operatorCode = code;
+    session->businessDate = ConfirmBusinessDate();
     try {
-        OperatorName = ReadOperatorName(Db(), OperatorCode);
-        LoadSystemParameters(Db());
+        session->operatorName = ReadOperatorName(Db(), code);
+        session->params = LoadSystemParameters(Db());
     } catch (const EDbError& e) {
         // Without its parameters the run cannot go on.
         ShowError(e.message());
         TerminateApplication(1);
         return false;
     }
-    mainWindow->setWindowTitle(CorpName);
+    mainWindow->setWindowTitle(session->params.corpName);
     return true;
 }

@@ -3,6 +3,8 @@
 // The start of a run: the splash window TFrmStartup, and the start of the working day that the
 // main window runs on its first show (login, business date, operator, library parameters).
 
+#include "uSession.h"
+
 #include <QIcon>
 #include <QPixmap>
 #include <QWidget>
@@ -37,6 +39,7 @@ QPixmap StartupPicture();
 QIcon AppIcon();
 
 // The first show of the main window: the login (Cancel ends the program at once), the business
-// date, the operator's name, the library parameters, and the library name as the window's
-// caption. False when the run cannot go on; the program is then ending.
-bool RunStartOfDay(QWidget* mainWindow);
+// date, the operator's name and the library parameters into the main window's session, and the
+// library name as the window's caption. False when the run cannot go on; the program is then
+// ending.
+bool RunStartOfDay(QWidget* mainWindow, TSession* session);

@@ -58,7 +58,7 @@ void TFrmSysDate::InitForm()
 
 void TFrmSysDate::done(int result)
 {
-    BusinessDate = DTPDate->date();
+    ConfirmedDate = DTPDate->date();
     TFrmBaseD::done(result);
 }
 
@@ -71,8 +71,9 @@ bool TFrmSysDate::FormEventFilter(QObject* watched, QEvent* event)
     return TFrmBaseD::FormEventFilter(watched, event);
 }
 
-void ConfirmBusinessDate()
+QDate ConfirmBusinessDate()
 {
     TFrmSysDate dlg;
     dlg.exec();
+    return dlg.ConfirmedDate;
 }

@@ -4,6 +4,8 @@
 
 #include "uBaseD.h"
 
+#include <QDate>
+
 class QDateEdit;
 class QFrame;
 class QLabel;
@@ -17,6 +19,8 @@ public:
     void InitForm() override;
     // However the dialog closes, the date shown becomes the business date.
     void done(int result) override;
+    // The date confirmed; invalid until the dialog closed.
+    QDate ConfirmedDate;
 
     QFrame* Panel1;
     QLabel* Label1;
@@ -27,5 +31,5 @@ protected:
     bool FormEventFilter(QObject* watched, QEvent* event) override;
 };
 
-// Shows the dialog modally; afterwards BusinessDate holds the confirmed date.
-void ConfirmBusinessDate();
+// Shows the dialog modally and returns the confirmed business date.
+QDate ConfirmBusinessDate();

@@ -6,19 +6,21 @@
 
 #include <QPair>
 
-bool ReadSystemParameters(TDbConnection& conn)
+bool ReadSystemParameters(TDbConnection& conn, TLibraryParams* params)
 {
     auto q = conn.exec(QStringLiteral(
         "SELECT CorpName, PerFine, PerFine1, IfFine, IfExcced, Ifrepeat, InDay FROM AcctInfo ORDER BY Id"));
     if (!q.next())
         return false;
-    CorpName = q.value(0).toString();
-    BookFinePerDay = TMoney::fromVariant(q.value(1));
-    MagzFinePerDay = TMoney::fromVariant(q.value(2));
-    FineEnabled = TDbConnection::toBool(q.value(3));
-    OverdueWarning = TDbConnection::toBool(q.value(4));
-    RepeatBorrowWarning = TDbConnection::toBool(q.value(5));
-    NewBookDays = q.value(6).toInt();
+    TLibraryParams p;
+    p.corpName = q.value(0).toString();
+    p.bookFinePerDay = TMoney::fromVariant(q.value(1));
+    p.magzFinePerDay = TMoney::fromVariant(q.value(2));
+    p.fineEnabled = TDbConnection::toBool(q.value(3));
+    p.overdueWarning = TDbConnection::toBool(q.value(4));
+    p.repeatBorrowWarning = TDbConnection::toBool(q.value(5));
+    p.newBookDays = q.value(6).toInt();
+    *params = p;
     return true;
 }
 
@@ -32,16 +34,31 @@ void CreateSystemParameters(TDbConnection& conn)
     conn.exec(sql, {1, kAppTitle, false, true, true, QVariant::fromValue(TMoney())});
 }
 
-void LoadSystemParameters(TDbConnection& conn)
+TLibraryParams LoadSystemParameters(TDbConnection& conn)
 {
-    if (ReadSystemParameters(conn))
-        return;
+    TLibraryParams params;
+    if (ReadSystemParameters(conn, &params))
+        return params;
     CreateSystemParameters(conn);
-    if (!ReadSystemParameters(conn))
+    if (!ReadSystemParameters(conn, &params))
         throw EDbError(QStringLiteral("AcctInfo has no row after it was created"));
+    return params;
 }
 
 // ---- The parameters dialog ---------------------------------------------------------------------
+
+TLibraryParams TSysParamValues::libraryParams() const
+{
+    TLibraryParams p;
+    p.corpName = corpName;
+    p.bookFinePerDay = perFine;
+    p.magzFinePerDay = perFine1;
+    p.fineEnabled = ifFine;
+    p.overdueWarning = ifExcced;
+    p.repeatBorrowWarning = ifRepeat;
+    p.newBookDays = inDay;
+    return p;
+}
 
 namespace {
 const QString kParamColumns = QStringLiteral("CorpName, Tel, Fax, Addr, Remarks, IfFine, IfExcced, Ifrepeat, PerFine, "
@@ -93,7 +110,7 @@ QString CheckSystemParameters(const TSysParamValues& values)
 TSysParamSave SaveSystemParameters(TDbConnection& conn, const TSysParamValues& read, const TSysParamValues& v)
 {
     if (QString refusal = CheckSystemParameters(v); !refusal.isEmpty())
-        return {TSysParamSave::Refused, refusal};
+        return {TSysParamSave::Refused, refusal, {}};
     TTransaction tx(conn);
     // The one row is the first. It is locked until the save ends (SQLite's write lock already
     // holds the whole file), so another workstation's save waits and then finds it changed.
@@ -103,7 +120,7 @@ TSysParamSave SaveSystemParameters(TDbConnection& conn, const TSysParamValues& r
             QStringLiteral("SELECT Id, %1 FROM AcctInfo ORDER BY Id").arg(kParamColumns), 1)));
         // A row gone since it was read (the data cleared) is a change like any other.
         if (!q.next() || paramValues(q) != read)
-            return {TSysParamSave::Changed, kSysParamsChangedMessage};
+            return {TSysParamSave::Changed, kSysParamsChangedMessage, {}};
         id = q.value(0).toLongLong();
     }
     const int changed = conn.execAffected(
@@ -113,16 +130,11 @@ TSysParamSave SaveSystemParameters(TDbConnection& conn, const TSysParamValues& r
         {v.corpName, v.tel, v.fax, v.addr, v.remarks, v.ifFine, v.ifExcced, v.ifRepeat, v.perFine.toSqlValue(),
          v.perFine1.toDouble(), v.inDay, id});
     if (changed != 1)
-        return {TSysParamSave::Changed, kSysParamsChangedMessage};
+        return {TSysParamSave::Changed, kSysParamsChangedMessage, {}};
     tx.commit();
-    CorpName = v.corpName;
-    BookFinePerDay = v.perFine;
-    MagzFinePerDay = v.perFine1;
-    FineEnabled = v.ifFine;
-    OverdueWarning = v.ifExcced;
-    RepeatBorrowWarning = v.ifRepeat;
-    NewBookDays = v.inDay;
-    return {};
+    TSysParamSave save;
+    save.saved = v.libraryParams();
+    return save;
 }
 
 int GenerateSearchCodes(TDbConnection& conn, TSearchCodeSet set, const std::function<void(int, int)>& progress)

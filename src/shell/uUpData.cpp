@@ -1,6 +1,7 @@
 #include "uUpData.h"
 
 #include "uDMData.h"
+#include "uMessages.h"
 #include "uMsgSeam.h"
 #include "uOldDatabase.h"
 #include "uPublic.h"

@@ -1,6 +1,8 @@
 #include "useradd.h"
 
+#include "uAppSession.h"
 #include "uDMData.h"
+#include "uMessages.h"
 #include "uOperators.h"
 #include "uPublic.h"
 #include "uVXColors.h"
@@ -113,6 +115,8 @@ void TFrmUseradd::BtOkClick()
         return;
     }
     UserCode = input.code.trimmed();
+    if (UserEditMode != 0)
+        AppSession().operatorChanged(EditedCode, UserCode, input.name.trimmed());
     accept();
 }
 

@@ -6,6 +6,7 @@
 
 #include "GuiScript.h"
 #include "StartDayFixture.h"
+#include "uAppSession.h"
 #include "uMain.h"
 #include "uWindows.h"
 
@@ -24,9 +25,9 @@ protected:
         seed();
         if (HasFatalFailure())
             return;
-        OperatorCode = QStringLiteral("Admin");
-        OperatorName = QStringLiteral("系统管理员");
-        BusinessDate = QDate(2026, 6, 15);
+        AppSession().operatorCode = QStringLiteral("Admin");
+        AppSession().operatorName = QStringLiteral("系统管理员");
+        AppSession().businessDate = QDate(2026, 6, 15);
         makeMain();
     }
     void TearDown() override
@@ -36,11 +37,13 @@ protected:
     }
     virtual void seed() {}
 
-    // A fresh main window, as after signing in again.
+    // A fresh main window, as after signing in again: it takes over the session as it was.
     void makeMain()
     {
+        const TSession signedIn = AppSession();
         main.reset();
         main = std::make_unique<TFrmMain>();
+        main->Session() = signedIn;
         main->StartDayOnFirstShow = false;
         RegisterWindows(*main);
         main->ApplyUserRights();

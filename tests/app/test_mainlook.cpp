@@ -3,6 +3,7 @@
 
 #include "GuiScript.h"
 #include "ScriptedSeam.h"
+#include "uAppSession.h"
 #include "uMain.h"
 #include "uPublic.h"
 #include "uVXColors.h"
@@ -29,7 +30,7 @@ class MainLookTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        OperatorCode.clear();
+        AppSession().operatorCode.clear();
         main = std::make_unique<TFrmMain>();
         main->StartDayOnFirstShow = false;   // no database here
         main->resize(1000, 700);

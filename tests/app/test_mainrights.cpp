@@ -4,6 +4,7 @@
 
 #include "GuiScript.h"
 #include "StartDayFixture.h"
+#include "uAppSession.h"
 #include "uLogin.h"
 #include "uMain.h"
 #include "uSysDate.h"
@@ -108,7 +109,6 @@ protected:
         StartDayTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        AppTitle = kAppTitle;
         addOperator(QStringLiteral("zhang"), QStringLiteral("张三"), QString());
         addOperator(QStringLiteral("li"), QStringLiteral("李四"), QString());
         for (int id = 0; id < 35; ++id)
@@ -170,7 +170,7 @@ protected:
 TEST_P(MainRightsTest, EachRightEnablesItsEntriesAndButtonsAndNothingElse)
 {
     const QStringList bound = AllBound();
-    OperatorCode = QStringLiteral("zhang");
+    AppSession().operatorCode = QStringLiteral("zhang");
     for (const TRightCase& c : ExpectedRights()) {
         grantZhang({c.moduleId});
         main->ApplyUserRights();
@@ -198,7 +198,7 @@ TEST_P(MainRightsTest, AnOperatorWithoutGrantedRowsSeesEveryBoundEntryDisabled)
     // zhang has 35 rows, none granted; li has no rows at all; nobody is no operator.
     const Case cases[] = {{"zhang", "rows not granted"}, {"li", "no rows"}, {"nobody", "unknown operator"}};
     for (const Case& c : cases) {
-        OperatorCode = QString::fromLatin1(c.code);
+        AppSession().operatorCode = QString::fromLatin1(c.code);
         main->ApplyUserRights();
         EXPECT_EQ(enabledOf(bound), QStringList()) << c.how;
         EXPECT_EQ(enabledOf(kFree), kFree) << c.how;
@@ -217,7 +217,7 @@ TEST_P(MainRightsTest, AChangeOfOperatorStartsFromNoRights)
     }
     EXPECT_EQ(enabledOf(AllBound()), AllBound());   // the administrator holds every right
     EXPECT_EQ(main->PanelText(1), QStringLiteral("管理员：系统管理员"));
-    const QDate date = BusinessDate;
+    const QDate date = AppSession().businessDate;
 
     {
         TModalScript change;
@@ -225,8 +225,8 @@ TEST_P(MainRightsTest, AChangeOfOperatorStartsFromNoRights)
         main->Entry(QStringLiteral("NChangeOperator"))->trigger();
         EXPECT_TRUE(change.finished());
     }
-    EXPECT_EQ(OperatorCode, QStringLiteral("zhang"));
-    EXPECT_EQ(OperatorName, QStringLiteral("张三"));
+    EXPECT_EQ(AppSession().operatorCode, QStringLiteral("zhang"));
+    EXPECT_EQ(AppSession().operatorName, QStringLiteral("张三"));
     EXPECT_EQ(main->PanelText(1), QStringLiteral("管理员：张三"));
     EXPECT_EQ(enabledOf(AllBound()),
               (QStringList{u"NBookSet"_s, u"GbtBookSet"_s, u"GbtBookSet1"_s, u"NRestore"_s, u"Nupdate"_s}));
@@ -238,7 +238,7 @@ TEST_P(MainRightsTest, AChangeOfOperatorStartsFromNoRights)
         main->NChangeOperatorClick();
         EXPECT_TRUE(again.finished());
     }
-    EXPECT_EQ(OperatorCode, QStringLiteral("li"));
+    EXPECT_EQ(AppSession().operatorCode, QStringLiteral("li"));
     EXPECT_EQ(enabledOf(AllBound()), QStringList());
 
     // Cancel keeps the operator and the rights; the business date stays throughout.
@@ -253,17 +253,17 @@ TEST_P(MainRightsTest, AChangeOfOperatorStartsFromNoRights)
         main->NChangeOperatorClick();
         EXPECT_TRUE(cancel.finished());
     }
-    EXPECT_EQ(OperatorCode, QStringLiteral("zhang"));
+    EXPECT_EQ(AppSession().operatorCode, QStringLiteral("zhang"));
     EXPECT_EQ(main->PanelText(1), QStringLiteral("管理员：张三"));
     EXPECT_TRUE(enabled(QStringLiteral("NBookSet")));
-    EXPECT_EQ(BusinessDate, date);
+    EXPECT_EQ(AppSession().businessDate, date);
     EXPECT_EQ(terminated, 0);
     EXPECT_TRUE(seam.shown.isEmpty());
 }
 
 TEST_P(MainRightsTest, TheKeysAndButtonsOfADisabledEntryOpenNothing)
 {
-    OperatorCode = QStringLiteral("zhang");
+    AppSession().operatorCode = QStringLiteral("zhang");
     grantZhang({3});
     main->StartDayOnFirstShow = false;
     main->ApplyUserRights();
@@ -331,7 +331,7 @@ TEST_P(MainRightsTest, TheRefusedPictureButtonsLookDisabledAndDoNotLightUp)
         QCoreApplication::sendEvent(b, &e);
     };
 
-    OperatorCode = QStringLiteral("zhang");
+    AppSession().operatorCode = QStringLiteral("zhang");
     main->StartDayOnFirstShow = false;
     ShowActive(*main);
     const QList<tVXGifButton*> buttons = main->ToolBar1->findChildren<tVXGifButton*>();
@@ -405,7 +405,7 @@ TEST_P(MainRightsTest, TheFirstShowStartsTheDayAppliesRightsOpensTheOverdueLists
     EXPECT_EQ(main->PanelText(2), QStringLiteral("今天是 2024年5月5日  星期日"));
     EXPECT_EQ(main->Timer1->interval(), 500);
     // The clock follows the business date, not the computer's.
-    BusinessDate = QDate(2024, 5, 7);
+    AppSession().businessDate = QDate(2024, 5, 7);
     main->Timer1Timer();
     EXPECT_EQ(main->PanelText(2), QStringLiteral("今天是 2024年5月7日  星期二"));
     EXPECT_TRUE(seam.shown.isEmpty());
@@ -453,7 +453,7 @@ TEST_P(MainRightsTest, CancelAtTheFirstLoginEndsTheProgramAndLeavesEverythingDis
 
 TEST_P(MainRightsTest, OnlyALocalDatabaseIsLookedAfterOnExit)
 {
-    OperatorCode = QStringLiteral("Admin");
+    AppSession().operatorCode = QStringLiteral("Admin");
     int maintenance = 0;
     main->SetExitMaintenance([&maintenance] { ++maintenance; });
     seam.answers = {mbYes};

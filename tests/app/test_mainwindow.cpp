@@ -5,6 +5,7 @@
 #include "GuiScript.h"
 #include "ScriptedSeam.h"
 #include "about.h"
+#include "uAppSession.h"
 #include "uBaseD.h"
 #include "uKeyPassword.h"
 #include "uMain.h"
@@ -62,8 +63,7 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        OperatorCode.clear();
-        AppTitle = kAppTitle;
+        AppSession().operatorCode.clear();
         SetTerminateAction([this] { ++terminated; });
         main = std::make_unique<TFrmMain>();
         main->StartDayOnFirstShow = false;   // no database here
@@ -74,7 +74,7 @@ protected:
     {
         main.reset();
         SetTerminateAction({});
-        OperatorCode.clear();
+        AppSession().operatorCode.clear();
     }
 
     QString writeFile(const QString& relative, const QByteArray& text = "<html></html>")
@@ -323,7 +323,7 @@ TEST_F(MainWindowTest, AWindowThatEndsItselfTakesItsFrame)
 
 TEST_F(MainWindowTest, EscDoesNothingOnTheMainWindow)
 {
-    OperatorCode = QStringLiteral("Admin");
+    AppSession().operatorCode = QStringLiteral("Admin");
     ShowActive(*main);
     QTest::keyClick(main.get(), Qt::Key_Escape);
     EXPECT_TRUE(main->isVisible());
@@ -341,7 +341,7 @@ TEST_F(MainWindowTest, ClosingBeforeALoginEndsWithoutAQuestion)
 
 TEST_F(MainWindowTest, AWorkingWindowThatRefusesToCloseKeepsTheProgramRunning)
 {
-    OperatorCode = QStringLiteral("Admin");
+    AppSession().operatorCode = QStringLiteral("Admin");
     ShowActive(*main);
     TListWindow* list = main->OpenMdiChild<TListWindow>();
     QPointer<QMdiSubWindow> listFrame = main->MdiFrameOf(list);
@@ -361,7 +361,7 @@ TEST_F(MainWindowTest, AWorkingWindowThatRefusesToCloseKeepsTheProgramRunning)
 
 TEST_F(MainWindowTest, TheExitQuestionDecides)
 {
-    OperatorCode = QStringLiteral("Admin");
+    AppSession().operatorCode = QStringLiteral("Admin");
     ShowActive(*main);
     int maintenance = 0;
     main->SetExitMaintenance([&maintenance] { ++maintenance; });
@@ -498,7 +498,7 @@ TEST_F(MainWindowTest, TheAboutBoxClosesOnAClickOrEsc)
 
 TEST_F(MainWindowTest, TheLockButtonLocksTheScreen)
 {
-    LoginPassword.clear();
+    AppSession().loginPassword.clear();
     TModalScript script;
     script.then<TFrmKeyPassword>([](TFrmKeyPassword* lock) { QTest::mouseClick(lock->BtOK, Qt::LeftButton); });
     ShowActive(*main);

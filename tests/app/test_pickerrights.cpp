@@ -3,6 +3,7 @@
 // An operator without the right chooses there and changes nothing; one holding it adds.
 
 #include "MainWindowFixture.h"
+#include "uAppSession.h"
 #include "uBookCond.h"
 #include "uBookData.h"
 #include "uBookDataEdit.h"
@@ -81,7 +82,7 @@ protected:
     void signIn(const QString& code)
     {
         windows.clear();
-        OperatorCode = code;
+        AppSession().operatorCode = code;
         makeMain();
     }
     int count(const QString& sql) { return db().scalar(sql).toInt(); }

@@ -16,7 +16,6 @@
 namespace {
 class QueryWindowsTest : public MainWindowTest {
 protected:
-    void seed() override { AppTitle = kAppTitle; }
     // Confirms the condition dialog of class `dialog` (none: no dialog), then notes the class,
     // title and caption of the window that shows and closes it.
     void expectWindow(TModalScript& script, const char* dialog, QString* shown)

@@ -4,6 +4,7 @@
 // and at a desk.
 
 #include "MainWindowFixture.h"
+#include "uAppSession.h"
 #include "uBackupExit.h"
 #include "uBookData.h"
 #include "uMagzData.h"
@@ -48,7 +49,6 @@ class MainWindowsTest : public MainWindowTest {
 protected:
     void seed() override
     {
-        AppTitle = kAppTitle;
         db().exec(QStringLiteral("INSERT INTO ReaderType (Code, CeQty, LimitDay, RenewTime, IsLimit) VALUES ('学生', 5, 30, 1, ?)"),
                   {false});
         db().exec(QStringLiteral("INSERT INTO Readerinfo (Code, Name, SortCode) VALUES ('R1', '张三', '学生')"));
@@ -413,7 +413,7 @@ TEST_P(MainWindowsTest, AChangeOfOperatorClosesTheWindowsTheNewOperatorMayNotUse
     ASSERT_EQ(seam.texts().size(), 2);
     EXPECT_EQ(seam.texts()[0], kUnsaved);
     EXPECT_EQ(seam.texts()[1], QStringLiteral("“借还图书”窗口中的数据未存盘，不能更换操作员。"));
-    EXPECT_EQ(OperatorCode, QStringLiteral("Admin"));
+    EXPECT_EQ(AppSession().operatorCode, QStringLiteral("Admin"));
     EXPECT_EQ(frames().size(), 3);
     EXPECT_EQ(desk->rules().lines().size(), 1);
     EXPECT_TRUE(main->Entry(QStringLiteral("NBorrow"))->isEnabled());
@@ -428,7 +428,7 @@ TEST_P(MainWindowsTest, AChangeOfOperatorClosesTheWindowsTheNewOperatorMayNotUse
         EXPECT_TRUE(change.finished());
     }
     EXPECT_EQ(seam.texts(), QStringList{kUnsaved});
-    EXPECT_EQ(OperatorCode, QStringLiteral("zhang"));
+    EXPECT_EQ(AppSession().operatorCode, QStringLiteral("zhang"));
     EXPECT_EQ(main->PanelText(1), QStringLiteral("管理员：张三"));
     QStringList open;
     for (QMdiSubWindow* f : frames())

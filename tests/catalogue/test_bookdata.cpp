@@ -5,6 +5,7 @@
 
 #include "CatalogueTest.h"
 #include "IsbnForms.h"
+#include "uAppSession.h"
 #include "uBookCond.h"
 #include "uBookData.h"
 #include "uBookDataEdit.h"
@@ -77,7 +78,7 @@ TEST_P(BookDataTest, TheClassBoxNumbersANewCopyAndRefusesAnUnknownClass)
     ShowActive(dlg);
     EXPECT_EQ(dlg.windowTitle(), u"图书信息"_s);
     EXPECT_EQ(QApplication::focusWidget(), dlg.EditCode);
-    EXPECT_EQ(dlg.DTPRegDate->date(), BusinessDate);
+    EXPECT_EQ(dlg.DTPRegDate->date(), AppSession().businessDate);
     EXPECT_TRUE(dlg.ChkSet->isChecked());
     EXPECT_TRUE(dlg.Rb2->isChecked());
     EXPECT_FALSE(dlg.ChkCopy->isChecked());
@@ -118,7 +119,7 @@ TEST_P(BookDataTest, TheClassBoxNumbersANewCopyAndRefusesAnUnknownClass)
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), u"2"_s);
     EXPECT_EQ(q.value(1).toString(), u"ZB/2"_s);
-    EXPECT_EQ(TDbConnection::toDate(q.value(2)), BusinessDate);
+    EXPECT_EQ(TDbConnection::toDate(q.value(2)), AppSession().businessDate);
     EXPECT_EQ(q.value(3).toString(), py);
     EXPECT_DOUBLE_EQ(q.value(4).toDouble(), 12.3456);
     EXPECT_EQ(dlg.LastSavedId, q.value(5).toString());
@@ -301,7 +302,7 @@ TEST_P(BookDataTest, SaveAndAddStartsTheNextCopyFromThePreviousOneWhenAsked)
         EXPECT_EQ(dlg.DBEdit1->text(), copy ? u"作者甲"_s : u""_s);
         EXPECT_EQ(dlg.CmbPosi->currentText(), copy ? u"二架"_s : u""_s);
         EXPECT_EQ(dlg.EditRemarks->toPlainText(), copy ? u"简介"_s : u""_s);
-        EXPECT_EQ(dlg.DTPRegDate->date(), copy ? QDate(2026, 1, 2) : BusinessDate);
+        EXPECT_EQ(dlg.DTPRegDate->date(), copy ? QDate(2026, 1, 2) : AppSession().businessDate);
         dlg.EditCode->setText(u"B061"_s);
         dlg.EditName->setText(u"网络"_s);
         dlg.EditSort->setText(u"ZB"_s);

@@ -5,6 +5,7 @@
 
 #include "CatalogueTest.h"
 #include "IsbnForms.h"
+#include "uAppSession.h"
 #include "uCatalogueRules.h"
 #include "uFindMagz.h"
 #include "uMagzCond.h"
@@ -71,7 +72,7 @@ TEST_P(MagzDataTest, TheClassBoxNumbersOverTheCallNumbers)
     ShowActive(dlg);
     EXPECT_EQ(dlg.windowTitle(), u"期刊信息"_s);
     EXPECT_EQ(dlg.EditYear->text(), u"2026"_s);
-    EXPECT_EQ(dlg.DTPRegDate->date(), BusinessDate);
+    EXPECT_EQ(dlg.DTPRegDate->date(), AppSession().businessDate);
     EXPECT_TRUE(dlg.Rbg->isChecked());
     EXPECT_EQ(dlg.CmbPubfreq->count(), 10);
     SaveLook(dlg, u"magzdata_edit.png"_s);

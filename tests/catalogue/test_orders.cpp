@@ -4,6 +4,7 @@
 // of the condition dialogs.
 
 #include "CatalogueTest.h"
+#include "uAppSession.h"
 #include "uBookDataEdit.h"
 #include "uOrderCond.h"
 #include "uOrderData.h"
@@ -50,7 +51,7 @@ TEST_P(OrderTest, TheAmountFollowsEitherBoxAndTheNumberIsUniqueAndFixed)
     ShowActive(dlg);
     EXPECT_EQ(dlg.windowTitle(), u"图书征订"_s);
     EXPECT_EQ(QApplication::focusWidget(), dlg.EditCode);
-    EXPECT_EQ(dlg.DTPRegDate->date(), BusinessDate);
+    EXPECT_EQ(dlg.DTPRegDate->date(), AppSession().businessDate);
     SaveLook(dlg, u"order_edit.png"_s);
     struct Case {
         QLineEdit* box;

@@ -4,6 +4,7 @@
 // write-off to an empty state or, with an open loan, to "外借".
 
 #include "CatalogueTest.h"
+#include "uAppSession.h"
 #include "uBookRejectDataEdit.h"
 #include "uFindBook.h"
 #include "uFindMagz.h"
@@ -54,7 +55,7 @@ TEST_P(RejectTest, TheSaveMarksTheCopyWrittenOffAndTheBoxesShowTheCopyAndReader)
     ShowActive(dlg);
     EXPECT_EQ(dlg.windowTitle(), u"图书报废"_s);
     EXPECT_EQ(QApplication::focusWidget(), dlg.EditRcode);
-    EXPECT_EQ(dlg.DTPRejectDate->date(), BusinessDate);
+    EXPECT_EQ(dlg.DTPRejectDate->date(), AppSession().businessDate);
     EXPECT_FALSE(dlg.EditYear->isVisible());
     SaveLook(dlg, u"reject_edit.png"_s);
     leave(dlg.EditRcode, u"R1"_s);
@@ -87,7 +88,7 @@ TEST_P(RejectTest, TheSaveMarksTheCopyWrittenOffAndTheBoxesShowTheCopyAndReader)
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), u"R1"_s);
     EXPECT_DOUBLE_EQ(q.value(1).toDouble(), 10);
-    EXPECT_EQ(TDbConnection::toDate(q.value(2)), BusinessDate);
+    EXPECT_EQ(TDbConnection::toDate(q.value(2)), AppSession().businessDate);
     EXPECT_EQ(dlg.LastSavedCode, u"B1"_s);
 }
 

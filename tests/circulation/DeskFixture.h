@@ -2,15 +2,18 @@
 
 // The desk rules on a throwaway database, on both engines and for both item kinds: two reader
 // types (students: two items, one renewal, restricted items refused; teachers), two readers,
-// three items, and helpers that write loans as another desk would have left them.
+// three items, helpers that write loans as another desk would have left them, and the desk's
+// calls as its window makes them, noting what the rules decided.
 
 #include "ScriptedSeam.h"
 #include "TestDb.h"
 #include "uCirculation.h"
 #include "uPublic.h"
+#include "uSession.h"
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -20,7 +23,7 @@ inline const QDate kToday(2026, 6, 15);
 using TDeskParam = std::tuple<TDbEngine, bool>;   // engine, periodical
 
 // A fresh library database per test, on the engine and for the item kind of the parameter;
-// the business date is kToday.
+// the session's business date is kToday.
 class KindDbFixture : public ::testing::TestWithParam<TDeskParam> {
 protected:
     void SetUp() override
@@ -32,7 +35,12 @@ protected:
             GTEST_SKIP() << "no PostgreSQL test cluster";
         }
         m_db = std::make_unique<TTestDb>(engine, LibrarySchema());
-        BusinessDate = kToday;
+        session.businessDate = kToday;
+    }
+    void TearDown() override
+    {
+        // The rules say everything through what they return: no box was shown.
+        EXPECT_TRUE(seam.shown.isEmpty()) << seam.lastText().toStdString();
     }
 
     TDbConnection& db() { return m_db->conn(); }
@@ -43,6 +51,8 @@ protected:
     QString items() const { return kind().itemTable; }
 
     std::unique_ptr<TTestDb> m_db;
+    // The session the rules work on.
+    TSession session;
     TScriptedSeam seam;
 };
 
@@ -53,11 +63,11 @@ protected:
         KindDbFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        OperatorName = QStringLiteral("操作员甲");
-        FineEnabled = true;
-        BookFinePerDay = TMoney::fromUnits(1000);   // 0.10
-        MagzFinePerDay = TMoney::fromUnits(2000);   // 0.20
-        desk = std::make_unique<TDeskRules>(db(), kind());
+        session.operatorName = QStringLiteral("操作员甲");
+        session.params.fineEnabled = true;
+        session.params.bookFinePerDay = TMoney::fromUnits(1000);   // 0.10
+        session.params.magzFinePerDay = TMoney::fromUnits(2000);   // 0.20
+        desk = std::make_unique<TDeskRules>(db(), kind(), session);
 
         // Students: 2 items, 30 days (periodicals 7), one renewal, restricted items refused.
         readerType(QStringLiteral("学生"), 2, 30, 1, true);
@@ -114,6 +124,69 @@ protected:
         for (const TWorkLine& l : desk->lines())
             s << l.code + u':' + l.state;
         return s;
+    }
+
+    // ---- The desk's calls as its window makes them ------------------------------------------
+    // Every decision the rules came back with, in order, and their texts.
+    QList<TDecision> decisions;
+    QStringList said;
+    // The librarian's answers to the questions of the next scans, in order: true for Yes (OK).
+    // When they run out a question gets Yes, what Enter answers.
+    std::deque<bool> answers;
+
+    QString lastSaid() const { return said.isEmpty() ? QString() : said.last(); }
+    void clearSaid()
+    {
+        decisions.clear();
+        said.clear();
+    }
+    void note(const TDecision& d)
+    {
+        if (d.isNone())
+            return;
+        decisions << d;
+        said << d.text;
+    }
+    bool load(const QString& code, TDeskRules* rules = nullptr)
+    {
+        const TOutcome o = (rules ? *rules : *desk).loadReader(code);
+        note(o.decision);
+        return o.done;
+    }
+    // A scan: a question takes the next answer, and one that allows the scan to go on calls it
+    // again with the item and what the answers allowed.
+    TScanResult scan(const QString& text, TDeskRules* rules = nullptr)
+    {
+        TDeskRules& r = rules ? *rules : *desk;
+        TScanStep step = r.processCode(text);
+        unsigned consent = 0;
+        for (;;) {
+            note(step.decision);
+            if (!step.decision.is(TDecision::Question))
+                return step.result;
+            bool yes = true;
+            if (!answers.empty()) {
+                yes = answers.front();
+                answers.pop_front();
+            }
+            const unsigned allowed = yes ? step.decision.onYes : step.decision.onNo;
+            if (!allowed)
+                return step.result;
+            consent |= allowed;
+            step = r.processCode(step.code, consent);
+        }
+    }
+    TScanResult activate(int index)
+    {
+        const TScanStep step = desk->activateLine(index);
+        note(step.decision);
+        return step.result;
+    }
+    bool save(TDeskRules* rules = nullptr)
+    {
+        const TOutcome o = (rules ? *rules : *desk).save();
+        note(o.decision);
+        return o.done;
     }
 
     std::unique_ptr<TDeskRules> desk;

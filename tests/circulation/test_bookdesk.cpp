@@ -4,6 +4,7 @@
 // errors under a working desk.
 
 #include "AppDbTest.h"
+#include "uAppSession.h"
 #include "uBookDest.h"
 #include "uBookExccedlist.h"
 #include "uBorrowBill.h"
@@ -30,7 +31,7 @@ protected:
         AppDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        FineEnabled = false;
+        AppSession().params.fineEnabled = false;
         db().exec(QStringLiteral("INSERT INTO ReaderType (Code, CeQty, LimitDay, RenewTime, IsLimit) VALUES ('学生', 5, 30, 1, ?)"), {false});
         db().exec(QStringLiteral("INSERT INTO Readerinfo (Code, Name, SortCode, Department) VALUES ('R1', '张三', '学生', '文学院')"));
         for (const char* code : {"B1", "B2", "B3"})
@@ -128,6 +129,53 @@ TEST_P(BookDeskTest, LendsAndTakesBackByKeyboard)
     EXPECT_EQ(desk->BtSave->text(), QStringLiteral("确定借书(F2/ENTER)"));
 }
 
+// The desk asks the rules' questions with their own caption and buttons and goes on with the
+// answer: a copy on loan to another reader is reserved on Yes, a copy the reader had before is
+// lent again on OK; No and Cancel add nothing.
+TEST_P(BookDeskTest, TheDeskAsksTheScansQuestionsAndGoesOnWithTheAnswer)
+{
+    db().exec(QStringLiteral("INSERT INTO Readerinfo (Code, Name, SortCode) VALUES ('R2', '李四', '学生')"));
+    db().exec(QStringLiteral("INSERT INTO Borrowinfo (Code, Rcode, State, BorrowDate, ReturnDate) VALUES ('B1', 'R2', '未还', ?, ?)"),
+              {QDate(2026, 6, 1), QDate(2026, 7, 1)});
+    db().exec(QStringLiteral("INSERT INTO Borrowinfo (Code, Rcode, State, BorrowDate, ReturnDate) VALUES ('B2', 'R1', '已还', ?, ?)"),
+              {QDate(2026, 5, 1), QDate(2026, 5, 20)});
+    type(desk->EditRCode, QStringLiteral("R1"));
+    struct Case {
+        const char* code;
+        TMsgButton answer;
+        QString asked;
+        QString caption;
+        unsigned buttons;
+        QStringList states;   // the work list after the answer
+    };
+    const QString reserve = QStringLiteral("这本书被借出了,应还日为2026-07-01,是否预约？");
+    const QString again = QStringLiteral("这本书已经借过了,是否再借一次？");
+    const Case cases[] = {
+        {"B1", mbNo, reserve, QStringLiteral("确认"), mbYes | mbNo, {}},
+        {"B2", mbCancel, again, QStringLiteral("提示！"), mbOk | mbCancel, {}},
+        {"B1", mbYes, reserve, QStringLiteral("确认"), mbYes | mbNo, {QStringLiteral("预约")}},
+        {"B2", mbOk, again, QStringLiteral("提示！"), mbOk | mbCancel, {QStringLiteral("预约"), QStringLiteral("新借")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        seam.clear();
+        seam.answers = {c.answer};
+        type(desk->EditBCode, QString::fromLatin1(c.code));
+        ASSERT_EQ(seam.shown.size(), 1) << seam.texts().join(u'|').toStdString();
+        EXPECT_EQ(seam.shown[0].text, c.asked);
+        EXPECT_EQ(seam.shown[0].caption, c.caption);
+        EXPECT_EQ(seam.shown[0].buttons, c.buttons);
+        EXPECT_EQ(column(QStringLiteral("State")), c.states);
+        EXPECT_TRUE(desk->EditBCode->text().isEmpty());
+    }
+    EXPECT_EQ(desk->EditQty->text(), QStringLiteral("1"));   // the loan counts, the reservation does not
+    seam.clear();
+    QTest::keyClick(desk->EditBCode, Qt::Key_F2);
+    EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("张三借书成功,本次借出1本！")});
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM Borrowinfo WHERE Rcode = 'R1' AND State = '预约'")).toInt(), 1);
+    EXPECT_EQ(openLoans(), 2);
+}
+
 TEST_P(BookDeskTest, TheBoxesRefuseTextTheDatabaseCannotStore)
 {
     auto paste = [](QLineEdit* box, const QString& text) {
@@ -213,8 +261,8 @@ TEST_P(BookDeskTest, MoneyShowsWithTwoDecimals)
     EXPECT_EQ(column(QStringLiteral("ExceedFund")), (QStringList{QStringLiteral("0.00"), QStringLiteral("0.00")}));
 
     // A returned loan shows its fine the same way.
-    FineEnabled = true;
-    BookFinePerDay = TMoney::fromUnits(1000);   // 0.10 a day
+    AppSession().params.fineEnabled = true;
+    AppSession().params.bookFinePerDay = TMoney::fromUnits(1000);   // 0.10 a day
     db().exec(QStringLiteral("INSERT INTO Borrowinfo (Code, Rcode, State, BorrowDate, ReturnDate) VALUES ('B3', 'R1', '未还', ?, ?)"),
               {QDate(2026, 5, 1), QDate(2026, 6, 1)});
     QTest::keyClick(desk->EditBCode, Qt::Key_F11);
@@ -232,7 +280,7 @@ TEST_P(BookDeskTest, ADueDateBeforeTheLoanDateIsRefusedAtBothDesks)
     db().exec(QStringLiteral("UPDATE ReaderType SET CeQty1 = 5, LimitDay1 = 7"));
     db().exec(QStringLiteral("INSERT INTO Magzinfo (Code, Name) VALUES ('M1', '读者')"));
     const QDate lent(2026, 12, 31);
-    BusinessDate = lent;
+    AppSession().businessDate = lent;
     TFrmBorrowBill1 periodicals;
     struct Case {
         TMDIBase* desk;

@@ -95,15 +95,15 @@ TEST_P(DeskGuardTest, AReaderChangedBetweenLoadAndSave)
             // A periodical is never renewed: the desk stays out of renew mode and the scan of
             // the reader's loan renews nothing.
             EXPECT_NE(desk->mode(), TDeskMode::Renew) << label;
-            if (desk->loadReader(rc)) {
-                EXPECT_NE(desk->processCode(ic), TScanResult::Added) << label;
+            if (load(rc)) {
+                EXPECT_NE(scan(ic), TScanResult::Added) << label;
             }
             for (const TWorkLine& l : desk->lines())
                 EXPECT_NE(l.state, LoanState::Renewed) << label;
             continue;
         }
-        ASSERT_TRUE(desk->loadReader(rc)) << label;
-        ASSERT_EQ(desk->processCode(ic), TScanResult::Added) << label;
+        ASSERT_TRUE(load(rc)) << label;
+        ASSERT_EQ(scan(ic), TScanResult::Added) << label;
         const QStringList lines = states();
 
         switch (c.change) {
@@ -118,10 +118,10 @@ TEST_P(DeskGuardTest, AReaderChangedBetweenLoadAndSave)
             break;
         }
         const QString before = written(rc, ic);
-        seam.clear();
-        EXPECT_EQ(desk->save(), c.saved) << label;
+        clearSaid();
+        EXPECT_EQ(save(), c.saved) << label;
         const QString message = QString(c.message).replace(QStringLiteral("{code}"), rc).replace(QStringLiteral("{name}"), name);
-        EXPECT_EQ(seam.texts(), QStringList{message}) << label;
+        EXPECT_EQ(said, QStringList{message}) << label;
         if (c.saved)
             continue;
         // Nothing of the bill was written and the work list stays for another try.
@@ -144,19 +144,20 @@ TEST_P(DeskGuardTest, AReturnOfALoanWhoseReaderIsGoneReturnsTheCopy)
     const QString readersBefore = written(QStringLiteral("-"), QStringLiteral("-"));
 
     desk->setMode(TDeskMode::Return);
-    EXPECT_EQ(desk->processCode(QStringLiteral("B1")), TScanResult::Added);
-    EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("借书读者R9已被删除或更改,此书照常归还!")});
+    EXPECT_EQ(scan(QStringLiteral("B1")), TScanResult::Added);
+    EXPECT_EQ(said, QStringList{QStringLiteral("借书读者R9已被删除或更改,此书照常归还!")});
+    EXPECT_EQ(decisions.last().kind, TDecision::Warning);   // said, and the return goes on
     EXPECT_EQ(desk->reader().code, QStringLiteral("R9"));
     EXPECT_TRUE(desk->reader().missing);
     EXPECT_EQ(states(), (QStringList{QStringLiteral("B1:新还"), QStringLiteral("B2:未还")}));
     // Only that reader's loans join the bill.
-    seam.clear();
-    EXPECT_EQ(desk->processCode(QStringLiteral("B3")), TScanResult::RefusedFocus);
-    EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("此读者还未借出此书,请重新输入!")});
+    clearSaid();
+    EXPECT_EQ(scan(QStringLiteral("B3")), TScanResult::RefusedFocus);
+    EXPECT_EQ(said, QStringList{QStringLiteral("此读者还未借出此书,请重新输入!")});
 
-    seam.clear();
-    ASSERT_TRUE(desk->save());
-    EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("还书成功,本次还书1本！")});
+    clearSaid();
+    ASSERT_TRUE(save());
+    EXPECT_EQ(said, QStringList{QStringLiteral("还书成功,本次还书1本！")});
     {
         auto q = db().exec(QStringLiteral("SELECT State, ReturnDate, ExceedDay FROM %1 WHERE Code = 'B1'").arg(loans()));
         ASSERT_TRUE(q.next());
@@ -172,10 +173,10 @@ TEST_P(DeskGuardTest, AReturnOfALoanWhoseReaderIsGoneReturnsTheCopy)
     // A reader whose code was changed leaves loans under the old code: returned the same way.
     other->exec(QStringLiteral("UPDATE Readerinfo SET Code = 'R8X' WHERE Code = 'R8'"));
     const QString recodedBefore = written(QStringLiteral("-"), QStringLiteral("-"));
-    seam.clear();
-    EXPECT_EQ(desk->processCode(QStringLiteral("B3")), TScanResult::Added);
-    EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("借书读者R8已被删除或更改,此书照常归还!")});
-    ASSERT_TRUE(desk->save());
+    clearSaid();
+    EXPECT_EQ(scan(QStringLiteral("B3")), TScanResult::Added);
+    EXPECT_EQ(said, QStringList{QStringLiteral("借书读者R8已被删除或更改,此书照常归还!")});
+    ASSERT_TRUE(save());
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM %1 WHERE Code = 'B3' AND State = '已还'").arg(loans())), 1);
     EXPECT_EQ(written(QStringLiteral("-"), QStringLiteral("-")), recodedBefore);
 }
@@ -189,44 +190,44 @@ TEST_P(DeskGuardTest, TheGoneReaderExceptionServesNothingElse)
     // Renewals and loans of a reader without a row are never served.
     if (kind().canRenew) {
         desk->setMode(TDeskMode::Renew);
-        EXPECT_EQ(desk->processCode(QStringLiteral("B1")), TScanResult::Ignored);
+        EXPECT_EQ(scan(QStringLiteral("B1")), TScanResult::Ignored);
         EXPECT_FALSE(desk->reader().loaded);
         EXPECT_TRUE(desk->lines().isEmpty());
     }
     desk->setMode(TDeskMode::Borrow);
-    EXPECT_FALSE(desk->loadReader(QStringLiteral("R9")));
-    seam.clear();
-    EXPECT_EQ(desk->processCode(QStringLiteral("B2")), TScanResult::Refused);
-    EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("请先输入读者编号!")});
+    EXPECT_FALSE(load(QStringLiteral("R9")));
+    clearSaid();
+    EXPECT_EQ(scan(QStringLiteral("B2")), TScanResult::Refused);
+    EXPECT_EQ(said, QStringList{QStringLiteral("请先输入读者编号!")});
 
     // The gone reader's bill does not survive a mode change or another reader's load.
     desk->setMode(TDeskMode::Return);
-    ASSERT_EQ(desk->processCode(QStringLiteral("B1")), TScanResult::Added);
+    ASSERT_EQ(scan(QStringLiteral("B1")), TScanResult::Added);
     ASSERT_TRUE(desk->reader().missing);
     desk->setMode(TDeskMode::Borrow);
     EXPECT_FALSE(desk->reader().missing);
     EXPECT_FALSE(desk->reader().loaded);
     desk->setMode(TDeskMode::Return);
-    ASSERT_EQ(desk->processCode(QStringLiteral("B1")), TScanResult::Added);
-    ASSERT_TRUE(desk->loadReader(QStringLiteral("R1")));
+    ASSERT_EQ(scan(QStringLiteral("B1")), TScanResult::Added);
+    ASSERT_TRUE(load(QStringLiteral("R1")));
     EXPECT_FALSE(desk->reader().missing);
 
     // A reader row under that code again before the save: the bill no longer holds.
     desk->clear();
-    ASSERT_EQ(desk->processCode(QStringLiteral("B1")), TScanResult::Added);
+    ASSERT_EQ(scan(QStringLiteral("B1")), TScanResult::Added);
     reader(QStringLiteral("R9"), QStringLiteral("新九"), QStringLiteral("学生"));
     const QString before = written(QStringLiteral("R9"), QStringLiteral("B1"));
-    seam.clear();
-    EXPECT_FALSE(desk->save());
-    EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("读者R9已被删除或更改,不能存盘!")});
+    clearSaid();
+    EXPECT_FALSE(save());
+    EXPECT_EQ(said, QStringList{QStringLiteral("读者R9已被删除或更改,不能存盘!")});
     EXPECT_EQ(written(QStringLiteral("R9"), QStringLiteral("B1")), before);
     EXPECT_EQ(states(), QStringList{QStringLiteral("B1:新还")});
 }
 
 TEST_P(DeskGuardTest, ABusyDatabaseIsNamedOnTheSecondLine)
 {
-    ASSERT_TRUE(desk->loadReader(QStringLiteral("R1")));
-    ASSERT_EQ(desk->processCode(QStringLiteral("B1")), TScanResult::Added);
+    ASSERT_TRUE(load(QStringLiteral("R1")));
+    ASSERT_EQ(scan(QStringLiteral("B1")), TScanResult::Added);
     // Another workstation holds the write lock (SQLite) or the reader's row (PostgreSQL); this
     // one gives up after a short wait.
     auto other = m_db->openAnother();
@@ -237,12 +238,12 @@ TEST_P(DeskGuardTest, ABusyDatabaseIsNamedOnTheSecondLine)
         other->exec(QStringLiteral("SELECT Code FROM Readerinfo WHERE Code = 'R1' FOR UPDATE"));
         db().execDirect(QStringLiteral("SET lock_timeout = 20"));
     }
-    seam.clear();
-    EXPECT_FALSE(desk->save());
-    EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("存盘失败！\n数据库正忙,请稍后再试。")});
+    clearSaid();
+    EXPECT_FALSE(save());
+    EXPECT_EQ(said, QStringList{QStringLiteral("存盘失败！\n数据库正忙,请稍后再试。")});
     EXPECT_EQ(states(), QStringList{QStringLiteral("B1:新借")});
     other->rollback();
-    EXPECT_TRUE(desk->save());
+    EXPECT_TRUE(save());
 }
 
 TEST_P(DeskGuardTest, BillsLendingTheSameCopiesInOppositeOrderWaitInsteadOfDeadlocking)
@@ -255,6 +256,7 @@ TEST_P(DeskGuardTest, BillsLendingTheSameCopiesInOppositeOrderWaitInsteadOfDeadl
         QStringList codes;
         bool ready = false;
         bool saved = false;
+        QString said = {};   // what the save said
     };
     TRun runs[2] = {{QStringLiteral("R1"), QStringLiteral("张三"), {QStringLiteral("B1"), QStringLiteral("B2")}},
                     {QStringLiteral("R2"), QStringLiteral("李四"), {QStringLiteral("B2"), QStringLiteral("B1")}}};
@@ -272,14 +274,17 @@ TEST_P(DeskGuardTest, BillsLendingTheSameCopiesInOppositeOrderWaitInsteadOfDeadl
         {
             TDbConnection own;
             bool ready = own.open(params);
-            TDeskRules rules(own, kind());
+            TDeskRules rules(own, kind(), session);
             ready = ready && rules.loadReader(run.reader);
             for (const QString& code : std::as_const(run.codes))
-                ready = ready && rules.processCode(code) == TScanResult::Added;
+                ready = ready && rules.processCode(code).result == TScanResult::Added;
             run.ready = ready;
             scanned.arrive_and_wait();
-            if (ready)
-                run.saved = rules.save();
+            if (ready) {
+                const TOutcome save = rules.save();
+                run.saved = save.done;
+                run.said = save.decision.text;
+            }
         }
         ++finished;
     };
@@ -293,11 +298,11 @@ TEST_P(DeskGuardTest, BillsLendingTheSameCopiesInOppositeOrderWaitInsteadOfDeadl
     second.join();
 
     ASSERT_TRUE(runs[0].ready && runs[1].ready);
-    ASSERT_NE(runs[0].saved, runs[1].saved) << seam.texts().join(u'|').toStdString();
+    ASSERT_NE(runs[0].saved, runs[1].saved) << runs[0].said.toStdString() << '|' << runs[1].said.toStdString();
     const TRun& winner = runs[0].saved ? runs[0] : runs[1];
     const TRun& loser = runs[0].saved ? runs[1] : runs[0];
     // The loser waited, then found the first copy of its list lent: no deadlock, no engine error.
-    QStringList texts = seam.texts();
+    QStringList texts{runs[0].said, runs[1].said};
     texts.sort();
     QStringList expected{winner.name + QStringLiteral("借书成功,本次借出2本！"),
                          kind().word + loser.codes.first() + QStringLiteral("已不在馆,存盘失败！")};
@@ -322,16 +327,16 @@ TEST_P(DeskGuardTest, AReaderDeletedWhileTheSaveWaitsForItIsCaught)
     const TDbParams params = m_db->params();
     std::atomic<int> finished{0};
     bool ready = false;
-    bool saved = true;
+    TOutcome save = TOutcome::ok();
     std::thread desk2([&] {
         {
             TDbConnection own;
             ready = own.open(params);
-            TDeskRules rules(own, kind());
+            TDeskRules rules(own, kind(), session);
             ready = ready && rules.loadReader(QStringLiteral("R1")) &&
-                    rules.processCode(QStringLiteral("B1")) == TScanResult::Added;
+                    rules.processCode(QStringLiteral("B1")).result == TScanResult::Added;
             if (ready)
-                saved = rules.save();
+                save = rules.save();
         }
         ++finished;
     });
@@ -340,8 +345,9 @@ TEST_P(DeskGuardTest, AReaderDeletedWhileTheSaveWaitsForItIsCaught)
     desk2.join();
 
     ASSERT_TRUE(ready);
-    EXPECT_FALSE(saved);
-    EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("读者R1张三已被删除或更改,不能存盘!")});
+    EXPECT_FALSE(save.done);
+    EXPECT_EQ(save.decision.kind, TDecision::Refusal);
+    EXPECT_EQ(save.decision.text, QStringLiteral("读者R1张三已被删除或更改,不能存盘!"));
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM %1").arg(loans())), 0);
     EXPECT_TRUE(one(QStringLiteral("SELECT IsOut FROM %1 WHERE Code = 'B1'").arg(items())).toString().isEmpty());
 }

@@ -46,9 +46,9 @@ TEST_P(DeskRulesTest, ReaderLoadRefusesWhoMayNotBorrow)
     };
     for (const Case& c : cases) {
         desk->setMode(c.mode);
-        seam.clear();
-        EXPECT_EQ(desk->loadReader(c.reader), c.served) << c.reader.toStdString();
-        EXPECT_EQ(seam.texts(), c.message.isEmpty() ? QStringList() : QStringList{c.message}) << c.reader.toStdString();
+        clearSaid();
+        EXPECT_EQ(load(c.reader), c.served) << c.reader.toStdString();
+        EXPECT_EQ(said, c.message.isEmpty() ? QStringList() : QStringList{c.message}) << c.reader.toStdString();
         EXPECT_EQ(desk->reader().loaded, c.served);
         if (!c.served) {
             EXPECT_TRUE(desk->reader().name.isEmpty());
@@ -57,11 +57,11 @@ TEST_P(DeskRulesTest, ReaderLoadRefusesWhoMayNotBorrow)
     }
     if (!periodical()) {
         desk->setMode(TDeskMode::Renew);
-        seam.clear();
-        EXPECT_FALSE(desk->loadReader(QStringLiteral("R3")));
-        EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("此读者已经被停用!")});
+        clearSaid();
+        EXPECT_FALSE(load(QStringLiteral("R3")));
+        EXPECT_EQ(said, QStringList{QStringLiteral("此读者已经被停用!")});
         // A reader with overdue loans may still renew.
-        EXPECT_TRUE(desk->loadReader(QStringLiteral("R4")));
+        EXPECT_TRUE(load(QStringLiteral("R4")));
     }
 }
 
@@ -71,21 +71,21 @@ TEST_P(DeskRulesTest, FinesOfTheOtherItemKindDoNotBlock)
     db().exec(QStringLiteral("INSERT INTO %1 (Code, Rcode, State, BorrowDate, ExceedFund, IsPay) VALUES ('X', 'R1', '已还', ?, 3, ?)")
                   .arg(otherTable),
               {kToday.addDays(-20), false});
-    EXPECT_TRUE(desk->loadReader(QStringLiteral("R1")));
-    EXPECT_TRUE(seam.shown.isEmpty());
+    EXPECT_TRUE(load(QStringLiteral("R1")));
+    EXPECT_TRUE(said.isEmpty());
 }
 
 TEST_P(DeskRulesTest, LimitsComeFromEveryLoadedReadersType)
 {
     reader(QStringLiteral("R9"), QStringLiteral("无类别"), QStringLiteral("不存在的类别"));
-    ASSERT_TRUE(desk->loadReader(QStringLiteral("R2")));
+    ASSERT_TRUE(load(QStringLiteral("R2")));
     EXPECT_EQ(desk->ceQty(), 10);
     EXPECT_EQ(desk->limitDay(), 60);
-    ASSERT_TRUE(desk->loadReader(QStringLiteral("R9")));
+    ASSERT_TRUE(load(QStringLiteral("R9")));
     // Nothing is inherited from the teacher loaded before.
     EXPECT_EQ(desk->ceQty(), 0);
-    EXPECT_EQ(desk->processCode(QStringLiteral("B1")), TScanResult::Refused);
-    EXPECT_EQ(seam.lastText(), QStringLiteral("借书数量超出0本,不能再借!"));
+    EXPECT_EQ(scan(QStringLiteral("B1")), TScanResult::Refused);
+    EXPECT_EQ(lastSaid(), QStringLiteral("借书数量超出0本,不能再借!"));
 }
 
 TEST_P(DeskRulesTest, BorrowScanChecks)
@@ -96,11 +96,11 @@ TEST_P(DeskRulesTest, BorrowScanChecks)
     item(QStringLiteral("V1"), QStringLiteral("预约本"));
     loan(QStringLiteral("O1"), QStringLiteral("R2"), LoanState::Open, kToday.addDays(-3), QDate(2026, 7, 1));
     loan(QStringLiteral("V1"), QStringLiteral("R2"), LoanState::Reserved, kToday.addDays(-2));
-    ASSERT_TRUE(desk->loadReader(QStringLiteral("R1")));
+    ASSERT_TRUE(load(QStringLiteral("R1")));
 
     struct Case {
         QString code;
-        QList<TMsgButton> answers;
+        QList<bool> answers;   // to the question asked, if any
         TScanResult result;
         QString message;
         QString line;   // code:state of the line added, if any
@@ -110,19 +110,19 @@ TEST_P(DeskRulesTest, BorrowScanChecks)
         {QStringLiteral("l1"), {}, TScanResult::Refused, QStringLiteral("此读者被限制借出此书!"), {}},
         {QStringLiteral("W1"), {}, TScanResult::Refused, QStringLiteral("此书已经报废,不能借出!"), {}},
         {QStringLiteral("V1"), {}, TScanResult::Refused, QStringLiteral("此书已经被他人预约,不能借出!"), {}},
-        {QStringLiteral("O1"), {mbNo}, TScanResult::Ignored, QStringLiteral("这本书被借出了,应还日为2026-07-01,是否预约？"), {}},
-        {QStringLiteral("O1"), {mbYes}, TScanResult::Added, QStringLiteral("这本书被借出了,应还日为2026-07-01,是否预约？"),
+        {QStringLiteral("O1"), {false}, TScanResult::Ignored, QStringLiteral("这本书被借出了,应还日为2026-07-01,是否预约？"), {}},
+        {QStringLiteral("O1"), {true}, TScanResult::Added, QStringLiteral("这本书被借出了,应还日为2026-07-01,是否预约？"),
          QStringLiteral("O1:预约")},
         {QStringLiteral("o1"), {}, TScanResult::Ignored, {}, {}},
         {QStringLiteral("9787302154358"), {}, TScanResult::Added, {}, QStringLiteral("B1:新借")},
         {QStringLiteral("B1"), {}, TScanResult::Ignored, {}, {}},
     };
     for (const Case& c : cases) {
-        seam.clear();
-        seam.answers.assign(c.answers.begin(), c.answers.end());
+        clearSaid();
+        answers.assign(c.answers.begin(), c.answers.end());
         const qsizetype before = desk->lines().size();
-        EXPECT_EQ(desk->processCode(c.code), c.result) << c.code.toStdString();
-        EXPECT_EQ(seam.lastText(), c.message) << c.code.toStdString();
+        EXPECT_EQ(scan(c.code), c.result) << c.code.toStdString();
+        EXPECT_EQ(lastSaid(), c.message) << c.code.toStdString();
         if (c.line.isEmpty())
             EXPECT_EQ(desk->lines().size(), before) << c.code.toStdString();
         else
@@ -138,12 +138,12 @@ TEST_P(DeskRulesTest, BorrowScanChecks)
     EXPECT_EQ(loanLine.value(QStringLiteral("name")).toString(), QStringLiteral("数据库原理"));
 
     // At the limit even a reservation is refused.
-    seam.clear();
-    EXPECT_EQ(desk->processCode(QStringLiteral("B2")), TScanResult::Added);
+    clearSaid();
+    EXPECT_EQ(scan(QStringLiteral("B2")), TScanResult::Added);
     item(QStringLiteral("O2"), QStringLiteral("又一本"));
     loan(QStringLiteral("O2"), QStringLiteral("R2"), LoanState::Open, kToday, kToday.addDays(9));
-    EXPECT_EQ(desk->processCode(QStringLiteral("O2")), TScanResult::Refused);
-    EXPECT_EQ(seam.lastText(), QStringLiteral("借书数量超出2本,不能再借!"));
+    EXPECT_EQ(scan(QStringLiteral("O2")), TScanResult::Refused);
+    EXPECT_EQ(lastSaid(), QStringLiteral("借书数量超出2本,不能再借!"));
     // Deleting a new loan frees its place; deleting the reservation changes nothing.
     desk->deleteLine(int(states().indexOf(QStringLiteral("B2:新借"))));
     desk->deleteLine(0);
@@ -151,20 +151,75 @@ TEST_P(DeskRulesTest, BorrowScanChecks)
     EXPECT_EQ(desk->total(), 1);
 }
 
+// A question comes back from the scan with what each answer does, and nothing changes until
+// the scan is called again with the answer's consent; a copy behind an ISBN is asked about by
+// its code, so the picker is not shown twice.
+TEST_P(DeskRulesTest, AScanAsksItsQuestionAsADecisionAndGoesOnWhenCalledWithTheAnswer)
+{
+    loan(QStringLiteral("B2"), QStringLiteral("R1"), LoanState::Open, kToday.addDays(-3), QDate(2026, 7, 1));
+    loan(QStringLiteral("B1"), QStringLiteral("R2"), LoanState::Returned, kToday.addDays(-30), kToday.addDays(-20));
+    ASSERT_TRUE(load(QStringLiteral("R2")));
+    int picked = 0;
+    desk->pickItem = [&](const QString&) {
+        ++picked;
+        return QStringLiteral("B2");
+    };
+    struct Case {
+        QString scanned;
+        QString code;        // the item asked about
+        QString text;
+        QString caption;
+        bool okCancel;
+        unsigned consent;    // what Yes (OK) allows
+        QString line;        // what the scan adds with that consent
+    };
+    const Case cases[] = {
+        {QStringLiteral("9787040396638"), QStringLiteral("B2"), QStringLiteral("这本书被借出了,应还日为2026-07-01,是否预约？"),
+         QStringLiteral("确认"), false, dcReserve, QStringLiteral("B2:预约")},
+        {QStringLiteral("b1"), QStringLiteral("B1"), QStringLiteral("这本书已经借过了,是否再借一次？"), QStringLiteral("提示！"), true,
+         dcLendAgain, QStringLiteral("B1:新借")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code.toStdString());
+        const QStringList before = states();
+        const TScanStep asked = desk->processCode(c.scanned);
+        EXPECT_EQ(asked.result, TScanResult::Ignored);   // what No (Cancel) comes to
+        EXPECT_EQ(asked.code, c.code);
+        EXPECT_EQ(asked.decision.kind, TDecision::Question);
+        EXPECT_EQ(asked.decision.text, c.text);
+        EXPECT_EQ(asked.decision.caption, c.caption);
+        EXPECT_EQ(asked.decision.okCancel, c.okCancel);
+        EXPECT_TRUE(asked.decision.defaultYes);
+        EXPECT_EQ(asked.decision.onYes, c.consent);
+        EXPECT_EQ(asked.decision.onNo, 0u);
+        EXPECT_EQ(states(), before);
+        // The other consent does not answer this question: it is asked again.
+        const TScanStep other = desk->processCode(asked.code, c.consent == dcReserve ? unsigned(dcLendAgain) : unsigned(dcReserve));
+        EXPECT_EQ(other.decision.text, c.text);
+        EXPECT_EQ(states(), before);
+        const TScanStep answered = desk->processCode(asked.code, c.consent);
+        EXPECT_EQ(answered.result, TScanResult::Added);
+        EXPECT_TRUE(answered.decision.isNone());
+        EXPECT_TRUE(states().contains(c.line));
+    }
+    EXPECT_EQ(picked, 1);
+    EXPECT_EQ(desk->total(), 1);   // the loan; the reservation is no loan
+}
+
 TEST_P(DeskRulesTest, IsbnOfSeveralCopiesAsksThePicker)
 {
-    ASSERT_TRUE(desk->loadReader(QStringLiteral("R2")));
+    ASSERT_TRUE(load(QStringLiteral("R2")));
     QStringList asked;
     QString answer;
     desk->pickItem = [&](const QString& preset) {
         asked << preset;
         return answer;
     };
-    EXPECT_EQ(desk->processCode(QStringLiteral("9787040396638")), TScanResult::Ignored);   // closed without a choice
+    EXPECT_EQ(scan(QStringLiteral("9787040396638")), TScanResult::Ignored);   // closed without a choice
     answer = QStringLiteral("B3");
-    EXPECT_EQ(desk->processCode(QStringLiteral("9787040396638")), TScanResult::Added);
+    EXPECT_EQ(scan(QStringLiteral("9787040396638")), TScanResult::Added);
     // The same copy chosen again through its ISBN is not lent twice in one bill.
-    EXPECT_EQ(desk->processCode(QStringLiteral("9787040396638")), TScanResult::Ignored);
+    EXPECT_EQ(scan(QStringLiteral("9787040396638")), TScanResult::Ignored);
     EXPECT_EQ(asked, QStringList(3, QStringLiteral("9787040396638")));
     EXPECT_EQ(states(), QStringList{QStringLiteral("B3:新借")});
 }
@@ -174,14 +229,14 @@ TEST_P(DeskRulesTest, AnIsbnFindsItsCopyHoweverEitherIsWritten)
     // Stored as the publisher groups an ISBN-10, scanned as the ISBN-13 of the bar code, typed
     // with other groups: one copy, lent without asking.
     item(QStringLiteral("O5"), QStringLiteral("编译原理"), QStringLiteral("7-111-07484-x"));
-    ASSERT_TRUE(desk->loadReader(QStringLiteral("R2")));
+    ASSERT_TRUE(load(QStringLiteral("R2")));
     desk->pickItem = [](const QString&) {
         ADD_FAILURE() << "one copy needs no choice";
         return QString();
     };
     for (const char* scanned : {"9787111074847", "978-7-1110-7484-7", "711107484X"}) {
         SCOPED_TRACE(scanned);
-        EXPECT_EQ(desk->processCode(QString::fromLatin1(scanned)), TScanResult::Added);
+        EXPECT_EQ(scan(QString::fromLatin1(scanned)), TScanResult::Added);
         EXPECT_EQ(states(), QStringList{QStringLiteral("O5:新借")});
         desk->deleteLine(0);
     }
@@ -214,8 +269,8 @@ TEST_P(DeskRulesTest, EveryWrittenFormOfANumberFindsItsCopyInEveryMode)
             for (const QString& typed : number.typed) {
                 SCOPED_TRACE(QStringLiteral("stored \"%1\", typed \"%2\"").arg(stored, typed).toStdString());
                 desk->setMode(TDeskMode::Borrow);
-                ASSERT_TRUE(desk->loadReader(QStringLiteral("R1")));
-                EXPECT_EQ(desk->processCode(typed), TScanResult::Added);
+                ASSERT_TRUE(load(QStringLiteral("R1")));
+                EXPECT_EQ(scan(typed), TScanResult::Added);
                 EXPECT_EQ(states(), QStringList{QStringLiteral("N1:新借")});
             }
             loan(QStringLiteral("N1"), QStringLiteral("R1"), LoanState::Open, kToday.addDays(-3), kToday.addDays(20));
@@ -223,8 +278,8 @@ TEST_P(DeskRulesTest, EveryWrittenFormOfANumberFindsItsCopyInEveryMode)
                 for (const QString& typed : number.typed) {
                     SCOPED_TRACE(QStringLiteral("%1: stored \"%2\", typed \"%3\"").arg(line, stored, typed).toStdString());
                     desk->setMode(mode);
-                    seam.clear();
-                    EXPECT_EQ(desk->processCode(typed), TScanResult::Added) << seam.lastText().toStdString();
+                    clearSaid();
+                    EXPECT_EQ(scan(typed), TScanResult::Added) << lastSaid().toStdString();
                     EXPECT_EQ(desk->reader().code, QStringLiteral("R1"));
                     EXPECT_EQ(states(), QStringList{line});
                 }
@@ -236,12 +291,12 @@ TEST_P(DeskRulesTest, EveryWrittenFormOfANumberFindsItsCopyInEveryMode)
     for (const QString& typed : forms.findNothing) {
         SCOPED_TRACE(typed.toStdString());
         desk->setMode(TDeskMode::Borrow);
-        ASSERT_TRUE(desk->loadReader(QStringLiteral("R1")));
-        seam.clear();
-        EXPECT_EQ(desk->processCode(typed), TScanResult::Refused);
-        EXPECT_EQ(seam.lastText(), QStringLiteral("无此编号图书,请重新输入!"));
+        ASSERT_TRUE(load(QStringLiteral("R1")));
+        clearSaid();
+        EXPECT_EQ(scan(typed), TScanResult::Refused);
+        EXPECT_EQ(lastSaid(), QStringLiteral("无此编号图书,请重新输入!"));
         desk->setMode(TDeskMode::Return);
-        EXPECT_EQ(desk->processCode(typed), TScanResult::RefusedFocus);
+        EXPECT_EQ(scan(typed), TScanResult::RefusedFocus);
         EXPECT_TRUE(desk->lines().isEmpty());
     }
 }
@@ -254,13 +309,13 @@ TEST_P(DeskRulesTest, ACodeIsLookedUpAsTypedBeforeAnyNumber)
     const QString code = periodical() ? QStringLiteral("10001001") : QStringLiteral("7302123454");
     item(QStringLiteral("N1"), QStringLiteral("编号之书"), number);
     item(code, QStringLiteral("编码之书"));
-    ASSERT_TRUE(desk->loadReader(QStringLiteral("R2")));
+    ASSERT_TRUE(load(QStringLiteral("R2")));
     desk->pickItem = [](const QString& preset) {
         ADD_FAILURE() << "several copies for " << preset.toStdString();
         return QString();
     };
-    EXPECT_EQ(desk->processCode(code), TScanResult::Added);
-    EXPECT_EQ(desk->processCode(number.toLower()), TScanResult::Added);
+    EXPECT_EQ(scan(code), TScanResult::Added);
+    EXPECT_EQ(scan(number.toLower()), TScanResult::Added);
     EXPECT_EQ(states(), (QStringList{code + QStringLiteral(":新借"), QStringLiteral("N1:新借")}));
 }
 
@@ -272,22 +327,22 @@ TEST_P(DeskRulesTest, ReservationsServeReadersInTheirOrder)
     loan(QStringLiteral("B1"), QStringLiteral("R1"), LoanState::Reserved, kToday.addDays(-5));
     loan(QStringLiteral("B2"), QStringLiteral("R2"), LoanState::Reserved, kToday.addDays(-2));
     loan(QStringLiteral("B2"), QStringLiteral("R1"), LoanState::Reserved, kToday.addDays(-2));
-    ASSERT_TRUE(desk->loadReader(QStringLiteral("R1")));
-    EXPECT_EQ(desk->processCode(QStringLiteral("B2")), TScanResult::Refused);
-    EXPECT_EQ(seam.lastText(), QStringLiteral("此书已经被他人预约,不能借出!"));
+    ASSERT_TRUE(load(QStringLiteral("R1")));
+    EXPECT_EQ(scan(QStringLiteral("B2")), TScanResult::Refused);
+    EXPECT_EQ(lastSaid(), QStringLiteral("此书已经被他人预约,不能借出!"));
     // The later reader waits ...
-    ASSERT_TRUE(desk->loadReader(QStringLiteral("R2")));
-    EXPECT_EQ(desk->processCode(QStringLiteral("B1")), TScanResult::Refused);
-    EXPECT_EQ(seam.lastText(), QStringLiteral("此书已经被他人预约,不能借出!"));
+    ASSERT_TRUE(load(QStringLiteral("R2")));
+    EXPECT_EQ(scan(QStringLiteral("B1")), TScanResult::Refused);
+    EXPECT_EQ(lastSaid(), QStringLiteral("此书已经被他人预约,不能借出!"));
     // ... the earlier one collects the book, is asked because he reserved it, and the save
     // fulfils his reservation only.
-    ASSERT_TRUE(desk->loadReader(QStringLiteral("R1")));
-    seam.clear();
-    seam.answers = {mbOk};
-    EXPECT_EQ(desk->processCode(QStringLiteral("B1")), TScanResult::Added);
-    EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("这本书已经借过了,是否再借一次？")});
-    EXPECT_EQ(seam.shown.last().caption, QStringLiteral("提示！"));
-    ASSERT_TRUE(desk->save());
+    ASSERT_TRUE(load(QStringLiteral("R1")));
+    clearSaid();
+    answers = {true};
+    EXPECT_EQ(scan(QStringLiteral("B1")), TScanResult::Added);
+    EXPECT_EQ(said, QStringList{QStringLiteral("这本书已经借过了,是否再借一次？")});
+    EXPECT_EQ(decisions.last().caption, QStringLiteral("提示！"));
+    ASSERT_TRUE(save());
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM %1 WHERE Code = 'B1' AND State = '预约'").arg(loans())), 1);
     EXPECT_EQ(one(QStringLiteral("SELECT Rcode FROM %1 WHERE Code = 'B1' AND State = '预约'").arg(loans())).toString(),
               QStringLiteral("R2"));
@@ -297,13 +352,13 @@ TEST_P(DeskRulesTest, SaveOfABorrowBill)
 {
     loan(QStringLiteral("B3"), QStringLiteral("R2"), LoanState::Open, kToday.addDays(-1), kToday.addDays(20));
     db().exec(QStringLiteral("UPDATE Readerinfo SET Times = 4 WHERE Code = 'R1'"));
-    ASSERT_TRUE(desk->loadReader(QStringLiteral("R1")));
-    seam.answers = {mbYes};
-    ASSERT_EQ(desk->processCode(QStringLiteral("B1")), TScanResult::Added);
-    ASSERT_EQ(desk->processCode(QStringLiteral("B3")), TScanResult::Added);   // reserved
-    seam.clear();
-    ASSERT_TRUE(desk->save());
-    EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("张三借书成功,本次借出1本！")});
+    ASSERT_TRUE(load(QStringLiteral("R1")));
+    answers = {true};
+    ASSERT_EQ(scan(QStringLiteral("B1")), TScanResult::Added);
+    ASSERT_EQ(scan(QStringLiteral("B3")), TScanResult::Added);   // reserved
+    clearSaid();
+    ASSERT_TRUE(save());
+    EXPECT_EQ(said, QStringList{QStringLiteral("张三借书成功,本次借出1本！")});
     EXPECT_FALSE(desk->hasUnsavedLines());
     EXPECT_FALSE(desk->reader().loaded);
 
@@ -333,10 +388,10 @@ TEST_P(DeskRulesTest, SaveOfABorrowBill)
     EXPECT_EQ(one(QStringLiteral("SELECT %1 FROM Readerinfo WHERE Code = 'R2'").arg(kind().onLoanColumn)).toInt(), 1);
 
     // A bill of loaded loans only still counts a visit.
-    ASSERT_TRUE(desk->loadReader(QStringLiteral("R1")));
-    seam.clear();
-    ASSERT_TRUE(desk->save());
-    EXPECT_EQ(seam.lastText(), QStringLiteral("张三借书成功,本次借出0本！"));
+    ASSERT_TRUE(load(QStringLiteral("R1")));
+    clearSaid();
+    ASSERT_TRUE(save());
+    EXPECT_EQ(lastSaid(), QStringLiteral("张三借书成功,本次借出0本！"));
 }
 
 TEST_P(DeskRulesTest, ReturnsChargeFinesFromTheDueDate)
@@ -362,12 +417,12 @@ TEST_P(DeskRulesTest, ReturnsChargeFinesFromTheDueDate)
         item(code, QStringLiteral("罚款书"));
         reader(rc, QStringLiteral("读者%1").arg(n), QStringLiteral("教师"));
         loan(code, rc, LoanState::Open, kToday.addDays(-40), kToday.addDays(-c.daysLate));
-        FineEnabled = c.finesOn;
+        session.params.fineEnabled = c.finesOn;
         desk->setMode(TDeskMode::Return);
         // Without a reader: the borrower is loaded from the loan.
-        ASSERT_EQ(desk->processCode(code), TScanResult::Added) << n;
+        ASSERT_EQ(scan(code), TScanResult::Added) << n;
         EXPECT_EQ(desk->reader().code, rc);
-        ASSERT_TRUE(desk->save()) << seam.lastText().toStdString();
+        ASSERT_TRUE(save()) << lastSaid().toStdString();
         auto q = db().exec(QStringLiteral("SELECT State, ReturnDate, ExceedDay, ExceedFund FROM %1 WHERE Code = ?").arg(loans()), {code});
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toString(), LoanState::Returned);
@@ -391,13 +446,13 @@ TEST_P(DeskRulesTest, ReturnKeepsAWrittenOffCopyAndShowsWaitingReaders)
     loan(QStringLiteral("B2"), QStringLiteral("R2"), LoanState::Reserved, kToday.addDays(-2));
     db().exec(QStringLiteral("UPDATE %1 SET IsOut = '报废' WHERE Code = 'B1'").arg(items()));
     desk->setMode(TDeskMode::Return);
-    ASSERT_TRUE(desk->loadReader(QStringLiteral("R1")));
-    EXPECT_EQ(desk->processCode(QStringLiteral("B1")), TScanResult::Added);
-    EXPECT_EQ(desk->activateLine(int(states().indexOf(QStringLiteral("B2:未还")))), TScanResult::Added);
-    EXPECT_EQ(desk->processCode(QStringLiteral("B1")), TScanResult::Ignored);   // already returned in this bill
+    ASSERT_TRUE(load(QStringLiteral("R1")));
+    EXPECT_EQ(scan(QStringLiteral("B1")), TScanResult::Added);
+    EXPECT_EQ(activate(int(states().indexOf(QStringLiteral("B2:未还")))), TScanResult::Added);
+    EXPECT_EQ(scan(QStringLiteral("B1")), TScanResult::Ignored);   // already returned in this bill
     EXPECT_EQ(desk->total(), 2);
-    ASSERT_TRUE(desk->save());
-    EXPECT_EQ(seam.lastText(), QStringLiteral("张三还书成功,本次还书2本！"));
+    ASSERT_TRUE(save());
+    EXPECT_EQ(lastSaid(), QStringLiteral("张三还书成功,本次还书2本！"));
     EXPECT_EQ(one(QStringLiteral("SELECT IsOut FROM %1 WHERE Code = 'B1'").arg(items())).toString(), QStringLiteral("报废"));
     EXPECT_EQ(desk->lastReturnedCodes().size(), 2);
     EXPECT_TRUE(desk->returnedItemsHaveReservations());
@@ -411,11 +466,11 @@ TEST_P(DeskRulesTest, RenewalRules)
         loan(QStringLiteral("B1"), QStringLiteral("R1"), LoanState::Open, kToday.addDays(-3), kToday.addDays(4));
         desk->setMode(TDeskMode::Renew);
         EXPECT_NE(desk->mode(), TDeskMode::Renew);
-        ASSERT_TRUE(desk->loadReader(QStringLiteral("R1")));
-        EXPECT_NE(desk->processCode(QStringLiteral("B1")), TScanResult::Added);
+        ASSERT_TRUE(load(QStringLiteral("R1")));
+        EXPECT_NE(scan(QStringLiteral("B1")), TScanResult::Added);
         for (const TWorkLine& l : desk->lines())
             EXPECT_NE(l.state, LoanState::Renewed) << l.code.toStdString();
-        desk->save();
+        save();
         auto q = db().exec(QStringLiteral("SELECT RenewDate, ReturnDate, RenewTimes FROM %1 WHERE Code = 'B1' AND State = ?").arg(loans()),
                                 {LoanState::Open});
         ASSERT_TRUE(q.next());
@@ -449,15 +504,15 @@ TEST_P(DeskRulesTest, RenewalRules)
         {QStringLiteral("B1"), TScanResult::Ignored, {}},
     };
     // Without a reader the first scan loads the borrower.
-    EXPECT_EQ(desk->processCode(QStringLiteral("B2")), TScanResult::RefusedFocus);
+    EXPECT_EQ(scan(QStringLiteral("B2")), TScanResult::RefusedFocus);
     EXPECT_EQ(desk->reader().code, QStringLiteral("R1"));
     for (const Case& c : cases) {
-        seam.clear();
-        EXPECT_EQ(desk->processCode(c.code), c.result) << c.code.toStdString();
-        EXPECT_EQ(seam.lastText(), c.message) << c.code.toStdString();
+        clearSaid();
+        EXPECT_EQ(scan(c.code), c.result) << c.code.toStdString();
+        EXPECT_EQ(lastSaid(), c.message) << c.code.toStdString();
     }
-    ASSERT_TRUE(desk->save());
-    EXPECT_EQ(seam.lastText(), QStringLiteral("张三续借成功,本次续借1本！"));
+    ASSERT_TRUE(save());
+    EXPECT_EQ(lastSaid(), QStringLiteral("张三续借成功,本次续借1本！"));
     auto q = db().exec(QStringLiteral("SELECT RenewDate, ReturnDate, RenewTimes FROM Borrowinfo WHERE Code = 'B1' AND State = '未还'"));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(TDbConnection::toDate(q.value(0)), kToday);
@@ -466,15 +521,15 @@ TEST_P(DeskRulesTest, RenewalRules)
     EXPECT_EQ(one(QStringLiteral("SELECT Times FROM Bookinfo WHERE Code = 'B1'")).toInt(), 1);
 
     // A teacher's type allows no renewal at all.
-    ASSERT_TRUE(desk->loadReader(QStringLiteral("R2")));
-    EXPECT_EQ(desk->processCode(QStringLiteral("B4")), TScanResult::RefusedFocus);
-    EXPECT_EQ(seam.lastText(), QStringLiteral("此书已经续借0次,不能续借了!"));
+    ASSERT_TRUE(load(QStringLiteral("R2")));
+    EXPECT_EQ(scan(QStringLiteral("B4")), TScanResult::RefusedFocus);
+    EXPECT_EQ(lastSaid(), QStringLiteral("此书已经续借0次,不能续借了!"));
 }
 
 TEST_P(DeskRulesTest, ADueDateBeforeTheLoanDateIsRefusedAndNeverSaved)
 {
-    ASSERT_TRUE(desk->loadReader(QStringLiteral("R1")));
-    ASSERT_EQ(desk->processCode(QStringLiteral("B1")), TScanResult::Added);
+    ASSERT_TRUE(load(QStringLiteral("R1")));
+    ASSERT_EQ(scan(QStringLiteral("B1")), TScanResult::Added);
     const QDate due = kToday.addDays(dueDays(QStringLiteral("学生")));
     ASSERT_EQ(desk->lines()[0].returnDate, due);
 
@@ -498,10 +553,10 @@ TEST_P(DeskRulesTest, ADueDateBeforeTheLoanDateIsRefusedAndNeverSaved)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         desk->pickDueDate = [&c](const QDate&) { return c.picked; };
-        seam.clear();
-        EXPECT_EQ(desk->activateLine(0), c.result);
+        clearSaid();
+        EXPECT_EQ(activate(0), c.result);
         EXPECT_EQ(desk->lines()[0].returnDate, c.after);
-        EXPECT_EQ(seam.texts(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        EXPECT_EQ(said, c.message.isEmpty() ? QStringList() : QStringList{c.message});
     }
     EXPECT_FALSE(desk->setDueDate(0, kToday.addDays(-1)));
     EXPECT_EQ(desk->lines()[0].returnDate, kToday.addDays(90));
@@ -513,12 +568,12 @@ TEST_P(DeskRulesTest, ADueDateBeforeTheLoanDateIsRefusedAndNeverSaved)
     desk->clear();
     readerType(QStringLiteral("旧类"), 5, -3, 0, false);
     reader(QStringLiteral("R3"), QStringLiteral("王五"), QStringLiteral("旧类"));
-    ASSERT_TRUE(desk->loadReader(QStringLiteral("R3")));
-    ASSERT_EQ(desk->processCode(QStringLiteral("B2")), TScanResult::Added);
+    ASSERT_TRUE(load(QStringLiteral("R3")));
+    ASSERT_EQ(scan(QStringLiteral("B2")), TScanResult::Added);
     ASSERT_EQ(desk->lines()[0].returnDate, kToday.addDays(-3));
-    seam.clear();
-    EXPECT_FALSE(desk->save());
-    EXPECT_EQ(seam.texts(), QStringList{kind().word + QStringLiteral("B2的应还日早于借书日期,存盘失败！")});
+    clearSaid();
+    EXPECT_FALSE(save());
+    EXPECT_EQ(said, QStringList{kind().word + QStringLiteral("B2的应还日早于借书日期,存盘失败！")});
     EXPECT_EQ(states(), QStringList{QStringLiteral("B2:新借")});
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM %1").arg(loans())), 0);
     EXPECT_TRUE(one(QStringLiteral("SELECT IsOut FROM %1 WHERE Code = 'B2'").arg(items())).toString().isEmpty());
@@ -527,26 +582,26 @@ TEST_P(DeskRulesTest, ADueDateBeforeTheLoanDateIsRefusedAndNeverSaved)
 TEST_P(DeskRulesTest, AFailedSaveWritesNothingAndKeepsTheList)
 {
     loan(QStringLiteral("B2"), QStringLiteral("R1"), LoanState::Open, kToday.addDays(-3), kToday.addDays(20));
-    ASSERT_TRUE(desk->loadReader(QStringLiteral("R1")));
-    ASSERT_EQ(desk->processCode(QStringLiteral("B1")), TScanResult::Added);
+    ASSERT_TRUE(load(QStringLiteral("R1")));
+    ASSERT_EQ(scan(QStringLiteral("B1")), TScanResult::Added);
     const QStringList before = states();
 
     // Another workstation writes the copy off between scan and save.
     auto other = m_db->openAnother();
     other->exec(QStringLiteral("UPDATE %1 SET IsOut = '报废' WHERE Code = 'B1'").arg(items()));
-    seam.clear();
-    EXPECT_FALSE(desk->save());
-    EXPECT_EQ(seam.texts(), QStringList{kind().word + QStringLiteral("B1已不在馆,存盘失败！")});
+    clearSaid();
+    EXPECT_FALSE(save());
+    EXPECT_EQ(said, QStringList{kind().word + QStringLiteral("B1已不在馆,存盘失败！")});
     EXPECT_EQ(states(), before);
     EXPECT_EQ(desk->total(), 1);
 
     // An engine error in the middle (an operator name too long for its column) rolls back the
     // item and reader updates made before it.
     other->exec(QStringLiteral("UPDATE %1 SET IsOut = NULL WHERE Code = 'B1'").arg(items()));
-    OperatorName = QString(25, u'长');
-    seam.clear();
-    EXPECT_FALSE(desk->save());
-    EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("存盘失败！")});
+    session.operatorName = QString(25, u'长');
+    clearSaid();
+    EXPECT_FALSE(save());
+    EXPECT_EQ(said, QStringList{QStringLiteral("存盘失败！")});
     EXPECT_EQ(states(), before);
     EXPECT_TRUE(one(QStringLiteral("SELECT IsOut FROM %1 WHERE Code = 'B1'").arg(items())).toString().isEmpty());
     EXPECT_EQ(one(QStringLiteral("SELECT %1 FROM Readerinfo WHERE Code = 'R1'").arg(kind().onLoanColumn)).toInt(), 1);
@@ -557,11 +612,11 @@ TEST_P(DeskRulesTest, TwoWorkstationsLendingOneCopy)
 {
     // Both desks scan the copy for different readers, then both save.
     auto other = m_db->openAnother();
-    TDeskRules second(*other, kind());
-    ASSERT_TRUE(desk->loadReader(QStringLiteral("R1")));
-    ASSERT_TRUE(second.loadReader(QStringLiteral("R2")));
-    ASSERT_EQ(desk->processCode(QStringLiteral("B1")), TScanResult::Added);
-    ASSERT_EQ(second.processCode(QStringLiteral("B1")), TScanResult::Added);
+    TDeskRules second(*other, kind(), session);
+    ASSERT_TRUE(load(QStringLiteral("R1")));
+    ASSERT_TRUE(load(QStringLiteral("R2"), &second));
+    ASSERT_EQ(scan(QStringLiteral("B1")), TScanResult::Added);
+    ASSERT_EQ(scan(QStringLiteral("B1"), &second), TScanResult::Added);
 
     bool ok1 = false, ok2 = false;
     {
@@ -572,19 +627,19 @@ TEST_P(DeskRulesTest, TwoWorkstationsLendingOneCopy)
         std::thread t([&] {
             TDbConnection own;
             bool ready = own.open(params);
-            TDeskRules third(own, kind());
+            TDeskRules third(own, kind(), session);
             ready = ready && third.loadReader(QStringLiteral("R2")) &&
-                    third.processCode(QStringLiteral("B1")) == TScanResult::Added;
+                    third.processCode(QStringLiteral("B1")).result == TScanResult::Added;
             scanned.arrive_and_wait();
             if (ready)
-                ok2 = third.save();
+                ok2 = third.save().done;
         });
         scanned.arrive_and_wait();
-        ok1 = desk->save();
+        ok1 = save();
         t.join();
     }
     EXPECT_NE(ok1, ok2);
-    const bool ok3 = second.save();   // the desk that scanned first but saves last
+    const bool ok3 = save(&second);   // the desk that scanned first but saves last
     EXPECT_FALSE(ok3);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM %1 WHERE Code = 'B1' AND State = '未还'").arg(loans())), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT sum(%1) FROM Readerinfo").arg(kind().onLoanColumn)), 1);
@@ -597,16 +652,16 @@ TEST_P(DeskRulesTest, TwoWorkstationsLendingToAReaderOneItemUnderTheLimit)
     // the other one's bill is not saved yet, so both scans pass.
     loan(QStringLiteral("B1"), QStringLiteral("R1"), LoanState::Open, kToday.addDays(-3), kToday.addDays(20));
     auto other = m_db->openAnother();
-    TDeskRules second(*other, kind());
-    ASSERT_TRUE(desk->loadReader(QStringLiteral("R1")));
-    ASSERT_TRUE(second.loadReader(QStringLiteral("R1")));
-    ASSERT_EQ(desk->processCode(QStringLiteral("B2")), TScanResult::Added);
-    ASSERT_EQ(second.processCode(QStringLiteral("B3")), TScanResult::Added);
+    TDeskRules second(*other, kind(), session);
+    ASSERT_TRUE(load(QStringLiteral("R1")));
+    ASSERT_TRUE(load(QStringLiteral("R1"), &second));
+    ASSERT_EQ(scan(QStringLiteral("B2")), TScanResult::Added);
+    ASSERT_EQ(scan(QStringLiteral("B3"), &second), TScanResult::Added);
 
-    seam.clear();
-    EXPECT_TRUE(desk->save());
-    EXPECT_FALSE(second.save());
-    EXPECT_EQ(seam.texts(), (QStringList{QStringLiteral("张三借书成功,本次借出1本！"), QStringLiteral("借书数量超出2本,存盘失败！")}));
+    clearSaid();
+    EXPECT_TRUE(save());
+    EXPECT_FALSE(save(&second));
+    EXPECT_EQ(said, (QStringList{QStringLiteral("张三借书成功,本次借出1本！"), QStringLiteral("借书数量超出2本,存盘失败！")}));
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM %1 WHERE Rcode = 'R1' AND State = '未还'").arg(loans())), 2);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM %1 WHERE Code = 'B3'").arg(loans())), 0);
     EXPECT_TRUE(one(QStringLiteral("SELECT IsOut FROM %1 WHERE Code = 'B3'").arg(items())).toString().isEmpty());
@@ -622,10 +677,10 @@ TEST_P(DeskRulesTest, TheSecondBillPreparesNoStatement)
 {
     auto lend = [&](const QString& reader, const QString& code) {
         desk->setMode(TDeskMode::Borrow);
-        ASSERT_TRUE(desk->loadReader(reader));
-        desk->processCode(code);
+        ASSERT_TRUE(load(reader));
+        scan(code);
         ASSERT_EQ(desk->lines().size(), 1);
-        ASSERT_TRUE(desk->save());
+        ASSERT_TRUE(save());
     };
     lend(QStringLiteral("R1"), QStringLiteral("B1"));
     const int prepared = db().preparedCount();

@@ -3,6 +3,7 @@
 // workstation paying first and database failures under the open window.
 
 #include "AppDbTest.h"
+#include "uAppSession.h"
 #include "uFindReader.h"
 #include "uReaderfine1.h"
 
@@ -23,9 +24,9 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         // Fines were assessed at 0.10 a day; the rates are higher now, and switched off.
-        FineEnabled = false;
-        BookFinePerDay = TMoney::fromUnits(2000);
-        MagzFinePerDay = TMoney::fromUnits(1500);
+        AppSession().params.fineEnabled = false;
+        AppSession().params.bookFinePerDay = TMoney::fromUnits(2000);
+        AppSession().params.magzFinePerDay = TMoney::fromUnits(1500);
         db().exec(QStringLiteral("INSERT INTO ReaderType (Code, CeQty, LimitDay, RenewTime, CeQty1, LimitDay1) VALUES ('学生', 5, 30, 1, 5, 7)"));
         db().exec(QStringLiteral("INSERT INTO Readerinfo (Code, Name, Sax, SortCode, TelDay, Department) "
                                  "VALUES ('R1', '张三', '男', '学生', '5551234', '文学院'), ('R2', '李四', '女', '学生', '', '理学院')"));
@@ -158,7 +159,7 @@ TEST_P(FineDeskTest, CollectsFromTheKeyboardAndTheList)
     EXPECT_TRUE(desk->EditCode->hasFocus());
 
     // The book desk lends to the reader again.
-    TDeskRules books(Db(), TItemKind::Book());
+    TDeskRules books(Db(), TItemKind::Book(), AppSession());
     EXPECT_TRUE(books.loadReader(QStringLiteral("R1")));
 
     // Esc closes.
@@ -319,7 +320,7 @@ TEST_P(FineDeskTest, PeriodicalDeskShowsTheIssue)
     EXPECT_EQ(seam.lastText(), QStringLiteral("罚款成功!"));
     EXPECT_EQ(stored(m1, QStringLiteral("Borrowinfo1")), std::make_pair(true, TMoney::fromUnits(10500)));
     EXPECT_EQ(desk->EditTotal->text(), QStringLiteral("1.05"));
-    TDeskRules magazines(Db(), TItemKind::Magazine());
+    TDeskRules magazines(Db(), TItemKind::Magazine(), AppSession());
     EXPECT_TRUE(magazines.loadReader(QStringLiteral("R2")));
 }
 

@@ -20,10 +20,10 @@ protected:
         KindDbFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        FineEnabled = true;
-        BookFinePerDay = TMoney::fromUnits(1000);
-        MagzFinePerDay = TMoney::fromUnits(1000);
-        fines = std::make_unique<TFineRules>(db(), kind());
+        session.params.fineEnabled = true;
+        session.params.bookFinePerDay = TMoney::fromUnits(1000);
+        session.params.magzFinePerDay = TMoney::fromUnits(1000);
+        fines = std::make_unique<TFineRules>(db(), kind(), session);
         db().exec(QStringLiteral("INSERT INTO ReaderType (Code, CeQty, LimitDay, RenewTime, CeQty1, LimitDay1) VALUES ('学生', 5, 30, 1, 5, 7)"));
         for (const auto& [code, name] : {std::pair{"R1", "张三"}, std::pair{"R2", "李四"}})
             db().exec(QStringLiteral("INSERT INTO Readerinfo (Code, Name, Sax, SortCode, TelDay, Department) VALUES (?, ?, '男', '学生', '5551234', '文学院')"),
@@ -34,7 +34,10 @@ protected:
                       {QString::fromLatin1(code), QStringLiteral("书") + QString::fromLatin1(code)});
     }
 
-    void setRate(std::int64_t units) { (periodical() ? MagzFinePerDay : BookFinePerDay) = TMoney::fromUnits(units); }
+    void setRate(std::int64_t units)
+    {
+        (periodical() ? session.params.magzFinePerDay : session.params.bookFinePerDay) = TMoney::fromUnits(units);
+    }
 
     // A returned loan as the desk left it; IsPay null when `paid` is null.
     qint64 returned(const QString& code, const QString& rcode, const QVariant& days, const QString& fund,
@@ -64,9 +67,25 @@ protected:
     // Whether the circulation desk lends to the reader again.
     bool deskServes(const QString& reader)
     {
-        TDeskRules desk(db(), kind());
-        return desk.loadReader(reader);
+        TDeskRules desk(db(), kind(), session);
+        return desk.loadReader(reader).done;
     }
+    // The days waived and a collection as the fine desk makes them, noting what the rules said.
+    bool waive(const QString& text)
+    {
+        const TOutcome o = fines->waiveDays(text);
+        if (!o.decision.isNone())
+            said << o.decision.text;
+        return o.done;
+    }
+    TFineResult collect()
+    {
+        const TFineCollect c = fines->collect();
+        if (!c.decision.isNone())
+            said << c.decision.text;
+        return c.result;
+    }
+    QStringList said;
 
     std::unique_ptr<TFineRules> fines;
 };
@@ -86,7 +105,7 @@ TEST_P(FineRulesTest, ListsWhatTheDeskRefusesOn)
               {false});                                                                           // the other kind
 
     EXPECT_FALSE(deskServes(QStringLiteral("R1")));
-    seam.clear();
+    said.clear();
     ASSERT_TRUE(fines->loadReader(QStringLiteral(" r1 ")));
     const TFineReader& r = fines->reader();
     EXPECT_EQ(QStringList({r.code, r.name, r.sax, r.sortCode, r.tel, r.department}),
@@ -137,10 +156,10 @@ TEST_P(FineRulesTest, CollectsAtTheCurrentRateLessTheDaysWaived)
         EXPECT_EQ(fines->chosen().id, id);
         EXPECT_EQ(fines->rate(), TMoney::fromUnits(c.rate));
         EXPECT_EQ(fines->due(), TMoney::fromUnits(c.rate * c.days));
-        seam.clear();
-        EXPECT_EQ(fines->waiveDays(QString::fromLatin1(c.waive)), c.accepted);
+        said.clear();
+        EXPECT_EQ(waive(QString::fromLatin1(c.waive)), c.accepted);
         if (!c.accepted) {
-            EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("扣减天数不能超过逾期天数!")});
+            EXPECT_EQ(said, QStringList{QStringLiteral("扣减天数不能超过逾期天数!")});
             EXPECT_FALSE(fines->hasWaived());
             // Nothing paid; the loan stays as the desk refuses on.
             EXPECT_EQ(stored(id), std::make_pair(false, TMoney::fromUnits(1000 * c.days)));
@@ -149,9 +168,9 @@ TEST_P(FineRulesTest, CollectsAtTheCurrentRateLessTheDaysWaived)
         }
         EXPECT_EQ(fines->collected(), TMoney::fromUnits(c.collected));
         EXPECT_EQ(fines->due() - fines->waived(), fines->collected());
-        seam.clear();
-        EXPECT_EQ(fines->collect(), TFineResult::Collected);
-        EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("罚款成功!")});
+        said.clear();
+        EXPECT_EQ(collect(), TFineResult::Collected);
+        EXPECT_EQ(said, QStringList{QStringLiteral("罚款成功!")});
         EXPECT_EQ(stored(id), std::make_pair(true, TMoney::fromUnits(c.collected)));
         // Stored exactly: equal to the amount as the engine reads a literal, and on PostgreSQL
         // with its four places.
@@ -180,7 +199,7 @@ TEST_P(FineRulesTest, TotalSumsTheReadersCollections)
     EXPECT_FALSE(fines->hasTotal());
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(fines->chooseLoan(0));
-        ASSERT_EQ(fines->collect(), TFineResult::Collected);
+        ASSERT_EQ(collect(), TFineResult::Collected);
     }
     EXPECT_EQ(fines->total(), TMoney::fromUnits(8000));
     EXPECT_TRUE(deskServes(QStringLiteral("R1")));
@@ -193,20 +212,20 @@ TEST_P(FineRulesTest, CollectsOnlyForTheLoadedReaderAndTheChosenLoan)
 {
     const qint64 id = returned(QStringLiteral("B1"), QStringLiteral("R1"), 3, QStringLiteral("0.3"));
     const qint64 noDays = returned(QStringLiteral("B2"), QStringLiteral("R1"), QVariant(QMetaType::fromType<double>()), QStringLiteral("0.5"));
-    seam.clear();
-    EXPECT_EQ(fines->collect(), TFineResult::Refused);
+    said.clear();
+    EXPECT_EQ(collect(), TFineResult::Refused);
     ASSERT_TRUE(fines->loadReader(QStringLiteral("R1")));
-    EXPECT_EQ(fines->collect(), TFineResult::Refused);
+    EXPECT_EQ(collect(), TFineResult::Refused);
     ASSERT_TRUE(fines->chooseLoan(1));
     EXPECT_FALSE(fines->hasDue());
-    EXPECT_EQ(fines->collect(), TFineResult::Refused);
+    EXPECT_EQ(collect(), TFineResult::Refused);
     // The reader box was edited after the choice.
     ASSERT_TRUE(fines->chooseLoan(0));
-    ASSERT_TRUE(fines->waiveDays(QStringLiteral("1")));
+    ASSERT_TRUE(waive(QStringLiteral("1")));
     fines->unloadReader();
     EXPECT_FALSE(fines->hasChoice());
-    EXPECT_EQ(fines->collect(), TFineResult::Refused);
-    EXPECT_EQ(seam.texts(), (QStringList{QStringLiteral("会员卡号必须填写！"), QStringLiteral("书籍编码必须填写！"),
+    EXPECT_EQ(collect(), TFineResult::Refused);
+    EXPECT_EQ(said, (QStringList{QStringLiteral("会员卡号必须填写！"), QStringLiteral("书籍编码必须填写！"),
                                          QStringLiteral("应罚金额不能为空或零！"), QStringLiteral("会员卡号必须填写！")}));
     EXPECT_EQ(stored(id).first, false);
     EXPECT_EQ(stored(noDays).first, false);
@@ -214,7 +233,7 @@ TEST_P(FineRulesTest, CollectsOnlyForTheLoadedReaderAndTheChosenLoan)
     // A new choice empties the days waived.
     ASSERT_TRUE(fines->loadReader(QStringLiteral("R1")));
     ASSERT_TRUE(fines->chooseLoan(0));
-    ASSERT_TRUE(fines->waiveDays(QStringLiteral("2")));
+    ASSERT_TRUE(waive(QStringLiteral("2")));
     ASSERT_TRUE(fines->chooseLoan(0));
     EXPECT_FALSE(fines->hasWaived());
     EXPECT_EQ(fines->collected(), fines->due());
@@ -228,32 +247,37 @@ TEST_P(FineRulesTest, TwoWorkstationsCollectOneFineOnce)
     ASSERT_TRUE(fines->loadReader(QStringLiteral("R1")));
     ASSERT_TRUE(fines->chooseLoan(0));
     ASSERT_EQ(fines->chosen().id, other);
-    ASSERT_EQ(fines->collect(), TFineResult::Collected);
+    ASSERT_EQ(collect(), TFineResult::Collected);
     ASSERT_TRUE(fines->chooseLoan(0));
     ASSERT_EQ(fines->chosen().id, id);
-    ASSERT_TRUE(fines->waiveDays(QStringLiteral("1")));
+    ASSERT_TRUE(waive(QStringLiteral("1")));
 
-    seam.clear();
+    said.clear();
     TFineResult mine = TFineResult::Failed, theirs = TFineResult::Failed;
+    QString theirsSaid;
     {
         const TDbParams params = m_db->params();
         std::latch chosen(2);
         std::thread t([&] {
             TDbConnection own;
             bool ready = own.open(params);
-            TFineRules second(own, kind());
+            TFineRules second(own, kind(), session);
             ready = ready && second.loadReader(QStringLiteral("R1")) && second.chooseLoan(0);
             chosen.arrive_and_wait();
-            if (ready)
-                theirs = second.collect();
+            if (ready) {
+                const TFineCollect c = second.collect();
+                theirs = c.result;
+                theirsSaid = c.decision.text;
+            }
         });
         chosen.arrive_and_wait();
-        mine = fines->collect();
+        mine = collect();
         t.join();
     }
+    said << theirsSaid;
     EXPECT_EQ(std::set<TFineResult>({mine, theirs}), std::set<TFineResult>({TFineResult::Collected, TFineResult::Conflict}));
-    EXPECT_EQ(seam.texts().count(QStringLiteral("此笔罚款已被收取或已更改,请重新选择!")), 1);
-    EXPECT_EQ(seam.texts().count(QStringLiteral("罚款成功!")), 1);
+    EXPECT_EQ(said.count(QStringLiteral("此笔罚款已被收取或已更改,请重新选择!")), 1);
+    EXPECT_EQ(said.count(QStringLiteral("罚款成功!")), 1);
     // Whichever desk won, the loan was paid once with its own amount.
     const TMoney paid = stored(id).second;
     EXPECT_TRUE(stored(id).first);
@@ -270,13 +294,13 @@ TEST_P(FineRulesTest, AFailedCollectionKeepsTheChoice)
     setRate(1500);
     ASSERT_TRUE(fines->loadReader(QStringLiteral("R1")));
     ASSERT_TRUE(fines->chooseLoan(0));
-    ASSERT_TRUE(fines->waiveDays(QStringLiteral("2")));
+    ASSERT_TRUE(waive(QStringLiteral("2")));
 
     // The loans' table is gone under the desk.
     db().execDirect(QStringLiteral("ALTER TABLE %1 RENAME TO FineHidden").arg(loans()));
-    seam.clear();
-    EXPECT_EQ(fines->collect(), TFineResult::Failed);
-    EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("存盘失败！")});
+    said.clear();
+    EXPECT_EQ(collect(), TFineResult::Failed);
+    EXPECT_EQ(said, QStringList{QStringLiteral("存盘失败！")});
     EXPECT_FALSE(db().inTransaction());
     EXPECT_TRUE(fines->hasChoice());
     EXPECT_EQ(fines->waivedDays(), 2);
@@ -289,7 +313,7 @@ TEST_P(FineRulesTest, AFailedCollectionKeepsTheChoice)
     EXPECT_TRUE(fines->hasChoice());
 
     db().execDirect(QStringLiteral("ALTER TABLE FineHidden RENAME TO %1").arg(loans()));
-    EXPECT_EQ(fines->collect(), TFineResult::Collected);
+    EXPECT_EQ(collect(), TFineResult::Collected);
     EXPECT_EQ(stored(id), std::make_pair(true, TMoney::fromUnits(6000)));
     EXPECT_TRUE(deskServes(QStringLiteral("R1")));
 }

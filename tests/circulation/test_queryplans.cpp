@@ -4,6 +4,7 @@
 // a few rows each, as typed text mostly does on a large library.
 
 #include "AppDbTest.h"
+#include "uAppSession.h"
 #include "uBookDest.h"
 #include "uBookExccedlist.h"
 #include "uCirculation.h"
@@ -42,7 +43,7 @@ protected:
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        BusinessDate = QDate(2026, 6, 15);
+        AppSession().businessDate = QDate(2026, 6, 15);
         // The library is made before the run's connection (the pickers') opens: the generator
         // loads a SQLite file without its journal, which takes it alone.
         TGenOptions o;
@@ -53,7 +54,7 @@ protected:
         o.loans = 9000;
         o.magazineLoans = 1500;
         o.reservations = 150;
-        o.businessDate = BusinessDate;
+        o.businessDate = AppSession().businessDate;
         TLibraryGenerator(db(), o).Run();
         db().execDirect(QStringLiteral("ANALYZE"));
         QString error;
@@ -114,7 +115,7 @@ protected:
         for (const bool periodical : {false, true}) {
             const QString kind = periodical ? QStringLiteral("periodical") : QStringLiteral("book");
             addPaged(out, kind + QStringLiteral(" overdue list"),
-                     TFrmBookExceedList::OverdueStatement(periodical, db().dialect(), BusinessDate));
+                     TFrmBookExceedList::OverdueStatement(periodical, db().dialect(), AppSession().businessDate));
             addPaged(out, kind + QStringLiteral(" reservation list"), TFrmBookDest::ReservationStatement(periodical, {}));
             addPaged(out, kind + QStringLiteral(" reservations of the desk's items"),
                      TFrmBookDest::ReservationStatement(periodical, TSqlCondition(QStringLiteral("a.Code IN (?, ?)"),
@@ -282,16 +283,16 @@ TEST_P(QueryPlanTest, CountingAListOfLoansOrWriteOffsLooksNoItemUp)
     // looks up every item lent.
     const TDbDialect& d = db().dialect();
     TLoanTerms terms;
-    terms.from = BusinessDate.addYears(-10);
-    terms.to = BusinessDate;
+    terms.from = AppSession().businessDate.addYears(-10);
+    terms.to = AppSession().businessDate;
     for (const bool periodical : {false, true}) {
         const std::pair<const char*, TPagedStatement> lists[] = {
             {"loans of a period",
              TLoanQueries::LoanStatement(periodical, TLoanQueryKind::Loans, TLoanQueries::Condition(d, TLoanQueryKind::Loans, periodical, terms), false)},
             {"returns of a period", TLoanQueries::LoanStatement(periodical, TLoanQueryKind::Returns,
                                                                 TLoanQueries::Condition(d, TLoanQueryKind::Returns, periodical, terms), false)},
-            {"overdue loans", TLoanQueries::DueStatement(d, periodical, BusinessDate, false)},
-            {"write-offs of a day", TLoanQueries::DayStatement(d, periodical, TDayList::Reject, BusinessDate)},
+            {"overdue loans", TLoanQueries::DueStatement(d, periodical, AppSession().businessDate, false)},
+            {"write-offs of a day", TLoanQueries::DayStatement(d, periodical, TDayList::Reject, AppSession().businessDate)},
         };
         for (const auto& [what, st] : lists) {
             TSqlDataSet data(&db());

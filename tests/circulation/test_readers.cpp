@@ -4,6 +4,7 @@
 // dialog.
 
 #include "AppDbTest.h"
+#include "uAppSession.h"
 #include "uFindCode.h"
 #include "uListGrid.h"
 #include "uPubRoutines.h"
@@ -273,7 +274,7 @@ TEST_P(ReaderTest, AddingRefusesADuplicateInAnyCaseAndPresetsTheNewReader)
     ShowActive(dlg);
     EXPECT_EQ(dlg.windowTitle(), u"读者信息"_s);
     EXPECT_EQ(QApplication::focusWidget(), dlg.EditCode);
-    EXPECT_EQ(dlg.DBDateTimeEditEh1->date(), BusinessDate);
+    EXPECT_EQ(dlg.DBDateTimeEditEh1->date(), AppSession().businessDate);
     EXPECT_FALSE(dlg.ChkStop->isChecked());
     EXPECT_EQ(dlg.CmbDept->count(), 1);
     SaveLook(dlg, u"readers_edit.png"_s);
@@ -305,13 +306,13 @@ TEST_P(ReaderTest, AddingRefusesADuplicateInAnyCaseAndPresetsTheNewReader)
     EXPECT_EQ(dlg.LastSavedCode, u"R010"_s);
     // The next reader starts afresh.
     EXPECT_TRUE(dlg.EditCode->text().isEmpty());
-    EXPECT_EQ(dlg.DBDateTimeEditEh1->date(), BusinessDate);
+    EXPECT_EQ(dlg.DBDateTimeEditEh1->date(), AppSession().businessDate);
     QString py, wbh, wb;
     GetPyWbCodes(u"王五"_s, py, wbh, wb);
     auto q = db().exec(u"SELECT Name, SortCode, RegDate, Isstop, Py FROM Readerinfo WHERE Code = 'R010'"_s);
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), u"王五"_s);
-    EXPECT_EQ(q.value(2).toDate(), BusinessDate);
+    EXPECT_EQ(q.value(2).toDate(), AppSession().businessDate);
     EXPECT_FALSE(q.value(3).toBool());
     EXPECT_EQ(q.value(4).toString(), py);
 }

@@ -4,6 +4,7 @@
 // types, and the reader lookup tables' editor.
 
 #include "AppDbTest.h"
+#include "uAppSession.h"
 #include "uDataSetModel.h"
 #include "uFindReaderSort.h"
 #include "uListGrid.h"
@@ -33,7 +34,7 @@ protected:
         AppDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        OperatorCode = TSeedData::AdminCode();   // holds every right
+        AppSession().operatorCode = TSeedData::AdminCode();   // holds every right
         db().exec(u"INSERT INTO ReaderType (Code, CeQty, LimitDay, RenewTime, IsLimit, CeQty1, LimitDay1, IsLimit1) VALUES ('教师', 10, 60, 2, ?, 5, 30, ?)"_s,
                   {false, true});
         db().exec(u"INSERT INTO ReaderType (Code, CeQty, LimitDay, RenewTime, IsLimit, CeQty1, LimitDay1, IsLimit1) VALUES ('学生', 5, 30, 1, ?, 2, 14, ?)"_s,
@@ -42,7 +43,7 @@ protected:
     }
     void TearDown() override
     {
-        OperatorCode.clear();
+        AppSession().operatorCode.clear();
         AppDbTest::TearDown();
     }
     QStringList types()
@@ -214,7 +215,7 @@ TEST_P(ReaderTypeTest, WithoutTheRightThePickerOnlyChoosesAndTheEditorAndTheList
     db().exec(u"INSERT INTO SystemUser (UseCode, UseName, Duty) VALUES ('zhang', '张三', '操作员')"_s);
     for (int id = 0; id < TSeedData::RightCount; ++id)
         db().exec(u"INSERT INTO UserModule (Usecode, ModuleId, Ifcheck) VALUES ('zhang', ?, ?)"_s, {id, id != 4});
-    OperatorCode = u"zhang"_s;
+    AppSession().operatorCode = u"zhang"_s;
     const auto limitDay = [this] { return db().scalar(u"SELECT LimitDay FROM ReaderType WHERE Code = '学生'"_s).toInt(); };
 
     {

@@ -1,11 +1,12 @@
 #pragma once
 
 // A database fixture for the start of a run: the data module of the run points at the test
-// database, passwords hash cheaply, and the global state starts empty.
+// database, passwords hash cheaply, and the windows' session starts empty.
 
 #include "GuiScript.h"
 #include "ScriptedSeam.h"
 #include "TestDb.h"
+#include "uAppSession.h"
 #include "uDMData.h"
 #include "uPasswords.h"
 #include "uPublic.h"
@@ -14,15 +15,7 @@
 
 inline void ResetRunState()
 {
-    OperatorCode.clear();
-    OperatorName.clear();
-    LoginPassword.clear();
-    BusinessDate = QDate();
-    CorpName.clear();
-    BookFinePerDay = TMoney();
-    MagzFinePerDay = TMoney();
-    FineEnabled = OverdueWarning = RepeatBorrowWarning = false;
-    NewBookDays = 0;
+    AppSession() = TSession();
 }
 
 class StartDayTest : public DbTest {

@@ -8,6 +8,7 @@
 #include "AppDbTest.h"
 #include "uBaseDataEdit.h"
 #include "uDbLog.h"
+#include "uMessages.h"
 
 #include <QClipboard>
 #include <QFormLayout>

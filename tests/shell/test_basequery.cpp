@@ -5,6 +5,7 @@
 #include "AppDbTest.h"
 #include "RecordingDevice.h"
 #include "ScriptedPrintSeam.h"
+#include "uAppSession.h"
 #include "uBaseQuery.h"
 #include "uDataSetModel.h"
 #include "uGridLayout.h"
@@ -101,7 +102,7 @@ protected:
     void TearDown() override
     {
         PrintTitle.clear();
-        CorpName.clear();
+        AppSession().params.corpName.clear();
         SetHelpFolder({});
         AppDbTest::TearDown();
     }
@@ -151,7 +152,7 @@ protected:
     {
         LoadSystemParameters(Db());
         db().exec(QStringLiteral("UPDATE AcctInfo SET CorpName = ?"), {name});
-        LoadSystemParameters(Db());
+        AppSession().params = LoadSystemParameters(Db());
     }
 
     TScriptedPrintSeam printSeam;

@@ -7,6 +7,7 @@
 #include "TestDb.h"
 #include "uBaseCond.h"
 #include "uFindCode.h"
+#include "uMessages.h"
 #include "uPublic.h"
 
 #include <QClipboard>

@@ -3,6 +3,7 @@
 
 #include "GuiScript.h"
 #include "StartDayFixture.h"
+#include "uAppSession.h"
 #include "uClearData.h"
 #include "uClearRules.h"
 #include "uItemKind.h"
@@ -21,7 +22,7 @@ protected:
         StartDayTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        BusinessDate = QDate(2026, 6, 15);
+        AppSession().businessDate = QDate(2026, 6, 15);
         db().exec(QStringLiteral("INSERT INTO ReaderType (Code, CeQty, LimitDay, RenewTime, IsLimit) VALUES ('学生', 5, 30, 1, ?)"),
                   {false});
         db().exec(QStringLiteral("INSERT INTO Readerinfo (Code, Name, SortCode, BookQty, BookQty1) VALUES ('R1', '张三', '学生', 1, 1)"));

@@ -5,7 +5,6 @@
 // and a copy another program is still writing is not taken for a leftover. Local SQLite files
 // only: the program never copies a library on a PostgreSQL server.
 
-#include "ScriptedSeam.h"
 #include "TestDb.h"
 #include "uDMData.h"
 #include "uDbMaintenance.h"
@@ -288,10 +287,10 @@ TEST(DatabaseCopies, AKilledRunLeavesNoCopyUnderAGoodNameAndTheNextStartClearsWh
                 leftSize = f.size();
 
         // The next start: nothing left behind; an upgrade now done keeps one complete copy.
-        TScriptedSeam seam;
         {
             TDMData dm;
-            ASSERT_TRUE(dm.DataModuleCreate(program.folder())) << seam.lastText().toStdString();
+            QString error;
+            ASSERT_TRUE(dm.DataModuleCreate(program.folder(), &error)) << error.toStdString();
         }
         EXPECT_EQ(program.files(true), QStringList());
         EXPECT_EQ(TProgramFolder::contents(program.database()), std::make_pair(books, int(TSchema::Version)));

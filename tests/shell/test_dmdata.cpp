@@ -70,15 +70,15 @@ TEST(DataModule, ReportsMissingSettingsAndUnopenableDatabases)
 
     QTemporaryDir empty;
     TDMData dm;
-    EXPECT_FALSE(dm.DataModuleCreate(empty.path()));
-    EXPECT_EQ(seam.texts(), QStringList{noConfig});
+    QString error;
+    EXPECT_FALSE(dm.DataModuleCreate(empty.path(), &error));
+    EXPECT_EQ(error, noConfig);
 
     // Settings present, database missing: nothing is created in its place.
     QTemporaryDir folder;
     writeIni(folder.path(), "[Server]\r\nPath=\r\n");
-    seam.clear();
-    EXPECT_FALSE(dm.DataModuleCreate(folder.path()));
-    EXPECT_EQ(seam.texts(), QStringList{noConnection});
+    EXPECT_FALSE(dm.DataModuleCreate(folder.path(), &error));
+    EXPECT_EQ(error, noConnection);
     EXPECT_FALSE(QFile::exists(defaultPath(folder.path())));
 
     // A file that is no library database.
@@ -88,17 +88,19 @@ TEST(DataModule, ReportsMissingSettingsAndUnopenableDatabases)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("this is not a database");
     }
-    seam.clear();
-    EXPECT_FALSE(dm.DataModuleCreate(folder.path()));
-    EXPECT_EQ(seam.texts(), QStringList{noConnection});
+    error.clear();
+    EXPECT_FALSE(dm.DataModuleCreate(folder.path(), &error));
+    EXPECT_EQ(error, noConnection);
 
     // An unreachable server.
     QTemporaryDir pg;
     writeIni(pg.path(), "[Server]\r\nHost=127.0.0.1\r\nPort=1\r\n");
-    seam.clear();
-    EXPECT_FALSE(dm.DataModuleCreate(pg.path()));
-    EXPECT_EQ(seam.texts(), QStringList{noConnection});
+    error.clear();
+    EXPECT_FALSE(dm.DataModuleCreate(pg.path(), &error));
+    EXPECT_EQ(error, noConnection);
     EXPECT_FALSE(dm.ADOConnection1.isOpen());
+    // The reasons are the caller's to show.
+    EXPECT_TRUE(seam.shown.isEmpty());
 }
 
 TEST(DataModule, OpensTheLibraryDatabase)
@@ -114,7 +116,9 @@ TEST(DataModule, OpensTheLibraryDatabase)
     }
     EXPECT_EQ(QFile::permissions(defaultPath(folder.path())) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
     TDMData dm;
-    ASSERT_TRUE(dm.DataModuleCreate(folder.path()));
+    QString error;
+    ASSERT_TRUE(dm.DataModuleCreate(folder.path(), &error));
+    EXPECT_TRUE(error.isEmpty());
     EXPECT_TRUE(seam.shown.isEmpty());
     EXPECT_EQ(DBPath, defaultPath(folder.path()));
     EXPECT_FALSE(dm.IsSharedDatabase());
@@ -133,17 +137,17 @@ TEST(DataModule, OpensALibraryOnThePostgreSqlServer)
     QTemporaryDir folder;
     writeIni(folder.path(), QStringLiteral("[Server]\r\nHost=%1\r\nPort=%2\r\nDatabase=%3\r\nUser=%4\r\nPassword=%5\r\n")
                                 .arg(p.host).arg(p.port).arg(p.database, p.user, p.password).toUtf8());
-    TScriptedSeam seam;
     TDMData dm;
-    ASSERT_TRUE(dm.DataModuleCreate(folder.path())) << seam.lastText().toStdString();
+    QString error;
+    ASSERT_TRUE(dm.DataModuleCreate(folder.path(), &error)) << error.toStdString();
     EXPECT_TRUE(dm.IsSharedDatabase());
 
     // The wrong password is the connection failure.
     writeIni(folder.path(), QStringLiteral("[Server]\r\nHost=%1\r\nPort=%2\r\nDatabase=%3\r\nUser=%4\r\nPassword=wrong\r\n")
                                 .arg(p.host).arg(p.port).arg(p.database, p.user).toUtf8());
     TDMData other;
-    EXPECT_FALSE(other.DataModuleCreate(folder.path()));
-    EXPECT_EQ(seam.lastText(), QStringLiteral("连接失败,请重新设置数据连接！"));
+    EXPECT_FALSE(other.DataModuleCreate(folder.path(), &error));
+    EXPECT_EQ(error, QStringLiteral("连接失败,请重新设置数据连接！"));
 }
 
 namespace {
@@ -176,14 +180,11 @@ TEST_P(DataModuleVersionTest, RefusesTheDatabaseOfANewerProgram)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
         db().exec(QStringLiteral("UPDATE SchemaInfo SET Version = ?"), {c.version});
-        TScriptedSeam seam;
         TDMData dm;
-        EXPECT_EQ(dm.DataModuleCreate(folder.path()), c.opens);
+        QString error;
+        EXPECT_EQ(dm.DataModuleCreate(folder.path(), &error), c.opens);
         EXPECT_EQ(dm.ADOConnection1.isOpen(), c.opens);
-        if (c.opens)
-            EXPECT_TRUE(seam.shown.isEmpty()) << seam.lastText().toStdString();
-        else
-            EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("数据库版本高于本程序,请升级程序!")});
+        EXPECT_EQ(error, c.opens ? QString() : QStringLiteral("数据库版本高于本程序,请升级程序!"));
     }
 }
 
@@ -192,10 +193,10 @@ TEST_P(DataModuleVersionTest, OpensALibraryOfAnEarlierVersionUpToDate)
     QTemporaryDir folder;
     stageFolder(folder.path());
     db().exec(QStringLiteral("UPDATE SchemaInfo SET Version = 1"));
-    TScriptedSeam seam;
     TDMData dm;
-    ASSERT_TRUE(dm.DataModuleCreate(folder.path())) << seam.lastText().toStdString();
-    EXPECT_TRUE(seam.shown.isEmpty());
+    QString error;
+    ASSERT_TRUE(dm.DataModuleCreate(folder.path(), &error)) << error.toStdString();
+    EXPECT_TRUE(error.isEmpty());
     EXPECT_EQ(TSchema::InstalledVersion(dm.ADOConnection1), TSchema::Version);
     EXPECT_EQ(QFileInfo::exists(testDb().params().path + QStringLiteral(".v1.bak")), engine() == TDbEngine::SQLite);
 }

@@ -7,6 +7,7 @@
 #include "uDataSetModel.h"
 #include "uListGrid.h"
 #include "uMDIBaseData.h"
+#include "uMessages.h"
 #include "uReportActions.h"
 #include "uSheetReader.h"
 #include "uSqlDataSet.h"

@@ -85,8 +85,8 @@ TEST_P(LoginTest, AcceptsOnlyTheRightPassword)
         const QString typed = QString::fromUtf8(c.typed);
         seam.clear();
         LoginUserCode = QStringLiteral("before");
-        LoginPassword = QStringLiteral("before");
         TFrmLogin dlg(db());
+        dlg.AcceptedPassword = QStringLiteral("before");
         ShowActive(dlg);
         choose(dlg, code);
         QTest::keyClicks(dlg.EditPassword, typed);
@@ -98,7 +98,7 @@ TEST_P(LoginTest, AcceptsOnlyTheRightPassword)
             EXPECT_EQ(LoginUserCode, code);
             const QString stored = db().scalar(QStringLiteral("SELECT Passwords FROM SystemUser WHERE UseCode = ?"),
                                                QVariantList{code}).toString();
-            EXPECT_EQ(LoginPassword, stored);
+            EXPECT_EQ(dlg.AcceptedPassword, stored);
         } else {
             EXPECT_EQ(seam.texts(), QStringList{kWrong});
             EXPECT_EQ(seam.shown.value(0).icon, TMsgIcon::None);
@@ -106,7 +106,7 @@ TEST_P(LoginTest, AcceptsOnlyTheRightPassword)
             EXPECT_EQ(dlg.focusWidget(), dlg.EditPassword);
             EXPECT_EQ(dlg.EditPassword->text(), typed);
             EXPECT_EQ(LoginUserCode, QStringLiteral("before"));
-            EXPECT_EQ(LoginPassword, QStringLiteral("before"));
+            EXPECT_EQ(dlg.AcceptedPassword, QStringLiteral("before"));
         }
     }
 }
@@ -124,8 +124,8 @@ TEST_P(LoginTest, TriesAreUnlimitedAndTheLoginPasswordIsTheStoredHash)
     dlg.EditPassword->setText(QStringLiteral("secret7"));
     QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
     EXPECT_FALSE(dlg.isVisible());
-    EXPECT_EQ(LoginPassword, zhangHash);
-    EXPECT_FALSE(LoginPassword.contains(QStringLiteral("ecret"), Qt::CaseInsensitive));
+    EXPECT_EQ(dlg.AcceptedPassword, zhangHash);
+    EXPECT_FALSE(dlg.AcceptedPassword.contains(QStringLiteral("ecret"), Qt::CaseInsensitive));
 }
 
 TEST_P(LoginTest, AnOperatorRemovedMeanwhileIsRefused)
@@ -207,16 +207,20 @@ TEST_P(LoginTest, ExecuteLoginReturnsTheAcceptedCodeOrNothing)
             dlg->CmbId->setCurrentIndex(dlg->CmbId->findText(QStringLiteral("Admin")));
             QTest::mouseClick(dlg->BitBtn1, Qt::LeftButton);
         });
-        EXPECT_EQ(ExecuteLogin(), QStringLiteral("Admin"));
+        QString password = QStringLiteral("before");
+        EXPECT_EQ(ExecuteLogin(&password), QStringLiteral("Admin"));
         EXPECT_TRUE(admin.finished());
         EXPECT_FALSE(admin.forcedClose());
-        EXPECT_EQ(LoginPassword, QString());
+        EXPECT_EQ(password, QString());
     }
     {
         TModalScript cancel;
         cancel.then<TFrmLogin>([](TFrmLogin* dlg) { QTest::mouseClick(dlg->BitBtn2, Qt::LeftButton); });
-        EXPECT_EQ(ExecuteLogin(), QString());
+        QString password = QStringLiteral("before");
+        EXPECT_EQ(ExecuteLogin(&password), QString());
         EXPECT_FALSE(cancel.forcedClose());
+        // A cancelled login leaves the password the session had.
+        EXPECT_EQ(password, QStringLiteral("before"));
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "GuiScript.h"
 #include "StartDayFixture.h"
+#include "uAppSession.h"
 #include "uChangePassword.h"
 #include "uKeyPassword.h"
 #include "uOperators.h"
@@ -28,7 +29,7 @@ protected:
         StartDayTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        OperatorCode = TSeedData::AdminCode();
+        AppSession().operatorCode = TSeedData::AdminCode();
     }
 
     int rightRows(const QString& code, std::optional<bool> granted = std::nullopt)
@@ -118,15 +119,25 @@ TEST_P(OperatorsTest, ANewCodeTakesTheRightsAlongAndAnEmptyPasswordPairKeepsTheP
     TRightFlags f{};
     f[9] = f[26] = true;
     ASSERT_FALSE(ops.Grant(QStringLiteral("zhang"), f).refused());
-    OperatorCode = QStringLiteral("zhang");
-    ASSERT_FALSE(ops.Edit(QStringLiteral("zhang"), {QStringLiteral(" zhang2 "), QStringLiteral("张三丰"),
-                                                   QStringLiteral("管理员"), {}, {}})
-                     .refused());
+    // Changed through the operator dialog by the operator logged in: the session follows.
+    AppSession().operatorCode = QStringLiteral("zhang");
+    {
+        TFrmUseradd d;
+        d.UserEditMode = 1;
+        d.EditedCode = QStringLiteral("zhang");
+        ShowActive(d);
+        d.EditCode->setText(QStringLiteral(" zhang2 "));
+        d.Editname->setText(QStringLiteral("张三丰"));
+        d.ComboBox1->setCurrentText(QStringLiteral("管理员"));
+        seam.answers = {mbYes};
+        d.BtOkClick();
+        ASSERT_FALSE(d.isVisible()) << seam.lastText().toStdString();
+    }
     EXPECT_EQ(rightRows(QStringLiteral("zhang")), 0);
     EXPECT_EQ(ops.LoadRights(QStringLiteral("zhang2")), f);
     EXPECT_TRUE(PasswordMatches(QStringLiteral("pw"), stored(QStringLiteral("zhang2"))));
-    EXPECT_EQ(OperatorCode, QStringLiteral("zhang2"));
-    EXPECT_EQ(OperatorName, QStringLiteral("张三丰"));
+    EXPECT_EQ(AppSession().operatorCode, QStringLiteral("zhang2"));
+    EXPECT_EQ(AppSession().operatorName, QStringLiteral("张三丰"));
     // A typed pair replaces the password.
     ASSERT_FALSE(ops.Edit(QStringLiteral("zhang2"), {QStringLiteral("zhang2"), QStringLiteral("张三丰"),
                                                     QStringLiteral("管理员"), QStringLiteral("new"), QStringLiteral("new")})
@@ -140,19 +151,19 @@ TEST_P(OperatorsTest, NobodyDeletesThemselfTheAdministratorOrTheLastSuperUserWit
     TOperators ops(db());
     addSuper(QStringLiteral("boss"), false);
     ASSERT_FALSE(ops.Add({QStringLiteral("zhang"), QStringLiteral("张三"), QStringLiteral("操作员"), {}, {}}).refused());
-    EXPECT_EQ(ops.Delete(QStringLiteral("Admin")).message, kNoDelete);
-    OperatorCode = QStringLiteral("zhang");
-    EXPECT_EQ(ops.Delete(QStringLiteral("zhang")).message, kNoDelete);
+    const QString admin = TSeedData::AdminCode();
+    EXPECT_EQ(ops.Delete(QStringLiteral("Admin"), admin).message, kNoDelete);
+    EXPECT_EQ(ops.Delete(QStringLiteral("Admin"), QStringLiteral("zhang")).message, kNoDelete);
+    EXPECT_EQ(ops.Delete(QStringLiteral("zhang"), QStringLiteral("ZHANG")).message, kNoDelete);
     // A super user without the right may go; the rights go with the operator.
-    EXPECT_FALSE(ops.Delete(QStringLiteral("boss")).refused());
+    EXPECT_FALSE(ops.Delete(QStringLiteral("boss"), QStringLiteral("zhang")).refused());
     EXPECT_EQ(rightRows(QStringLiteral("boss")), 0);
     // Renamed, the administrator is no longer protected by its code, but by being the last one.
-    OperatorCode = QStringLiteral("zhang");
     ASSERT_FALSE(ops.Edit(QStringLiteral("Admin"), {QStringLiteral("chief"), QStringLiteral("主管"), kSuperUserDuty, {}, {}})
                      .refused());
-    EXPECT_EQ(ops.Delete(QStringLiteral("chief")).message, kNoDelete);
+    EXPECT_EQ(ops.Delete(QStringLiteral("chief"), QStringLiteral("zhang")).message, kNoDelete);
     addSuper(QStringLiteral("boss2"), true);
-    EXPECT_FALSE(ops.Delete(QStringLiteral("chief")).refused());
+    EXPECT_FALSE(ops.Delete(QStringLiteral("chief"), QStringLiteral("zhang")).refused());
 }
 
 TEST_P(OperatorsTest, TheLastSuperUserKeepsTheOperatorsRight)
@@ -171,9 +182,12 @@ TEST_P(OperatorsTest, APasswordChangeNeedsTheOldPasswordAndLocksTheScreenWithThe
 {
     addOperator(QStringLiteral("nullpw"), QStringLiteral("李四"), QString());
     TOperators ops(db());
-    EXPECT_FALSE(ops.ChangePassword(QStringLiteral("nullpw"), QStringLiteral("x"), QStringLiteral("n1")));
-    ASSERT_TRUE(ops.ChangePassword(QStringLiteral("nullpw"), QString(), QStringLiteral("n1")));
-    EXPECT_TRUE(PasswordMatches(QStringLiteral("N1"), LoginPassword));
+    QString lock = QStringLiteral("before");
+    EXPECT_FALSE(ops.ChangePassword(QStringLiteral("nullpw"), QStringLiteral("x"), QStringLiteral("n1"), &lock));
+    EXPECT_EQ(lock, QStringLiteral("before"));
+    ASSERT_TRUE(ops.ChangePassword(QStringLiteral("nullpw"), QString(), QStringLiteral("n1"), &lock));
+    EXPECT_TRUE(PasswordMatches(QStringLiteral("N1"), lock));
+    EXPECT_EQ(lock, stored(QStringLiteral("nullpw")));
     EXPECT_FALSE(ops.ChangePassword(QStringLiteral("nullpw"), QString(), QStringLiteral("n2")));
     ASSERT_TRUE(ops.ChangePassword(QStringLiteral("nullpw"), QStringLiteral(" n1 "), QStringLiteral("n'2")));
     EXPECT_TRUE(PasswordMatches(QStringLiteral("n'2"), stored(QStringLiteral("nullpw"))));
@@ -273,7 +287,7 @@ TEST_P(OperatorsTest, TheEditDialogShowsNoPasswordAndGuardsTheAdministrator)
 TEST_P(OperatorsTest, ThePasswordWindowRefusesAMismatchAndAWrongOldPassword)
 {
     addOperator(QStringLiteral("zhang"), QStringLiteral("张三"), HashPassword(QStringLiteral("old")));
-    OperatorCode = QStringLiteral("zhang");
+    AppSession().operatorCode = QStringLiteral("zhang");
     TFrmChangePassword w;
     ShowActive(w);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("更改口令"));
@@ -293,8 +307,8 @@ TEST_P(OperatorsTest, ThePasswordWindowRefusesAMismatchAndAWrongOldPassword)
     QTest::mouseClick(w.BtOk, Qt::LeftButton);
     EXPECT_FALSE(w.isVisible());
     // The screen lock opens with the new password at once.
-    EXPECT_TRUE(PasswordMatches(QStringLiteral("A"), LoginPassword));
-    EXPECT_FALSE(PasswordMatches(QStringLiteral("old"), LoginPassword));
+    EXPECT_TRUE(PasswordMatches(QStringLiteral("A"), AppSession().loginPassword));
+    EXPECT_FALSE(PasswordMatches(QStringLiteral("old"), AppSession().loginPassword));
 }
 
 ZERDO_INSTANTIATE_ENGINES(OperatorsTest);

@@ -1,10 +1,11 @@
-// The parameters dialog: the row it stores and the globals it sets only once stored, the
-// refusals that name their box, the saves of two workstations that cannot undo each other, the
+// The parameters dialog: the row it stores and the session's parameters it sets only once
+// stored, the refusals that name their box, the saves of two workstations that cannot undo each other, the
 // fine switch, and the filling of missing search codes.
 
 #include "GuiScript.h"
 #include "ImeFixture.h"
 #include "StartDayFixture.h"
+#include "uAppSession.h"
 #include "uParameter.h"
 #include "uPubRoutines.h"
 #include "uSysParams.h"
@@ -31,7 +32,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         CreateSystemParameters(db());
-        ASSERT_TRUE(ReadSystemParameters(db()));
+        ASSERT_TRUE(ReadSystemParameters(db(), &AppSession().params));
         ASSERT_TRUE(WriteImeTable(m_dir.filePath(QStringLiteral("Ime.DCT")),
                                   {ImeLine(QStringLiteral("语"), 'y', 'n', 'y'), ImeLine(QStringLiteral("言"), 'y', 'n', 'y'),
                                    ImeLine(QStringLiteral("程"), 't', 'p', 'c')}));
@@ -57,7 +58,7 @@ void typeOver(QLineEdit* box, const QString& text)
 }
 } // namespace
 
-TEST_P(ParametersTest, ConfirmStoresTheRowAndSetsTheGlobals)
+TEST_P(ParametersTest, ConfirmStoresTheRowAndSetsTheSession)
 {
     TFrmParameter w;
     ShowActive(w);
@@ -76,19 +77,19 @@ TEST_P(ParametersTest, ConfirmStoresTheRowAndSetsTheGlobals)
     w.EditDay->setValue(45);
     QTest::mouseClick(w.BtSave, Qt::LeftButton);
     EXPECT_FALSE(w.isVisible());
-    EXPECT_EQ(CorpName, QStringLiteral("城南图书馆 'A'"));
-    EXPECT_TRUE(FineEnabled);
-    EXPECT_EQ(BookFinePerDay, TMoney::fromUnits(1234));
-    EXPECT_EQ(MagzFinePerDay, TMoney::fromUnits(500));
-    EXPECT_FALSE(OverdueWarning);
-    EXPECT_EQ(NewBookDays, 45);
+    EXPECT_EQ(AppSession().params.corpName, QStringLiteral("城南图书馆 'A'"));
+    EXPECT_TRUE(AppSession().params.fineEnabled);
+    EXPECT_EQ(AppSession().params.bookFinePerDay, TMoney::fromUnits(1234));
+    EXPECT_EQ(AppSession().params.magzFinePerDay, TMoney::fromUnits(500));
+    EXPECT_FALSE(AppSession().params.overdueWarning);
+    EXPECT_EQ(AppSession().params.newBookDays, 45);
     const TSysParamValues stored = ReadSystemParameterRow(db());
     EXPECT_EQ(stored.tel, QStringLiteral("010-1234"));
     EXPECT_EQ(stored.perFine, TMoney::fromUnits(1234));
     EXPECT_EQ(stored.inDay, 45);
 }
 
-TEST_P(ParametersTest, BadValuesAreRefusedAndTheGlobalsStayAsTheyWere)
+TEST_P(ParametersTest, BadValuesAreRefusedAndTheSessionStaysAsItWas)
 {
     struct Case {
         const char* what;
@@ -115,9 +116,9 @@ TEST_P(ParametersTest, BadValuesAreRefusedAndTheGlobalsStayAsTheyWere)
         EXPECT_TRUE(w.isVisible());
         ASSERT_FALSE(seam.shown.isEmpty());
         EXPECT_TRUE(seam.lastText().startsWith(c.message)) << seam.lastText().toStdString();
-        EXPECT_EQ(CorpName, kAppTitle);
-        EXPECT_EQ(NewBookDays, ReadSystemParameterRow(db()).inDay);
-        EXPECT_NE(NewBookDays, 60);
+        EXPECT_EQ(AppSession().params.corpName, kAppTitle);
+        EXPECT_EQ(AppSession().params.newBookDays, ReadSystemParameterRow(db()).inDay);
+        EXPECT_NE(AppSession().params.newBookDays, 60);
     }
 }
 
@@ -157,16 +158,17 @@ TEST_P(ParametersTest, ASaveOverARowAnotherWorkstationChangedIsRefusedWhole)
         EXPECT_EQ(save.outcome, c.outcome);
         if (c.outcome == TSysParamSave::Saved) {
             EXPECT_EQ(ReadSystemParameterRow(db()), mine);
-            EXPECT_EQ(CorpName, mine.corpName);
+            EXPECT_EQ(save.saved, mine.libraryParams());
+            EXPECT_EQ(save.saved.corpName, mine.corpName);
             continue;
         }
         EXPECT_EQ(save.message, QStringLiteral("系统参数已被其他工作站修改，本次修改没有保存！"));
-        // Nothing of this save is in the row nor in the globals.
+        // Nothing of this save is in the row nor in what it returns for the session.
         if (gone)
             EXPECT_FALSE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM AcctInfo")).toInt());
         else
             EXPECT_EQ(ReadSystemParameterRow(db()), before);
-        EXPECT_TRUE(CorpName.isEmpty());
+        EXPECT_EQ(save.saved, TLibraryParams());
         EXPECT_FALSE(Db().inTransaction());
     }
 }
@@ -197,7 +199,7 @@ TEST_P(ParametersTest, TheSecondOfTwoOpenWindowsIsToldAndMayReadTheParametersAga
     EXPECT_EQ(seam.shown.first().text, asked);
     EXPECT_EQ(seam.shown.first().buttons, unsigned(mbYes | mbNo));
     EXPECT_EQ(ReadSystemParameterRow(db()), theirs);
-    EXPECT_TRUE(CorpName.isEmpty());
+    EXPECT_TRUE(AppSession().params.corpName.isEmpty());
     SaveLook(w, QStringLiteral("parameter-changed.png"));
     // Yes: the other workstation's values are shown, and a save over them goes through.
     seam.answers = {mbYes};
@@ -212,8 +214,8 @@ TEST_P(ParametersTest, TheSecondOfTwoOpenWindowsIsToldAndMayReadTheParametersAga
     EXPECT_FALSE(w.isVisible());
     theirs.corpName = QStringLiteral("城东分馆");
     EXPECT_EQ(ReadSystemParameterRow(db()), theirs);
-    EXPECT_EQ(CorpName, theirs.corpName);
-    EXPECT_EQ(BookFinePerDay, TMoney::fromUnits(3000));
+    EXPECT_EQ(AppSession().params.corpName, theirs.corpName);
+    EXPECT_EQ(AppSession().params.bookFinePerDay, TMoney::fromUnits(3000));
 }
 
 TEST_P(ParametersTest, TextTheDatabaseCannotStoreIsRefusedNamingItsBox)
@@ -232,7 +234,7 @@ TEST_P(ParametersTest, TextTheDatabaseCannotStoreIsRefusedNamingItsBox)
     EXPECT_TRUE(w.EditTel->hasFocus());
     EXPECT_EQ(Db().transactionCount(), transactions);
     EXPECT_TRUE(ReadSystemParameterRow(db()).tel.isEmpty());
-    EXPECT_EQ(CorpName, kAppTitle);
+    EXPECT_EQ(AppSession().params.corpName, kAppTitle);
 }
 
 TEST_P(ParametersTest, TheFineSwitchEnablesOnlyTheBookRate)

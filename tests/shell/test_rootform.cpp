@@ -4,6 +4,7 @@
 #include "GuiScript.h"
 #include "ScriptedSeam.h"
 #include "uBaseD.h"
+#include "uMessages.h"
 #include "uPublic.h"
 
 #include <QLineEdit>
@@ -138,6 +139,58 @@ TEST(MessageBoxes, InformationAndExitQuestionLookAsTheProgramShowsThem)
     EXPECT_EQ(q.icon, TMsgIcon::Question);
     EXPECT_EQ(q.buttons, unsigned(mbYes | mbNo));
     EXPECT_EQ(q.defaultButton, mbNo);
+}
+
+// What a rule decided is said as the program's boxes say it: a notice, a warning and a refusal
+// in the information box, a question with its caption, buttons and default; the answer gives
+// the consent the rule is called again with.
+TEST(MessageBoxes, ADecisionIsSaidInTheBoxOfItsKind)
+{
+    struct Case {
+        const char* what;
+        TDecision decision;
+        TMsgButton answer;    // mbNone: the default, what Enter answers
+        TMsgIcon icon;
+        QString caption;
+        unsigned buttons;
+        TMsgButton defaultButton;
+        unsigned consent;
+    };
+    TDecision noByDefault = TDecision::question(QStringLiteral("是否删除？"), QStringLiteral("提示！"), 4);
+    noByDefault.defaultYes = false;
+    noByDefault.onNo = 8;
+    const Case cases[] = {
+        {"notice", TDecision::notice(QStringLiteral("罚款成功!")), mbNone, TMsgIcon::Information, QStringLiteral("信息"), mbOk, mbOk, 0},
+        {"warning", TDecision::warning(QStringLiteral("此书照常归还!")), mbNone, TMsgIcon::Information, QStringLiteral("信息"), mbOk,
+         mbOk, 0},
+        {"refusal", TDecision::refusal(QStringLiteral("不能借出!")), mbNone, TMsgIcon::Information, QStringLiteral("信息"), mbOk, mbOk,
+         0},
+        {"yes", TDecision::question(QStringLiteral("是否预约？"), QStringLiteral("确认"), 1), mbYes, TMsgIcon::Question,
+         QStringLiteral("确认"), mbYes | mbNo, mbYes, 1},
+        {"no", TDecision::question(QStringLiteral("是否预约？"), QStringLiteral("确认"), 1), mbNo, TMsgIcon::Question,
+         QStringLiteral("确认"), mbYes | mbNo, mbYes, 0},
+        {"OK", TDecision::question(QStringLiteral("是否再借？"), QStringLiteral("提示！"), 2, true), mbOk, TMsgIcon::Question,
+         QStringLiteral("提示！"), mbOk | mbCancel, mbOk, 2},
+        {"cancel", TDecision::question(QStringLiteral("是否再借？"), QStringLiteral("提示！"), 2, true), mbCancel, TMsgIcon::Question,
+         QStringLiteral("提示！"), mbOk | mbCancel, mbOk, 0},
+        {"Enter on No", noByDefault, mbNone, TMsgIcon::Question, QStringLiteral("提示！"), mbYes | mbNo, mbNo, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TScriptedSeam seam;
+        if (c.answer != mbNone)
+            seam.answers = {c.answer};
+        EXPECT_EQ(SayDecision(c.decision), c.consent);
+        ASSERT_EQ(seam.shown.size(), 1);
+        EXPECT_EQ(seam.shown[0].text, c.decision.text);
+        EXPECT_EQ(seam.shown[0].icon, c.icon);
+        EXPECT_EQ(seam.shown[0].caption, c.caption);
+        EXPECT_EQ(seam.shown[0].buttons, c.buttons);
+        EXPECT_EQ(seam.shown[0].defaultButton, c.defaultButton);
+    }
+    TScriptedSeam seam;
+    EXPECT_EQ(SayDecision(TDecision()), 0u);
+    EXPECT_TRUE(seam.shown.isEmpty());
 }
 
 TEST(MessageBoxes, EnterOnTheRealExitQuestionAnswersNo)

@@ -4,6 +4,7 @@
 // operator without the right to change them.
 
 #include "AppDbTest.h"
+#include "uAppSession.h"
 #include "uClassTable.h"
 #include "uSeedData.h"
 #include "uSortSet.h"
@@ -24,7 +25,7 @@ protected:
         AppDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        OperatorCode = TSeedData::AdminCode();   // holds every right
+        AppSession().operatorCode = TSeedData::AdminCode();   // holds every right
         db().exec(QStringLiteral("DELETE FROM Type"));
         // Two top-level classes, a third level under 0003, and two rows whose parent is
         // missing (0007 does not exist).
@@ -42,7 +43,7 @@ protected:
     }
     void TearDown() override
     {
-        OperatorCode.clear();
+        AppSession().operatorCode.clear();
         AppDbTest::TearDown();
     }
     // zhang holds every right but 图书类别 (or that one too).
@@ -400,7 +401,7 @@ TEST_P(SortSetTest, F1ShowsTheClassTreesHelpPage)
 TEST_P(SortSetTest, WithoutTheClassRightTheTreeOnlyChooses)
 {
     addZhang(false);
-    OperatorCode = QStringLiteral("zhang");
+    AppSession().operatorCode = QStringLiteral("zhang");
     auto w = showTree();
     EXPECT_FALSE(w->MayChangeClasses());
     for (QToolButton* b : {w->TbtAdd, w->TbtEdit, w->TbtDelete})
@@ -434,7 +435,7 @@ TEST_P(SortSetTest, WithoutTheClassRightTheTreeOnlyChooses)
 TEST_P(SortSetTest, AChangeRefusesWhenTheRightWasTakenAfterTheTreeOpened)
 {
     addZhang(true);
-    OperatorCode = QStringLiteral("zhang");
+    AppSession().operatorCode = QStringLiteral("zhang");
     struct Case {
         const char* what;
         QToolButton* TFrmSortSet::*button;

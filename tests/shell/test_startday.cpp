@@ -47,16 +47,8 @@ TEST(Splash, HoldsTheStartForTheSetTimeAndHides)
 namespace {
 class BusinessDateTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        SetComputerDate(QDate(2024, 2, 29));
-        BusinessDate = QDate();
-    }
-    void TearDown() override
-    {
-        SetComputerDate({});
-        BusinessDate = QDate();
-    }
+    void SetUp() override { SetComputerDate(QDate(2024, 2, 29)); }
+    void TearDown() override { SetComputerDate({}); }
 };
 } // namespace
 
@@ -74,8 +66,8 @@ TEST_F(BusinessDateTest, ProposesTheComputerDateAndConfirmsTheShownDate)
     EXPECT_EQ(dlg.focusWidget(), dlg.BitBtn1);
     QTest::keyClick(dlg.BitBtn1, Qt::Key_Return);
     EXPECT_FALSE(dlg.isVisible());
-    EXPECT_EQ(BusinessDate, dlg.DTPDate->date());
-    EXPECT_NE(BusinessDate, QDate(2024, 2, 29));
+    EXPECT_EQ(dlg.ConfirmedDate, dlg.DTPDate->date());
+    EXPECT_NE(dlg.ConfirmedDate, QDate(2024, 2, 29));
 }
 
 TEST_F(BusinessDateTest, TheCloseBoxConfirmsTheShownDateToo)
@@ -85,16 +77,15 @@ TEST_F(BusinessDateTest, TheCloseBoxConfirmsTheShownDateToo)
     dlg.DTPDate->setDate(QDate(2023, 12, 31));
     dlg.close();
     EXPECT_FALSE(dlg.isVisible());
-    EXPECT_EQ(BusinessDate, QDate(2023, 12, 31));
+    EXPECT_EQ(dlg.ConfirmedDate, QDate(2023, 12, 31));
 }
 
 TEST_F(BusinessDateTest, ConfirmBusinessDateShowsTheDialogModally)
 {
     TModalScript script;
     script.then<TFrmSysDate>([](TFrmSysDate* dlg) { QTest::mouseClick(dlg->BitBtn1, Qt::LeftButton); });
-    ConfirmBusinessDate();
+    EXPECT_EQ(ConfirmBusinessDate(), QDate(2024, 2, 29));
     EXPECT_FALSE(script.forcedClose());
-    EXPECT_EQ(BusinessDate, QDate(2024, 2, 29));
 }
 
 // ---- Screen lock --------------------------------------------------------------------------------
@@ -105,18 +96,17 @@ protected:
     void SetUp() override
     {
         SetPasswordCost(TPasswordCost::Minimal);
-        OperatorName = QStringLiteral("张三");
-        LoginPassword = HashPassword(QStringLiteral("Secret7"));
+        session.operatorName = QStringLiteral("张三");
+        session.loginPassword = HashPassword(QStringLiteral("Secret7"));
         SetTerminateAction([this] { ++terminated; });
     }
     void TearDown() override
     {
         SetTerminateAction({});
         SetPasswordCost(TPasswordCost::Interactive);
-        OperatorName.clear();
-        LoginPassword.clear();
     }
 
+    TSession session;
     TScriptedSeam seam;
     int terminated = 0;
 };
@@ -124,7 +114,7 @@ protected:
 
 TEST_F(ScreenLockTest, NamesTheOperatorAndOpensWithThePasswordInAnyCase)
 {
-    TFrmKeyPassword dlg;
+    TFrmKeyPassword dlg(session);
     ShowActive(dlg);
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("本系统已被  [张三]  挂起"));
     EXPECT_FALSE(dlg.windowFlags().testFlag(Qt::WindowCloseButtonHint));
@@ -149,7 +139,7 @@ TEST_F(ScreenLockTest, NamesTheOperatorAndOpensWithThePasswordInAnyCase)
 
 TEST_F(ScreenLockTest, NeitherEscNorTheCloseBoxNorAltF4LeavesIt)
 {
-    TFrmKeyPassword dlg;
+    TFrmKeyPassword dlg(session);
     ShowActive(dlg);
     QTest::keyClick(dlg.EditPass, Qt::Key_Escape);
     EXPECT_TRUE(dlg.isVisible());
@@ -165,8 +155,8 @@ TEST_F(ScreenLockTest, NeitherEscNorTheCloseBoxNorAltF4LeavesIt)
 
 TEST_F(ScreenLockTest, AnOperatorWithoutPasswordOpensWithAnEmptyBox)
 {
-    LoginPassword.clear();
-    TFrmKeyPassword dlg;
+    session.loginPassword.clear();
+    TFrmKeyPassword dlg(session);
     ShowActive(dlg);
     QTest::keyClicks(dlg.EditPass, QStringLiteral("x"));
     QTest::mouseClick(dlg.BtOK, Qt::LeftButton);
@@ -180,7 +170,7 @@ TEST_F(ScreenLockTest, ExitEndsTheProgramAtOnce)
 {
     TModalScript script;
     script.then<TFrmKeyPassword>([](TFrmKeyPassword* dlg) { QTest::mouseClick(dlg->BtExit, Qt::LeftButton); });
-    EXPECT_FALSE(LockSystem());
+    EXPECT_FALSE(LockSystem(session));
     EXPECT_FALSE(script.forcedClose());
     EXPECT_EQ(terminated, 1);
     EXPECT_TRUE(seam.shown.isEmpty());
@@ -193,7 +183,7 @@ TEST_F(ScreenLockTest, LockSystemReturnsOnceUnlocked)
         dlg->EditPass->setText(QStringLiteral("secret7"));
         QTest::mouseClick(dlg->BtOK, Qt::LeftButton);
     });
-    EXPECT_TRUE(LockSystem());
+    EXPECT_TRUE(LockSystem(session));
     EXPECT_FALSE(script.forcedClose());
     EXPECT_EQ(terminated, 0);
 }
@@ -210,15 +200,15 @@ protected:
 TEST_P(ParametersTest, TheFirstRunCreatesTheRowOfANewLibrary)
 {
     ASSERT_EQ(rows(), 0);
-    LoadSystemParameters(db());
+    const TLibraryParams p = LoadSystemParameters(db());
     EXPECT_EQ(rows(), 1);
-    EXPECT_EQ(CorpName, QStringLiteral("鸿川图书馆管理系统"));
-    EXPECT_EQ(BookFinePerDay, TMoney());
-    EXPECT_EQ(MagzFinePerDay, TMoney());
-    EXPECT_FALSE(FineEnabled);
-    EXPECT_TRUE(OverdueWarning);
-    EXPECT_TRUE(RepeatBorrowWarning);
-    EXPECT_EQ(NewBookDays, 30);
+    EXPECT_EQ(p.corpName, QStringLiteral("鸿川图书馆管理系统"));
+    EXPECT_EQ(p.bookFinePerDay, TMoney());
+    EXPECT_EQ(p.magzFinePerDay, TMoney());
+    EXPECT_FALSE(p.fineEnabled);
+    EXPECT_TRUE(p.overdueWarning);
+    EXPECT_TRUE(p.repeatBorrowWarning);
+    EXPECT_EQ(p.newBookDays, 30);
 
     LoadSystemParameters(db());
     EXPECT_EQ(rows(), 1);
@@ -230,29 +220,30 @@ TEST_P(ParametersTest, ReadsTheStoredRow)
                              "VALUES (?, ?, ?, ?, ?, ?, ?)"),
               {QStringLiteral("城东图书馆"), true, false, false, QVariant::fromValue(TMoney::fromUnits(1500)),
                QVariant::fromValue(TMoney::fromUnits(2)), 45});
-    LoadSystemParameters(db());
+    const TLibraryParams p = LoadSystemParameters(db());
     EXPECT_EQ(rows(), 1);
-    EXPECT_EQ(CorpName, QStringLiteral("城东图书馆"));
-    EXPECT_EQ(BookFinePerDay, TMoney::fromUnits(1500));
-    EXPECT_EQ(MagzFinePerDay, TMoney::fromUnits(2));
-    EXPECT_TRUE(FineEnabled);
-    EXPECT_FALSE(OverdueWarning);
-    EXPECT_FALSE(RepeatBorrowWarning);
-    EXPECT_EQ(NewBookDays, 45);
+    EXPECT_EQ(p.corpName, QStringLiteral("城东图书馆"));
+    EXPECT_EQ(p.bookFinePerDay, TMoney::fromUnits(1500));
+    EXPECT_EQ(p.magzFinePerDay, TMoney::fromUnits(2));
+    EXPECT_TRUE(p.fineEnabled);
+    EXPECT_FALSE(p.overdueWarning);
+    EXPECT_FALSE(p.repeatBorrowWarning);
+    EXPECT_EQ(p.newBookDays, 45);
 }
 
 TEST_P(ParametersTest, TwoWorkstationsStartingAtOnceLeaveOneRow)
 {
     auto other = testDb().openAnother();
     // Both find the table empty; the other one creates the row first and renames the library.
-    ASSERT_FALSE(ReadSystemParameters(db()));
-    ASSERT_FALSE(ReadSystemParameters(*other));
+    TLibraryParams p;
+    ASSERT_FALSE(ReadSystemParameters(db(), &p));
+    ASSERT_FALSE(ReadSystemParameters(*other, &p));
     CreateSystemParameters(*other);
     other->exec(QStringLiteral("UPDATE AcctInfo SET CorpName = ?"), QVariantList{QStringLiteral("城西图书馆")});
     CreateSystemParameters(db());
     EXPECT_EQ(rows(), 1);
-    ASSERT_TRUE(ReadSystemParameters(db()));
-    EXPECT_EQ(CorpName, QStringLiteral("城西图书馆"));
+    ASSERT_TRUE(ReadSystemParameters(db(), &p));
+    EXPECT_EQ(p.corpName, QStringLiteral("城西图书馆"));
 
     // The whole load on both, in either order, keeps the one row.
     LoadSystemParameters(*other);
@@ -273,6 +264,7 @@ TEST_P(StartOfDayTest, LoginDateOperatorAndParametersInThisOrder)
     SetComputerDate(QDate(2024, 5, 20));
     QWidget mainWindow;
     mainWindow.setWindowTitle(QStringLiteral("鸿川图书馆管理系统"));
+    TSession session;
     QStringList order;
     TModalScript script;
     script.then<TFrmLogin>([&](TFrmLogin* dlg) {
@@ -282,22 +274,22 @@ TEST_P(StartOfDayTest, LoginDateOperatorAndParametersInThisOrder)
     });
     script.then<TFrmSysDate>([&](TFrmSysDate* dlg) {
         order << dlg->windowTitle();
-        EXPECT_EQ(OperatorCode, QStringLiteral("Admin"));
-        EXPECT_EQ(CorpName, QString());   // the parameters come after the date
+        EXPECT_EQ(session.operatorCode, QStringLiteral("Admin"));
+        EXPECT_EQ(session.params.corpName, QString());   // the parameters come after the date
         dlg->DTPDate->setDate(QDate(2024, 5, 21));
         QTest::mouseClick(dlg->BitBtn1, Qt::LeftButton);
     });
-    EXPECT_TRUE(RunStartOfDay(&mainWindow));
+    EXPECT_TRUE(RunStartOfDay(&mainWindow, &session));
     EXPECT_TRUE(script.finished());
     EXPECT_FALSE(script.forcedClose());
     EXPECT_EQ(order, (QStringList{QStringLiteral("用户登陆"), QStringLiteral("业务日期")}));
-    EXPECT_EQ(OperatorCode, QStringLiteral("Admin"));
-    EXPECT_EQ(OperatorName, QStringLiteral("系统管理员"));
-    EXPECT_EQ(LoginPassword, QString());
-    EXPECT_EQ(BusinessDate, QDate(2024, 5, 21));
-    EXPECT_EQ(CorpName, QStringLiteral("鸿川图书馆管理系统"));
-    EXPECT_TRUE(OverdueWarning);
-    EXPECT_EQ(mainWindow.windowTitle(), CorpName);
+    EXPECT_EQ(session.operatorCode, QStringLiteral("Admin"));
+    EXPECT_EQ(session.operatorName, QStringLiteral("系统管理员"));
+    EXPECT_EQ(session.loginPassword, QString());
+    EXPECT_EQ(session.businessDate, QDate(2024, 5, 21));
+    EXPECT_EQ(session.params.corpName, QStringLiteral("鸿川图书馆管理系统"));
+    EXPECT_TRUE(session.params.overdueWarning);
+    EXPECT_EQ(mainWindow.windowTitle(), session.params.corpName);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM AcctInfo")).toInt(), 1);
     EXPECT_EQ(terminated, 0);
     EXPECT_TRUE(seam.shown.isEmpty());
@@ -306,14 +298,15 @@ TEST_P(StartOfDayTest, LoginDateOperatorAndParametersInThisOrder)
 TEST_P(StartOfDayTest, CancelAtTheLoginEndsTheProgramWithoutAQuestion)
 {
     QWidget mainWindow;
+    TSession session;
     TModalScript script;
     script.then<TFrmLogin>([](TFrmLogin* dlg) { QTest::keyClick(dlg->CmbId, Qt::Key_Escape); });
-    EXPECT_FALSE(RunStartOfDay(&mainWindow));
+    EXPECT_FALSE(RunStartOfDay(&mainWindow, &session));
     EXPECT_TRUE(script.finished());
     EXPECT_FALSE(script.forcedClose());   // no date dialog followed
     EXPECT_EQ(terminated, 1);
-    EXPECT_EQ(OperatorCode, QString());
-    EXPECT_FALSE(BusinessDate.isValid());
+    EXPECT_EQ(session.operatorCode, QString());
+    EXPECT_FALSE(session.businessDate.isValid());
     EXPECT_TRUE(seam.shown.isEmpty());
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM AcctInfo")).toInt(), 0);
 }

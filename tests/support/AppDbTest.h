@@ -1,11 +1,12 @@
 #pragma once
 
 // Window tests on a throwaway database: the run's data module (Db()) points at the test
-// database, the message seam is scripted, and the business date is fixed.
+// database, the message seam is scripted, and the windows' session has a fixed business date.
 
 #include "GuiScript.h"
 #include "ScriptedSeam.h"
 #include "TestDb.h"
+#include "uAppSession.h"
 #include "uDMData.h"
 #include "uPublic.h"
 #include "uSchema.h"
@@ -21,8 +22,9 @@ protected:
         ASSERT_TRUE(m_dm.ADOConnection1.open(testDb().params(), &error)) << error.toStdString();
         m_dm.ADOConnection1.setColumnKinds(&TSchema::ColumnKind);
         DMData = &m_dm;
-        BusinessDate = QDate(2026, 6, 15);
-        OperatorName = QStringLiteral("测试员");
+        AppSession() = TSession();
+        AppSession().businessDate = QDate(2026, 6, 15);
+        AppSession().operatorName = QStringLiteral("测试员");
     }
     void TearDown() override
     {

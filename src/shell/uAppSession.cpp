@@ -1,0 +1,16 @@
+#include "uAppSession.h"
+
+namespace {
+TSession g_standIn;
+TSession* g_session = nullptr;
+} // namespace
+
+TSession& AppSession()
+{
+    return g_session ? *g_session : g_standIn;
+}
+
+void InstallAppSession(TSession* session)
+{
+    g_session = session;
+}
