@@ -525,14 +525,20 @@ QString TDbConnection::setupAfterOpen(QSqlDatabase& db)
         if (q.value(0).toString().compare(u"wal", Qt::CaseInsensitive) != 0)
             qCWarning(lcDb).noquote() << QStringLiteral("journal mode %1 kept for %2 (WAL refused)")
                                              .arg(q.value(0).toString(), m_params.path);
-        if (!run(QStringLiteral("PRAGMA synchronous=FULL")) || !run(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+        // A search reads a few thousand rows scattered over a large catalogue: 64 MB of pages
+        // kept by the connection spare it a read from the system for each.
+        if (!run(QStringLiteral("PRAGMA synchronous=FULL")) || !run(QStringLiteral("PRAGMA cache_size=-65536"))
+            || !run(QStringLiteral("SELECT count(*) FROM sqlite_master")))
             return q.lastError().text();
     } else {
         // Statements are kept prepared and run again; a plan made once for unknown values could
         // not use the partial indexes on open loans or the ranges of typed prefixes, so each run
         // is planned for its values.
+        // A statement's plan that walks an index until its first screen is full looks costly
+        // to the planner (as if it read the whole index), which would compile it to machine
+        // code first: far longer than the walk itself. No statement of the program gains by it.
         if (!run(QStringLiteral("SET client_min_messages TO WARNING")) || !run(QStringLiteral("SET datestyle TO ISO, YMD"))
-            || !run(QStringLiteral("SET plan_cache_mode TO force_custom_plan")))
+            || !run(QStringLiteral("SET plan_cache_mode TO force_custom_plan")) || !run(QStringLiteral("SET jit TO off")))
             return q.lastError().text();
     }
     return {};
