@@ -9,6 +9,7 @@
 #include "uBookData.h"
 #include "uBookDataEdit.h"
 #include "uCatalogueRules.h"
+#include "uContainsIndex.h"
 #include "uFindBook.h"
 #include "uBookMemo.h"
 #include "uBookMemo1.h"
@@ -736,10 +737,11 @@ TEST_P(BookDataTest, AFailedSearchLeavesTheListAsItWas)
     ShowActive(w);
     ASSERT_EQ(listed(w).size(), 3);
     // The title index gone: the title search fails with the engine's error.
-    db().execDirect(u"ALTER TABLE BookinfoGram RENAME TO BookinfoGramAway"_s);
+    const QString grams = TContainsIndex::GramTable(u"Bookinfo"_s);
+    db().execDirect(u"ALTER TABLE %1 RENAME TO GramsAway"_s.arg(grams));
     w.Editcode->setText(u"据库"_s);
     QTest::keyClick(w.Editcode, Qt::Key_Return);
-    db().execDirect(u"ALTER TABLE BookinfoGramAway RENAME TO BookinfoGram"_s);
+    db().execDirect(u"ALTER TABLE GramsAway RENAME TO %1"_s.arg(grams));
     EXPECT_EQ(seam.texts().size(), 1);
     EXPECT_TRUE(w.ADOqData->Active());
     EXPECT_EQ(listed(w).size(), 3);

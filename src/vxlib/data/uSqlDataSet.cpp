@@ -190,6 +190,7 @@ void TSqlDataSet::SetPagedStatement(const TPagedStatement& st, int pageSize)
     SetSQL(st.sql, st.values);
     SetOrderBy(st.orderBy);
     SetPaging(st.key, pageSize);
+    SetNotNull(st.notNull);
 }
 
 QString TSqlDataSet::SQL() const
@@ -1023,6 +1024,7 @@ std::vector<TSqlDataSet::PageColumn> TSqlDataSet::orderColumnsByName(const QStri
 {
     // Before the result's columns are known: names only, checked as identifiers.
     const QStringList keys = SplitFieldNames(m_pageKeyNames);
+    const QStringList notNull = SplitFieldNames(m_notNullNames);
     std::vector<PageColumn> out;
     const auto has = [&out](const QString& name) {
         return std::any_of(out.begin(), out.end(), [&](const PageColumn& c) { return c.column.compare(name, Qt::CaseInsensitive) == 0; });
@@ -1030,7 +1032,8 @@ std::vector<TSqlDataSet::PageColumn> TSqlDataSet::orderColumnsByName(const QStri
     for (const auto& [name, desc] : parseOrder(order)) {
         checkIdentifier(name, this);
         if (!has(name))
-            out.push_back({name, -1, ftUnknown, desc, !keys.contains(name, Qt::CaseInsensitive)});
+            out.push_back({name, -1, ftUnknown, desc,
+                           !keys.contains(name, Qt::CaseInsensitive) && !notNull.contains(name, Qt::CaseInsensitive)});
     }
     for (const QString& k : keys)
         if (!has(k))
@@ -1049,6 +1052,7 @@ std::vector<TSqlDataSet::PageColumn> TSqlDataSet::pageColumnsOf(const QString& o
     for (const TField* k : keys)
         if (!usableColumn(k))
             DatabaseError(QStringLiteral("字段“%1”不能作为分页读取的关键字段").arg(k->FieldName()), this);
+    const QStringList notNullNames = SplitFieldNames(m_notNullNames);
     for (const auto& [name, desc] : parseOrder(order)) {
         const TField* f = FieldByName(name);
         if (!usableColumn(f))
@@ -1056,7 +1060,8 @@ std::vector<TSqlDataSet::PageColumn> TSqlDataSet::pageColumnsOf(const QString& o
         if (has(f->ValueIndex()))
             continue;
         const bool isKey = std::find(keys.begin(), keys.end(), f) != keys.end();
-        out.push_back({m_columnNames[f->ValueIndex()], f->ValueIndex(), f->DataType(), desc, !isKey});
+        const bool notNull = notNullNames.contains(f->FieldName(), Qt::CaseInsensitive);
+        out.push_back({m_columnNames[f->ValueIndex()], f->ValueIndex(), f->DataType(), desc, !isKey && !notNull});
     }
     for (const TField* k : keys)
         if (!has(k->ValueIndex()))

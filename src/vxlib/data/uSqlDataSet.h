@@ -71,6 +71,7 @@ struct TPagedStatement {
     QVariantList values;
     QString orderBy;
     QString key;
+    QString notNull = {};   // order columns the statement never gives a null in (see TSqlDataSet::SetNotNull)
 };
 
 class TSqlDataSet : public TDataSet {
@@ -150,6 +151,9 @@ public:
     bool Paged() const { return m_pageSize > 0; }
     int PageSize() const { return m_pageSize; }
     QString PageKeyFields() const { return m_pageKeyNames; }
+    // Order columns (result names) the statement never gives a null in, besides the key's:
+    // PostgreSQL then reads the rows in one part, not the nulls apart. Set before Open.
+    void SetNotNull(const QString& fields) { m_notNullNames = fields; }
     // Reads at most this many rows (0: no limit), in either mode; the rows beyond are not there.
     void SetMaxRows(int rows) { m_maxRows = std::max(rows, 0); }
     int MaxRows() const { return m_maxRows; }
@@ -286,6 +290,7 @@ private:
 
     int m_pageSize = 0;                      // 0: not paged
     QString m_pageKeyNames;
+    QString m_notNullNames;
     int m_maxRows = 0;
     QStringList m_columnNames;               // per value index: the result column, empty when not usable in SQL
     std::vector<PageColumn> m_pageColumns;   // order columns, then the key
