@@ -1,5 +1,6 @@
 #include "uDbEngine.h"
 
+#include "uDbBackground.h"
 #include "uDbLog.h"
 #include "uMoney.h"
 
@@ -429,6 +430,14 @@ TDbConnection::~TDbConnection()
     close();
 }
 
+void TDbConnection::readInBackground(const QString& sql, const QVariantList& values, QObject* context,
+                                     std::function<void(const QVariantList& row, const QString& error)> done)
+{
+    if (!m_background)
+        m_background = std::make_unique<TDbBackgroundReader>(m_params);
+    m_background->Read(sql, values, context, std::move(done));
+}
+
 QSqlDatabase TDbConnection::database() const
 {
     return QSqlDatabase::database(m_current, false);
@@ -571,6 +580,7 @@ bool TDbConnection::createSqlite(const QString& path, QString* error)
 
 void TDbConnection::close()
 {
+    m_background.reset();
     m_statements->clear();
     m_inTransaction = false;
     m_lost = false;

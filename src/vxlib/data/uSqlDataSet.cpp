@@ -1335,28 +1335,29 @@ QStringList TSqlDataSet::FirstPageSQL()
     return out;
 }
 
-void TSqlDataSet::ensureTotals()
+QString TSqlDataSet::totalsQuery(std::vector<const TField*>* fields) const
 {
-    if (m_totalsValid)
-        return;
     QStringList columns{QStringLiteral("count(*)")};
     QStringList summed;
-    std::vector<const TField*> fields;
     for (const QString& name : std::as_const(m_sumFields)) {
         const TField* f = FindField(name);
         if (!usableColumn(f) || !IsNumericType(f->DataType()) || summed.contains(m_columnNames[f->ValueIndex()]))
             continue;
         summed << m_columnNames[f->ValueIndex()];
         columns << QStringLiteral("sum(%1)").arg(summed.last());
-        fields.push_back(f);
+        fields->push_back(f);
     }
-    auto q = m_conn->exec(totalsSql(columns, summed), m_params);
+    return totalsSql(columns, summed);
+}
+
+void TSqlDataSet::storeTotals(const QVariantList& row, const std::vector<const TField*>& fields)
+{
     m_totalCount = 0;
     m_totalSums.clear();
-    if (q.next()) {
-        m_totalCount = q.value(0).toInt();
+    if (!row.isEmpty()) {
+        m_totalCount = row.value(0).toInt();
         for (size_t i = 0; i < fields.size(); ++i) {
-            const QVariant v = q.value(int(i) + 1);
+            const QVariant v = row.value(int(i) + 1);
             QVariant sum;
             if (v.isValid() && !v.isNull()) {
                 if (isMoneyType(fields[i]->DataType()))
@@ -1370,6 +1371,77 @@ void TSqlDataSet::ensureTotals()
         }
     }
     m_totalsValid = true;
+}
+
+void TSqlDataSet::ensureTotals()
+{
+    if (m_totalsValid)
+        return;
+    std::vector<const TField*> fields;
+    const QString sql = totalsQuery(&fields);
+    auto q = m_conn->exec(sql, m_params);
+    QVariantList row;
+    if (q.next())
+        for (size_t i = 0; i <= fields.size(); ++i)
+            row << q.value(int(i));
+    storeTotals(row, fields);
+}
+
+bool TSqlDataSet::TotalsKnown()
+{
+    if (!CanFetchMore() || FilterActive() || m_maxRows > 0)
+        return true;
+    if (m_totalsFailed && m_totalsSerial == m_fetchSerial)
+        return true;
+    if (!m_totalsValid)
+        return false;
+    // Every sum asked for is there.
+    for (const QString& name : std::as_const(m_sumFields))
+        if (const TField* f = FindField(name); usableColumn(f) && IsNumericType(f->DataType()) && !m_totalSums.contains(name.toLower()))
+            return false;
+    return true;
+}
+
+void TSqlDataSet::ReadTotalsLater(std::function<void()> ready)
+{
+    if (TotalsKnown()) {
+        ready();
+        return;
+    }
+    m_totalsWaiting.push_back(std::move(ready));
+    if (m_totalsAsked && m_totalsSerial == m_fetchSerial)
+        return;
+    m_totalsAsked = true;
+    m_totalsFailed = false;
+    m_totalsSerial = m_fetchSerial;
+    std::vector<const TField*> fields;
+    const QString sql = totalsQuery(&fields);
+    QStringList names;
+    for (const TField* f : fields)
+        names << f->FieldName();
+    if (!m_totalsContext)
+        m_totalsContext = std::make_unique<QObject>();
+    const quint32 serial = m_fetchSerial;
+    m_conn->readInBackground(sql, m_params, m_totalsContext.get(), [this, serial, names](const QVariantList& row, const QString& error) {
+        // The answer of a statement read before: the rows have been read anew since.
+        if (serial != m_fetchSerial || !Active())
+            return;
+        m_totalsAsked = false;
+        if (!error.isEmpty()) {
+            m_totalsFailed = true;
+        } else {
+            std::vector<const TField*> summed;
+            for (const QString& name : names)
+                if (const TField* f = FindField(name))
+                    summed.push_back(f);
+            if (int(summed.size()) == names.size())
+                storeTotals(row, summed);
+        }
+        std::vector<std::function<void()>> waiting;
+        waiting.swap(m_totalsWaiting);
+        for (const auto& f : waiting)
+            f();
+    });
 }
 
 int TSqlDataSet::TotalCount()

@@ -51,6 +51,7 @@
 #include "uDbEngine.h"
 
 #include <QHash>
+#include <QObject>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -167,6 +168,12 @@ public:
     QString CountSQL() const;
     int TotalCount() override;
     QVariant TotalSum(const TField* field) override;
+    // The figures of a statement with rows left to read come from the aggregate query, which
+    // ReadTotalsLater runs on the connection's background reader
+    // (TDbConnection::readInBackground). A client filter or a row limit has none: TotalCount
+    // reads the rows there, as when the background read failed (it reports the error then).
+    bool TotalsKnown() override;
+    void ReadTotalsLater(std::function<void()> ready) override;
 
 protected:
     void InternalInitFieldDefs() override;
@@ -300,6 +307,15 @@ private:
     bool m_more = false;                     // rows may remain unread
     QSet<QString> m_seenKeys;                // keys read, so a row read twice is kept once
     QStringList m_sumFields;
+    // The aggregate query of the count and the SetSumFields' sums: its columns, with the fields
+    // summed in the order of the sums.
+    QString totalsQuery(std::vector<const TField*>* fields) const;
+    void storeTotals(const QVariantList& row, const std::vector<const TField*>& fields);
+    std::unique_ptr<QObject> m_totalsContext;            // the background answers' receiver
+    std::vector<std::function<void()>> m_totalsWaiting;
+    bool m_totalsAsked = false;                          // of the statement read m_totalsSerial
+    bool m_totalsFailed = false;
+    quint32 m_totalsSerial = 0;
     bool m_totalsValid = false;
     int m_totalCount = 0;
     QHash<QString, QVariant> m_totalSums;    // by field name in lower case
