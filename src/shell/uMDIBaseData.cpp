@@ -1,6 +1,7 @@
 #include "uMDIBaseData.h"
 
 #include "uDMData.h"
+#include "uDataSetModel.h"
 #include "uExcelExport.h"
 #include "uGridLayout.h"
 #include "uListGrid.h"
@@ -76,6 +77,8 @@ TMDIBaseData::TMDIBaseData(QWidget* parent)
 
     auto grid = std::make_unique<TTableListGrid>(DSData, this, "DBGrid1");
     grid->View()->setStyleSheet(QStringLiteral("QTableView { gridline-color: %1; }").arg(clNavy.name()));
+    // The footer's figures of rows not read yet follow the first screen from the background.
+    grid->Model()->setTotalsInBackground(true);
     m_grid = std::move(grid);
     DBGrid1 = m_grid.get();
     DBGrid1->OnDblClick = [this] { RunGuarded([this] { DBGrid1DblClick(); }); };
