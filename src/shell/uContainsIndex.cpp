@@ -15,13 +15,16 @@ bool isLite(TDbEngine engine)
 }
 
 // The indexed columns.
+// A code's pieces are its endings: codes are short and made of few characters (digits), so that
+// any pair of them is common, where the endings beginning with a word are the codes holding it.
 struct TIndexedColumn {
     const char* table;
     const char* column;
+    bool endings = false;
 };
 constexpr TIndexedColumn kColumns[] = {
-    {"Bookinfo", "Name"},   {"Magzinfo", "Name"}, {"Readerinfo", "Name"}, {"Bookinfo", "Writer"},
-    {"Magzinfo", "Writer"}, {"Bookinfo", "Code"}, {"Magzinfo", "Code"},   {"Readerinfo", "Code"},
+    {"Bookinfo", "Name"},         {"Magzinfo", "Name"},         {"Readerinfo", "Name"},         {"Bookinfo", "Writer"},
+    {"Magzinfo", "Writer"},       {"Bookinfo", "Code", true},   {"Magzinfo", "Code", true},   {"Readerinfo", "Code", true},
 };
 
 // The loan tables with the reservations' index, and their items.
@@ -55,8 +58,10 @@ QString lowerOf(const QString& expr, TDbEngine engine)
 
 // The pieces of the lower-case text expression `low`: every character and every pair of
 // neighbouring characters, one row each (Gram).
-QString piecesOf(const QString& low)
+QString piecesOf(const QString& low, bool endings = false)
 {
+    if (endings)
+        return QStringLiteral("SELECT substr(%1, p.N) AS Gram FROM GramPos p WHERE p.N <= length(%1)").arg(low);
     return QStringLiteral("SELECT substr(%1, p.N, 1) AS Gram FROM GramPos p WHERE p.N <= length(%1) "
                           "UNION SELECT substr(%1, p.N, 2) FROM GramPos p WHERE p.N < length(%1)")
         .arg(low);
@@ -122,7 +127,7 @@ QStringList addText(const TIndexedColumn& c, const QString& value, TDbEngine eng
     return {QStringLiteral("INSERT INTO %1 (Low, N) SELECT %2, 1 WHERE %3 <> '' ON CONFLICT (Low) DO UPDATE SET N = %1.N + 1")
                 .arg(texts, low, value),
             QStringLiteral("INSERT INTO %1 (Gram, Low) SELECT x.Gram, %2 FROM (%3) x WHERE EXISTS (SELECT 1 FROM %4 WHERE Low = %2 AND N = 1)")
-                .arg(TContainsIndex::GramTable(latin(c.table), latin(c.column)), low, piecesOf(low), texts)};
+                .arg(TContainsIndex::GramTable(latin(c.table), latin(c.column)), low, piecesOf(low, c.endings), texts)};
 }
 
 QStringList removeText(const TIndexedColumn& c, const QString& value, TDbEngine engine)
@@ -131,7 +136,7 @@ QStringList removeText(const TIndexedColumn& c, const QString& value, TDbEngine 
     const QString low = lowerOf(value, engine);
     return {QStringLiteral("UPDATE %1 SET N = N - 1 WHERE Low = %2").arg(texts, low),
             QStringLiteral("DELETE FROM %1 WHERE Low = %2 AND Gram IN (%3) AND EXISTS (SELECT 1 FROM %4 WHERE Low = %2 AND N <= 0)")
-                .arg(TContainsIndex::GramTable(latin(c.table), latin(c.column)), low, piecesOf(low), texts),
+                .arg(TContainsIndex::GramTable(latin(c.table), latin(c.column)), low, piecesOf(low, c.endings), texts),
             QStringLiteral("DELETE FROM %1 WHERE Low = %2 AND N <= 0").arg(texts, low)};
 }
 
@@ -309,7 +314,25 @@ QString piece(const QList<uint>& u, qsizetype at, qsizetype n)
     return QString::fromUcs4(reinterpret_cast<const char32_t*>(u.constData()) + at, n);
 }
 
-TLowered lowered(TDbConnection& conn, const QString& gramTable, const QString& text)
+// The smallest text after every text that begins with `prefix`; empty when there is none.
+QString afterPrefix(const QString& prefix)
+{
+    QList<uint> u = characters(prefix);
+    while (!u.isEmpty()) {
+        uint c = u.last();
+        if (c < 0x10FFFF) {
+            ++c;
+            if (c >= 0xD800 && c <= 0xDFFF)   // no surrogates in text
+                c = 0xE000;
+            u.last() = c;
+            return QString::fromUcs4(reinterpret_cast<const char32_t*>(u.constData()), u.size());
+        }
+        u.removeLast();
+    }
+    return {};
+}
+
+TLowered lowered(TDbConnection& conn, const QString& gramTable, const QString& text, bool countPairs)
 {
     // The engine's lower case may have more characters than the text (a letter lowered into
     // two): pairs are counted as far as the program's lower case reaches, which is no shorter.
@@ -317,7 +340,7 @@ TLowered lowered(TDbConnection& conn, const QString& gramTable, const QString& t
     const QString word = QStringLiteral("lower(CAST(? AS TEXT))");
     QStringList columns{word};
     QVariantList values{text};
-    for (qsizetype i = 1; i < n && n > 2; ++i) {
+    for (qsizetype i = 1; countPairs && i < n && n > 2; ++i) {
         columns << QStringLiteral("(SELECT count(*) FROM (SELECT 1 FROM %1 WHERE Gram = substr(%2, %3, 2) LIMIT %4) x%3)")
                        .arg(gramTable, word)
                        .arg(i)
@@ -434,9 +457,13 @@ void TContainsIndex::Rebuild(TDbConnection& conn)
         const QString low = lowerOf(QStringLiteral("k.") + latin(c.column), engine);
         conn.execDirect(QStringLiteral("INSERT INTO %1 (Low, N) SELECT %2, count(*) FROM %3 k WHERE k.%4 <> '' GROUP BY %2 ORDER BY 1")
                             .arg(texts, low, latin(c.table), latin(c.column)));
-        conn.execDirect(QStringLiteral("INSERT INTO %1 (Gram, Low) SELECT substr(d.Low, p.N, 1), d.Low FROM %2 d JOIN GramPos p ON p.N <= length(d.Low) "
-                                       "UNION SELECT substr(d.Low, p.N, 2), d.Low FROM %2 d JOIN GramPos p ON p.N < length(d.Low) ORDER BY 1, 2")
-                            .arg(grams, texts));
+        conn.execDirect(c.endings ? QStringLiteral("INSERT INTO %1 (Gram, Low) SELECT substr(d.Low, p.N), d.Low FROM %2 d "
+                                                   "JOIN GramPos p ON p.N <= length(d.Low) ORDER BY 1, 2")
+                                        .arg(grams, texts)
+                                  : QStringLiteral("INSERT INTO %1 (Gram, Low) SELECT substr(d.Low, p.N, 1), d.Low FROM %2 d "
+                                                   "JOIN GramPos p ON p.N <= length(d.Low) UNION SELECT substr(d.Low, p.N, 2), d.Low "
+                                                   "FROM %2 d JOIN GramPos p ON p.N < length(d.Low) ORDER BY 1, 2")
+                                        .arg(grams, texts));
         conn.execDirect(QStringLiteral("ANALYZE %1").arg(texts));
         conn.execDirect(QStringLiteral("ANALYZE %1").arg(grams));
     }
@@ -460,12 +487,15 @@ TSqlCondition TContainsIndex::TWord::Piece(const QString& g) const
 {
     if (m_absent)
         return TSqlCondition(QStringLiteral("1 = 0"));
+    if (m_endings)
+        return m_gramEnd.isEmpty() ? TSqlCondition(QStringLiteral("%1.Gram >= ?").arg(g), {m_gram})
+                                   : TSqlCondition(QStringLiteral("%1.Gram >= ? AND %1.Gram < ?").arg(g), {m_gram, m_gramEnd});
     return TSqlCondition(QStringLiteral("%1.Gram = ?").arg(g), {m_gram});
 }
 
 TSqlCondition TContainsIndex::TWord::Holds(const QString& low) const
 {
-    if (m_absent || m_word == m_gram)
+    if (m_absent || m_endings || m_word == m_gram)
         return {};
     // Both in lower case: the text holds the word as it is. (PostgreSQL's planner takes the
     // position for as common as any test, where a LIKE of a long word looks rare to it, and
@@ -482,12 +512,33 @@ TSqlCondition TContainsIndex::TWord::ContainedIn(const QString& expr) const
 TSqlCondition TContainsIndex::TWord::TextsSelect() const
 {
     const TSqlCondition t = Texts(QStringLiteral("g"));
-    return TSqlCondition(QStringLiteral("SELECT g.Low FROM %1 g WHERE %2").arg(m_gramTable, t.sql()), t.values());
+    // (A text holding the word twice has two endings beginning with it.)
+    return TSqlCondition(QStringLiteral("SELECT %1g.Low FROM %2 g WHERE %3").arg(m_endings ? QStringLiteral("DISTINCT ") : QString(), m_gramTable, t.sql()),
+                         t.values());
+}
+
+bool TContainsIndex::ByEndings(const QString& table, const QString& column)
+{
+    const TIndexedColumn* c = indexedColumn(table, column);
+    return c && c->endings;
 }
 
 TContainsIndex::TWord TContainsIndex::Find(TDbConnection& conn, const QString& table, const QString& column, const QString& text)
 {
-    TWord w = FindIn(conn, GramTable(table, column), text);
+    TWord w;
+    if (ByEndings(table, column)) {
+        w.m_lite = isLite(conn.engine());
+        w.m_gramTable = GramTable(table, column);
+        w.m_endings = true;
+        const QString low = text.isEmpty() ? QString() : lowered(conn, w.m_gramTable, text, false).word;
+        if (!low.isEmpty()) {
+            w.m_absent = false;
+            w.m_word = w.m_gram = low;
+            w.m_gramEnd = afterPrefix(low);
+        }
+    } else {
+        w = FindIn(conn, GramTable(table, column), text);
+    }
     w.m_textTable = TextTable(table, column);
     return w;
 }
@@ -499,7 +550,7 @@ TContainsIndex::TWord TContainsIndex::FindIn(TDbConnection& conn, const QString&
     w.m_gramTable = gramTable;
     if (text.isEmpty() || w.m_gramTable.isEmpty())
         return w;
-    const TLowered low = lowered(conn, w.m_gramTable, text);
+    const TLowered low = lowered(conn, w.m_gramTable, text, true);
     const QList<uint> u = characters(low.word);
     if (u.isEmpty())
         return w;
@@ -528,10 +579,11 @@ int TContainsIndex::CountRows(TDbConnection& conn, const TWord& word, int cap)
     if (word.Absent())
         return 0;
     // The rows as the text table counts them, over no more than `cap` texts (each has a row).
-    const TSqlCondition texts = word.Texts(QStringLiteral("g"));
-    return conn.scalar(QStringLiteral("SELECT COALESCE(sum(x.N), 0) FROM (SELECT d.N FROM %1 g JOIN %2 d ON d.Low = g.Low WHERE %3 LIMIT %4) x")
-                           .arg(word.GramTable(), word.TextTable(), texts.sql())
-                           .arg(cap),
+    const TSqlCondition texts = word.TextsSelect();
+    return conn.scalar(QStringLiteral("SELECT COALESCE(sum(d.N), 0) FROM (%1 LIMIT %2) x JOIN %3 d ON d.Low = x.Low")
+                           .arg(texts.sql())
+                           .arg(cap)
+                           .arg(word.TextTable()),
                        texts.values())
         .toInt();
 }

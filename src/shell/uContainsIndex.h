@@ -89,6 +89,8 @@ public:
         QString m_gramTable, m_textTable;
         QString m_gram;      // the piece looked up
         QString m_word;      // the word in lower case, tested in each text when longer than the piece
+        QString m_gramEnd;   // by endings: the range of the pieces beginning with the word, m_gram up to this
+        bool m_endings = false;
         bool m_absent = true;
         bool m_lite = true;
     };
@@ -98,6 +100,9 @@ public:
     // The same in another table of pieces (a column Gram): its rows of the word's piece, which
     // Holds tests.
     static TWord FindIn(TDbConnection& conn, const QString& gramTable, const QString& text);
+    // Whether the pieces of an indexed column are its texts' endings (a code's), so that the
+    // texts holding a word are a range of them: every text in it holds the word, in no order.
+    static bool ByEndings(const QString& table, const QString& column);
     // How many rows of the table hold the word, counted no further than `cap`.
     static int CountRows(TDbConnection& conn, const TWord& word, int cap);
 
