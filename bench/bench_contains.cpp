@@ -1,6 +1,7 @@
-// Title and name contains-search on a large library: the pickers and the reservation list
-// searched through the contains index (the windows themselves, offscreen, until their first
-// screen is shown), next to the same windows searching with the plain LIKE.
+// Title and name contains-search on a large library: the pickers, the reservation list and the
+// book and reader lists searched through the contains index (the windows themselves, offscreen,
+// until their first screen is shown; the lists' figures, which follow in the background, are
+// waited for between rounds), next to the same windows searching with the plain LIKE.
 //
 //   bench_contains (--sqlite FILE | --host H ...) [--rounds N] [--order-indexes]
 // The database should hold a library made by zerdo-gen. --order-indexes first adds, when
@@ -9,6 +10,7 @@
 
 #include "uBench.h"
 #include "uBenchWindows.h"
+#include "uBookData.h"
 #include "uBookDest.h"
 #include "uContainsIndex.h"
 #include "uDMData.h"
@@ -18,6 +20,7 @@
 #include "uFindReader.h"
 #include "uItemKind.h"
 #include "uPublic.h"
+#include "uReaderData.h"
 #include "uSchema.h"
 
 #include <QAbstractItemModel>
@@ -40,9 +43,18 @@ protected:
                    : QList<TSqlCondition>{NameCondition(Db().dialect(), m_prefix, m_prefix + QStringLiteral("Name"), text)};
     }
 
+    bool TextListing(TTextListing*) const override { return false; }
+
 public:
     QString m_prefix = QStringLiteral("a.");
 };
+
+// Waits until a list's figures are there (they are read in the background).
+void waitForFigures(const QLineEdit* qty)
+{
+    while (qty->text() == QStringLiteral("…"))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
 
 // The picker searching `text` by name until its grid holds the first screen; the rows shown.
 int pickerSearch(TFrmFindQuery& picker, const QString& text)
@@ -82,16 +94,19 @@ int main(int argc, char* argv[])
     }
     const int books = db.scalar(QStringLiteral("SELECT count(*) FROM Bookinfo")).toInt();
     const int readers = db.scalar(QStringLiteral("SELECT count(*) FROM Readerinfo")).toInt();
-    const int grams = db.scalar(QStringLiteral("SELECT count(*) FROM BookinfoGram")).toInt();
-    std::printf("library: %d book copies (%d title grams), %d readers, engine %s; median of %d rounds, ms\n", books, grams,
+    const int titles = db.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(TContainsIndex::TextTable(QStringLiteral("Bookinfo")))).toInt();
+    std::printf("library: %d book copies (%d distinct titles), %d readers, engine %s; median of %d rounds, ms\n", books, titles,
                 readers, qPrintable(DbEngineName(db.engine())), n);
 
-    const auto timed = [&](const std::function<int()>& f, int* rows) { return MedianMs(n, [&] { *rows = f(); }); };
+    const auto timed = [&](const std::function<int()>& f, int* rows, const std::function<void()>& before) {
+        return MedianMs(n, [&] { *rows = f(); }, before);
+    };
     std::printf("  %-44s %10s %10s %8s %6s\n", "", "index", "LIKE", "ratio", "rows");
-    const auto line = [&](const char* what, const std::function<int()>& indexed, const std::function<int()>& plain) {
+    const auto line = [&](const char* what, const std::function<int()>& indexed, const std::function<int()>& plain,
+                          const std::function<void()>& before = {}) {
         int rowsA = 0, rowsB = 0;
-        const double a = timed(indexed, &rowsA);
-        const double b = timed(plain, &rowsB);
+        const double a = timed(indexed, &rowsA, before);
+        const double b = timed(plain, &rowsB, before);
         std::printf("  %-44s %10.2f %10.2f %8.2f %6d%s\n", what, a, b, b > 0 ? a / b : 0.0, rowsA,
                     rowsA == rowsB ? "" : "  ROWS DIFFER");
     };
@@ -154,6 +169,59 @@ int main(int argc, char* argv[])
                  });
         }
         list.hide();
+    }
+    {
+        TFrmBookData list;
+        list.resize(900, 600);
+        list.show();
+        QCoreApplication::processEvents();
+        const auto rows = [&] {
+            QCoreApplication::processEvents();
+            return list.ADOqData->RecordCount();
+        };
+        for (const QString& w : {QStringLiteral("数学"), QStringLiteral("天文学原理"), QStringLiteral("量子"), QStringLiteral("B00012")}) {
+            const TSqlCondition plain = TSqlCondition(db.dialect().like(QStringLiteral("Code")), {LikePattern(w)}) ||
+                                        NameCondition(db.dialect(), QString(), QStringLiteral("Name"), w) ||
+                                        TSqlCondition(QStringLiteral("Scode = ?"), {w});
+            line(QStringLiteral("book list, search \"%1\"").arg(w).toUtf8().constData(),
+                 [&] {
+                     list.Editcode->setText(w);
+                     list.SbtFindClick();
+                     return rows();
+                 },
+                 [&] {
+                     list.ShowCondition(plain);
+                     return rows();
+                 },
+                 [&] { waitForFigures(list.EditQty); });
+        }
+        waitForFigures(list.EditQty);
+    }
+    {
+        TFrmReaderData list;
+        list.resize(900, 600);
+        list.show();
+        QCoreApplication::processEvents();
+        const auto rows = [&] {
+            QCoreApplication::processEvents();
+            return list.ADOqData->RecordCount();
+        };
+        for (const QString& w : {QStringLiteral("王伟"), QStringLiteral("欧阳"), QStringLiteral("R00012")}) {
+            const TSqlCondition plain = TSqlCondition(db.dialect().like(QStringLiteral("Code")), {LikePattern(w)}) ||
+                                        NameCondition(db.dialect(), QString(), QStringLiteral("Name"), w);
+            line(QStringLiteral("reader list, search \"%1\"").arg(w).toUtf8().constData(),
+                 [&] {
+                     list.Editcode->setText(w);
+                     list.SbtFindClick();
+                     return rows();
+                 },
+                 [&] {
+                     list.ShowCondition(plain);
+                     return rows();
+                 },
+                 [&] { waitForFigures(list.EditQty); });
+        }
+        waitForFigures(list.EditQty);
     }
     return 0;
 }

@@ -1,7 +1,8 @@
 // Paged reading on a large library: the book overdue list and a query over every loan. For each,
 // the first screen (median of the rounds) and the resident memory, read a page at a time against
 // read whole, next to the same SELECT run through a plain QSqlQuery that reads one screen; and
-// the windows on them, shown with their first screen.
+// the windows on them, shown with their first screen (the query window's count and sum, read in
+// the background, timed apart until they are shown).
 //
 //   bench_paged (--sqlite FILE | --host H ...) [--date yyyy-MM-dd] [--rounds N] [--whole-rounds N] [--screen N]
 // The database should hold a library made by zerdo-gen (--date: its business date). The run
@@ -20,6 +21,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QTableView>
 
 #include <malloc.h>
@@ -174,18 +176,33 @@ int main(int argc, char* argv[])
         row("paged dataset: count + sum (aggregate query)", count);
         kept.reset();
 
-        // The window on it.
-        const double window = MedianMs(n, [&] {
-            std::unique_ptr<QWidget> w;
-            if (s.order == QStringLiteral("Id"))
-                w = std::make_unique<TQryAllLoans>();
-            else
-                w = std::make_unique<TFrmBookExceedList>();
-            w->setAttribute(Qt::WA_DeleteOnClose, false);
-            showWindow(*w);
-            w->hide();
-        });
-        row(s.order == QStringLiteral("Id") ? "query window: shown with count and sum" : "overdue list window: shown", window);
+        // The window on it. The query window shows its first screen with its count and sum still
+        // being read in the background; they follow (timed from the show to their arrival).
+        if (s.order == QStringLiteral("Id")) {
+            std::vector<double> shown, figures;
+            for (int i = 0; i < n; ++i) {
+                TQryAllLoans w;
+                w.setAttribute(Qt::WA_DeleteOnClose, false);
+                TTimer t;
+                t.start();
+                shown.push_back(showWindow(w));
+                while (w.LbQty->text() == QStringLiteral("…"))
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                QCoreApplication::processEvents();
+                figures.push_back(t.ms());
+                w.hide();
+            }
+            row("query window: first screen shown", median(shown));
+            row("query window: count and sum shown", median(figures));
+        } else {
+            const double window = MedianMs(n, [&] {
+                TFrmBookExceedList w;
+                w.setAttribute(Qt::WA_DeleteOnClose, false);
+                showWindow(w);
+                w.hide();
+            });
+            row("overdue list window: shown", window);
+        }
 
         // Whole: every row read.
         for (int i = 0; i < wholeN; ++i) {

@@ -278,7 +278,7 @@ int main(int argc, char* argv[])
             QCoreApplication::processEvents();
         });
         rows.push_back({QStringLiteral("reservation list search \"数学\""), search,
-                        rawTimed(raw, firstScreen(db, TFrmBookDest::ReservationStatement(false, TFrmBookDest::SearchCondition(db, false, word)), false)),
+                        rawTimed(raw, firstScreen(db, TFrmBookDest::SearchStatement(db, false, word), false)),
                         100});
     }
     // The pickers.

@@ -158,6 +158,19 @@ void TFrmCatalogueList::ShowTotals()
         EditPrice->setText(TMoney().toString(4));
         return;
     }
+    // The figures of rows not read yet are read in the background: the list shows its first
+    // screen at once and they follow.
+    ADOqData->SetSumFields({QStringLiteral("BookPrice")});
+    if (!ADOqData->TotalsKnown()) {
+        EditQty->setText(QStringLiteral("…"));
+        EditPrice->setText(QStringLiteral("…"));
+        QPointer<TFrmCatalogueList> self(this);
+        ADOqData->ReadTotalsLater([self] {
+            if (self)
+                RunGuarded([&] { self->ShowTotals(); });
+        });
+        return;
+    }
     EditQty->setText(QString::number(ADOqData->TotalCount()));
     const QVariant sum = ADOqData->TotalSum(ADOqData->FieldByName(QStringLiteral("BookPrice")));
     EditPrice->setText(TMoney::fromVariant(sum).toString(4));

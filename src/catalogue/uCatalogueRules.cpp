@@ -186,9 +186,16 @@ TSqlCondition TCatalogueRules::QuickSearch(TDbConnection& db, const TCatalogueDe
 {
     const TDbDialect& d = db.dialect();
     if (const QString t = code.trimmed(); !t.isEmpty()) {
-        const TSqlCondition byText = TContainsIndex::NameSearch(db, desc.itemTable, QString(), t, TNameSearch::NameOrCodes) ||
-                                     TSqlCondition(QStringLiteral("Scode = ?"), {t});
-        return desc.HasCodes() ? contains(d, QStringLiteral("Code"), t) || byText : byText;
+        // The code or title anywhere, a search code by its beginning or the call number whole:
+        // the few copies of each found through its index, or the list's walk for a common text.
+        QList<TContainsIndex::TPart> parts;
+        if (desc.HasCodes())
+            parts << TContainsIndex::TPart{QStringLiteral("Code"), t, {}, {}};
+        parts << TContainsIndex::NameParts(d, desc.itemTable, QString(), t, TNameSearch::NameOrCodes);
+        const TSqlCondition byCallNumber(QStringLiteral("Scode = ?"), {t});
+        parts << TContainsIndex::TPart{{}, {}, byCallNumber,
+                                       TSqlCondition(QStringLiteral("SELECT Id FROM %1 WHERE Scode = ?").arg(desc.itemTable), {t})};
+        return TContainsIndex::AnyOf(db, desc.itemTable, QString(), parts);
     }
     if (const QString s = isbn.trimmed(); !s.isEmpty())
         return IsbnMatch(QStringLiteral("BookIsbn"), s);
@@ -205,7 +212,8 @@ TSqlCondition TCatalogueRules::TermsCondition(TDbConnection& db, const TCatalogu
     auto add = [&out](const TSqlCondition& c) { out = out && c; };
     auto like = [&](const QString& column, const QString& text) {
         if (const QString t = text.trimmed(); !t.isEmpty())
-            add(contains(d, column, t));
+            add(TContainsIndex::Indexed(desc.itemTable, column) ? TContainsIndex::Contains(db, desc.itemTable, column, QString(), t)
+                                                                : contains(d, column, t));
     };
     const bool codes = desc.HasCodes();
     if (codes)

@@ -88,26 +88,54 @@ TPagedStatement TFrmBookDest::ReservationStatement(bool periodical, const TSqlCo
             where.values(), QStringLiteral("BorrowDate"), QStringLiteral("Id")};
 }
 
-TSqlCondition TFrmBookDest::SearchCondition(TDbConnection& conn, bool periodical, const QString& t)
+TPagedStatement TFrmBookDest::SearchStatement(TDbConnection& conn, bool periodical, const QString& t)
 {
+    const TDbDialect& d = conn.dialect();
+    const TSqlCondition byCode(QStringLiteral("a.Code = ?"), {t});
+    const TSqlCondition byTitle(d.like(QStringLiteral("b.Name")), {LikePattern(t)});
+    if (t.isEmpty())
+        return ReservationStatement(periodical, byCode || byTitle);
+    const bool lite = d.engine() == TDbEngine::SQLite;
     const QString items = periodical ? QStringLiteral("Magzinfo") : QStringLiteral("Bookinfo");
-    // Few items found by title: their reservations are picked by code, without reading every
-    // reservation's item; a word held by more items than this is met sooner along the
-    // reservations in date order, testing their items' titles.
-    constexpr int fewItems = 10000;
-    bool byKey = false;
-    const TSqlCondition titles = TContainsIndex::NameSearch(conn, items, QStringLiteral("k."), t, TNameSearch::Name, fewItems, &byKey);
-    const TSqlCondition name =
-        byKey ? TSqlCondition(QStringLiteral("a.Code IN (SELECT k.Code FROM %1 k WHERE %2)").arg(items, titles.sql()), titles.values())
-              : TSqlCondition(conn.dialect().like(QStringLiteral("b.Name")), {LikePattern(t)});
-    return TSqlCondition(QStringLiteral("a.Code = ?"), {t}) || name;
+    const QString loans = periodical ? QStringLiteral("Borrowinfo1") : QStringLiteral("Borrowinfo");
+    const QString columns = QStringLiteral("a.Code, b.Name AS BookName, a.Rcode, c.Name AS ReaderName");
+    const QString extra = periodical ? QStringLiteral(", b.Orderyear, b.PeriodNo") : QString();
+    const QString joins = QStringLiteral(" LEFT JOIN %1 b ON a.Code = b.Code LEFT JOIN Readerinfo c ON a.Rcode = c.Code").arg(items);
+    QStringList arms;
+    QVariantList values;
+    // The reservations of the titles holding the text, in date order along the reservations'
+    // contains index, so the first screen is met at once however common the text.
+    const TContainsIndex::TWord word = TContainsIndex::FindIn(conn, TContainsIndex::ReservedGramTable(loans), t);
+    if (!word.Absent()) {
+        TSqlCondition where = word.Piece(QStringLiteral("t")) && TSqlCondition(QStringLiteral("a.State = ?"), {LoanState::Reserved});
+        if (const TSqlCondition holds = word.Holds(lite ? QStringLiteral("lower(b.Name)") : QStringLiteral("lower(CAST(b.Name AS TEXT))"));
+            !holds.isEmpty())
+            where = where && holds;
+        arms << QStringLiteral("SELECT t.Id AS Id, %1, t.BorrowDate AS BorrowDate%2 FROM %3 t %4 %5 a ON a.Id = t.Id%6 WHERE %7")
+                    .arg(columns, extra, TContainsIndex::ReservedGramTable(loans), d.leadingJoin(), loans, joins, where.sql());
+        values += where.values();
+    }
+    // Those of the item code typed whose title does not hold it, when there are any.
+    const TSqlCondition codeArm = TSqlCondition(QStringLiteral("a.State = ?"), {LoanState::Reserved}) && byCode &&
+                                  TSqlCondition(QStringLiteral("(b.Name IS NULL OR NOT (%1))").arg(byTitle.sql()), byTitle.values());
+    if (conn.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE Code = ? AND State = ?").arg(loans), {t, LoanState::Reserved}).isValid()) {
+        arms << QStringLiteral("SELECT a.Id AS Id, %1, a.BorrowDate AS BorrowDate%2 FROM %3 a%4 WHERE %5").arg(columns, extra, loans, joins, codeArm.sql());
+        values += codeArm.values();
+    }
+    if (arms.isEmpty())
+        return ReservationStatement(periodical, TSqlCondition(QStringLiteral("1 = 0")));
+    // PostgreSQL plans each arm of a union for all its rows: there each is sorted on its own.
+    if (!lite && arms.size() > 1)
+        for (qsizetype i = 0; i < arms.size(); ++i)
+            arms[i] = QStringLiteral("SELECT * FROM (%1 ORDER BY BorrowDate, Id) x%2").arg(arms[i]).arg(i);
+    return {arms.join(QStringLiteral(" UNION ALL ")), values, QStringLiteral("BorrowDate"), QStringLiteral("Id")};
 }
 
 void TFrmBookDest::EditCodeKeyPress()
 {
     if (!CheckInputText(EditCode))
         return;
-    OpenReservations(SearchCondition(Db(), m_periodical, EditCode->text().trimmed()));
+    OpenList(SearchStatement(Db(), m_periodical, EditCode->text().trimmed()));
 }
 
 void TFrmBookDest::BtDeleteClick()

@@ -18,8 +18,9 @@ public:
     void OpenReservations(const TSqlCondition& condition);
     // The statement of that list.
     static TPagedStatement ReservationStatement(bool periodical, const TSqlCondition& condition);
-    // The condition of a search for `text`: the item's code or a title containing it.
-    static TSqlCondition SearchCondition(TDbConnection& conn, bool periodical, const QString& text);
+    // The list of a search for `text`: the reservations of the item code typed or of a title
+    // containing it, oldest first, the same rows as ReservationStatement with that condition.
+    static TPagedStatement SearchStatement(TDbConnection& conn, bool periodical, const QString& text);
 
     void EditCodeKeyPress();
     void BtDeleteClick();

@@ -51,24 +51,41 @@ void TFrmFindBorrBook::InitForm()
     setWindowTitle(m_periodical ? QStringLiteral("选择借出期刊") : QStringLiteral("选择借出图书"));
 }
 
+QString TFrmFindBorrBook::columns(const QString& code) const
+{
+    return code + (m_periodical ? QStringLiteral(", a.Name, a.SortCode, a.BookIsbn, a.IsOut, a.IsLimit, b.ReturnDate, "
+                                         "a.Orderyear, a.PeriodNo, b.BorrowDate, b.Rcode, b.RName")
+                        : QStringLiteral(", a.Name, a.SortCode, a.BookIsbn, a.IsOut, a.IsLimit, b.ReturnDate, "
+                                         "b.BorrowDate, b.Rcode, b.RName"));
+}
+
 QString TFrmFindBorrBook::SelectSql() const
 {
-    const QString columns = m_periodical ? QStringLiteral("b.Code, a.Name, a.SortCode, a.BookIsbn, a.IsOut, a.IsLimit, b.ReturnDate, "
-                                                          "a.Orderyear, a.PeriodNo, b.BorrowDate, b.Rcode, b.RName")
-                                         : QStringLiteral("b.Code, a.Name, a.SortCode, a.BookIsbn, a.IsOut, a.IsLimit, b.ReturnDate, "
-                                                          "b.BorrowDate, b.Rcode, b.RName");
     const QString items = m_periodical ? QStringLiteral("Magzinfo") : QStringLiteral("Bookinfo");
     const QString loans = m_periodical ? QStringLiteral("QryBorrow1") : QStringLiteral("QryBorrow");
     // By title the items lead, in title order along their name index, each asking for its open
-    // loan: the first screen of a word found in many titles is then met at once, where reading
-    // every open loan first would sort them all. A loan without its item has no title to match.
+    // loan: the first screen is then met at once, where reading every open loan first would sort
+    // them all. A loan without its item has no title to match.
     if (FindMode == 1)
         return QStringLiteral("SELECT %1 FROM %2 a %4 %3 b ON b.Code = a.Code AND b.State = ?")
-            .arg(columns, items, loans, Db().dialect().leadingJoin());
+            .arg(columns(QStringLiteral("b.Code")), items, loans, Db().dialect().leadingJoin());
     // The open loans with their items; a loan whose item is gone still lists its code.
     return QStringLiteral("SELECT %1 FROM (SELECT Code, ReturnDate, BorrowDate, Rcode, RName FROM %3 WHERE State = ?) b "
                           "LEFT JOIN %2 a ON a.Code = b.Code")
-        .arg(columns, items, loans);
+        .arg(columns(QStringLiteral("b.Code")), items, loans);
+}
+
+bool TFrmFindBorrBook::TextListing(TTextListing* listing) const
+{
+    if (FindMode != 1)
+        return false;
+    // The titles holding the word in order, each title's copies, each copy's open loan (the
+    // copy's code is the loan's).
+    *listing = {m_periodical ? QStringLiteral("Magzinfo") : QStringLiteral("Bookinfo"), columns(QStringLiteral("a.Code")),
+                QStringLiteral(" %1 %2 b ON b.Code = a.Code AND b.State = ?")
+                    .arg(Db().dialect().leadingJoin(), m_periodical ? QStringLiteral("QryBorrow1") : QStringLiteral("QryBorrow")),
+                SelectValues()};
+    return true;
 }
 
 QVariantList TFrmFindBorrBook::SelectValues() const

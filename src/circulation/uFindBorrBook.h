@@ -15,7 +15,10 @@ protected:
     QString SelectSql() const override;
     QVariantList SelectValues() const override;
     QList<TSqlCondition> SearchConditions(const QString& text) const override;
+    bool TextListing(TTextListing* listing) const override;
 
 private:
+    // The result columns, the code taken from `code`.
+    QString columns(const QString& code) const;
     bool m_periodical;
 };

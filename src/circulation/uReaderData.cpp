@@ -100,6 +100,17 @@ void TFrmReaderData::openList(const TSqlCondition& condition, int maxRows)
 
 void TFrmReaderData::showTotal()
 {
+    // The count of readers not read yet is read in the background: the list shows its first
+    // screen at once and the count follows.
+    if (ADOqData->Active() && !ADOqData->TotalsKnown()) {
+        EditQty->setText(QStringLiteral("…"));
+        QPointer<TFrmReaderData> self(this);
+        ADOqData->ReadTotalsLater([self] {
+            if (self)
+                RunGuarded([&] { self->showTotal(); });
+        });
+        return;
+    }
     int n = ADOqData->Active() ? ADOqData->TotalCount() : 0;
     if (ADOqData->MaxRows() > 0)
         n = std::min(n, ADOqData->MaxRows());

@@ -10,10 +10,12 @@ TSqlCondition contains(const TDbDialect& d, const QString& expr, const QString& 
     return TSqlCondition(d.like(expr), {LikePattern(text, TLikeMode::Contains)});
 }
 
+const QString kReaders = QStringLiteral("Readerinfo");
+
 // The readers whose name contains the text or one of whose search codes begins with it.
 TSqlCondition nameTerm(TDbConnection& db, const QString& text)
 {
-    return TContainsIndex::NameSearch(db, QStringLiteral("Readerinfo"), QString(), text, TNameSearch::NameOrCodes);
+    return TContainsIndex::NameSearch(db, kReaders, QString(), text, TNameSearch::NameOrCodes);
 }
 } // namespace
 
@@ -79,7 +81,11 @@ TSqlCondition TReaderRules::QuickSearch(TDbConnection& db, const QString& text)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return {};
-    return contains(db.dialect(), QStringLiteral("Code"), t) || nameTerm(db, t);
+    // The code or the name anywhere, or a search code by its beginning: the few readers of each
+    // found through its index, or the list's walk for a common text.
+    return TContainsIndex::AnyOf(db, kReaders, QString(),
+                                 QList<TContainsIndex::TPart>{{QStringLiteral("Code"), t, {}, {}}} +
+                                     TContainsIndex::NameParts(db.dialect(), kReaders, QString(), t, TNameSearch::NameOrCodes));
 }
 
 TSqlCondition TReaderRules::TermsCondition(TDbConnection& db, const TReaderTerms& terms)
@@ -88,7 +94,7 @@ TSqlCondition TReaderRules::TermsCondition(TDbConnection& db, const TReaderTerms
     TSqlCondition out;
     auto add = [&out](const TSqlCondition& c) { out = out && c; };
     if (const QString t = terms.code.trimmed(); !t.isEmpty())
-        add(contains(d, QStringLiteral("Code"), t));
+        add(TContainsIndex::Contains(db, kReaders, QStringLiteral("Code"), QString(), t));
     if (const QString t = terms.name.trimmed(); !t.isEmpty())
         add(nameTerm(db, t));
     if (const QString t = terms.type.trimmed(); !t.isEmpty())

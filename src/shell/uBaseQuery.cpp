@@ -99,6 +99,7 @@ TMDIBaseQuery::TMDIBaseQuery(QWidget* parent)
     DBGridEh1->horizontalHeader()->setSectionsClickable(true);
     DBGridEh1->horizontalHeader()->setSortIndicatorShown(false);
     DBGridEh1Model = new TDataSetModel(DataSource1, this);
+    DBGridEh1Model->setTotalsInBackground(true);
     connect(DBGridEh1Model, &TDataSetModel::dataError, this, [](const QString& message) { ShowError(message); });
     m_layout = std::make_unique<TKeptColumnsLayout>(DBGridEh1, DBGridEh1Model);
     DBGridEh1Footer = new TTableFooter(DBGridEh1, this);
@@ -229,7 +230,9 @@ void TMDIBaseQuery::PreparePrint()
     p.CenterLines[1] = PrintTitle;
     p.CenterLines[3].clear();
     p.LeftLines[4] = ConditionCaption;
-    // The footer row as the grid shows it.
+    // The footer row as the grid shows it, its figures read now when they are still on their way.
+    if (ADOQueryBill->Active() && !ADOQueryBill->TotalsKnown())
+        (void)ADOQueryBill->TotalCount();
     p.FooterVisible = true;
     p.Footer.clear();
     for (int c = 0; c < DBGridEh1->model()->columnCount(); ++c)
@@ -294,7 +297,22 @@ void TMDIBaseQuery::DBGridEh1TitleClick(int column)
 
 void TMDIBaseQuery::ADOQueryBillAfterOpen()
 {
-    // Rows not read yet are counted, with the footer's sums, by one query.
+    // Rows not read yet are counted, with the footer's sums, by one query read in the
+    // background: the window shows its first screen at once and the figures follow.
     ADOQueryBill->SetSumFields(DBGridEh1Footer->SumFields());
+    showCount();
+}
+
+void TMDIBaseQuery::showCount()
+{
+    if (!ADOQueryBill->TotalsKnown()) {
+        LbQty->setText(QStringLiteral("…"));
+        QPointer<TMDIBaseQuery> self(this);
+        ADOQueryBill->ReadTotalsLater([self] {
+            if (self)
+                RunGuarded([&] { self->showCount(); });
+        });
+        return;
+    }
     LbQty->setText(QString::number(ADOQueryBill->TotalCount()));
 }

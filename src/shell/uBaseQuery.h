@@ -82,7 +82,8 @@ public:
     void NEditLayoutClick();
     // A click on a column title sorts the rows by its field, ascending.
     void DBGridEh1TitleClick(int column);
-    // After the query opened: the number of rows (of them all, also those not read yet).
+    // After the query opened: the number of rows (of them all, also those not read yet), and
+    // with it the footer's sums, read in the background ("…" until they are there).
     virtual void ADOQueryBillAfterOpen();
     // Sets up the page header of the printout (library name, PrintTitle, condition caption)
     // and its footer row from the grid's.
@@ -123,6 +124,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    void showCount();
     std::unique_ptr<TSqlDataSet> m_query;
     std::unique_ptr<TDataSource> m_source;
     std::unique_ptr<TGridPrinter> m_printer;

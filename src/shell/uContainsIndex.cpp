@@ -1,7 +1,7 @@
 #include "uContainsIndex.h"
 
+#include "uItemKind.h"
 #include "uSchema.h"
-#include "uTableDef.h"
 
 #include <QSqlQuery>
 
@@ -14,47 +14,91 @@ bool isLite(TDbEngine engine)
     return engine == TDbEngine::SQLite;
 }
 
-// The name as text on both engines (PostgreSQL keeps it as citext).
-QString nameText(const QString& row, TDbEngine engine)
+// The indexed columns.
+// A code's pieces are its endings: codes are short and made of few characters (digits), so that
+// any pair of them is common, where the endings beginning with a word are the codes holding it.
+struct TIndexedColumn {
+    const char* table;
+    const char* column;
+    bool endings = false;
+};
+constexpr TIndexedColumn kColumns[] = {
+    {"Bookinfo", "Name"},         {"Magzinfo", "Name"},         {"Readerinfo", "Name"},         {"Bookinfo", "Writer"},
+    {"Magzinfo", "Writer"},       {"Bookinfo", "Code", true},   {"Magzinfo", "Code", true},   {"Readerinfo", "Code", true},
+};
+
+// The loan tables with the reservations' index, and their items.
+struct TLoanTable {
+    const char* loans;
+    const char* items;
+};
+constexpr TLoanTable kLoans[] = {{"Borrowinfo", "Bookinfo"}, {"Borrowinfo1", "Magzinfo"}};
+
+QString latin(const char* s)
 {
-    return isLite(engine) ? row + QStringLiteral(".Name") : QStringLiteral("CAST(%1.Name AS TEXT)").arg(row);
+    return QString::fromLatin1(s);
 }
 
-// The grams of `row`'s name: one row per distinct piece, with the row's Id.
-QString gramsOf(const QString& row, TDbEngine engine)
+const TIndexedColumn* indexedColumn(const QString& table, const QString& column)
 {
-    const QString name = nameText(row, engine);
-    return QStringLiteral("SELECT DISTINCT substr(lower(%1), p.N, 2), %2.Id FROM GramPos p WHERE p.N <= length(%1)")
-        .arg(name, row);
+    for (const TIndexedColumn& c : kColumns)
+        if (latin(c.table).compare(table, Qt::CaseInsensitive) == 0 && latin(c.column).compare(column, Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
 }
 
-QString triggerName(const QString& table, const char* what)
+// The positions a piece may start at: far beyond the longest text any indexed column holds.
+constexpr int kPositions = 1024;
+
+// The engine's lower case of a text expression (PostgreSQL keeps the texts as citext).
+QString lowerOf(const QString& expr, TDbEngine engine)
 {
-    return QStringLiteral("tr_%1_gram%2").arg(table.toLower(), QString::fromLatin1(what));
+    return isLite(engine) ? QStringLiteral("lower(%1)").arg(expr) : QStringLiteral("lower(CAST(%1 AS TEXT))").arg(expr);
 }
 
-// The longest name the indexed tables hold.
-int longestName()
+// The pieces of the lower-case text expression `low`: every character and every pair of
+// neighbouring characters, one row each (Gram).
+QString piecesOf(const QString& low, bool endings = false)
 {
-    int width = 0;
-    for (const QString& t : TContainsIndex::IndexedTables())
-        if (const TTableDef* def = TSchema::Table(t))
-            if (const TColumnDef* c = def->column(QStringLiteral("Name")))
-                width = std::max(width, c->width);
-    return width;
+    if (endings)
+        return QStringLiteral("SELECT substr(%1, p.N) AS Gram FROM GramPos p WHERE p.N <= length(%1)").arg(low);
+    return QStringLiteral("SELECT substr(%1, p.N, 1) AS Gram FROM GramPos p WHERE p.N <= length(%1) "
+                          "UNION SELECT substr(%1, p.N, 2) FROM GramPos p WHERE p.N < length(%1)")
+        .arg(low);
+}
+
+QString triggerName(const TIndexedColumn& c, const char* suffix)
+{
+    return QStringLiteral("tr_%1_%2text%3").arg(latin(c.table).toLower(), latin(c.column).toLower(), latin(suffix));
+}
+
+QString functionName(const TIndexedColumn& c)
+{
+    return QStringLiteral("%1_%2text").arg(latin(c.table).toLower(), latin(c.column).toLower());
 }
 
 QStringList tableStatements(TDbEngine engine)
 {
     QStringList out;
     out << QStringLiteral("CREATE TABLE IF NOT EXISTS GramPos (N INTEGER PRIMARY KEY)");
-    // Grams compare by their code points on both engines: a single character finds its grams
-    // as the range from itself to itself followed by the highest code point.
-    const QString gramType = isLite(engine) ? QStringLiteral("TEXT") : QStringLiteral("TEXT COLLATE \"C\"");
+    // Pieces compare by their code points (looked up by equality only); the texts as the
+    // engine compares text by default, which is how the indexed columns sort: SQLite's NOCASE
+    // and PostgreSQL's citext order the lower case of their texts so.
+    const QString piece = isLite(engine) ? QStringLiteral("TEXT") : QStringLiteral("TEXT COLLATE \"C\"");
     const QString tail = isLite(engine) ? QStringLiteral(" WITHOUT ROWID") : QString();
-    for (const QString& t : TContainsIndex::IndexedTables())
-        out << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Gram %2 NOT NULL, Id INTEGER NOT NULL, PRIMARY KEY (Gram, Id))%3")
-                   .arg(TContainsIndex::GramTable(t), gramType, tail);
+    for (const TIndexedColumn& c : kColumns) {
+        out << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Low TEXT NOT NULL PRIMARY KEY, N INTEGER NOT NULL)%2")
+                   .arg(TContainsIndex::TextTable(latin(c.table), latin(c.column)), tail)
+            << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Gram %2 NOT NULL, Low TEXT NOT NULL, PRIMARY KEY (Gram, Low))%3")
+                   .arg(TContainsIndex::GramTable(latin(c.table), latin(c.column)), piece, tail);
+    }
+    // Rows of no key of their own: a reservation may have no date.
+    for (const TLoanTable& l : kLoans) {
+        const QString g = TContainsIndex::ReservedGramTable(latin(l.loans));
+        out << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Gram %2 NOT NULL, BorrowDate DATE, Id INTEGER NOT NULL)").arg(g, piece)
+            << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_%1_gram ON %2 (Gram, BorrowDate, Id)").arg(g.toLower(), g)
+            << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_%1_id ON %2 (Id)").arg(g.toLower(), g);
+    }
     // The search codes, searched by prefix beside the names.
     for (const QString& t : TContainsIndex::IndexedTables())
         for (const QString& c : TContainsIndex::CodeColumns()) {
@@ -68,110 +112,275 @@ QStringList tableStatements(TDbEngine engine)
 
 QString fillPositions()
 {
-    QStringList rows;
-    const int n = longestName();
-    for (int i = 1; i <= n; ++i)
-        rows << QStringLiteral("(%1)").arg(i);
-    return QStringLiteral("INSERT INTO GramPos (N) VALUES ") + rows.join(u',');
+    return QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < %1) "
+                          "INSERT INTO GramPos (N) SELECT x FROM n")
+        .arg(kPositions);
+}
+
+// The statements that count a row's text `value` (an expression: NEW.Name) in, and take it out
+// again. Each does nothing for a null or empty text; the pieces are written with the text's first
+// row and go with its last.
+QStringList addText(const TIndexedColumn& c, const QString& value, TDbEngine engine)
+{
+    const QString texts = TContainsIndex::TextTable(latin(c.table), latin(c.column));
+    const QString low = lowerOf(value, engine);
+    return {QStringLiteral("INSERT INTO %1 (Low, N) SELECT %2, 1 WHERE %3 <> '' ON CONFLICT (Low) DO UPDATE SET N = %1.N + 1")
+                .arg(texts, low, value),
+            QStringLiteral("INSERT INTO %1 (Gram, Low) SELECT x.Gram, %2 FROM (%3) x WHERE EXISTS (SELECT 1 FROM %4 WHERE Low = %2 AND N = 1)")
+                .arg(TContainsIndex::GramTable(latin(c.table), latin(c.column)), low, piecesOf(low, c.endings), texts)};
+}
+
+QStringList removeText(const TIndexedColumn& c, const QString& value, TDbEngine engine)
+{
+    const QString texts = TContainsIndex::TextTable(latin(c.table), latin(c.column));
+    const QString low = lowerOf(value, engine);
+    return {QStringLiteral("UPDATE %1 SET N = N - 1 WHERE Low = %2").arg(texts, low),
+            QStringLiteral("DELETE FROM %1 WHERE Low = %2 AND Gram IN (%3) AND EXISTS (SELECT 1 FROM %4 WHERE Low = %2 AND N <= 0)")
+                .arg(TContainsIndex::GramTable(latin(c.table), latin(c.column)), low, piecesOf(low, c.endings), texts),
+            QStringLiteral("DELETE FROM %1 WHERE Low = %2 AND N <= 0").arg(texts, low)};
+}
+
+QString body(const QStringList& statements)
+{
+    return statements.join(QStringLiteral("; "));
+}
+
+QStringList columnTriggers(const TIndexedColumn& c, TDbEngine engine)
+{
+    const QString t = latin(c.table), column = latin(c.column);
+    const QString oldValue = QStringLiteral("OLD.") + column, newValue = QStringLiteral("NEW.") + column;
+    const QString add = body(addText(c, newValue, engine)), remove = body(removeText(c, oldValue, engine));
+    // Texts whose lower case is the same are one text of the index.
+    const QString changed = QStringLiteral("%1 IS DISTINCT FROM %2").arg(lowerOf(oldValue, engine), lowerOf(newValue, engine));
+    QStringList out;
+    if (isLite(engine)) {
+        const QString liteChanged = QString(changed).replace(QStringLiteral("IS DISTINCT FROM"), QStringLiteral("IS NOT"));
+        out << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3; END").arg(triggerName(c, "_ins"), t, add)
+            << QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN %3; END").arg(triggerName(c, "_del"), t, remove)
+            << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3 WHEN %4 BEGIN %5; %6; END")
+                   .arg(triggerName(c, "_upd"), column, t, liteChanged, remove, add);
+    } else {
+        const QString fn = functionName(c);
+        out << QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                              "IF TG_OP <> 'INSERT' THEN %2; END IF; "
+                              "IF TG_OP <> 'DELETE' THEN %3; END IF; "
+                              "RETURN NULL; END $$")
+                   .arg(fn, remove, add)
+            << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT OR DELETE ON %2 FOR EACH ROW EXECUTE FUNCTION %3()")
+                   .arg(triggerName(c, ""), t, fn)
+            << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3 FOR EACH ROW WHEN (%4) EXECUTE FUNCTION %5()")
+                   .arg(triggerName(c, "_upd"), column, t, changed, fn);
+    }
+    return out;
+}
+
+// The reservations' index.
+QString reserved()
+{
+    return QStringLiteral("'%1'").arg(LoanState::Reserved);
+}
+
+// The pieces of the titles of the reservations `r` (aliased r, with their items k) meeting
+// `where`: (Gram, BorrowDate, Id) rows.
+QString reservedPieces(const TLoanTable& l, const QString& where, TDbEngine engine)
+{
+    const QString low = lowerOf(QStringLiteral("k.Name"), engine);
+    const QString from = QStringLiteral("FROM %1 r JOIN %2 k ON k.Code = r.Code").arg(latin(l.loans), latin(l.items));
+    return QStringLiteral("SELECT substr(%1, p.N, 1), r.BorrowDate, r.Id %2 JOIN GramPos p ON p.N <= length(%1) WHERE r.State = %3 AND (%4) "
+                          "UNION SELECT substr(%1, p.N, 2), r.BorrowDate, r.Id %2 JOIN GramPos p ON p.N < length(%1) WHERE r.State = %3 AND (%4)")
+        .arg(low, from, reserved(), where);
+}
+
+QString addReserved(const TLoanTable& l, const QString& where, TDbEngine engine)
+{
+    return QStringLiteral("INSERT INTO %1 (Gram, BorrowDate, Id) %2")
+        .arg(TContainsIndex::ReservedGramTable(latin(l.loans)), reservedPieces(l, where, engine));
+}
+
+QString removeReservedOf(const TLoanTable& l, const QString& code)
+{
+    return QStringLiteral("DELETE FROM %1 WHERE Id IN (SELECT Id FROM %2 WHERE Code = %3 AND State = %4)")
+        .arg(TContainsIndex::ReservedGramTable(latin(l.loans)), latin(l.loans), code, reserved());
+}
+
+QString reservedTrigger(const TLoanTable& l, const QString& table, const char* suffix)
+{
+    return QStringLiteral("tr_%1_%2reserved%3")
+        .arg(table.toLower(), table.compare(latin(l.loans), Qt::CaseInsensitive) == 0 ? QString() : latin(l.loans).toLower() + u'_',
+             latin(suffix));
+}
+
+QStringList reservedTriggers(const TLoanTable& l, TDbEngine engine)
+{
+    const QString loans = latin(l.loans), items = latin(l.items);
+    const QString g = TContainsIndex::ReservedGramTable(loans);
+    const QString dropLoan = QStringLiteral("DELETE FROM %1 WHERE Id = OLD.Id").arg(g);
+    const QString addLoan = addReserved(l, QStringLiteral("r.Id = NEW.Id"), engine);
+    const QString wasOrIs = QStringLiteral("(OLD.State = %1 OR NEW.State = %1)").arg(reserved());
+    // An item's code or title changing: the reservations of its old and new code again.
+    const QString itemChanged = QStringLiteral("%1 IS DISTINCT FROM %2 OR OLD.Code IS DISTINCT FROM NEW.Code")
+                                    .arg(lowerOf(QStringLiteral("OLD.Name"), engine), lowerOf(QStringLiteral("NEW.Name"), engine));
+    const QString dropOld = removeReservedOf(l, QStringLiteral("OLD.Code")), dropNew = removeReservedOf(l, QStringLiteral("NEW.Code"));
+    const QString addItem = addReserved(l, QStringLiteral("r.Code = NEW.Code"), engine);
+    QStringList out;
+    if (isLite(engine)) {
+        const QString liteChanged = QString(itemChanged).replace(QStringLiteral("IS DISTINCT FROM"), QStringLiteral("IS NOT"));
+        out << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 WHEN NEW.State = %3 BEGIN %4; END")
+                   .arg(reservedTrigger(l, loans, "_ins"), loans, reserved(), addLoan)
+            << QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 WHEN OLD.State = %3 BEGIN %4; END")
+                   .arg(reservedTrigger(l, loans, "_del"), loans, reserved(), dropLoan)
+            << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF State, Code, BorrowDate, Id ON %2 WHEN %3 BEGIN %4; %5; END")
+                   .arg(reservedTrigger(l, loans, "_upd"), loans, wasOrIs, dropLoan, addLoan)
+            << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3; END").arg(reservedTrigger(l, items, "_ins"), items, addItem)
+            << QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN %3; END").arg(reservedTrigger(l, items, "_del"), items, dropOld)
+            << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF Name, Code ON %2 WHEN %3 BEGIN %4; %5; %6; END")
+                   .arg(reservedTrigger(l, items, "_upd"), items, liteChanged, dropOld, dropNew, addItem);
+    } else {
+        const QString loanFn = QStringLiteral("%1_reserved").arg(loans.toLower());
+        const QString itemFn = QStringLiteral("%1_%2_reserved").arg(items.toLower(), loans.toLower());
+        out << QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                              "IF TG_OP <> 'INSERT' THEN %2; END IF; "
+                              "IF TG_OP <> 'DELETE' THEN %3; END IF; "
+                              "RETURN NULL; END $$")
+                   .arg(loanFn, dropLoan, addLoan)
+            << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 FOR EACH ROW WHEN (NEW.State = %3) EXECUTE FUNCTION %4()")
+                   .arg(reservedTrigger(l, loans, "_ins"), loans, reserved(), loanFn)
+            << QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 FOR EACH ROW WHEN (OLD.State = %3) EXECUTE FUNCTION %4()")
+                   .arg(reservedTrigger(l, loans, "_del"), loans, reserved(), loanFn)
+            << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF State, Code, BorrowDate, Id ON %2 FOR EACH ROW WHEN %3 EXECUTE FUNCTION %4()")
+                   .arg(reservedTrigger(l, loans, "_upd"), loans, wasOrIs, loanFn)
+            << QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                              "IF TG_OP <> 'INSERT' THEN %2; END IF; "
+                              "IF TG_OP = 'UPDATE' THEN %3; END IF; "
+                              "IF TG_OP <> 'DELETE' THEN %4; END IF; "
+                              "RETURN NULL; END $$")
+                   .arg(itemFn, dropOld, dropNew, addItem)
+            << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT OR DELETE ON %2 FOR EACH ROW EXECUTE FUNCTION %3()")
+                   .arg(reservedTrigger(l, items, ""), items, itemFn)
+            << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF Name, Code ON %2 FOR EACH ROW WHEN (%3) EXECUTE FUNCTION %4()")
+                   .arg(reservedTrigger(l, items, "_upd"), items, itemChanged, itemFn);
+    }
+    return out;
 }
 
 QStringList triggerStatements(TDbEngine engine)
 {
     QStringList out;
-    for (const QString& t : TContainsIndex::IndexedTables()) {
-        const QString g = TContainsIndex::GramTable(t);
-        // A row's grams are found again from its old name, by the index's own key.
-        const QString removeOld = QStringLiteral("DELETE FROM %1 WHERE Id = OLD.Id AND Gram IN "
-                                                 "(SELECT substr(lower(%2), p.N, 2) FROM GramPos p WHERE p.N <= length(%2))")
-                                      .arg(g, nameText(QStringLiteral("OLD"), engine));
-        const QString addNew = QStringLiteral("INSERT INTO %1 (Gram, Id) %2").arg(g, gramsOf(QStringLiteral("NEW"), engine));
-        // Lower-case names that compare equal have the same grams.
-        const QString changed = QStringLiteral("OLD.Id <> NEW.Id OR lower(%1) IS DISTINCT FROM lower(%2)")
-                                    .arg(nameText(QStringLiteral("OLD"), engine), nameText(QStringLiteral("NEW"), engine));
-        if (isLite(engine)) {
-            const QString liteChanged = QString(changed).replace(QStringLiteral("IS DISTINCT FROM"), QStringLiteral("IS NOT"));
-            out << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3; END").arg(triggerName(t, "_ins"), t, addNew)
-                << QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN %3; END").arg(triggerName(t, "_del"), t, removeOld)
-                << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF Name, Id ON %2 WHEN %3 BEGIN %4; %5; END")
-                       .arg(triggerName(t, "_upd"), t, liteChanged, removeOld, addNew);
-        } else {
-            const QString fn = QStringLiteral("%1_gram").arg(t.toLower());
-            out << QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-                                  "IF TG_OP <> 'INSERT' THEN %2; END IF; "
-                                  "IF TG_OP <> 'DELETE' THEN %3; END IF; "
-                                  "RETURN NULL; END $$")
-                       .arg(fn, removeOld, addNew)
-                << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT OR DELETE ON %2 FOR EACH ROW EXECUTE FUNCTION %3()")
-                       .arg(triggerName(t, ""), t, fn)
-                << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF Name, Id ON %2 FOR EACH ROW WHEN (%3) EXECUTE FUNCTION %4()")
-                       .arg(triggerName(t, "_upd"), t, changed, fn);
-        }
+    for (const TIndexedColumn& c : kColumns)
+        out << columnTriggers(c, engine);
+    for (const TLoanTable& l : kLoans)
+        out << reservedTriggers(l, engine);
+    return out;
+}
+
+// Every trigger of the index: (table, name); on PostgreSQL a trigger belongs to its table.
+QList<std::pair<QString, QString>> triggerNames(TDbEngine engine)
+{
+    QList<std::pair<QString, QString>> out;
+    const QList<const char*> suffixes = isLite(engine) ? QList<const char*>{"_ins", "_del", "_upd"} : QList<const char*>{"", "_upd"};
+    for (const TIndexedColumn& c : kColumns)
+        for (const char* s : suffixes)
+            out.append({latin(c.table), triggerName(c, s)});
+    for (const TLoanTable& l : kLoans) {
+        for (const char* s : {"_ins", "_del", "_upd"})
+            out.append({latin(l.loans), reservedTrigger(l, latin(l.loans), s)});
+        for (const char* s : suffixes)
+            out.append({latin(l.items), reservedTrigger(l, latin(l.items), s)});
     }
     return out;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Searching
+
+// How far the texts of each pair of a longer word are counted to find the rarest.
+constexpr int kPairCount = 1000;
+
+// The lower-case word through the engine, with the texts of each of its first pairs counted (no
+// further than kPairCount): pairs[i] is the pair at position i + 1 of the lower-case word.
+struct TLowered {
+    QString word;
+    QList<int> pairs;
+};
+
 // The word's characters (code points, as both engines count them in substr and length).
-int characterCount(const QString& text)
+QList<uint> characters(const QString& text)
 {
-    return int(text.toUcs4().size());
+    return text.toUcs4();
 }
 
-// The pieces of a word looked up: the first, middle and last pair (every character of a word up
-// to five long, and enough of a longer one to leave few rows for the LIKE), as positions.
-QList<int> gramPositions(int n)
+QString piece(const QList<uint>& u, qsizetype at, qsizetype n)
 {
-    QList<int> at{1, (n + 1) / 2, n - 1};
-    at.erase(std::unique(at.begin(), at.end()), at.end());
-    return at;
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(u.constData()) + at, n);
 }
 
-const QString kWord = QStringLiteral("lower(CAST(? AS TEXT))");
-constexpr int kRankRows = 50000;   // how far the pieces are counted to find the rarest
-
-QString gramAt(int pos)
+// The smallest text after every text that begins with `prefix`; empty when there is none.
+QString afterPrefix(const QString& prefix)
 {
-    return QStringLiteral("substr(%1, %2, 2)").arg(kWord).arg(pos);
-}
-
-// The rows of the gram table `g` holding the pieces of the word, and the values bound to it. The
-// rarest piece leads: SQLite has no statistics of single values and reads the tables in the
-// order written (CROSS JOIN); PostgreSQL has them and chooses itself.
-TSqlCondition gramRows(TDbConnection& conn, const QString& g, const QString& text)
-{
-    const int n = characterCount(text);
-    if (n == 1) {
-        // The character's grams: itself (the last character of a name) and every pair it begins.
-        return TSqlCondition(QStringLiteral("SELECT g1.Id FROM %1 g1 WHERE g1.Gram >= %2 AND g1.Gram <= %2 || ?").arg(g, kWord),
-                             {text, text, QString::fromUcs4(U"\U0010FFFF")});
-    }
-    QList<int> at = gramPositions(n);
-    if (at.size() > 1 && conn.engine() == TDbEngine::SQLite) {
-        QStringList counts;
-        QVariantList values;
-        for (int pos : std::as_const(at)) {
-            counts << QStringLiteral("(SELECT count(*) FROM (SELECT 1 FROM %1 WHERE Gram = %2 LIMIT %3) x)").arg(g, gramAt(pos)).arg(kRankRows);
-            values << text;
+    QList<uint> u = characters(prefix);
+    while (!u.isEmpty()) {
+        uint c = u.last();
+        if (c < 0x10FFFF) {
+            ++c;
+            if (c >= 0xD800 && c <= 0xDFFF)   // no surrogates in text
+                c = 0xE000;
+            u.last() = c;
+            return QString::fromUcs4(reinterpret_cast<const char32_t*>(u.constData()), u.size());
         }
-        auto q = conn.exec(QStringLiteral("SELECT ") + counts.join(u','), values);
-        QList<std::pair<int, int>> ranked;
-        if (q.next())
-            for (int i = 0; i < at.size(); ++i)
-                ranked.append({q.value(i).toInt(), at[i]});
-        std::stable_sort(ranked.begin(), ranked.end());
-        for (int i = 0; i < ranked.size(); ++i)
-            at[i] = ranked[i].second;
+        u.removeLast();
     }
-    QStringList from, where;
-    QVariantList values;
-    for (int i = 0; i < at.size(); ++i) {
-        from << QStringLiteral("%1 g%2").arg(g).arg(i + 1);
-        where << QStringLiteral("g%1.Gram = %2").arg(i + 1).arg(gramAt(at[i]));
+    return {};
+}
+
+TLowered lowered(TDbConnection& conn, const QString& gramTable, const QString& text, bool countPairs)
+{
+    // The engine's lower case may have more characters than the text (a letter lowered into
+    // two): pairs are counted as far as the program's lower case reaches, which is no shorter.
+    const qsizetype n = std::max(characters(text).size(), characters(text.toLower()).size());
+    const QString word = QStringLiteral("lower(CAST(? AS TEXT))");
+    QStringList columns{word};
+    QVariantList values{text};
+    for (qsizetype i = 1; countPairs && i < n && n > 2; ++i) {
+        columns << QStringLiteral("(SELECT count(*) FROM (SELECT 1 FROM %1 WHERE Gram = substr(%2, %3, 2) LIMIT %4) x%3)")
+                       .arg(gramTable, word)
+                       .arg(i)
+                       .arg(kPairCount);
         values << text;
-        if (i > 0)
-            where << QStringLiteral("g%1.Id = g1.Id").arg(i + 1);
     }
-    return TSqlCondition(QStringLiteral("SELECT g1.Id FROM %1 WHERE %2").arg(from.join(QStringLiteral(" CROSS JOIN ")), where.join(QStringLiteral(" AND "))),
-                         values);
+    TLowered out;
+    auto q = conn.exec(QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")), values);
+    if (q.next()) {
+        out.word = q.value(0).toString();
+        for (qsizetype i = 1; i < columns.size(); ++i)
+            out.pairs << q.value(int(i)).toInt();
+    }
+    return out;
+}
+
+// The rows' keys in `alias`Id: one of those the SELECTs give. PostgreSQL takes them as one array,
+// which its planner reads by the key's index; a subquery there would be tested row by row.
+// SQLite is also told that the row exists (Id = Id), so that an outer join of the table may be
+// read from these rows; PostgreSQL concludes that from the other conditions.
+TSqlCondition byKeys(TDbEngine engine, const QString& alias, const QList<TSqlCondition>& selects)
+{
+    QStringList sql;
+    QVariantList values;
+    for (const TSqlCondition& s : selects) {
+        sql << s.sql();
+        values += s.values();
+    }
+    const QString in = isLite(engine) ? QStringLiteral("%1Id IN (%2) AND %1Id = %1Id") : QStringLiteral("%1Id = ANY (ARRAY(%2))");
+    return TSqlCondition(in.arg(alias, sql.join(QStringLiteral(" UNION "))), values);
+}
+
+// The rows of `table` holding the word in `column`: the SELECT of their Id, each text's rows
+// found by the column's index.
+TSqlCondition rowsOf(TDbEngine engine, const QString& table, const QString& column, const TContainsIndex::TWord& w)
+{
+    const TSqlCondition texts = w.TextsSelect();
+    const QString in = isLite(engine) ? QStringLiteral("SELECT k.Id FROM %1 k WHERE k.%2 IN (%3)")
+                                      : QStringLiteral("SELECT k.Id FROM %1 k WHERE k.%2 = ANY (ARRAY(SELECT CAST(x.Low AS CITEXT) FROM (%3) x))");
+    return TSqlCondition(in.arg(table, column, texts.sql()), texts.values());
 }
 
 } // namespace
@@ -182,12 +391,39 @@ const QStringList& TContainsIndex::IndexedTables()
     return tables;
 }
 
-QString TContainsIndex::GramTable(const QString& table)
+bool TContainsIndex::Indexed(const QString& table, const QString& column)
 {
-    for (const QString& t : IndexedTables())
-        if (t.compare(table, Qt::CaseInsensitive) == 0)
-            return t + QStringLiteral("Gram");
+    return indexedColumn(table, column) != nullptr;
+}
+
+QString TContainsIndex::TextTable(const QString& table, const QString& column)
+{
+    const TIndexedColumn* c = indexedColumn(table, column);
+    return c ? latin(c->table) + latin(c->column) + QStringLiteral("Text") : QString();
+}
+
+QString TContainsIndex::GramTable(const QString& table, const QString& column)
+{
+    const TIndexedColumn* c = indexedColumn(table, column);
+    return c ? latin(c->table) + latin(c->column) + QStringLiteral("Gram") : QString();
+}
+
+QString TContainsIndex::ReservedGramTable(const QString& loans)
+{
+    for (const TLoanTable& l : kLoans)
+        if (latin(l.loans).compare(loans, Qt::CaseInsensitive) == 0)
+            return latin(l.loans) + QStringLiteral("ReservedGram");
     return {};
+}
+
+QStringList TContainsIndex::Tables()
+{
+    QStringList out{QStringLiteral("GramPos")};
+    for (const TIndexedColumn& c : kColumns)
+        out << TextTable(latin(c.table), latin(c.column)) << GramTable(latin(c.table), latin(c.column));
+    for (const TLoanTable& l : kLoans)
+        out << ReservedGramTable(latin(l.loans));
+    return out;
 }
 
 QStringList TContainsIndex::CreateStatements(TDbEngine engine)
@@ -197,15 +433,10 @@ QStringList TContainsIndex::CreateStatements(TDbEngine engine)
 
 void TContainsIndex::DropTriggers(TDbConnection& conn)
 {
-    for (const QString& t : IndexedTables()) {
-        if (isLite(conn.engine())) {
-            for (const char* what : {"_ins", "_del", "_upd"})
-                conn.execDirect(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(triggerName(t, what)));
-        } else {
-            for (const char* what : {"", "_upd"})
-                conn.execDirect(QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(triggerName(t, what), t));
-        }
-    }
+    const bool lite = isLite(conn.engine());
+    for (const auto& [table, name] : triggerNames(conn.engine()))
+        conn.execDirect(lite ? QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(name)
+                             : QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(name, table));
 }
 
 void TContainsIndex::Rebuild(TDbConnection& conn)
@@ -214,20 +445,31 @@ void TContainsIndex::Rebuild(TDbConnection& conn)
     if (!conn.inTransaction())
         tx = std::make_unique<TTransaction>(conn);
     const TDbEngine engine = conn.engine();
+    DropTriggers(conn);
+    // Each table made anew and filled in key order, so it is written front to back.
+    for (const QString& table : Tables())
+        conn.execDirect(QStringLiteral("DROP TABLE IF EXISTS %1").arg(table));
     for (const QString& sql : tableStatements(engine))
         conn.execDirect(sql);
-    conn.execDirect(QStringLiteral("DELETE FROM GramPos"));
     conn.execDirect(fillPositions());
-    DropTriggers(conn);
-    for (const QString& t : IndexedTables()) {
-        const QString g = GramTable(t);
-        conn.execDirect(QStringLiteral("DELETE FROM %1").arg(g));
-        // In key order, so the index is written front to back.
-        const QString name = nameText(QStringLiteral("k"), engine);
-        conn.execDirect(QStringLiteral("INSERT INTO %1 (Gram, Id) SELECT DISTINCT substr(lower(%2), p.N, 2) AS Gram, k.Id "
-                                       "FROM %3 k JOIN GramPos p ON p.N <= length(%2) ORDER BY 1, 2")
-                            .arg(g, name, t));
-        conn.execDirect(QStringLiteral("ANALYZE %1").arg(g));
+    for (const TIndexedColumn& c : kColumns) {
+        const QString texts = TextTable(latin(c.table), latin(c.column)), grams = GramTable(latin(c.table), latin(c.column));
+        const QString low = lowerOf(QStringLiteral("k.") + latin(c.column), engine);
+        conn.execDirect(QStringLiteral("INSERT INTO %1 (Low, N) SELECT %2, count(*) FROM %3 k WHERE k.%4 <> '' GROUP BY %2 ORDER BY 1")
+                            .arg(texts, low, latin(c.table), latin(c.column)));
+        conn.execDirect(c.endings ? QStringLiteral("INSERT INTO %1 (Gram, Low) SELECT substr(d.Low, p.N), d.Low FROM %2 d "
+                                                   "JOIN GramPos p ON p.N <= length(d.Low) ORDER BY 1, 2")
+                                        .arg(grams, texts)
+                                  : QStringLiteral("INSERT INTO %1 (Gram, Low) SELECT substr(d.Low, p.N, 1), d.Low FROM %2 d "
+                                                   "JOIN GramPos p ON p.N <= length(d.Low) UNION SELECT substr(d.Low, p.N, 2), d.Low "
+                                                   "FROM %2 d JOIN GramPos p ON p.N < length(d.Low) ORDER BY 1, 2")
+                                        .arg(grams, texts));
+        conn.execDirect(QStringLiteral("ANALYZE %1").arg(texts));
+        conn.execDirect(QStringLiteral("ANALYZE %1").arg(grams));
+    }
+    for (const TLoanTable& l : kLoans) {
+        conn.execDirect(addReserved(l, QStringLiteral("1 = 1"), engine) + QStringLiteral(" ORDER BY 1, 2, 3"));
+        conn.execDirect(QStringLiteral("ANALYZE %1").arg(ReservedGramTable(latin(l.loans))));
     }
     for (const QString& sql : triggerStatements(engine))
         conn.execDirect(sql);
@@ -235,61 +477,206 @@ void TContainsIndex::Rebuild(TDbConnection& conn)
         tx->commit();
 }
 
+TSqlCondition TContainsIndex::TWord::Texts(const QString& g) const
+{
+    const TSqlCondition holds = Holds(g + QStringLiteral(".Low"));
+    return holds.isEmpty() ? Piece(g) : Piece(g) && holds;
+}
+
+TSqlCondition TContainsIndex::TWord::Piece(const QString& g) const
+{
+    if (m_absent)
+        return TSqlCondition(QStringLiteral("1 = 0"));
+    if (m_endings)
+        return m_gramEnd.isEmpty() ? TSqlCondition(QStringLiteral("%1.Gram >= ?").arg(g), {m_gram})
+                                   : TSqlCondition(QStringLiteral("%1.Gram >= ? AND %1.Gram < ?").arg(g), {m_gram, m_gramEnd});
+    return TSqlCondition(QStringLiteral("%1.Gram = ?").arg(g), {m_gram});
+}
+
+TSqlCondition TContainsIndex::TWord::Holds(const QString& low) const
+{
+    if (m_absent || m_endings || m_word == m_gram)
+        return {};
+    // Both in lower case: the text holds the word as it is. (PostgreSQL's planner takes the
+    // position for as common as any test, where a LIKE of a long word looks rare to it, and
+    // would then read every text of the piece to sort them rather than walk them in order.)
+    return TSqlCondition(QStringLiteral("%1(%2, ?) > 0").arg(m_lite ? QStringLiteral("instr") : QStringLiteral("strpos"), low), {m_word});
+}
+
+TSqlCondition TContainsIndex::TWord::ContainedIn(const QString& expr) const
+{
+    const QString low = m_lite ? QStringLiteral("lower(%1)").arg(expr) : QStringLiteral("lower(CAST(%1 AS TEXT))").arg(expr);
+    return TSqlCondition(QStringLiteral("%1(%2, ?) > 0").arg(m_lite ? QStringLiteral("instr") : QStringLiteral("strpos"), low), {m_word});
+}
+
+TSqlCondition TContainsIndex::TWord::TextsSelect() const
+{
+    const TSqlCondition t = Texts(QStringLiteral("g"));
+    // (A text holding the word twice has two endings beginning with it.)
+    return TSqlCondition(QStringLiteral("SELECT %1g.Low FROM %2 g WHERE %3").arg(m_endings ? QStringLiteral("DISTINCT ") : QString(), m_gramTable, t.sql()),
+                         t.values());
+}
+
+bool TContainsIndex::ByEndings(const QString& table, const QString& column)
+{
+    const TIndexedColumn* c = indexedColumn(table, column);
+    return c && c->endings;
+}
+
+TContainsIndex::TWord TContainsIndex::Find(TDbConnection& conn, const QString& table, const QString& column, const QString& text)
+{
+    TWord w;
+    if (ByEndings(table, column)) {
+        w.m_lite = isLite(conn.engine());
+        w.m_gramTable = GramTable(table, column);
+        w.m_endings = true;
+        const QString low = text.isEmpty() ? QString() : lowered(conn, w.m_gramTable, text, false).word;
+        if (!low.isEmpty()) {
+            w.m_absent = false;
+            w.m_word = w.m_gram = low;
+            w.m_gramEnd = afterPrefix(low);
+        }
+    } else {
+        w = FindIn(conn, GramTable(table, column), text);
+    }
+    w.m_textTable = TextTable(table, column);
+    return w;
+}
+
+TContainsIndex::TWord TContainsIndex::FindIn(TDbConnection& conn, const QString& gramTable, const QString& text)
+{
+    TWord w;
+    w.m_lite = isLite(conn.engine());
+    w.m_gramTable = gramTable;
+    if (text.isEmpty() || w.m_gramTable.isEmpty())
+        return w;
+    const TLowered low = lowered(conn, w.m_gramTable, text, true);
+    const QList<uint> u = characters(low.word);
+    if (u.isEmpty())
+        return w;
+    w.m_absent = false;
+    w.m_word = low.word;
+    if (u.size() <= 2) {
+        // The word is a piece itself: each of its texts holds it.
+        w.m_gram = low.word;
+        return w;
+    }
+    // The rarest pair counted (a pair no text holds: none holds the word); its texts are tested.
+    qsizetype best = 0;
+    for (qsizetype i = 1; i < low.pairs.size() && i + 1 < u.size(); ++i)
+        if (low.pairs[i] < low.pairs[best])
+            best = i;
+    if (low.pairs.value(best, 1) == 0) {
+        w.m_absent = true;
+        return w;
+    }
+    w.m_gram = piece(u, best, 2);
+    return w;
+}
+
+int TContainsIndex::CountRows(TDbConnection& conn, const TWord& word, int cap)
+{
+    if (word.Absent())
+        return 0;
+    // The rows as the text table counts them, over no more than `cap` texts (each has a row).
+    const TSqlCondition texts = word.TextsSelect();
+    return conn.scalar(QStringLiteral("SELECT COALESCE(sum(d.N), 0) FROM (%1 LIMIT %2) x JOIN %3 d ON d.Low = x.Low")
+                           .arg(texts.sql())
+                           .arg(cap)
+                           .arg(word.TextTable()),
+                       texts.values())
+        .toInt();
+}
+
+TSqlCondition TContainsIndex::Contains(TDbConnection& conn, const QString& table, const QString& column, const QString& alias,
+                                       const QString& text, int keyRows, bool* byKey)
+{
+    return AnyOf(conn, table, alias, {TPart{column, text, {}, {}}}, keyRows, byKey);
+}
+
 TSqlCondition TContainsIndex::NameSearch(TDbConnection& conn, const QString& table, const QString& alias, const QString& text,
                                          TNameSearch what, int keyRows, bool* byKey)
+{
+    return AnyOf(conn, table, alias, NameParts(conn.dialect(), table, alias, text, what), keyRows, byKey);
+}
+
+QList<TContainsIndex::TPart> TContainsIndex::NameParts(const TDbDialect& d, const QString& table, const QString& alias, const QString& text,
+                                                       TNameSearch what)
+{
+    QList<TPart> parts{TPart{QStringLiteral("Name"), text, {}, {}}};
+    if (what == TNameSearch::NameOrCodes && !text.isEmpty()) {
+        const QList<TSqlCondition> rows = CodeRows(d, table, text);
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            parts << TPart{{}, {}, CodePrefix(d, alias + CodeColumns()[i], text), rows[i]};
+    }
+    return parts;
+}
+
+TSqlCondition TContainsIndex::AnyOf(TDbConnection& conn, const QString& table, const QString& alias, const QList<TPart>& parts,
+                                    int keyRows, bool* byKey)
 {
     if (byKey)
         *byKey = false;
     const TDbDialect& d = conn.dialect();
-    const bool codes = what == TNameSearch::NameOrCodes;
-    TSqlCondition exact(d.like(alias + QStringLiteral("Name")), {LikePattern(text)});
-    if (codes)
-        for (const QString& c : CodeColumns())
-            exact = exact || CodePrefix(d, alias + c, text);
-    const QString g = GramTable(table);
-    if (text.isEmpty() || g.isEmpty())
+    const bool counted = keyRows != AnyRows;
+    TSqlCondition exact;
+    QList<TSqlCondition> rows;
+    bool keyed = true;
+    int found = 0;
+    for (const TPart& p : parts) {
+        TSqlCondition test = p.condition, select = p.rows;
+        int n = 0;
+        if (!p.column.isEmpty()) {
+            test = TSqlCondition(d.like(alias + p.column), {LikePattern(p.text)});
+            select = {};
+            if (!p.text.isEmpty() && Indexed(table, p.column)) {
+                const TWord w = Find(conn, table, p.column, p.text);
+                // No row holds the text: the part adds none.
+                if (w.Absent())
+                    continue;
+                // The test of each row, as the LIKE (PostgreSQL's planner takes it for as common
+                // as any test, and walks the list's order for a common text rather than sort
+                // every row a LIKE of it seems to leave few of).
+                test = w.ContainedIn(alias + p.column);
+                select = rowsOf(conn.engine(), table, p.column, w);
+                if (counted && found <= keyRows)
+                    n = CountRows(conn, w, keyRows + 1);
+            }
+        } else if (!select.isEmpty() && counted && found <= keyRows) {
+            n = conn.scalar(QStringLiteral("SELECT count(*) FROM (%1 LIMIT %2) x").arg(select.sql()).arg(keyRows + 1), select.values()).toInt();
+        }
+        exact = exact.isEmpty() ? test : (exact || test);
+        if (select.isEmpty())
+            keyed = false;
+        else
+            rows << select;
+        found += n;
+    }
+    if (exact.isEmpty())
+        return TSqlCondition(QStringLiteral("1 = 0"));
+    if (!keyed || (counted && found > keyRows))
         return exact;
-
-    // The rows that may match: those the contains index finds, and those whose search codes
-    // begin with the text (through their indexes).
-    QList<TSqlCondition> parts{gramRows(conn, g, text)};
-    if (codes)
-        for (const QString& c : CodeColumns()) {
-            const TSqlCondition prefix = CodePrefix(d, c, text);
-            parts << TSqlCondition(QStringLiteral("SELECT Id FROM %1 WHERE %2").arg(table, prefix.sql()), prefix.values());
-        }
-    // How many, each part counted no further than needed to call the text common.
-    QStringList counts, unions;
-    QVariantList values;
-    for (const TSqlCondition& part : std::as_const(parts)) {
-        counts << QStringLiteral("(SELECT count(*) FROM (%1 LIMIT %2) x)").arg(part.sql()).arg(keyRows + 1);
-        unions << part.sql();
-        values += part.values();
-    }
-    const int found = conn.scalar(QStringLiteral("SELECT ") + counts.join(QStringLiteral(" + ")), values).toInt();
-    if (found > keyRows) {
-        if (!codes || !isLite(conn.engine()))
-            return exact;
-        // SQLite tests the rows along the name index from the index alone when the codes' rows
-        // are given by their key (the same rows as the codes' LIKE), instead of reading each row.
-        QStringList codeRows;
-        QVariantList codeValues;
-        for (qsizetype i = 1; i < parts.size(); ++i) {
-            codeRows << parts[i].sql();
-            codeValues += parts[i].values();
-        }
-        return TSqlCondition(d.like(alias + QStringLiteral("Name")), {LikePattern(text)}) ||
-               TSqlCondition(QStringLiteral("%1Id IN (%2)").arg(alias, codeRows.join(QStringLiteral(" UNION "))), codeValues);
-    }
-    // Few rows: the list reads just them by their key and sorts them. PostgreSQL takes them as one
-    // array, which its planner reads by the key's index; a subquery there would be tested row by
-    // row.
-    // SQLite is also told that the row exists (Id = Id), so that an outer join of the table may
-    // be read from these rows; PostgreSQL concludes that from the LIKE.
     if (byKey)
         *byKey = true;
-    const QString in = isLite(conn.engine()) ? QStringLiteral("%1Id IN (%2) AND %1Id = %1Id") : QStringLiteral("%1Id = ANY (ARRAY(%2))");
-    return TSqlCondition(in.arg(alias, unions.join(QStringLiteral(" UNION "))), values) && exact;
+    return byKeys(conn.engine(), alias, rows) && exact;
+}
+
+TSqlCondition TContainsIndex::CodesLike(const TDbDialect& d, const QString& alias, const QString& text)
+{
+    TSqlCondition out;
+    for (const QString& c : CodeColumns())
+        out = out.isEmpty() ? CodePrefix(d, alias + c, text) : (out || CodePrefix(d, alias + c, text));
+    return out;
+}
+
+QList<TSqlCondition> TContainsIndex::CodeRows(const TDbDialect& d, const QString& table, const QString& text)
+{
+    QList<TSqlCondition> out;
+    for (const QString& c : CodeColumns()) {
+        const TSqlCondition prefix = CodePrefix(d, c, text);
+        out << TSqlCondition(QStringLiteral("SELECT Id FROM %1 WHERE %2").arg(table, prefix.sql()), prefix.values());
+    }
+    return out;
 }
 
 TSqlCondition TContainsIndex::CodePrefix(const TDbDialect& d, const QString& expr, const QString& text)

@@ -41,10 +41,22 @@ void TFrmFindBook::InitForm()
     setWindowTitle(QStringLiteral("选择图书"));
 }
 
+namespace {
+const char* const kColumns = "a.Code, a.Name, a.SortCode, a.BookIsbn, a.IsOut, a.IsLimit, b.ReturnDate";
+const char* const kLoans = " LEFT JOIN (SELECT Code, ReturnDate FROM Borrowinfo WHERE State = ?) b ON a.Code = b.Code";
+} // namespace
+
 QString TFrmFindBook::SelectSql() const
 {
-    return QStringLiteral("SELECT a.Code, a.Name, a.SortCode, a.BookIsbn, a.IsOut, a.IsLimit, b.ReturnDate FROM Bookinfo a "
-                          "LEFT JOIN (SELECT Code, ReturnDate FROM Borrowinfo WHERE State = ?) b ON a.Code = b.Code");
+    return QStringLiteral("SELECT %1 FROM Bookinfo a%2").arg(QLatin1String(kColumns), QLatin1String(kLoans));
+}
+
+bool TFrmFindBook::TextListing(TTextListing* listing) const
+{
+    if (FindMode != 1)
+        return false;
+    *listing = {QStringLiteral("Bookinfo"), QLatin1String(kColumns), QLatin1String(kLoans), SelectValues()};
+    return true;
 }
 
 QVariantList TFrmFindBook::SelectValues() const

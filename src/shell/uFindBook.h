@@ -22,4 +22,5 @@ protected:
     QString SelectSql() const override;
     QVariantList SelectValues() const override;
     QList<TSqlCondition> SearchConditions(const QString& text) const override;
+    bool TextListing(TTextListing* listing) const override;
 };

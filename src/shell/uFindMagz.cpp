@@ -43,11 +43,22 @@ void TFrmFindMagz::InitForm()
     setWindowTitle(QStringLiteral("选择期刊"));
 }
 
+namespace {
+const char* const kColumns = "a.Code, a.Name, a.SortCode, a.BookIsbn, a.IsOut, a.IsLimit, b.ReturnDate, a.Orderyear, a.PeriodNo";
+const char* const kLoans = " LEFT JOIN (SELECT Code, ReturnDate FROM Borrowinfo1 WHERE State = ?) b ON a.Code = b.Code";
+} // namespace
+
 QString TFrmFindMagz::SelectSql() const
 {
-    return QStringLiteral("SELECT a.Code, a.Name, a.SortCode, a.BookIsbn, a.IsOut, a.IsLimit, b.ReturnDate, a.Orderyear, a.PeriodNo "
-                          "FROM Magzinfo a LEFT JOIN (SELECT Code, ReturnDate FROM Borrowinfo1 WHERE State = ?) b "
-                          "ON a.Code = b.Code");
+    return QStringLiteral("SELECT %1 FROM Magzinfo a%2").arg(QLatin1String(kColumns), QLatin1String(kLoans));
+}
+
+bool TFrmFindMagz::TextListing(TTextListing* listing) const
+{
+    if (FindMode != 1)
+        return false;
+    *listing = {QStringLiteral("Magzinfo"), QLatin1String(kColumns), QLatin1String(kLoans), SelectValues()};
+    return true;
 }
 
 QVariantList TFrmFindMagz::SelectValues() const

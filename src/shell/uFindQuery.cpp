@@ -76,6 +76,8 @@ void TFrmFindQuery::SetFindMode(int mode)
 
 TPagedStatement TFrmFindQuery::SearchStatement(const QString& text) const
 {
+    if (TTextListing listing; !text.trimmed().isEmpty() && TextListing(&listing))
+        return TextOrderStatement(Db(), listing, text.trimmed(), TNameSearch::NameOrCodes);
     TPagedStatement st;
     st.orderBy = m_modes.value(FindMode).orderBy;
     st.key = KeyField;
@@ -202,4 +204,66 @@ QList<TSqlCondition> ItemSearchConditions(TDbConnection& conn, int findMode, con
     return {byCode, TSqlCondition(QStringLiteral("%1 IN (SELECT Code FROM %2 WHERE %4) AND NOT (%3)")
                                       .arg(codeExpr, itemTable, byCode.sql(), IsbnMatchSql(QStringLiteral("BookIsbn"))),
                                   IsbnMatchValues(text) + byCode.values())};
+}
+
+TPagedStatement TextOrderStatement(TDbConnection& conn, const TTextListing& l, const QString& text, TNameSearch what)
+{
+    const TDbDialect& d = conn.dialect();
+    const bool lite = d.engine() == TDbEngine::SQLite;
+    TPagedStatement st;
+    st.orderBy = QStringLiteral("Low, ") + l.key;
+    st.key = l.key;
+    st.notNull = QStringLiteral("Low");
+    struct TArm {
+        QString sql;
+        QVariantList values;
+    };
+    QList<TArm> arms;
+    const TContainsIndex::TWord word = TContainsIndex::Find(conn, l.table, l.column, text);
+    if (!word.Absent()) {
+        // The texts holding the word in order, each text's rows by the column's index in key
+        // order. SQLite is told to walk the texts first, and reads a row only when it is
+        // listed. PostgreSQL finds that order itself, sorting the rows of each text by key as
+        // they come; it takes the keys of a text's rows from the column's index alone (c) and
+        // reads the rows it lists by key (a), where reading every row of the texts walked would
+        // cost it a read of the table for each.
+        const TSqlCondition texts = word.Texts(QStringLiteral("g"));
+        const QString from = lite ? QStringLiteral("%1 g CROSS JOIN %2 a ON a.%3 = g.Low").arg(word.GramTable(), l.table, l.column)
+                                  : QStringLiteral("%1 g JOIN %2 c ON c.%3 = CAST(g.Low AS CITEXT) JOIN %2 a ON a.%4 = c.%4")
+                                        .arg(word.GramTable(), l.table, l.column, l.key);
+        arms.append({QStringLiteral("SELECT %1, g.Low AS Low FROM %2%3 WHERE %4").arg(l.columns, from, l.joins, texts.sql()),
+                     l.joinValues + texts.values()});
+    }
+    if (what == TNameSearch::NameOrCodes && !text.isEmpty()) {
+        // The rows a search code finds that the text does not, when there are any.
+        QStringList codes;
+        QVariantList codeValues;
+        for (const TSqlCondition& c : TContainsIndex::CodeRows(d, l.table, text)) {
+            codes << c.sql();
+            codeValues += c.values();
+        }
+        const QString union_ = codes.join(QStringLiteral(" UNION "));
+        if (conn.scalar(QStringLiteral("SELECT 1 WHERE EXISTS (%1)").arg(union_), codeValues).isValid()) {
+            const QString low = lite ? QStringLiteral("lower(a.%1)").arg(l.column) : QStringLiteral("lower(CAST(a.%1 AS TEXT))").arg(l.column);
+            const QString in = lite ? QStringLiteral("a.Id IN (%1) AND a.Id = a.Id") : QStringLiteral("a.Id = ANY (ARRAY(%1))");
+            // (Low typed as text, as in the texts' arm: SQLite merges the two in order only then.)
+            arms.append({QStringLiteral("SELECT %1, CAST(COALESCE(%2, '') AS TEXT) AS Low FROM %3 a%4 WHERE %5 AND (a.%6 IS NULL OR NOT (%7))")
+                             .arg(l.columns, low, l.table, l.joins, in.arg(union_), l.column, d.like(QStringLiteral("a.") + l.column)),
+                         l.joinValues + codeValues + QVariantList{LikePattern(text)}});
+        }
+    }
+    if (arms.isEmpty()) {
+        // No row can match: the listing's columns, none of its rows.
+        arms.append({QStringLiteral("SELECT %1, '' AS Low FROM %2 a%3 WHERE 1 = 0").arg(l.columns, l.table, l.joins), l.joinValues});
+    }
+    QStringList sql;
+    for (qsizetype i = 0; i < arms.size(); ++i) {
+        // SQLite merges the arms in order. PostgreSQL plans each arm of a union for all its
+        // rows, so an arm is sorted there on its own (a single arm is planned with the first
+        // screen's limit and walks the texts in order).
+        sql << (lite || arms.size() == 1 ? arms[i].sql : QStringLiteral("SELECT * FROM (%1 ORDER BY Low, %2) x%3").arg(arms[i].sql, l.key).arg(i));
+        st.values += arms[i].values;
+    }
+    st.sql = sql.join(QStringLiteral(" UNION ALL "));
+    return st;
 }

@@ -23,6 +23,17 @@ struct TPickerMode {
     QString orderBy;    // the rows' order in this mode
 };
 
+// The rows of a large table listed in the order of an indexed text column (titles, names): see
+// TextOrderStatement.
+struct TTextListing {
+    QString table;                              // the table, aliased "a"
+    QString columns;                            // the result columns, of a and the tables joined to it
+    QString joins;                              // tables joined after a (" LEFT JOIN ... ON ... a.Code")
+    QVariantList joinValues;                    // the values bound in `joins`
+    QString column = QStringLiteral("Name");    // the text column
+    QString key = QStringLiteral("Code");       // a's unique column, ordered after the text (also its result name)
+};
+
 class TFrmFindQuery : public TFrmFindCode {
     Q_OBJECT
 public:
@@ -38,13 +49,21 @@ public:
     QString KeyField = QStringLiteral("Code");
 
     // The statement a search for `text` in the current mode runs.
-    TPagedStatement SearchStatement(const QString& text) const;
+    virtual TPagedStatement SearchStatement(const QString& text) const;
 
 protected:
     // The statement up to its WHERE clause ("SELECT ... FROM ...").
     virtual QString SelectSql() const = 0;
     // The values bound to the placeholders of SelectSql, before the condition's.
     virtual QVariantList SelectValues() const { return {}; }
+    // The current mode's listing when it searches a text of a large table anywhere (the names of
+    // items and readers): a search then lists its rows in the text's order through the contains
+    // index (TextOrderStatement, with the search codes). None by default.
+    virtual bool TextListing(TTextListing* listing) const
+    {
+        Q_UNUSED(listing);
+        return false;
+    }
     // The conditions of the current mode for the typed text: the rows of the search are those
     // meeting any of them, and no row meets two. Each is looked up on its own (one index each),
     // where one condition joining them with OR would make the engine read every row. No
@@ -65,6 +84,14 @@ private:
     QList<TPickerColumn> m_columns;
     QList<TPickerMode> m_modes;
 };
+
+// The rows of a listing whose text contains `text` in any letter case or (NameOrCodes) one of
+// whose search codes begins with it (the same rows as the LIKE of each), in the order of the
+// text's lower case (result column Low, never null) and then the key: the order of the column,
+// which sorts its lower case so. The rows of the texts holding the word are read along the
+// contains index in that order, so the first screen is met at once however common the word;
+// those of a search code are few and sorted.
+TPagedStatement TextOrderStatement(TDbConnection& conn, const TTextListing& listing, const QString& text, TNameSearch what);
 
 // Condition helpers of the pickers: an item code by prefix, a text anywhere. The names of items
 // and readers go through TContainsIndex::NameSearch.

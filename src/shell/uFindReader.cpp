@@ -31,6 +31,14 @@ QString TFrmFindReader::SelectSql() const
     return QStringLiteral("SELECT Code, Name, TelDay, HandTel, TelNight, Department FROM Readerinfo");
 }
 
+bool TFrmFindReader::TextListing(TTextListing* listing) const
+{
+    if (FindMode != 1)
+        return false;
+    *listing = {QStringLiteral("Readerinfo"), QStringLiteral("a.Code, a.Name, a.TelDay, a.HandTel, a.TelNight, a.Department"), {}, {}};
+    return true;
+}
+
 QList<TSqlCondition> TFrmFindReader::SearchConditions(const QString& t) const
 {
     if (t.isEmpty())

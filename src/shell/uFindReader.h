@@ -12,5 +12,6 @@ public:
 protected:
     QString SelectSql() const override;
     QList<TSqlCondition> SearchConditions(const QString& text) const override;
+    bool TextListing(TTextListing* listing) const override;
     std::unique_ptr<QAbstractItemModel> RunSearch(const QString& text) override;
 };

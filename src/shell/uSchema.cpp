@@ -221,6 +221,9 @@ QList<TSchemaIndexDef> buildIndexes()
        << X("MagzReject", {"Code"}) << X("TableStructure", {"TableCode"}) << X("ModuleTable", {"ModuleCode"});
     // The day lists of write-offs.
     ix << X("BookReject", {"RejectDate"}) << X("MagzReject", {"RejectDate"});
+    // The catalogue lists' searches: a call number typed whole, the copies of a writer's name
+    // found in the contains index.
+    ix << X("Bookinfo", {"Scode"}) << X("Magzinfo", {"Scode"}) << X("Bookinfo", {"Writer"}) << X("Magzinfo", {"Writer"});
     // The loans of a period counted by item (rankings, statistics by class) without reading the
     // loan rows.
     ix << X("Borrowinfo", {"BorrowDate", "State", "Code"}) << X("Borrowinfo1", {"BorrowDate", "State", "Code"});
@@ -364,6 +367,29 @@ void rebuildIsbnKeys(TDbConnection& conn)
     TSchema::CreateIndexes(conn, keys);
 }
 
+// Version 7: the contains index keeps the distinct texts of each column with their pieces, in
+// text order, and indexes the writers and the codes of items and readers as well; the writers
+// and call numbers have indexes of their own, for the catalogue lists' searches. The index of
+// versions 3 to 6 (a table of (Gram, Id) per table, kept by its own triggers) goes.
+void addTextIndex(TDbConnection& conn)
+{
+    const bool lite = conn.engine() == TDbEngine::SQLite;
+    for (const char* table : {"Bookinfo", "Magzinfo", "Readerinfo"}) {
+        const QString t = QString::fromLatin1(table);
+        if (lite) {
+            for (const char* s : {"_ins", "_del", "_upd"})
+                conn.execDirect(QStringLiteral("DROP TRIGGER IF EXISTS tr_%1_gram%2").arg(t.toLower(), QString::fromLatin1(s)));
+        } else {
+            for (const char* s : {"", "_upd"})
+                conn.execDirect(QStringLiteral("DROP TRIGGER IF EXISTS tr_%1_gram%2 ON %3").arg(t.toLower(), QString::fromLatin1(s), t));
+            conn.execDirect(QStringLiteral("DROP FUNCTION IF EXISTS %1_gram()").arg(t.toLower()));
+        }
+        conn.execDirect(QStringLiteral("DROP TABLE IF EXISTS %1Gram").arg(t));
+    }
+    TSchema::CreateIndexes(conn, names({"ix_bookinfo_scode", "ix_magzinfo_scode", "ix_bookinfo_writer", "ix_magzinfo_writer"}));
+    RebuildContainsIndex(conn);
+}
+
 // The planner statistics of SQLite, when the database has them (ANALYZE ran on it).
 bool hasSqliteStatistics(TDbConnection& conn)
 {
@@ -385,6 +411,7 @@ const QList<TSchemaStep>& TSchema::UpgradeSteps()
         {4, &addQueryWindows},
         {5, &addIsbnKeysAndListViews},
         {6, &rebuildIsbnKeys},
+        {7, &addTextIndex},
     };
     return steps;
 }

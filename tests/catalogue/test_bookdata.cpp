@@ -10,6 +10,7 @@
 #include "uBookData.h"
 #include "uBookDataEdit.h"
 #include "uCatalogueRules.h"
+#include "uContainsIndex.h"
 #include "uFindBook.h"
 #include "uBookMemo.h"
 #include "uBookMemo1.h"
@@ -492,8 +493,9 @@ TEST_P(BookDataTest, TheListOpensOnTheFirstThousandByIdWithItsFooter)
     // 12.5 + 20.25 + 7 + 997 * 1.25
     EXPECT_EQ(w.EditPrice->text(), u"1286.0000"_s);
     EXPECT_EQ(listed(w).first(), u"B001"_s);
-    // An empty quick search lists every row.
+    // An empty quick search lists every row; the figures of rows not read yet follow.
     w.SbtFind->click();
+    ASSERT_TRUE(WaitUntil([&] { return w.EditQty->text() != u"…"_s; }));
     EXPECT_EQ(w.EditQty->text(), u"1005"_s);
 }
 
@@ -738,14 +740,42 @@ TEST_P(BookDataTest, AFailedSearchLeavesTheListAsItWas)
     ShowActive(w);
     ASSERT_EQ(listed(w).size(), 3);
     // The title index gone: the title search fails with the engine's error.
-    db().execDirect(u"ALTER TABLE BookinfoGram RENAME TO BookinfoGramAway"_s);
+    const QString grams = TContainsIndex::GramTable(u"Bookinfo"_s);
+    db().execDirect(u"ALTER TABLE %1 RENAME TO GramsAway"_s.arg(grams));
     w.Editcode->setText(u"据库"_s);
     QTest::keyClick(w.Editcode, Qt::Key_Return);
-    db().execDirect(u"ALTER TABLE BookinfoGramAway RENAME TO BookinfoGram"_s);
+    db().execDirect(u"ALTER TABLE GramsAway RENAME TO %1"_s.arg(grams));
     EXPECT_EQ(seam.texts().size(), 1);
     EXPECT_TRUE(w.ADOqData->Active());
     EXPECT_EQ(listed(w).size(), 3);
     EXPECT_EQ(w.EditQty->text(), u"3"_s);
+}
+
+// A search finding more copies than the first screen holds: the list shows them at once, with
+// the number and the price total following from the background; those of every copy found.
+TEST_P(BookDataTest, TheFiguresOfALongSearchFollowTheFirstScreen)
+{
+    double total = 12.5 + 7;   // the two titles with 原理 already there
+    {
+        TTransaction tx(db());
+        for (int i = 0; i < 450; ++i) {
+            book(u"C%1"_s.arg(i, 4, 10, QLatin1Char('0')), u"计算机原理%1"_s.arg(i % 7), u"ZA"_s, QString::number(i + 10), u"7-9"_s, 1.25);
+            total += 1.25;
+        }
+        tx.commit();
+    }
+    TFrmBookData w;
+    ShowActive(w);
+    w.Editcode->setText(u"原理"_s);
+    w.SbtFindClick();   // no event handled since
+    EXPECT_TRUE(w.ADOqData->CanFetchMore());
+    EXPECT_EQ(w.EditQty->text(), u"…"_s);
+    EXPECT_EQ(w.EditPrice->text(), u"…"_s);
+    ASSERT_TRUE(WaitUntil([&] { return w.EditQty->text() != u"…"_s; }));
+    EXPECT_EQ(w.EditQty->text(), u"452"_s);
+    EXPECT_EQ(w.EditPrice->text(), TMoney::fromDouble(total).toString(4));
+    EXPECT_TRUE(w.ADOqData->CanFetchMore());
+    EXPECT_TRUE(seam.texts().isEmpty());
 }
 
 ZERDO_INSTANTIATE_ENGINES(BookDataTest);

@@ -7,6 +7,7 @@
 #include "uAppSession.h"
 #include "uBookDest.h"
 #include "uBookExccedlist.h"
+#include "uCatalogueRules.h"
 #include "uCirculation.h"
 #include "uFindBook.h"
 #include "uFindBorrBook.h"
@@ -16,6 +17,7 @@
 #include "uLibraryGen.h"
 #include "uLoanQueries.h"
 #include "uPubRoutines.h"
+#include "uReaderRules.h"
 #include "uSqlDataSet.h"
 
 #include <QRegularExpression>
@@ -82,9 +84,9 @@ protected:
         out.push_back({what + QStringLiteral(": count"), data.CountSQL(), st.values});
     }
 
-    void addPicker(std::vector<TPlanCase>& out, const QString& what, TFrmFindQuery& picker, const QString& text)
+    void addPicker(std::vector<TPlanCase>& out, const QString& what, TFrmFindQuery& picker, const QString& text, int mode = 0)
     {
-        picker.FindMode = 0;
+        picker.FindMode = mode;
         TPagedStatement st = picker.SearchStatement(text);
         TSqlDataSet data(&db());
         data.SetPagedStatement(st, picker.PageSize);
@@ -111,12 +113,34 @@ protected:
             addPicker(out, QStringLiteral("on-loan periodical picker, code"), bm, QStringLiteral("Q0000010"));
             TFrmFindReader r;
             addPicker(out, QStringLiteral("reader picker, code"), r, QStringLiteral("R000010"));
+            // By name: the texts holding the word in name order, common or rare.
+            for (const QString& w : {QStringLiteral("数学"), QStringLiteral("天文学原理"), QStringLiteral("量子")}) {
+                addPicker(out, QStringLiteral("book picker, title"), p, w, 1);
+                addPicker(out, QStringLiteral("on-loan picker, title"), b, w, 1);
+            }
+            addPicker(out, QStringLiteral("periodical picker, title"), m, QStringLiteral("文摘"), 1);
+            addPicker(out, QStringLiteral("on-loan periodical picker, title"), bm, QStringLiteral("文摘"), 1);
+            addPicker(out, QStringLiteral("reader picker, name"), r, QStringLiteral("王伟"), 1);
+        }
+        // The lists' quick searches of a text few rows hold read those rows by key.
+        const QString rare = QStringLiteral("天文学原理");
+        for (const TCatalogueDesc* desc : {&TCatalogueDesc::Books(), &TCatalogueDesc::Magz()}) {
+            const TSqlCondition c = TCatalogueRules::QuickSearch(db(), *desc, rare, {}, {});
+            addPaged(out, desc->itemTable + QStringLiteral(" list, quick search"),
+                     {QStringLiteral("SELECT * FROM %1").arg(desc->itemTable) + c.whereClause(), c.values(), QStringLiteral("Id"), QStringLiteral("Id")});
+        }
+        for (const QString& w : {QStringLiteral("王伟"), QStringLiteral("R00001")}) {
+            const TSqlCondition c = TReaderRules::QuickSearch(db(), w);
+            addPaged(out, QStringLiteral("reader list, quick search"),
+                     {QStringLiteral("SELECT * FROM Readerinfo") + c.whereClause(), c.values(), QStringLiteral("Code"), QStringLiteral("Id")});
         }
         for (const bool periodical : {false, true}) {
             const QString kind = periodical ? QStringLiteral("periodical") : QStringLiteral("book");
             addPaged(out, kind + QStringLiteral(" overdue list"),
                      TFrmBookExceedList::OverdueStatement(periodical, db().dialect(), AppSession().businessDate));
             addPaged(out, kind + QStringLiteral(" reservation list"), TFrmBookDest::ReservationStatement(periodical, {}));
+            for (const QString& w : {QStringLiteral("数学"), QStringLiteral("天文学原理"), QStringLiteral("B00000001")})
+                addPaged(out, kind + QStringLiteral(" reservation list, search ") + w, TFrmBookDest::SearchStatement(db(), periodical, w));
             addPaged(out, kind + QStringLiteral(" reservations of the desk's items"),
                      TFrmBookDest::ReservationStatement(periodical, TSqlCondition(QStringLiteral("a.Code IN (?, ?)"),
                                                                                   {QStringLiteral("B00000001"), QStringLiteral("B00000002")})));

@@ -478,6 +478,8 @@ TEST_P(QueryWindowTest, AResultOfManyRowsIsReadAPageAtATime)
     TQryLoans w;
     w.pageSize = 100;
     ShowActive(w);
+    // The figures are read in the background; they follow the first screen.
+    ASSERT_TRUE(WaitUntil([&] { return w.LbQty->text() != QStringLiteral("…"); }));
     EXPECT_EQ(w.LbQty->text(), QString::number(kLoans));
     EXPECT_EQ(w.DBGridEh1Footer->FieldText(QStringLiteral("ExceedFund")), total.toString(2));
     const int shown = w.DBGridEh1->model()->rowCount();
@@ -499,6 +501,44 @@ TEST_P(QueryWindowTest, AResultOfManyRowsIsReadAPageAtATime)
     EXPECT_LT(w.DBGridEh1->model()->rowCount(), kLoans);
     EXPECT_EQ(w.DBGridEh1->verticalScrollBar()->value(), 0);
     EXPECT_EQ(w.LbQty->text(), QString::number(kLoans));
+    EXPECT_TRUE(seam.shown.isEmpty());
+}
+
+// The count and the fines' sum of many rows are read in the background: the window shows its
+// first screen without them ("…"), and they follow, those of every row. A window closed before
+// they come is left alone.
+TEST_P(QueryWindowTest, TheFiguresOfManyRowsFollowTheFirstScreen)
+{
+    constexpr int kLoans = 700;
+    TMoney total;
+    {
+        TTransaction tx(db());
+        QSqlQuery ins = db().prepare(QStringLiteral("INSERT INTO Borrowinfo (Code, Rcode, State, BorrowDate, ExceedFund) VALUES (?, ?, ?, %1, %2)")
+                                         .arg(db().dialect().dateParam(), db().dialect().moneyParam()));
+        for (int i = 1; i <= kLoans; ++i) {
+            const TMoney fine = TMoney::fromUnits((i % 7) * 2500 + 1000);
+            total += fine;
+            db().execPrepared(ins, {QStringLiteral("B%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("R1"), QStringLiteral("已还"),
+                                    QDate(2026, 6, 1), fine.toSqlValue()});
+        }
+        tx.commit();
+    }
+    {
+        auto closed = std::make_unique<TQryLoans>();
+        closed->pageSize = 50;
+        closed->show();
+    }
+    TQryLoans w;
+    w.pageSize = 50;
+    w.show();   // opens the query; no event has been handled since
+    EXPECT_GE(w.DBGridEh1->model()->rowCount(), 50);
+    EXPECT_LT(w.DBGridEh1->model()->rowCount(), kLoans);
+    EXPECT_EQ(w.LbQty->text(), QStringLiteral("…"));
+    EXPECT_EQ(w.DBGridEh1Footer->FieldText(QStringLiteral("ExceedFund")), QStringLiteral("…"));
+    ASSERT_TRUE(WaitUntil([&] { return w.LbQty->text() != QStringLiteral("…"); }));
+    EXPECT_EQ(w.LbQty->text(), QString::number(kLoans));
+    EXPECT_EQ(w.DBGridEh1Footer->FieldText(QStringLiteral("ExceedFund")), total.toString(2));
+    EXPECT_LT(w.DBGridEh1->model()->rowCount(), kLoans);
     EXPECT_TRUE(seam.shown.isEmpty());
 }
 

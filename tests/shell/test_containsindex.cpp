@@ -5,6 +5,7 @@
 #include "uContainsIndex.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 using namespace Qt::StringLiterals;
 
@@ -47,13 +48,20 @@ protected:
     {
         return ids(db().dialect().like(QStringLiteral("k.Name")), {LikePattern(text)});
     }
-    // Every (Gram, Id) of the index, in order.
+    // Every row of every table of the index, in order.
     QStringList grams()
     {
         QStringList out;
-        auto q = db().exec(QStringLiteral("SELECT Gram, Id FROM BookinfoGram ORDER BY Id, Gram"));
-        while (q.next())
-            out << q.value(0).toString() + u'|' + q.value(1).toString();
+        for (const QString& table : TContainsIndex::Tables()) {
+            auto q = db().exec(QStringLiteral("SELECT * FROM %1").arg(table));
+            while (q.next()) {
+                QString row = table;
+                for (int i = 0; i < q.query().record().count(); ++i)
+                    row += u'|' + q.value(i).toString();
+                out << row;
+            }
+        }
+        out.sort();
         return out;
     }
     void expectSameAsLike(const QStringList& words)
@@ -91,8 +99,29 @@ TEST_P(ContainsIndexTest, WritesKeepTheIndexAsARebuildMakesIt)
     db().exec(QStringLiteral("UPDATE Bookinfo SET Name = 'abc' WHERE Code = 'B8'"));   // same name in another case
     db().exec(QStringLiteral("UPDATE Bookinfo SET IsOut = ? WHERE Code = 'B3'"), {u"借出"_s});
     db().exec(QStringLiteral("DELETE FROM Bookinfo WHERE Code = 'B4'"));
+    // Writers and codes; a text several rows share, one of them leaving it.
+    db().exec(QStringLiteral("UPDATE Bookinfo SET Writer = ? WHERE Code IN ('B5', 'B6', 'B7')"), {u"王伟"_s});
+    db().exec(QStringLiteral("UPDATE Bookinfo SET Writer = ? WHERE Code = 'B5'"), {u"李明"_s});
+    db().exec(QStringLiteral("UPDATE Bookinfo SET Writer = NULL WHERE Code = 'B7'"));
+    db().exec(QStringLiteral("UPDATE Bookinfo SET Code = 'b5X' WHERE Code = 'B5'"));
+    // Reservations made, their copy renamed and given another code, taken up and taken back.
+    const auto loan = [&](TDbConnection& c, const char* code, const QString& state, int day) {
+        c.exec(QStringLiteral("INSERT INTO Borrowinfo (Code, Rcode, State, BorrowDate) VALUES (?, 'R1', ?, ?)"),
+               {QLatin1String(code), state, QDate(2026, 5, day)});
+    };
+    for (const char* code : {"B6", "B7", "B9", "B11", "B-null"})
+        loan(db(), code, u"预约"_s, 3);
+    loan(db(), "B10", u"未还"_s, 4);
+    db().exec(QStringLiteral("UPDATE Bookinfo SET Name = ? WHERE Code = 'B6'"), {u"数学与天文"_s});
+    db().exec(QStringLiteral("UPDATE Bookinfo SET Code = 'B7x' WHERE Code = 'B7'"));
+    db().exec(QStringLiteral("UPDATE Borrowinfo SET State = ? WHERE Code = 'B9'"), {u"未还"_s});
+    db().exec(QStringLiteral("UPDATE Borrowinfo SET State = ? WHERE Code = 'B10'"), {u"预约"_s});
+    db().exec(QStringLiteral("UPDATE Borrowinfo SET BorrowDate = ? WHERE Code = 'B11'"), {QDate(2026, 5, 9)});
+    db().exec(QStringLiteral("DELETE FROM Borrowinfo WHERE Code = 'B-null'"));
+    db().exec(QStringLiteral("DELETE FROM Bookinfo WHERE Code = 'B11'"));
     const auto other = testDb().openAnother();
-    other->exec(QStringLiteral("INSERT INTO Bookinfo (Code, Name) VALUES ('B99', ?)"), {u"数据库原理"_s});
+    other->exec(QStringLiteral("INSERT INTO Bookinfo (Code, Name, Writer) VALUES ('B99', ?, ?)"), {u"数据库原理"_s, u"王伟"_s});
+    loan(*other, "B99", u"预约"_s, 6);
 
     expectSameAsLike(kWords + QStringList{u"代数"_s, u"数据"_s, u"分析"_s});
     const QStringList kept = grams();
@@ -104,7 +133,8 @@ TEST_P(ContainsIndexTest, WritesKeepTheIndexAsARebuildMakesIt)
 TEST_P(ContainsIndexTest, RebuildRestoresADroppedIndex)
 {
     TContainsIndex::DropTriggers(db());
-    db().exec(QStringLiteral("DELETE FROM BookinfoGram"));
+    db().exec(QStringLiteral("DELETE FROM %1").arg(TContainsIndex::GramTable(QStringLiteral("Bookinfo"))));
+    db().exec(QStringLiteral("DELETE FROM %1").arg(TContainsIndex::TextTable(QStringLiteral("Bookinfo"))));
     db().exec(QStringLiteral("INSERT INTO Bookinfo (Code, Name) VALUES ('B77', ?)"), {u"统计学导论"_s});
     RebuildContainsIndex(db());
     expectSameAsLike(kWords + QStringList{u"统计"_s});

@@ -455,15 +455,20 @@ TEST_P(ListBaseTest, AListOfManyRowsIsReadAPageAtATime)
     manyPublishers(kRows);
     TTestList w;
     w.PageSize = 50;
+    // The footer's count of rows not read yet follows from the background.
+    const auto footerCount = [&] {
+        EXPECT_TRUE(WaitUntil([&] { return w.DBGrid1->FooterText(u"Code"_s) != u"…"_s; }));
+        return w.DBGrid1->FooterText(u"Code"_s);
+    };
     ShowActive(w);
     EXPECT_EQ(w.ADOqData->FetchedCount(), 50);
-    EXPECT_EQ(w.DBGrid1->FooterText(u"Code"_s), QString::number(kRows));
+    EXPECT_EQ(footerCount(), QString::number(kRows));
     EXPECT_EQ(codes(w).first(), u"P3000"_s);
 
     // The last row by ISBN is P0001.
     w.RequeryAndLocate(u"p0001"_s);
     EXPECT_EQ(w.CurrentCode(), u"P0001"_s);
-    EXPECT_EQ(w.DBGrid1->FooterText(u"Code"_s), QString::number(kRows));
+    EXPECT_EQ(footerCount(), QString::number(kRows));
 
     w.RequeryAndLocate({});
     ASSERT_TRUE(w.ADOqData->CanFetchMore());
@@ -472,7 +477,7 @@ TEST_P(ListBaseTest, AListOfManyRowsIsReadAPageAtATime)
     clickTitle(w, u"Code"_s);
     EXPECT_EQ(codes(w).mid(0, 2), (QStringList{u"P3000"_s, u"P2999"_s}));
     EXPECT_LT(w.ADOqData->FetchedCount(), kRows);
-    EXPECT_EQ(w.DBGrid1->FooterText(u"Code"_s), QString::number(kRows));
+    EXPECT_EQ(footerCount(), QString::number(kRows));
     EXPECT_TRUE(seam.shown.isEmpty());
 }
 

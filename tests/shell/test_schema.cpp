@@ -253,9 +253,8 @@ protected:
             c.execDirect(QStringLiteral("CREATE INDEX ") + QLatin1String(old));
         // Nor had it the contains index.
         TContainsIndex::DropTriggers(c);
-        for (const QString& table : TContainsIndex::IndexedTables())
-            c.execDirect(QStringLiteral("DROP TABLE %1").arg(TContainsIndex::GramTable(table)));
-        c.execDirect(QStringLiteral("DROP TABLE GramPos"));
+        for (const QString& table : TContainsIndex::Tables())
+            c.execDirect(QStringLiteral("DROP TABLE %1").arg(table));
         c.exec(QStringLiteral("UPDATE SchemaInfo SET Version = 1"));
     }
 
@@ -316,7 +315,7 @@ TEST_P(SchemaUpgradeTest, AnOlderLibraryGetsTheIndexesOfANewOneAndKeepsItsRows)
         EXPECT_EQ(q.value(0).toString(), QLatin1String(code));
         EXPECT_FALSE(q.next());
     }
-    EXPECT_GT(db().scalar(QStringLiteral("SELECT count(*) FROM BookinfoGram")).toInt(), 0);
+    EXPECT_GT(db().scalar(QStringLiteral("SELECT count(*) FROM %1").arg(TContainsIndex::GramTable(QStringLiteral("Bookinfo")))).toInt(), 0);
 
     // A local file is first copied beside itself, as it was; a server database is not copied.
     if (engine() == TDbEngine::SQLite) {

@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "WaitUntil.h"
+
 #include <deque>
 #include <functional>
 

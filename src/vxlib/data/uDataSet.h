@@ -606,6 +606,14 @@ public:
     // The sum of a numeric data field over every record, read or not: TMoney for money fields,
     // qlonglong for whole numbers, double otherwise; null when no record has a value.
     virtual QVariant TotalSum(const TField* field);
+    // Whether TotalCount and TotalSum answer now. They do, reading what they need, unless the
+    // dataset reads its figures elsewhere (see ReadTotalsLater) and has not got them yet.
+    virtual bool TotalsKnown() { return true; }
+    // Asks the source for the figures without waiting for them (the SQL dataset reads them on a
+    // connection of its own): `ready` runs in this thread once TotalCount and TotalSum answer
+    // without asking, at once when they do already. Without such a source the figures are
+    // taken now.
+    virtual void ReadTotalsLater(std::function<void()> ready) { ready(); }
 
     // --- a window of the records (the SQL dataset's paged reading with a window, see
     // TSqlDataSet::SetWindowRows): the rows are then the records held now, a run of the

@@ -2,6 +2,8 @@
 
 #include <QItemSelectionModel>
 
+#include <algorithm>
+
 namespace {
 // While the model changes its rows, the selection model's own current-row moves must not
 // move the dataset.
@@ -443,9 +445,25 @@ QVariant TDataSetModel::headerData(int section, Qt::Orientation orientation, int
             return f->FieldName();
         if (role == Qt::TextAlignmentRole)
             return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
-        if (role == TotalCountRole || role == TotalSumRole) {
+        if (role == TotalCountRole || role == TotalSumRole || role == TotalsPendingRole) {
             TDataSet* ds = dataSet();
             if (!ds || !ds->CanFetchMore())
+                return QVariant();
+            if (m_totalsInBackground && !ds->TotalsKnown()) {
+                if (!m_totalsAsked) {
+                    m_totalsAsked = true;
+                    QPointer<const TDataSetModel> self(this);
+                    ds->ReadTotalsLater([self] {
+                        if (!self)
+                            return;
+                        auto* model = const_cast<TDataSetModel*>(self.data());
+                        model->m_totalsAsked = false;
+                        emit model->headerDataChanged(Qt::Horizontal, 0, std::max(model->columnCount() - 1, 0));
+                    });
+                }
+                return role == TotalsPendingRole ? QVariant(true) : QVariant();
+            }
+            if (role == TotalsPendingRole)
                 return QVariant();
             try {
                 return role == TotalCountRole ? QVariant(ds->TotalCount()) : ds->TotalSum(f);

@@ -14,7 +14,10 @@
 // their number, canFetchMore() tells that more remain and fetchMore() reads the next page, so
 // a view reads on as it scrolls. The figures of all records come from the dataset without
 // reading them: the header's TotalCountRole (any column) and TotalSumRole (a column's sum)
-// while rows remain unread, null otherwise (the rows shown are then all there are). A database
+// while rows remain unread, null otherwise (the rows shown are then all there are). With
+// setTotalsInBackground the model does not wait for them: until the dataset has them
+// (TDataSet::ReadTotalsLater) both are null and TotalsPendingRole is true, and once they are
+// there headerDataChanged() tells. A database
 // error while reading on is not thrown into the view: dataError() reports it once control is
 // back in the event loop, and lastError() keeps it.
 
@@ -37,7 +40,8 @@ public:
         FieldValueRole = Qt::UserRole + 1,
         FieldNameRole = Qt::UserRole + 1,
         TotalCountRole = Qt::UserRole + 3,
-        TotalSumRole = Qt::UserRole + 4
+        TotalSumRole = Qt::UserRole + 4,
+        TotalsPendingRole = Qt::UserRole + 5
     };
 
     explicit TDataSetModel(QObject* parent = nullptr);
@@ -58,6 +62,8 @@ public:
     void setEditable(bool v) { m_editable = v; }
     bool autoPost() const { return m_autoPost; }
     void setAutoPost(bool v) { m_autoPost = v; }
+    bool totalsInBackground() const { return m_totalsInBackground; }
+    void setTotalsInBackground(bool v) { m_totalsInBackground = v; }
     QString lastError() const { return m_lastError; }
 
     // The dataset's cursor row, -1 when none.
@@ -116,4 +122,6 @@ private:
     QPointer<QItemSelectionModel> m_selection;
     bool m_syncing = false;
     bool m_fetching = false;
+    bool m_totalsInBackground = false;
+    mutable bool m_totalsAsked = false;
 };

@@ -1,5 +1,6 @@
 #include "uDbEngine.h"
 
+#include "uDbBackground.h"
 #include "uDbLog.h"
 #include "uMoney.h"
 
@@ -489,6 +490,14 @@ TDbConnection::~TDbConnection()
     close();
 }
 
+void TDbConnection::readInBackground(const QString& sql, const QVariantList& values, QObject* context,
+                                     std::function<void(const QVariantList& row, const QString& error)> done)
+{
+    if (!m_background)
+        m_background = std::make_unique<TDbBackgroundReader>(m_params);
+    m_background->Read(sql, values, context, std::move(done));
+}
+
 QSqlDatabase TDbConnection::database() const
 {
     return QSqlDatabase::database(m_current, false);
@@ -585,7 +594,10 @@ QString TDbConnection::setupAfterOpen(QSqlDatabase& db)
         if (q.value(0).toString().compare(u"wal", Qt::CaseInsensitive) != 0)
             qCWarning(lcDb).noquote() << QStringLiteral("journal mode %1 kept for %2 (WAL refused)")
                                              .arg(q.value(0).toString(), m_params.path);
-        if (!run(QStringLiteral("PRAGMA synchronous=FULL")) || !run(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+        // A search reads a few thousand rows scattered over a large catalogue: 64 MB of pages
+        // kept by the connection spare it a read from the system for each.
+        if (!run(QStringLiteral("PRAGMA synchronous=FULL")) || !run(QStringLiteral("PRAGMA cache_size=-65536"))
+            || !run(QStringLiteral("SELECT count(*) FROM sqlite_master")))
             return q.lastError().text();
         // The reading order of names and titles (TDbDialect::readingKey).
         const QVariant handle = db.driver()->handle();
@@ -600,8 +612,11 @@ QString TDbConnection::setupAfterOpen(QSqlDatabase& db)
         // Statements are kept prepared and run again; a plan made once for unknown values could
         // not use the partial indexes on open loans or the ranges of typed prefixes, so each run
         // is planned for its values.
+        // A statement's plan that walks an index until its first screen is full looks costly
+        // to the planner (as if it read the whole index), which would compile it to machine
+        // code first: far longer than the walk itself. No statement of the program gains by it.
         if (!run(QStringLiteral("SET client_min_messages TO WARNING")) || !run(QStringLiteral("SET datestyle TO ISO, YMD"))
-            || !run(QStringLiteral("SET plan_cache_mode TO force_custom_plan")))
+            || !run(QStringLiteral("SET plan_cache_mode TO force_custom_plan")) || !run(QStringLiteral("SET jit TO off")))
             return q.lastError().text();
     }
     return {};
@@ -634,6 +649,7 @@ bool TDbConnection::createSqlite(const QString& path, QString* error)
 
 void TDbConnection::close()
 {
+    m_background.reset();
     m_statements->clear();
     m_inTransaction = false;
     m_lost = false;

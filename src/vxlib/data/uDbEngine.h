@@ -239,6 +239,8 @@ private:
 // exec() keeps the statements it prepared, by their text, in a bounded cache of the connection;
 // a reconnect, close() and any schema change (execDirect, or a CREATE/ALTER/DROP through exec)
 // empty it.
+class TDbBackgroundReader;
+
 class TDbConnection {
 public:
     TDbConnection();
@@ -294,6 +296,12 @@ public:
     // How many idle statements the cache may keep; the least recently used goes first.
     static constexpr int StatementCacheSize = 128;
 
+    // Reads `sql` with `values` on a connection of its own in a thread of its own (see
+    // TDbBackgroundReader), opened with these parameters when first asked and closed by close();
+    // `done` gets the first row (or the engine's text) in this thread, while `context` lives.
+    void readInBackground(const QString& sql, const QVariantList& values, QObject* context,
+                          std::function<void(const QVariantList& row, const QString& error)> done);
+
     // Column kinds by table and column name, matched without regard to case.
     void setColumnKinds(std::function<TColumnKind(const QString& table, const QString& column)> resolver);
     TColumnKind columnKind(const QString& table, const QString& column) const;
@@ -335,6 +343,7 @@ private:
     std::shared_ptr<TStatementCache> m_statements;
     quint64 m_fileDevice = 0, m_fileInode = 0;   // SQLite: the file that was opened
     std::function<TColumnKind(const QString&, const QString&)> m_kinds;
+    std::unique_ptr<TDbBackgroundReader> m_background;
 };
 
 // Begins a transaction on construction; rolls it back on destruction unless committed.

@@ -190,6 +190,7 @@ void TSqlDataSet::SetPagedStatement(const TPagedStatement& st, int pageSize)
     SetSQL(st.sql, st.values);
     SetOrderBy(st.orderBy);
     SetPaging(st.key, pageSize);
+    SetNotNull(st.notNull);
 }
 
 QString TSqlDataSet::SQL() const
@@ -362,6 +363,7 @@ void TSqlDataSet::InternalOpen()
     m_sortKeys.clear();
     m_totalsValid = false;
     m_totalSums.clear();
+    ++m_totalsGeneration;
     if (Paged()) {
         m_keyIndexes = keyValueIndexes();
         m_pageColumns = pageColumnsOf(m_sort.isEmpty() ? m_orderBy : m_sort);
@@ -621,6 +623,7 @@ void TSqlDataSet::InternalFilterChanged()
 void TSqlDataSet::InternalRefresh()
 {
     m_totalsValid = false;
+    ++m_totalsGeneration;
     m_totalSums.clear();
     if (Paged()) {
         // As many rows as were read before, in the order last asked for; a window from its first
@@ -719,6 +722,7 @@ void TSqlDataSet::InternalClose()
     m_keyOfBookmark.clear();
     m_totalsValid = false;
     m_totalSums.clear();
+    ++m_totalsGeneration;
 }
 
 std::vector<TField*> TSqlDataSet::keyFieldList() const
@@ -1116,6 +1120,7 @@ std::vector<TSqlDataSet::PageColumn> TSqlDataSet::orderColumnsByName(const QStri
 {
     // Before the result's columns are known: names only, checked as identifiers.
     const QStringList keys = SplitFieldNames(m_pageKeyNames);
+    const QStringList notNull = SplitFieldNames(m_notNullNames);
     std::vector<PageColumn> out;
     const auto has = [&out](const QString& name) {
         return std::any_of(out.begin(), out.end(), [&](const PageColumn& c) { return c.column.compare(name, Qt::CaseInsensitive) == 0; });
@@ -1124,7 +1129,8 @@ std::vector<TSqlDataSet::PageColumn> TSqlDataSet::orderColumnsByName(const QStri
         checkIdentifier(name, this);
         if (!has(name)) {
             const bool isKey = keys.contains(name, Qt::CaseInsensitive);
-            out.push_back({name, -1, ftUnknown, desc, !isKey, !isKey && m_readingFields.contains(name, Qt::CaseInsensitive)});
+            out.push_back({name, -1, ftUnknown, desc, !isKey && !notNull.contains(name, Qt::CaseInsensitive),
+                           !isKey && m_readingFields.contains(name, Qt::CaseInsensitive)});
         }
     }
     for (const QString& k : keys)
@@ -1144,6 +1150,7 @@ std::vector<TSqlDataSet::PageColumn> TSqlDataSet::pageColumnsOf(const QString& o
     for (const TField* k : keys)
         if (!usableColumn(k))
             DatabaseError(QStringLiteral("字段“%1”不能作为分页读取的关键字段").arg(k->FieldName()), this);
+    const QStringList notNullNames = SplitFieldNames(m_notNullNames);
     for (const auto& [name, desc] : parseOrder(order)) {
         const TField* f = FieldByName(name);
         if (!usableColumn(f))
@@ -1151,7 +1158,8 @@ std::vector<TSqlDataSet::PageColumn> TSqlDataSet::pageColumnsOf(const QString& o
         if (has(f->ValueIndex()))
             continue;
         const bool isKey = std::find(keys.begin(), keys.end(), f) != keys.end();
-        out.push_back({m_columnNames[f->ValueIndex()], f->ValueIndex(), f->DataType(), desc, !isKey, !isKey && isReadingField(f)});
+        const bool notNull = notNullNames.contains(f->FieldName(), Qt::CaseInsensitive);
+        out.push_back({m_columnNames[f->ValueIndex()], f->ValueIndex(), f->DataType(), desc, !isKey && !notNull, !isKey && isReadingField(f)});
     }
     for (const TField* k : keys)
         if (!has(k->ValueIndex()))
@@ -1842,28 +1850,29 @@ QStringList TSqlDataSet::FirstPageSQL()
     return out;
 }
 
-void TSqlDataSet::ensureTotals()
+QString TSqlDataSet::totalsQuery(std::vector<const TField*>* fields) const
 {
-    if (m_totalsValid)
-        return;
     QStringList columns{QStringLiteral("count(*)")};
     QStringList summed;
-    std::vector<const TField*> fields;
     for (const QString& name : std::as_const(m_sumFields)) {
         const TField* f = FindField(name);
         if (!usableColumn(f) || !IsNumericType(f->DataType()) || summed.contains(m_columnNames[f->ValueIndex()]))
             continue;
         summed << m_columnNames[f->ValueIndex()];
         columns << QStringLiteral("sum(%1)").arg(summed.last());
-        fields.push_back(f);
+        fields->push_back(f);
     }
-    auto q = m_conn->exec(totalsSql(columns, summed), m_params);
+    return totalsSql(columns, summed);
+}
+
+void TSqlDataSet::storeTotals(const QVariantList& row, const std::vector<const TField*>& fields)
+{
     m_totalCount = 0;
     m_totalSums.clear();
-    if (q.next()) {
-        m_totalCount = q.value(0).toInt();
+    if (!row.isEmpty()) {
+        m_totalCount = row.value(0).toInt();
         for (size_t i = 0; i < fields.size(); ++i) {
-            const QVariant v = q.value(int(i) + 1);
+            const QVariant v = row.value(int(i) + 1);
             QVariant sum;
             if (v.isValid() && !v.isNull()) {
                 if (isMoneyType(fields[i]->DataType()))
@@ -1877,6 +1886,77 @@ void TSqlDataSet::ensureTotals()
         }
     }
     m_totalsValid = true;
+}
+
+void TSqlDataSet::ensureTotals()
+{
+    if (m_totalsValid)
+        return;
+    std::vector<const TField*> fields;
+    const QString sql = totalsQuery(&fields);
+    auto q = m_conn->exec(sql, m_params);
+    QVariantList row;
+    if (q.next())
+        for (size_t i = 0; i <= fields.size(); ++i)
+            row << q.value(int(i));
+    storeTotals(row, fields);
+}
+
+bool TSqlDataSet::TotalsKnown()
+{
+    if ((!CanFetchMore() && !CanFetchBack()) || FilterActive() || m_maxRows > 0)
+        return true;
+    if (m_totalsFailed && m_totalsSerial == m_totalsGeneration)
+        return true;
+    if (!m_totalsValid)
+        return false;
+    // Every sum asked for is there.
+    for (const QString& name : std::as_const(m_sumFields))
+        if (const TField* f = FindField(name); usableColumn(f) && IsNumericType(f->DataType()) && !m_totalSums.contains(name.toLower()))
+            return false;
+    return true;
+}
+
+void TSqlDataSet::ReadTotalsLater(std::function<void()> ready)
+{
+    if (TotalsKnown()) {
+        ready();
+        return;
+    }
+    m_totalsWaiting.push_back(std::move(ready));
+    if (m_totalsAsked && m_totalsSerial == m_totalsGeneration)
+        return;
+    m_totalsAsked = true;
+    m_totalsFailed = false;
+    m_totalsSerial = m_totalsGeneration;
+    std::vector<const TField*> fields;
+    const QString sql = totalsQuery(&fields);
+    QStringList names;
+    for (const TField* f : fields)
+        names << f->FieldName();
+    if (!m_totalsContext)
+        m_totalsContext = std::make_unique<QObject>();
+    const quint32 serial = m_totalsGeneration;
+    m_conn->readInBackground(sql, m_params, m_totalsContext.get(), [this, serial, names](const QVariantList& row, const QString& error) {
+        // The answer of a statement read before: the rows have been read anew since.
+        if (serial != m_totalsGeneration || !Active())
+            return;
+        m_totalsAsked = false;
+        if (!error.isEmpty()) {
+            m_totalsFailed = true;
+        } else {
+            std::vector<const TField*> summed;
+            for (const QString& name : names)
+                if (const TField* f = FindField(name))
+                    summed.push_back(f);
+            if (int(summed.size()) == names.size())
+                storeTotals(row, summed);
+        }
+        std::vector<std::function<void()>> waiting;
+        waiting.swap(m_totalsWaiting);
+        for (const auto& f : waiting)
+            f();
+    });
 }
 
 int TSqlDataSet::TotalCount()

@@ -65,6 +65,7 @@
 #include "uDbEngine.h"
 
 #include <QHash>
+#include <QObject>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -85,6 +86,7 @@ struct TPagedStatement {
     QVariantList values;
     QString orderBy;
     QString key;
+    QString notNull = {};   // order columns the statement never gives a null in (see TSqlDataSet::SetNotNull)
 };
 
 class TSqlDataSet : public TDataSet {
@@ -164,6 +166,9 @@ public:
     bool Paged() const { return m_pageSize > 0; }
     int PageSize() const { return m_pageSize; }
     QString PageKeyFields() const { return m_pageKeyNames; }
+    // Order columns (result names) the statement never gives a null in, besides the key's:
+    // PostgreSQL then reads the rows in one part, not the nulls apart. Set before Open.
+    void SetNotNull(const QString& fields) { m_notNullNames = fields; }
     // Reads at most this many rows (0: no limit), in either mode; the rows beyond are not there.
     void SetMaxRows(int rows) { m_maxRows = std::max(rows, 0); }
     int MaxRows() const { return m_maxRows; }
@@ -193,6 +198,12 @@ public:
     int TotalCount() override;
     int KnownTotalCount() const override;
     QVariant TotalSum(const TField* field) override;
+    // The figures of a statement with rows left to read come from the aggregate query, which
+    // ReadTotalsLater runs on the connection's background reader
+    // (TDbConnection::readInBackground). A client filter or a row limit has none: TotalCount
+    // reads the rows there, as when the background read failed (it reports the error then).
+    bool TotalsKnown() override;
+    void ReadTotalsLater(std::function<void()> ready) override;
 
 protected:
     void InternalInitFieldDefs() override;
@@ -355,6 +366,7 @@ private:
 
     int m_pageSize = 0;                      // 0: not paged
     QString m_pageKeyNames;
+    QString m_notNullNames;
     int m_maxRows = 0;
     QStringList m_columnNames;               // per value index: the result column, empty when not usable in SQL
     std::vector<PageColumn> m_pageColumns;   // order columns, then the key
@@ -381,6 +393,16 @@ private:
     mutable QHash<qint64, KeyOfBookmark> m_keyOfBookmark;
     mutable qint64 m_nextBookmark = 1;
     QStringList m_sumFields;
+    // The aggregate query of the count and the SetSumFields' sums: its columns, with the fields
+    // summed in the order of the sums.
+    QString totalsQuery(std::vector<const TField*>* fields) const;
+    void storeTotals(const QVariantList& row, const std::vector<const TField*>& fields);
+    std::unique_ptr<QObject> m_totalsContext;            // the background answers' receiver
+    std::vector<std::function<void()>> m_totalsWaiting;
+    bool m_totalsAsked = false;
+    bool m_totalsFailed = false;
+    quint32 m_totalsSerial = 0;                          // the m_totalsGeneration asked for
+    quint32 m_totalsGeneration = 0;                      // grows whenever the rows are read anew
     bool m_totalsValid = false;
     int m_totalCount = 0;
     QHash<QString, QVariant> m_totalSums;    // by field name in lower case

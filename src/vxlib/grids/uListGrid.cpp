@@ -130,6 +130,21 @@ QString TGridFooter::FieldText(const QString& field) const
     QString text;
     if (!ds || !ds->Active()) {
         text = item->kind == fkCount ? QStringLiteral("0") : QString();
+    } else if (!ds->TotalsKnown()) {
+        // The figures of rows not read yet come from the background: the grid shows its first
+        // screen without waiting for them, and they follow.
+        if (!m_asked) {
+            m_asked = true;
+            QPointer<const TGridFooter> self(this);
+            ds->ReadTotalsLater([self] {
+                if (!self)
+                    return;
+                auto* footer = const_cast<TGridFooter*>(self.data());
+                footer->m_asked = false;
+                footer->Invalidate();
+            });
+        }
+        return QStringLiteral("…");
     } else if (item->kind == fkCount) {
         text = QString::number(ds->TotalCount());
     } else {

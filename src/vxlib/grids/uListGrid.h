@@ -64,7 +64,8 @@ public:
 
 // A footer row under the data-aware grid, lined up with its columns as the operator scrolls and
 // sizes them: under a field's column a text, the field's sum or the number of records, all of
-// the grid's dataset (TDataSet::TotalCount and TotalSum: every record, read or not). It shows
+// the grid's dataset (TDataSet::TotalCount and TotalSum: every record, read or not); "…" while
+// the dataset reads them in the background (TDataSet::ReadTotalsLater), they follow. It shows
 // only while it has something to show.
 class TGridFooter : public QWidget {
     Q_OBJECT
@@ -100,6 +101,7 @@ private:
     QPointer<TVXCustomDBGrid> m_grid;
     QHash<QString, Item> m_items;                // by field name in lower case
     mutable QHash<QString, QString> m_figures;   // by field name in lower case, while the rows stay
+    mutable bool m_asked = false;                // the dataset reads its figures in the background
     std::unique_ptr<TLink> m_link;
 };
 

@@ -101,9 +101,14 @@ QString TTableFooter::ColumnText(int column) const
     const Item* item = itemOfColumn(column);
     if (!item)
         return {};
+    if (item->kind == fkText)
+        return item->text;
+    // Figures of all rows a dataset is still reading elsewhere: they follow.
+    if (m_view->model()->headerData(column, Qt::Horizontal, TDataSetModel::TotalsPendingRole).toBool())
+        return QStringLiteral("…");
     switch (item->kind) {
     case fkText:
-        return item->text;
+        break;
     case fkCount: {
         // A dataset with rows not read yet counts them all.
         const QVariant total = m_view->model()->headerData(column, Qt::Horizontal, TDataSetModel::TotalCountRole);

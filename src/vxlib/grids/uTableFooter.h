@@ -11,7 +11,8 @@
 // when there are no rows; whole numbers show as whole numbers; other numbers show two decimals
 // unless the sum is whole. Null cells add nothing. Over a dataset whose rows are read a page at
 // a time, the sums and the count are those of every row (TDataSetModel's TotalSumRole and
-// TotalCountRole), read or not.
+// TotalCountRole), read or not; while the dataset reads them in the background the footer shows
+// "…" for them and shows them once they are there.
 
 #include "uMoney.h"
 

@@ -6,6 +6,7 @@
 
 #include "DataTestHelpers.h"
 #include "FixtureDb.h"
+#include "WaitUntil.h"
 #include "uDataSetModel.h"
 #include "uSqlDataSet.h"
 
@@ -299,6 +300,70 @@ TEST_P(PagedDataSetTest, CountAndSumsComeFromOneAggregateQuery)
     EXPECT_EQ(model.headerData(model.columnOfField(QStringLiteral("ExceedFund")), Qt::Horizontal, TDataSetModel::TotalSumRole)
                   .value<TMoney>(),
               sum);
+}
+
+// The same figures read in the background: asked for without waiting, they come once the event
+// loop runs, one read for every ask; the answer for rows read before a requery is dropped; a
+// dataset gone before its answer is left alone. A model set to it does not wait for them.
+TEST_P(PagedDataSetTest, CountAndSumsReadInTheBackgroundFollow)
+{
+    const auto open = [&](TSqlDataSet& q) {
+        q.SetSumFields({QStringLiteral("ExceedFund")});
+        q.SetSelect(QStringLiteral("SELECT Id, Code, Rcode, BorrowDate, ExceedFund FROM Borrowinfo"),
+                    TSqlCondition(QStringLiteral("BorrowDate IS NOT NULL")), QStringLiteral("Code"));
+        q.SetPaging(QStringLiteral("Id"), kPage);
+        q.Open();
+    };
+    TMoney sum;
+    int count = 0;
+    for (const TLoan& l : m_loans)
+        if (l.borrow.isValid()) {
+            ++count;
+            if (l.fund.isValid())
+                sum += l.fund.value<TMoney>();
+        }
+    {
+        TSqlDataSet gone(&db());
+        open(gone);
+        gone.ReadTotalsLater([] { ADD_FAILURE() << "an answer for a dataset gone"; });
+    }
+    TSqlDataSet q(&db());
+    open(q);
+    TDataSource source(&q);
+    TDataSetModel model(&source);
+    model.setTotalsInBackground(true);
+    int headerChanges = 0;
+    QObject::connect(&model, &QAbstractItemModel::headerDataChanged, [&] { ++headerChanges; });
+    EXPECT_FALSE(q.TotalsKnown());
+    EXPECT_TRUE(model.headerData(0, Qt::Horizontal, TDataSetModel::TotalsPendingRole).toBool());
+    EXPECT_FALSE(model.headerData(0, Qt::Horizontal, TDataSetModel::TotalCountRole).isValid());
+    int calls = 0;
+    q.ReadTotalsLater([&] { ++calls; });
+    q.ReadTotalsLater([&] { ++calls; });
+    EXPECT_EQ(calls, 0);
+    ASSERT_TRUE(WaitUntil([&] { return calls == 2 && headerChanges > 0; }));
+    EXPECT_TRUE(q.TotalsKnown());
+    EXPECT_EQ(q.TotalCount(), count);
+    EXPECT_EQ(q.TotalSum(q.FieldByName(QStringLiteral("ExceedFund"))).value<TMoney>(), sum);
+    EXPECT_EQ(q.RecordCount(), kPage);   // nothing more was read
+    EXPECT_FALSE(model.headerData(0, Qt::Horizontal, TDataSetModel::TotalsPendingRole).toBool());
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal, TDataSetModel::TotalCountRole).toInt(), count);
+
+    // Asked for, then the rows read anew with another condition: the figures are those of the
+    // new rows.
+    int before = 0, after = 0;
+    q.ReadTotalsLater([&] { ++before; });   // known: at once
+    EXPECT_EQ(before, 1);
+    q.Close();
+    q.SetSelect(QStringLiteral("SELECT Id, Code, Rcode, BorrowDate, ExceedFund FROM Borrowinfo"), TSqlCondition(QStringLiteral("Id > 100")),
+                QStringLiteral("Code"));
+    q.Open();
+    q.ReadTotalsLater([&] { ++before; });
+    q.Requery();
+    q.ReadTotalsLater([&] { ++after; });
+    ASSERT_TRUE(WaitUntil([&] { return after == 1; }));
+    EXPECT_EQ(before, 2);
+    EXPECT_EQ(q.TotalCount(), kRows - 100);
 }
 
 TEST_P(PagedDataSetTest, ASortOfAPartlyReadResultRunsTheStatementAgain)
