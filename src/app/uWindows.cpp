@@ -10,7 +10,6 @@
 #include "uChangePassword.h"
 #include "uClearData.h"
 #include "uFindBook.h"
-#include "uFindMagz.h"
 #include "uFirstData.h"
 #include "uImportData.h"
 #include "uMagzData.h"

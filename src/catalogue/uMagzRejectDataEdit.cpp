@@ -1,6 +1,6 @@
 #include "uMagzRejectDataEdit.h"
 
-#include "uFindMagz.h"
+#include "uFindBook.h"
 #include "uRejectRules.h"
 
 #include <QLineEdit>

@@ -3,7 +3,6 @@
 #include "uBookRejectDataEdit.h"
 #include "uDMData.h"
 #include "uFindBook.h"
-#include "uFindMagz.h"
 #include "uFindReader.h"
 #include "uMagzRejectDataEdit.h"
 #include "uRejectRules.h"

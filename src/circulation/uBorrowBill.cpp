@@ -3,7 +3,6 @@
 #include "uBookDest.h"
 #include "uFindBook.h"
 #include "uFindBorrMagz.h"
-#include "uFindMagz.h"
 
 #include <QLabel>
 #include <QLineEdit>

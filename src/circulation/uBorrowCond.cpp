@@ -3,7 +3,6 @@
 #include "uAppSession.h"
 #include "uDMData.h"
 #include "uFindBook.h"
-#include "uFindMagz.h"
 #include "uFindReader.h"
 #include "uPublic.h"
 

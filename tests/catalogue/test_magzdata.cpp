@@ -7,7 +7,7 @@
 #include "IsbnForms.h"
 #include "uAppSession.h"
 #include "uCatalogueRules.h"
-#include "uFindMagz.h"
+#include "uFindBook.h"
 #include "uMagzCond.h"
 #include "uMagzData.h"
 #include "uMagzDataEdit.h"

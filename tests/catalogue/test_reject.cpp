@@ -7,7 +7,6 @@
 #include "uAppSession.h"
 #include "uBookRejectDataEdit.h"
 #include "uFindBook.h"
-#include "uFindMagz.h"
 #include "uFindReader.h"
 #include "uMagzRejectDataEdit.h"
 #include "uRejectData.h"

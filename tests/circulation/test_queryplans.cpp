@@ -12,7 +12,6 @@
 #include "uFindBook.h"
 #include "uFindBorrBook.h"
 #include "uFindBorrMagz.h"
-#include "uFindMagz.h"
 #include "uFindReader.h"
 #include "uLibraryGen.h"
 #include "uLoanQueries.h"

@@ -5,13 +5,13 @@
 // common, rare, long, absent, a single character, a code's part and LIKE's own characters.
 
 #include "AppDbTest.h"
+#include "uAppSession.h"
 #include "uBookDest.h"
 #include "uCatalogueRules.h"
 #include "uContainsIndex.h"
 #include "uFindBook.h"
 #include "uFindBorrBook.h"
 #include "uFindBorrMagz.h"
-#include "uFindMagz.h"
 #include "uFindReader.h"
 #include "uItemKind.h"
 #include "uLibraryGen.h"
@@ -22,6 +22,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+const QDate kToday(2026, 6, 15);
+
 class SearchOrderTest : public DbTest {
 protected:
     void SetUp() override
@@ -29,7 +31,7 @@ protected:
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        BusinessDate = QDate(2026, 6, 15);
+        AppSession().businessDate = kToday;
         TGenOptions o;
         o.books = 3000;
         o.magazines = 600;
@@ -38,7 +40,7 @@ protected:
         o.loans = 9000;
         o.magazineLoans = 1500;
         o.reservations = 300;
-        o.businessDate = BusinessDate;
+        o.businessDate = kToday;
         TLibraryGenerator(db(), o).Run();
         // Texts the generator does not write: letters in both cases, search codes, a copy
         // without a title, LIKE's own characters; written after the load, through the triggers.
@@ -165,13 +167,13 @@ TEST_P(SearchOrderTest, ListSearchesFindThePlainScansRows)
             // The condition dialog's writer, code and title.
             TCatalogueTerms terms;
             terms.writer = w;
-            EXPECT_EQ(ids(desc->itemTable, TCatalogueRules::TermsCondition(db(), *desc, terms, BusinessDate, 30), u"Id"_s),
+            EXPECT_EQ(ids(desc->itemTable, TCatalogueRules::TermsCondition(db(), *desc, terms, kToday, 30), u"Id"_s),
                       ids(desc->itemTable, like(u"Writer"_s, w), u"Id"_s))
                 << "writer " << w.toStdString();
             terms = {};
             terms.code = w;
             terms.name = w;
-            EXPECT_EQ(ids(desc->itemTable, TCatalogueRules::TermsCondition(db(), *desc, terms, BusinessDate, 30), u"Id"_s),
+            EXPECT_EQ(ids(desc->itemTable, TCatalogueRules::TermsCondition(db(), *desc, terms, kToday, 30), u"Id"_s),
                       ids(desc->itemTable, like(u"Code"_s, w) && nameLike(QString(), w), u"Id"_s))
                 << "code and title " << w.toStdString();
         }
@@ -185,7 +187,7 @@ TEST_P(SearchOrderTest, ListSearchesFindThePlainScansRows)
     const QString writer = db().scalar(u"SELECT Writer FROM Bookinfo ORDER BY Id"_s).toString();
     TCatalogueTerms terms;
     terms.writer = writer.left(1);
-    EXPECT_GT(ids(u"Bookinfo"_s, TCatalogueRules::TermsCondition(db(), TCatalogueDesc::Books(), terms, BusinessDate, 30), u"Id"_s).size(), 10);
+    EXPECT_GT(ids(u"Bookinfo"_s, TCatalogueRules::TermsCondition(db(), TCatalogueDesc::Books(), terms, kToday, 30), u"Id"_s).size(), 10);
 }
 
 TEST_P(SearchOrderTest, ACommonTextWalksTheListsOrderAndARareOneReadsItsRowsByKey)
