@@ -202,8 +202,9 @@ TEST(RuleSources, NoRuleLibraryShowsMessagesOrReadsTheWindowsSession)
     for (const TRuleLibrary& lib : libraries)
         names << lib.name;
     // The check reads what the build lists; an empty list would check nothing.
-    ASSERT_EQ(names, (QStringList{QStringLiteral("zshellcore"), QStringLiteral("zcataloguecore"),
-                                  QStringLiteral("zcirculationcore"), QStringLiteral("zimportcore"), QStringLiteral("vxdata")}));
+    ASSERT_EQ(names, (QStringList{QStringLiteral("zdatabase"), QStringLiteral("zshellcore"), QStringLiteral("zadmincore"),
+                                  QStringLiteral("zlabelscore"), QStringLiteral("zimportcore"), QStringLiteral("zcataloguecore"),
+                                  QStringLiteral("zcirculationcore"), QStringLiteral("vxdata")}));
     QStringList findings;
     int checked = 0;
     bool deskRules = false;

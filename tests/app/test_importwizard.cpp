@@ -2,7 +2,7 @@
 // the reader list, the mapping template saved, deleted and read again, damaged sources and
 // templates named while the wizard stays where it was, and each list's Excel导入 reaching it.
 
-#include "../shell/ImportFixture.h"
+#include "../import/ImportFixture.h"
 #include "AppDbTest.h"
 #include "FileSizeLimit.h"
 #include "MainWindowFixture.h"
