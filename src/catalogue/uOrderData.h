@@ -32,6 +32,7 @@ protected:
                   QWidget* parent);
     bool FormEventFilter(QObject* watched, QEvent* event) override;
 
+private:
     const TOrderDesc& m_desc;
     TConditionDialog m_condition;
 };
