@@ -90,19 +90,9 @@ void TFrmBookCond::UseCatalogue(const TCatalogueDesc& catalogue)
 
 TCatalogueTerms TFrmBookCond::Terms() const
 {
-    TCatalogueTerms t;
-    t.code = EditCode->text();
-    t.name = EditName->text();
+    TCatalogueTerms t = CommonTerms();
     t.yname = EditYName->text();
-    t.scode = EditScode->text();
-    t.publisher = EditPublisher->text();
-    t.isbn = EditISBN->text();
-    t.sortCode = EditSort->text();
-    t.writer = EditWriter->text();
     t.translator = EditTranslator->text();
-    t.posi = CmbPosi->currentText();
-    t.state = CmbState->currentText();
-    t.remarks = EditRemarks->text();
     t.remarks1 = EditRemarks1->text();
     t.newOnly = ChkNew->isChecked();
     t.codeRange = ChkCode->isChecked();

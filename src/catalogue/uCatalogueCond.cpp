@@ -56,6 +56,22 @@ void TFrmCatalogueCond::NewCommonTerms()
     SortCell = WithPickButton(Panel1, EditSort, SbtSort);
 }
 
+TCatalogueTerms TFrmCatalogueCond::CommonTerms() const
+{
+    TCatalogueTerms t;
+    t.code = EditCode->text();
+    t.name = EditName->text();
+    t.scode = EditScode->text();
+    t.publisher = EditPublisher->text();
+    t.isbn = EditISBN->text();
+    t.sortCode = EditSort->text();
+    t.writer = EditWriter->text();
+    t.posi = CmbPosi->currentText();
+    t.state = CmbState->currentText();
+    t.remarks = EditRemarks->text();
+    return t;
+}
+
 QGridLayout* TFrmCatalogueCond::LayOutTerms(const QString& note, std::span<const std::pair<const char*, QWidget*>> pairs,
                                             int* rows)
 {

@@ -63,6 +63,8 @@ protected:
     // control's buddy. Returns the grid and, in `rows`, the first row below the pairs.
     QGridLayout* LayOutTerms(const QString& note, std::span<const std::pair<const char*, QWidget*>> pairs,
                              int* rows = nullptr);
+    // The terms of the boxes every kind asks; each kind adds its own.
+    TCatalogueTerms CommonTerms() const;
 
 private:
     const TCatalogueDesc* m_desc;

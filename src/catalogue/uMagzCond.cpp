@@ -47,19 +47,9 @@ void TFrmMagzCond::InitForm()
 
 TCatalogueTerms TFrmMagzCond::Terms() const
 {
-    TCatalogueTerms t;
-    t.code = EditCode->text();
-    t.name = EditName->text();
-    t.scode = EditScode->text();
-    t.publisher = EditPublisher->text();
-    t.isbn = EditISBN->text();
-    t.sortCode = EditSort->text();
-    t.writer = EditWriter->text();
-    t.posi = CmbPosi->currentText();
+    TCatalogueTerms t = CommonTerms();
     t.orderYear = EditYear->text();
     t.periodNo = EditNo->text();
-    t.state = CmbState->currentText();
-    t.remarks = EditRemarks->text();
     t.isNew = Rbx->isChecked();
     return t;
 }

@@ -4,7 +4,6 @@
 #include "uOrderCond.h"
 #include "uOrderDataEdit.h"
 #include "uOrderRules.h"
-#include "uSqlDataSet.h"
 #include "uVXForms.h"
 
 #include <QHBoxLayout>
@@ -13,37 +12,33 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-TFrmOrderData::TFrmOrderData(const TOrderDesc& desc, QWidget* parent) : TMDIBaseData(parent), m_desc(desc)
+namespace {
+
+template <class TCond>
+bool ConditionDialog(QWidget* parent, TSqlCondition* condition)
+{
+    TCond dlg(parent);
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    *condition = dlg.Condition;
+    return true;
+}
+
+} // namespace
+
+TFrmOrderData::TFrmOrderData(const TOrderDesc& desc, const QString& reportFile, TEditDialog edit, TConditionDialog condition,
+                             QWidget* parent)
+    : TFrmCodeListData({desc.table, reportFile, THelpTopic::Orders, edit}, parent), m_desc(desc), m_condition(condition)
 {
     DataTable = desc.table;
     QHBoxLayout* row = AddQuickSearch(QStringLiteral("登记编号/名称:"), QStringLiteral("查询"), QString(), 150, &Label1, &Editcode,
                                       &SbtFind);
+    FirstBox = Editcode;
     BtClear = NewToolButton(Panel1, "BtClear", QStringLiteral("清除购齐"));
     row->addWidget(BtClear);
     Editcode->installEventFilter(this);
     ConnectGuarded(SbtFind, &QToolButton::clicked, &TFrmOrderData::SbtFindClick);
     ConnectGuarded(BtClear, &QToolButton::clicked, &TFrmOrderData::BtClearClick);
-}
-
-void TFrmOrderData::InitForm()
-{
-    TMDIBaseData::InitForm();
-    ReportFile = m_desc.periodical ? QStringLiteral("MagzOrderData.rmf") : QStringLiteral("BookShortData.rmf");
-    HelpTopic = THelpTopic::Orders;
-    OpenList({});
-    Editcode->setFocus();
-}
-
-void TFrmOrderData::OpenList(const TSqlCondition& condition)
-{
-    ADOqData->Close();
-    ADOqData->SetSelect(QStringLiteral("SELECT * FROM ") + m_desc.table, condition, QStringLiteral("Code"));
-    OpenData();
-}
-
-bool TFrmOrderData::CanDelete()
-{
-    return true;
 }
 
 void TFrmOrderData::SbtFindClick()
@@ -57,7 +52,7 @@ void TFrmOrderData::BtFindClick()
 {
     TMDIBaseData::BtFindClick();
     TSqlCondition condition;
-    if (RunCondition(&condition))
+    if (m_condition(this, &condition))
         OpenList(condition);
 }
 
@@ -77,52 +72,18 @@ bool TFrmOrderData::FormEventFilter(QObject* watched, QEvent* event)
     return TMDIBaseData::FormEventFilter(watched, event);
 }
 
-TFrmBookShortData::TFrmBookShortData(QWidget* parent) : TFrmOrderData(TOrderDesc::Books(), parent)
+TFrmBookShortData::TFrmBookShortData(QWidget* parent)
+    : TFrmOrderData(TOrderDesc::Books(), QStringLiteral("BookShortData.rmf"), EditDialog<TFrmBookShortDataEdit>,
+                    ConditionDialog<TFrmBookShortCond>, parent)
 {
     setObjectName(QStringLiteral("FrmBookShortData"));
     setWindowTitle(QStringLiteral("图书征订"));
 }
 
-void TFrmBookShortData::BtAddClick()
-{
-    EditInDialog<TFrmBookShortDataEdit>(true);
-}
-
-void TFrmBookShortData::BtEditClick()
-{
-    EditInDialog<TFrmBookShortDataEdit>(false);
-}
-
-bool TFrmBookShortData::RunCondition(TSqlCondition* condition)
-{
-    TFrmBookShortCond dlg(this);
-    if (dlg.exec() != QDialog::Accepted)
-        return false;
-    *condition = dlg.Condition;
-    return true;
-}
-
-TFrmMagzOrderData::TFrmMagzOrderData(QWidget* parent) : TFrmOrderData(TOrderDesc::Magz(), parent)
+TFrmMagzOrderData::TFrmMagzOrderData(QWidget* parent)
+    : TFrmOrderData(TOrderDesc::Magz(), QStringLiteral("MagzOrderData.rmf"), EditDialog<TFrmMagzOrderDataEdit>,
+                    ConditionDialog<TFrmMagzOrderCond>, parent)
 {
     setObjectName(QStringLiteral("FrmMagzOrderData"));
     setWindowTitle(QStringLiteral("期刊征订"));
-}
-
-void TFrmMagzOrderData::BtAddClick()
-{
-    EditInDialog<TFrmMagzOrderDataEdit>(true);
-}
-
-void TFrmMagzOrderData::BtEditClick()
-{
-    EditInDialog<TFrmMagzOrderDataEdit>(false);
-}
-
-bool TFrmMagzOrderData::RunCondition(TSqlCondition* condition)
-{
-    TFrmMagzOrderCond dlg(this);
-    if (dlg.exec() != QDialog::Accepted)
-        return false;
-    *condition = dlg.Condition;
-    return true;
 }

@@ -6,7 +6,6 @@
 #include "uFindReader.h"
 #include "uMagzRejectDataEdit.h"
 #include "uRejectRules.h"
-#include "uSqlDataSet.h"
 #include "uVXForms.h"
 
 #include <QHBoxLayout>
@@ -15,13 +14,27 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-TFrmRejectData::TFrmRejectData(const TRejectDesc& desc, QWidget* parent) : TMDIBaseData(parent), m_desc(desc)
+namespace {
+
+template <class TPicker>
+QString CopyPicker(QWidget* parent, const QString& preset)
+{
+    TPicker picker(parent);
+    return RunPicker(picker, preset);
+}
+
+} // namespace
+
+TFrmRejectData::TFrmRejectData(const TRejectDesc& desc, const QString& reportFile, TEditDialog edit, TCopyPicker pickCopy,
+                               QWidget* parent)
+    : TFrmCodeListData({desc.query, reportFile, THelpTopic::Reject, edit}, parent), m_desc(desc), m_pickCopy(pickCopy)
 {
     const bool magz = desc.periodical;
     DataTable = desc.items->rejectTable;
     QLabel* label = nullptr;
     QHBoxLayout* row = AddQuickSearch(magz ? QStringLiteral("期刊编号:") : QStringLiteral("图书编号:"), QStringLiteral("查询"),
                                       QString(), 120, &label, &EditBook, &SbtFind);
+    FirstBox = EditBook;
     row->removeWidget(SbtFind);
     row->takeAt(row->count() - 1);   // the stretch, added again after the button
     SbtBook = NewToolButton(Panel1, "SbtBook", QStringLiteral("..."), magz ? QStringLiteral("选择期刊") : QStringLiteral("选择图书"));
@@ -44,27 +57,6 @@ TFrmRejectData::TFrmRejectData(const TRejectDesc& desc, QWidget* parent) : TMDIB
     ConnectGuarded(SbtReader, &QToolButton::clicked, &TFrmRejectData::SbtReaderClick);
 }
 
-void TFrmRejectData::InitForm()
-{
-    TMDIBaseData::InitForm();
-    ReportFile = m_desc.periodical ? QStringLiteral("MagzRejectData.rmf") : QStringLiteral("BookRejectData.rmf");
-    HelpTopic = THelpTopic::Reject;
-    OpenList({});
-    EditBook->setFocus();
-}
-
-void TFrmRejectData::OpenList(const TSqlCondition& condition)
-{
-    ADOqData->Close();
-    ADOqData->SetSelect(QStringLiteral("SELECT * FROM ") + m_desc.query, condition, QStringLiteral("Code"));
-    OpenData();
-}
-
-bool TFrmRejectData::CanDelete()
-{
-    return true;
-}
-
 void TFrmRejectData::BeforeDelete()
 {
     TRejectRules::Restore(Db(), m_desc, CurrentCode());
@@ -79,7 +71,7 @@ void TFrmRejectData::SbtFindClick()
 
 void TFrmRejectData::SbtBookClick()
 {
-    const QString chosen = PickCopy();
+    const QString chosen = m_pickCopy(this, EditBook->text());
     if (!chosen.isEmpty())
         EditBook->setText(chosen);
     EditBook->setFocus();
@@ -111,46 +103,18 @@ bool TFrmRejectData::FormEventFilter(QObject* watched, QEvent* event)
     return TMDIBaseData::FormEventFilter(watched, event);
 }
 
-TFrmBookRejectData::TFrmBookRejectData(QWidget* parent) : TFrmRejectData(TRejectDesc::Books(), parent)
+TFrmBookRejectData::TFrmBookRejectData(QWidget* parent)
+    : TFrmRejectData(TRejectDesc::Books(), QStringLiteral("BookRejectData.rmf"), EditDialog<TFrmBookRejectDataEdit>,
+                     CopyPicker<TFrmFindBook>, parent)
 {
     setObjectName(QStringLiteral("FrmBookRejectData"));
     setWindowTitle(QStringLiteral("图书报废"));
 }
 
-void TFrmBookRejectData::BtAddClick()
-{
-    EditInDialog<TFrmBookRejectDataEdit>(true);
-}
-
-void TFrmBookRejectData::BtEditClick()
-{
-    EditInDialog<TFrmBookRejectDataEdit>(false);
-}
-
-QString TFrmBookRejectData::PickCopy()
-{
-    TFrmFindBook picker(this);
-    return RunPicker(picker, EditBook->text());
-}
-
-TFrmMagzRejectData::TFrmMagzRejectData(QWidget* parent) : TFrmRejectData(TRejectDesc::Magz(), parent)
+TFrmMagzRejectData::TFrmMagzRejectData(QWidget* parent)
+    : TFrmRejectData(TRejectDesc::Magz(), QStringLiteral("MagzRejectData.rmf"), EditDialog<TFrmMagzRejectDataEdit>,
+                     CopyPicker<TFrmFindMagz>, parent)
 {
     setObjectName(QStringLiteral("FrmMagzRejectData"));
     setWindowTitle(QStringLiteral("期刊报废"));
-}
-
-void TFrmMagzRejectData::BtAddClick()
-{
-    EditInDialog<TFrmMagzRejectDataEdit>(true);
-}
-
-void TFrmMagzRejectData::BtEditClick()
-{
-    EditInDialog<TFrmMagzRejectDataEdit>(false);
-}
-
-QString TFrmMagzRejectData::PickCopy()
-{
-    TFrmFindMagz picker(this);
-    return RunPicker(picker, EditBook->text());
 }

@@ -5,27 +5,24 @@
 // code order; a filter on the copy code or else the reader code, each box with its picker; the
 // editor for adding and editing; the delete undoes the write-off: the copy gets its state back
 // ("外借" with an open loan, else empty) and every write-off row of its code goes, in one
-// transaction.
+// transaction. One list serves both kinds; the kind's descriptor, its editor and its copy picker
+// are what differ.
 
-#include "uMDIBaseData.h"
+#include "uCodeListData.h"
 
 class QLabel;
 class QLineEdit;
 class QToolButton;
 struct TRejectDesc;
 
-class TFrmRejectData : public TMDIBaseData {
+class TFrmRejectData : public TFrmCodeListData {
     Q_OBJECT
 public:
-    void InitForm() override;
-    bool CanDelete() override;
     void BeforeDelete() override;
     // The filter (also Enter in either box).
     void SbtFindClick();
     void SbtBookClick();
     void SbtReaderClick();
-    // Opens the list on the rows meeting `condition` (empty: every row).
-    void OpenList(const TSqlCondition& condition);
 
     QLineEdit* EditBook;
     QToolButton* SbtBook;
@@ -34,32 +31,24 @@ public:
     QToolButton* SbtFind;
 
 protected:
-    TFrmRejectData(const TRejectDesc& desc, QWidget* parent);
-    // The copy picker of the kind; the chosen code, or empty.
-    virtual QString PickCopy() = 0;
+    // The kind's copy picker, opened on `preset`: the chosen code, or empty.
+    using TCopyPicker = QString (*)(QWidget* parent, const QString& preset);
+    TFrmRejectData(const TRejectDesc& desc, const QString& reportFile, TEditDialog edit, TCopyPicker pickCopy,
+                   QWidget* parent);
     bool FormEventFilter(QObject* watched, QEvent* event) override;
 
     const TRejectDesc& m_desc;
+    TCopyPicker m_pickCopy;
 };
 
 class TFrmBookRejectData : public TFrmRejectData {
     Q_OBJECT
 public:
     explicit TFrmBookRejectData(QWidget* parent = nullptr);
-    void BtAddClick() override;
-    void BtEditClick() override;
-
-protected:
-    QString PickCopy() override;
 };
 
 class TFrmMagzRejectData : public TFrmRejectData {
     Q_OBJECT
 public:
     explicit TFrmMagzRejectData(QWidget* parent = nullptr);
-    void BtAddClick() override;
-    void BtEditClick() override;
-
-protected:
-    QString PickCopy() override;
 };

@@ -146,6 +146,7 @@ TEST_P(OrderTest, ArrivalsCountedByTheCatalogueAndTheFullyArrivedLinesCleared)
     EXPECT_EQ(listed(w), (QStringList{u"D2"_s, u"D3"_s}));
     TFrmMagzOrderData m;
     ShowActive(m);
+    SaveLook(m, u"order_list_magz.png"_s);
     m.BtClear->click();
     EXPECT_EQ(listed(m), QStringList{u"Q2"_s});
 }

@@ -112,6 +112,7 @@ TEST_P(RejectTest, ACodeWithoutACopyOrReaderStillSavesAndBadInputWritesNothing)
     EXPECT_EQ(values(u"SELECT Code FROM MagzReject WHERE RCode IS NULL"_s), QStringList{u"M404"_s});
     TFrmMagzRejectData w;
     ShowActive(w);
+    SaveLook(w, u"reject_list_magz.png"_s);
     EXPECT_EQ(listed(w), QStringList{u"M404/"_s});
 
     struct Case {

@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -425,23 +426,18 @@ class TVXDBGridInplaceEdit;
 class TFindEdit;
 
 enum TVXDBGridOption : quint32 {
-    dgEditing = 1u << 0,
-    dgAlwaysShowEditor = 1u << 1,
-    dgTitles = 1u << 2,
-    dgIndicator = 1u << 3,
-    dgColumnResize = 1u << 4,
-    dgColLines = 1u << 5,
-    dgRowLines = 1u << 6,
-    dgTabs = 1u << 7,
-    dgRowSelect = 1u << 8,
-    dgAlwaysShowSelection = 1u << 9,
-    dgConfirmDelete = 1u << 10,
-    dgCancelOnExit = 1u << 11,
-    dgMultiSelect = 1u << 12,
-    dgAllowDelete = 1u << 13,
-    dgAllowAdd = 1u << 14,
-    dgReceiptMode = 1u << 15,
-    dgSelectedBar = 1u << 16,
+    // The editor: cells may be edited, and the editor stays open.
+    dgEditing = 1u << 0, dgAlwaysShowEditor = 1u << 1,
+    // What shows: titles, the indicator column, sizing by mouse, the lines.
+    dgTitles = 1u << 2, dgIndicator = 1u << 3, dgColumnResize = 1u << 4, dgColLines = 1u << 5, dgRowLines = 1u << 6,
+    // Tab moves between cells; whole records are selected; the selection shows without the focus.
+    dgTabs = 1u << 7, dgRowSelect = 1u << 8, dgAlwaysShowSelection = 1u << 9,
+    // A delete asks first; leaving the grid cancels an untouched new record.
+    dgConfirmDelete = 1u << 10, dgCancelOnExit = 1u << 11,
+    // Records may be marked, deleted and added.
+    dgMultiSelect = 1u << 12, dgAllowDelete = 1u << 13, dgAllowAdd = 1u << 14,
+    // Flat fixed cells as on a receipt; marked records shown as a bar.
+    dgReceiptMode = 1u << 15, dgSelectedBar = 1u << 16,
 };
 using TVXDBGridOptions = quint32;
 
@@ -705,25 +701,25 @@ private:
     int m_end = 0;
 };
 
-class TVXCustomDBGrid : public TVXCustomGrid,
-                        public TVXColumnsHost,
-                        public TLayoutGrid,
-                        public TDataCellEditHost,
-                        public TGridLinkHost {
+// What both data-aware grids share, the horizontal one (a record a row) and the vertical one (a
+// record a column, its fields down the rows): the link to the data source with its field map,
+// the columns and the marked records, the options, the locks of painting and layout, the cell
+// editor's text and host, the candidate pad, the events both raise, and the guard that keeps a
+// data set error from leaving an event handler. The layout, drawing, keys and mouse are each
+// grid's own; they call on what is here.
+class TVXDBGridBase : public TVXCustomGrid,
+                      public TVXColumnsHost,
+                      public TDataCellEditHost,
+                      public TGridLinkHost {
     Q_OBJECT
 public:
-    explicit TVXCustomDBGrid(QWidget* parent = nullptr);
-    ~TVXCustomDBGrid() override;
+    ~TVXDBGridBase() override;
 
     // ---- Properties ----------------------------------------------------------------------
     TDataSource* DataSource() const { return m_dataLink->DataSource(); }
     void SetDataSource(TDataSource* value);
-    TGridDataLink* DataLink() const { return m_dataLink.get(); }
     TVXDBGridOptions DBOptions() const { return m_dbOptions; }
-    void SetDBOptions(TVXDBGridOptions value);
     bool HasDBOption(TVXDBGridOption option) const { return (m_dbOptions & option) != 0; }
-    int FrozenCols() const { return m_frozenCols; }
-    void SetFrozenCols(int value);
     bool ReadOnly() const { return m_readOnly; }
     void SetReadOnly(bool value) { m_readOnly = value; }
     QFont TitleFont() const { return m_titleFont; }
@@ -732,9 +728,203 @@ public:
     void SetImeMode(TImeMode value) { m_imeMode = value; }
     QString ImeName() const { return m_imeName; }
     void SetImeName(const QString& value) { m_imeName = value; }
+    // The field of the current cell, or null.
+    virtual TField* SelectedField() = 0;
+    int TitleOffset() const { return m_titleOffset; }
+    int IndicatorOffset() const { return m_indicatorOffset; }
+    // The candidate pad of IMEControl columns: the grid's own, or one given to the horizontal
+    // grid.
+    TGridCandidatePad* CandidatePad() const { return m_imePad; }
+
+    // ---- Locks ---------------------------------------------------------------------------
+    void BeginUpdate() { ++m_updateLock; }
+    void EndUpdate() { --m_updateLock; }
+    bool PaintLocked() const { return m_updateLock > 0; }
+    void BeginLayout();
+    void EndLayout();
+
+    // ---- Operations ----------------------------------------------------------------------
+    virtual void LayoutChanged();
+    virtual void LinkActive(bool value);
+    virtual void Scroll(int distance) = 0;
+    virtual void DefineFieldMap();
+    virtual void SetColumnAttributes() = 0;
+    // The default action of the editor's button, or OnEditButtonClick.
+    virtual void EditButtonClick() = 0;
+    // A candidate of the pad was picked (hot index; 0: none).
+    virtual void CandidatePicked(int hotIndex) = 0;
+
+    // ---- Events --------------------------------------------------------------------------
+    TNotifyEvent OnColEnter;
+    TCellTextChangeEvent OnCellTextChange;
+    THotKeyHintEvent OnHotKeyHint;
+    TCellImeCodeEvent OnCellImeCode;
+    TColumnMovedEvent OnColumnMoved;
+    TDrawDataCellEvent OnDrawDataCell;
+    TNotifyEvent OnEditButtonClick;
+
+    // ---- The columns' host ---------------------------------------------------------------
+    TDataSet* HostDataSet() const override { return m_dataLink->DataSet(); }
+    bool HostLinkActive() const override { return m_dataLink->Active(); }
+    QColor HostColor() const override { return Color(); }
+    QColor HostFixedColor() const override { return FixedColor(); }
+    QFont HostFont() const override { return font(); }
+    QFont HostTitleFont() const override { return m_titleFont; }
+    int HostDefaultColWidth() const override { return DefaultColWidth(); }
+    bool HostReadOnly() const override { return m_readOnly; }
+    TImeMode HostImeMode() const override { return m_imeMode; }
+    QString HostImeName() const override { return m_imeName; }
+    bool HostShowsTitles() const override { return HasDBOption(dgTitles); }
+    bool HostUpdatesFieldWidths() const override { return true; }
+    bool HostLayoutFromDataSet() const override { return m_layoutFromDataSet; }
+    void HostLayoutChanged() override { LayoutChanged(); }
+    void HostBeginLayout() override { BeginLayout(); }
+    void HostEndLayout() override { EndLayout(); }
+    void HostInvalidate() override { viewport()->update(); }
+
+    // ---- The cell editor's host ----------------------------------------------------------
+    TField* CellEditField() override { return SelectedField(); }
+    bool CellEditCanModify() override { return CanEditModify(); }
+    bool CellEditGridReadOnly() const override { return m_readOnly; }
+    TDataLink* CellEditLink() const override { return m_dataLink.get(); }
+    TImeMode CellEditImeMode() const override { return m_imeMode; }
+    void CellEditStored(const QString& text) override;
+    void CellEditButton() override { EditButtonClick(); }
+    TGridCandidatePad* CellEditPad() const override { return m_imePad; }
+    void CellEditTextChanged(const QString& text) override { CellTextChange(text); }
+    void CellEditHint(const QString& hint) override { HotKeyHint(hint); }
+
+    // ---- Cell grid hooks -----------------------------------------------------------------
+    bool CanEditAcceptKey(QChar key) override;
+    bool CanEditModify() override;
+    QString GetEditText(int col, int row) override;
+    void SetEditText(int col, int row, const QString& value) override;
+    QString GetEditMask(int col, int row) override;
+    int GetEditLimit() override;
+
+protected:
+    // The grid makes its link, columns and list of marks (m_dataLink, m_columns, m_bookmarks)
+    // first thing, and its candidate pad with MakeOwnPad.
+    explicit TVXDBGridBase(QWidget* parent);
+    void MakeOwnPad();
+    // The grid's destructor lets go of the pad and the data source while the grid is whole.
+    void ReleaseParts();
+
+    // Holds the grid's painting for the span of a move and releases it whatever happens.
+    class TUpdateLock {
+    public:
+        explicit TUpdateLock(TVXDBGridBase* grid) : m_grid(grid) { m_grid->BeginUpdate(); }
+        ~TUpdateLock()
+        {
+            m_grid->EndUpdate();
+            m_grid->viewport()->update();
+        }
+        TUpdateLock(const TUpdateLock&) = delete;
+        TUpdateLock& operator=(const TUpdateLock&) = delete;
+
+    private:
+        TVXDBGridBase* m_grid;
+    };
+
+    void LinkActiveChanged(bool active) override { LinkActive(active); }
+    void LinkScrolled(int distance) override { Scroll(distance); }
+    void LinkLayoutChanged() override;
+    TField* LinkEditField() override { return SelectedField(); }
+    QString LinkEditText() const override { return m_editText; }
+
+    virtual void ColEnter();
+    virtual void HotKeyHint(const QString& hint);
+    virtual void CellTextChange(const QString& text);
+    virtual void CellImeCode(int itemIndex, QString& code);
+    // The record bar follows the data set (the horizontal grid's vertical scroll bar).
+    virtual void UpdateRecordBar() {}
+    // The layout itself, run when the last layout lock goes.
+    virtual void InternalLayout() = 0;
+    // A widget the focus may go to without leaving the grid (the find box), or null.
+    virtual QWidget* FocusCompanion() const { return nullptr; }
+    // After Enter moved on (by KeyDown) from the grid itself.
+    virtual void EnterMoved() {}
+    // Writes a pending editor text into the field.
+    virtual void updateData() = 0;
+
+    bool CanEditShow() override;
+    void EditorFocusLeft() override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+    // The options changed from `old` (the cell grid's own are set): the marks go with the
+    // multi-select option, and the grid is laid out again where the change concerns the layout.
+    void DBOptionsChanged(TVXDBGridOptions old);
+    // The start of the layout: default columns beside stored ones go, and the field map is
+    // made again.
+    void MapFields();
+    // Default columns follow the mapped fields, in their order; one stands in for none.
+    void MatchDefaultColumns();
+    // The data rows' height for the grid's font, and the titles' for the columns' title fonts
+    // (the grid's title font without columns).
+    int DataRowHeight() const;
+    int TitleRowHeight(std::span<TVXColumn* const> columns) const;
+    // Writes a cell's text within `textRect`, clipped to the cell, after filling the cell with
+    // the painter's brush.
+    static void WriteCellText(QPainter& p, const QRect& cell, const QRect& textRect, const QString& text,
+                              Qt::Alignment alignment);
+    // The dotted frame of the focused cell.
+    static void DrawFocusFrame(QPainter& p, const QRect& cell, const QColor& color);
+    // The mouse press takes the focus when the grid may have it; false when the grid or its
+    // editor does not hold it afterwards.
+    bool MouseTakesFocus();
+    // The cell grid's mouse release; false when it ended a sizing or fell on the editor.
+    bool MouseUpOnCells(Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& pt);
+    // A candidate of the pad was picked (hot index; 0: none): its code becomes the cell's text.
+    // With `clearOnNone` no candidate clears the cell, and the pad goes back to no hot entry.
+    void PickCandidate(int hotIndex, bool clearOnNone);
+    // Runs a handler of the operator's action: a data set error goes to the error box.
+    void guarded(const std::function<void()>& handler);
+    void applyImeMode();
+    bool canModifyDataSet() const;
+
+    std::unique_ptr<TGridFieldLink> m_dataLink;
+    std::unique_ptr<TVXDBGridColumns> m_columns;
+    std::unique_ptr<TBookmarkList> m_bookmarks;
+    TVXDBGridOptions m_dbOptions = DefaultDBGridOptions;
+    int m_titleOffset = 1;
+    int m_indicatorOffset = 1;
+    int m_layoutLock = 0;
+    int m_updateLock = 0;
+    bool m_layoutPending = false;
+    bool m_layoutFromDataSet = false;
+    bool m_inColExit = false;
+    bool m_selecting = false;
+    TBookmark m_selectionAnchor = NullBookmark;
+    Qt::KeyboardModifiers m_keyShift;
+    bool m_readOnly = false;
+    QFont m_titleFont;
+    bool m_titleFontAssigned = false;
+    TImeMode m_imeMode = imDontCare;
+    QString m_imeName;
+    QString m_editText;
+    std::unique_ptr<TVXGridIMEPad> m_ownPad;
+    TGridCandidatePad* m_imePad = nullptr;
+};
+
+class TVXCustomDBGrid : public TVXDBGridBase, public TLayoutGrid {
+    Q_OBJECT
+public:
+    explicit TVXCustomDBGrid(QWidget* parent = nullptr);
+    ~TVXCustomDBGrid() override;
+
+    // ---- Properties ----------------------------------------------------------------------
+    TGridDataLink* DataLink() const { return static_cast<TGridDataLink*>(m_dataLink.get()); }
+    void SetDBOptions(TVXDBGridOptions value);
+    int FrozenCols() const { return m_frozenCols; }
+    void SetFrozenCols(int value);
     TVXDBGridColumns& Columns() { return *m_columns; }
     TBookmarkList& Bookmarks() { return *m_bookmarks; }
-    TField* SelectedField();
+    TField* SelectedField() override;
     int SelectedIndex() const;
     void SetSelectedIndex(int value);
     // The mapped fields.
@@ -743,27 +933,17 @@ public:
     // The visible columns, one per data column.
     int DataColCount() const { return int(m_visibleColumns.size()); }
     TVXColumn* DataColumn(int dataCol) const;
-    int TitleOffset() const { return m_titleOffset; }
-    int IndicatorOffset() const { return m_indicatorOffset; }
     // The title tree, rebuilt by each layout.
     THeadTreeNode& TitleTree() { return m_titleRoot; }
 
     // ---- Locks ---------------------------------------------------------------------------
-    void BeginUpdate() { ++m_updateLock; }
-    void EndUpdate() { --m_updateLock; }
-    bool PaintLocked() const { return m_updateLock > 0; }
-    void BeginLayout();
-    void EndLayout();
     // A layout after the current event (one queued call however often it is asked).
     void DeferLayout();
     bool LayoutPending() const { return m_layoutPending; }
 
     // ---- Operations ----------------------------------------------------------------------
-    virtual void LayoutChanged();
-    virtual void LinkActive(bool value);
-    virtual void Scroll(int distance);
-    virtual void DefineFieldMap();
-    virtual void SetColumnAttributes();
+    void Scroll(int distance) override;
+    void SetColumnAttributes() override;
     virtual bool HighlightCell(int dataCol, int dataRow, const QString& text, TSWGridDrawState state);
     void NextRow(bool select);
     void PriorRow(bool select);
@@ -782,8 +962,7 @@ public:
     void SelectAll();
     // Deletes the current record, or the marked ones, after the question when asked for.
     void DeleteRecords();
-    // The default edit-button action, or OnEditButtonClick.
-    virtual void EditButtonClick();
+    void EditButtonClick() override;
     bool ExportToWord(const QString& header, const QString& footer, TVXCustomDBGrid* grid);
     // The document the Word export builds (continued by each export).
     const TVXDocument& WordDocument() const { return m_wordDocument; }
@@ -791,61 +970,23 @@ public:
     TVXColumn* ColumnByTitle(const QString& text) const;
     // The indicator cell the mouse holds down (grid row), -1 when none.
     int PressedIndicatorRow() const { return m_pressedIndicatorRow; }
-    // The candidate pad of IMEControl columns (not owned); none by default.
+    // The candidate pad of IMEControl columns (not owned); the grid's own by default.
     void SetCandidatePad(TGridCandidatePad* pad) { m_imePad = pad; }
-    TGridCandidatePad* CandidatePad() const { return m_imePad; }
-    // An entry of the candidate pad was picked (0: none).
-    void CandidatePicked(int itemIndex);
+    void CandidatePicked(int itemIndex) override;
     // The grid row of the active record.
     int RecordRow() const;
 
     // ---- Events --------------------------------------------------------------------------
     TDBGridClickEvent OnCellClick;
-    TDBGridNotifyEvent OnColEnter;
     TDBGridColExitEvent OnColExit;
-    TCellTextChangeEvent OnCellTextChange;
-    THotKeyHintEvent OnHotKeyHint;
-    TCellImeCodeEvent OnCellImeCode;
     TGetCellTextStyleEvent OnGetCellTextStyle;
-    TColumnMovedEvent OnColumnMoved;
-    TDrawDataCellEvent OnDrawDataCell;
     TDrawColumnCellEvent OnDrawColumnCell;
-    TDBGridNotifyEvent OnEditButtonClick;
     TDBGridClickEvent OnTitleClick;
     TDBGridNotifyEvent OnSaveTitleClick;
 
-    // ---- The columns' host ---------------------------------------------------------------
-    TDataSet* HostDataSet() const override;
-    bool HostLinkActive() const override { return m_dataLink->Active(); }
-    QColor HostColor() const override { return Color(); }
-    QColor HostFixedColor() const override { return FixedColor(); }
-    QFont HostFont() const override { return font(); }
-    QFont HostTitleFont() const override { return m_titleFont; }
-    int HostDefaultColWidth() const override { return DefaultColWidth(); }
-    bool HostReadOnly() const override { return m_readOnly; }
-    TImeMode HostImeMode() const override { return m_imeMode; }
-    QString HostImeName() const override { return m_imeName; }
-    bool HostShowsTitles() const override { return HasDBOption(dgTitles); }
-    bool HostUpdatesFieldWidths() const override { return m_writeWidthsToFields; }
-    bool HostLayoutFromDataSet() const override { return m_layoutFromDataSet; }
+    // ---- The columns' and the cell editor's host -----------------------------------------
     void HostColumnChanged(TVXColumn* column) override;
-    void HostLayoutChanged() override { LayoutChanged(); }
-    void HostBeginLayout() override { BeginLayout(); }
-    void HostEndLayout() override { EndLayout(); }
-    void HostInvalidate() override { viewport()->update(); }
-
-    // ---- The cell editor's host ----------------------------------------------------------
     TVXColumn* CellEditColumn() override { return DataColumn(SelectedIndex()); }
-    TField* CellEditField() override { return SelectedField(); }
-    bool CellEditCanModify() override { return CanEditModify(); }
-    bool CellEditGridReadOnly() const override { return m_readOnly; }
-    TDataLink* CellEditLink() const override { return m_dataLink.get(); }
-    TImeMode CellEditImeMode() const override { return m_imeMode; }
-    void CellEditStored(const QString& text) override;
-    void CellEditButton() override { EditButtonClick(); }
-    TGridCandidatePad* CellEditPad() const override { return m_imePad; }
-    void CellEditTextChanged(const QString& text) override { CellTextChange(text); }
-    void CellEditHint(const QString& hint) override { HotKeyHint(hint); }
 
     // ---- The window layouts' grid --------------------------------------------------------
     void ClearColumns() override;
@@ -859,38 +1000,27 @@ public:
     // ---- Cell grid hooks -----------------------------------------------------------------
     void KeyDown(int& key, Qt::KeyboardModifiers shift) override;
     void KeyPress(QChar& key) override;
-    bool CanEditAcceptKey(QChar key) override;
-    bool CanEditModify() override;
-    QString GetEditText(int col, int row) override;
-    void SetEditText(int col, int row, const QString& value) override;
-    QString GetEditMask(int col, int row) override;
-    int GetEditLimit() override;
 
 protected:
     friend class TVXDBGridInplaceEdit;
     friend class TFindEdit;
 
-    void LinkActiveChanged(bool active) override { LinkActive(active); }
     void LinkDataChanged() override { dataChanged(); }
-    void LinkScrolled(int distance) override { Scroll(distance); }
     void LinkFocusField(TField* field, bool& handled) override;
     void LinkEditingChanged() override { editingChanged(); }
     void LinkLayoutChanged() override;
     void LinkRecordChanged(TField* field) override { recordChanged(field); }
-    TField* LinkEditField() override { return SelectedField(); }
-    QString LinkEditText() const override { return m_editText; }
 
     virtual void CellClick(TVXColumn* column);
-    virtual void ColEnter();
     virtual void ColExit(bool& canExit, QString& err);
     virtual void TitleClick(TVXColumn* column);
-    virtual void HotKeyHint(const QString& hint);
-    virtual void CellTextChange(const QString& text);
-    virtual void CellImeCode(int itemIndex, QString& code);
     virtual void GetCellTextStyle(const QString& fieldName, QString& text, QColor& color);
+    void UpdateRecordBar() override { updateScrollBar(); }
+    void InternalLayout() override;
+    QWidget* FocusCompanion() const override { return m_findEdit; }
+    void EnterMoved() override;
 
     TVXInplaceEdit* CreateEditor() override;
-    bool CanEditShow() override;
     void DrawCell(QPainter& painter, int col, int row, const QRect& rect, TSWGridDrawState state) override;
     void ColumnMoved(int fromIndex, int toIndex) override;
     void ColWidthsChanged() override;
@@ -903,70 +1033,34 @@ protected:
     void UpdateScrollPos() override;
     void ScrollBarAction(Qt::Orientation orientation, int action, int position) override;
 
-    void keyPressEvent(QKeyEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-    void EditorFocusLeft() override;
     void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
-    void internalLayout();
     void updateRowCount();
     void updateActive();
     void updateScrollBar();
     void recordChanged(TField* field);
     void dataChanged();
     void editingChanged();
-    // Writes a pending editor text into the field.
-    void updateData();
+    void updateData() override;
     void moveBy(int distance, bool select, Qt::KeyboardModifiers shift);
     void tab(bool back);
-    bool canModifyDataSet() const;
-    bool canEditorShow() const;
     void toggleCurrentMark();
     void clearMarksIfMulti();
     void drawTitleCell(QPainter& p, int dataCol, const QRect& rect, TSWGridDrawState state);
     void drawIndicatorCell(QPainter& p, int dataRow, int row, const QRect& rect);
-    void writeText(QPainter& p, const QRect& rect, int dx, const QString& text, Qt::Alignment alignment);
     bool rowMarked(int dataRow) const;
-    // Runs a handler of the operator's action: a data set error goes to the error box.
-    void guarded(const std::function<void()>& handler);
     void findTextChanged();
     void closeFindEdit();
     void popupTitleMenu(const QPoint& globalPos);
-    void applyImeMode();
     int visibleDataRows() const;
 
-    std::unique_ptr<TGridDataLink> m_dataLink;
-    std::unique_ptr<TVXDBGridColumns> m_columns;
-    std::unique_ptr<TBookmarkList> m_bookmarks;
     std::vector<TVXColumn*> m_visibleColumns;
     std::vector<TTitleLeaf> m_leaves;
     THeadTreeNode m_titleRoot{QStringLiteral("根接点"), 0, 0};
-    TVXDBGridOptions m_dbOptions = DefaultDBGridOptions;
     int m_frozenCols = 0;
-    int m_titleOffset = 1;
-    int m_indicatorOffset = 1;
-    int m_layoutLock = 0;
-    int m_updateLock = 0;
-    bool m_layoutPending = false;
-    bool m_layoutFromDataSet = false;
-    bool m_writeWidthsToFields = true;
-    bool m_inColExit = false;
-    bool m_selecting = false;
-    TBookmark m_selectionAnchor = NullBookmark;
-    Qt::KeyboardModifiers m_keyShift;
-    bool m_readOnly = false;
-    QFont m_titleFont;
-    bool m_titleFontAssigned = false;
-    TImeMode m_imeMode = imDontCare;
-    QString m_imeName;
-    QString m_editText;
     int m_pressedIndicatorRow = -1;
     bool m_titleMenuPending = false;
     QMenu* m_titleMenu = nullptr;
@@ -975,8 +1069,6 @@ private:
     TBookmark m_findStart = NullBookmark;
     TVXDocument m_wordDocument;
     QString m_wordFile;
-    std::unique_ptr<TVXGridIMEPad> m_ownPad;
-    TGridCandidatePad* m_imePad = nullptr;
 };
 
 // The grid as forms place it.

@@ -207,9 +207,7 @@ void TVXCustomDBGrid::LinkFocusField(TField* field, bool& handled)
 
 void TVXCustomDBGrid::LinkLayoutChanged()
 {
-    m_layoutFromDataSet = true;
-    LayoutChanged();
-    m_layoutFromDataSet = false;
+    TVXDBGridBase::LinkLayoutChanged();
     dataChanged();
 }
 
@@ -241,11 +239,11 @@ bool LocalizeDBGrid(QObject* object)
 } // namespace
 
 TVXCustomDBGrid::TVXCustomDBGrid(QWidget* parent)
-    : TVXCustomGrid(parent)
-    , m_dataLink(std::make_unique<TGridDataLink>(this))
-    , m_columns(std::make_unique<TVXDBGridColumns>(this))
-    , m_bookmarks(std::make_unique<TBookmarkList>(this))
+    : TVXDBGridBase(parent)
 {
+    m_dataLink = std::make_unique<TGridDataLink>(this);
+    m_columns = std::make_unique<TVXDBGridColumns>(this);
+    m_bookmarks = std::make_unique<TBookmarkList>(this);
     SetCellBackgroundPainting(false);
     SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goColSizing | goColMoving | goEditing
                | goTabs);
@@ -258,33 +256,16 @@ TVXCustomDBGrid::TVXCustomDBGrid(QWidget* parent)
     m_titleFont = font();
     ChangeSize(2, 2);
     LayoutChanged();
-    m_ownPad = std::make_unique<TVXGridIMEPad>(this, [this](int hotIndex) { CandidatePicked(hotIndex); });
-    m_imePad = m_ownPad.get();
+    MakeOwnPad();
     static const bool localizeStepAdded = (AddLocalizeStep(LocalizeDBGrid), true);
     (void)localizeStepAdded;
 }
 
 TVXCustomDBGrid::~TVXCustomDBGrid()
 {
-    m_imePad = nullptr;
-    m_ownPad.reset();
-    m_dataLink->SetDataSource(nullptr);
+    ReleaseParts();
     delete m_titleMenu;
     delete m_findEdit.data();
-}
-
-TDataSet* TVXCustomDBGrid::HostDataSet() const
-{
-    return m_dataLink->DataSet();
-}
-
-void TVXCustomDBGrid::SetDataSource(TDataSource* value)
-{
-    if (value == DataSource())
-        return;
-    m_bookmarks->Clear();
-    m_dataLink->SetDataSource(value);
-    LinkActive(m_dataLink->Active());
 }
 
 void TVXCustomDBGrid::SetDBOptions(TVXDBGridOptions value)
@@ -316,13 +297,7 @@ void TVXCustomDBGrid::SetDBOptions(TVXDBGridOptions value)
     if (value & dgReceiptMode)
         g |= goReceiptMode;
     SetOptions(g);
-    if ((old & dgMultiSelect) && !(value & dgMultiSelect))
-        m_bookmarks->Clear();
-    constexpr TVXDBGridOptions relayout = dgEditing | dgAlwaysShowEditor | dgTitles | dgIndicator | dgColLines
-                                          | dgRowLines | dgRowSelect | dgAlwaysShowSelection;
-    if ((old ^ value) & relayout)
-        LayoutChanged();
-    viewport()->update();
+    DBOptionsChanged(old);
 }
 
 void TVXCustomDBGrid::SetFrozenCols(int value)
@@ -331,14 +306,6 @@ void TVXCustomDBGrid::SetFrozenCols(int value)
         return;
     m_frozenCols = value;
     LayoutChanged();
-}
-
-void TVXCustomDBGrid::SetTitleFont(const QFont& value)
-{
-    m_titleFont = value;
-    m_titleFontAssigned = true;
-    if (HasDBOption(dgTitles))
-        LayoutChanged();
 }
 
 TVXColumn* TVXCustomDBGrid::DataColumn(int dataCol) const
@@ -378,46 +345,6 @@ void TVXCustomDBGrid::HostColumnChanged(TVXColumn* column)
 
 // ---- Locks and layout -----------------------------------------------------------------------
 
-void TVXCustomDBGrid::BeginLayout()
-{
-    BeginUpdate();
-    if (m_layoutLock == 0)
-        m_columns->BeginUpdate();
-    ++m_layoutLock;
-}
-
-void TVXCustomDBGrid::EndLayout()
-{
-    if (m_layoutLock <= 0)
-        return;
-    if (m_layoutLock == 1) {
-        try {
-            internalLayout();
-        } catch (...) {
-            m_layoutLock = 0;
-            m_columns->EndUpdate();
-            EndUpdate();
-            throw;
-        }
-        m_layoutLock = 0;
-        // Updates the collection held come back as one more layout request; it finds no lock.
-        m_layoutLock = 1;
-        m_columns->EndUpdate();
-        m_layoutLock = 0;
-    } else {
-        --m_layoutLock;
-    }
-    EndUpdate();
-}
-
-void TVXCustomDBGrid::LayoutChanged()
-{
-    if (m_layoutLock > 0 || PaintLocked())
-        return;
-    BeginLayout();
-    EndLayout();
-}
-
 void TVXCustomDBGrid::DeferLayout()
 {
     if (m_layoutPending)
@@ -436,73 +363,15 @@ void TVXCustomDBGrid::DeferLayout()
     });
 }
 
-void TVXCustomDBGrid::DefineFieldMap()
+void TVXCustomDBGrid::InternalLayout()
 {
-    TDataSet* ds = HostDataSet();
-    if (m_columns->State() == TVXDBGridColumnsState::Customized) {
-        m_dataLink->SetSparseMap(true);
-        for (TVXColumn* c : *m_columns)
-            m_dataLink->AddMapping(c->FieldName());
-    } else {
-        m_dataLink->SetSparseMap(false);
-        for (TField* f : ds->FieldList())
-            if (f->Visible())
-                m_dataLink->AddMapping(f->FieldName());
-    }
-}
-
-void TVXCustomDBGrid::internalLayout()
-{
-    m_layoutPending = false;
-    // Mixed default and stored columns: the default ones go.
-    bool anyStored = false;
-    bool anyDefault = false;
-    for (TVXColumn* c : *m_columns)
-        (c->IsStored() ? anyStored : anyDefault) = true;
-    if (anyStored && anyDefault) {
-        for (int i = m_columns->Count() - 1; i >= 0; --i)
-            if (!m_columns->Items(i)->IsStored())
-                m_columns->Delete(i);
-    }
-
-    m_indicatorOffset = HasDBOption(dgIndicator) ? 1 : 0;
-    m_dataLink->ClearMapping();
-    if (m_dataLink->Active())
-        DefineFieldMap();
+    MapFields();
     // Customised columns bind their fields again on demand.
     if (m_columns->State() == TVXDBGridColumnsState::Customized)
         for (TVXColumn* c : *m_columns)
             c->ReleaseField();
-
-    if (m_columns->State() == TVXDBGridColumnsState::Default) {
-        for (int i = m_columns->Count() - 1; i >= 0; --i) {
-            TVXColumn* c = m_columns->Items(i);
-            TField* f = c->Field();
-            bool mapped = false;
-            for (int k = 0; k < m_dataLink->FieldCount() && f; ++k)
-                mapped = mapped || m_dataLink->Fields(k) == f;
-            if (!mapped)
-                m_columns->Delete(i);
-        }
-        const int n = m_dataLink->FieldCount();
-        for (int i = 0; i < n; ++i) {
-            TField* f = m_dataLink->Fields(i);
-            int at = -1;
-            for (int k = i; k < m_columns->Count(); ++k)
-                if (m_columns->Items(k)->Field() == f) {
-                    at = k;
-                    break;
-                }
-            if (at < 0) {
-                TVXColumn* c = m_columns->AddDefault();
-                c->SetField(f);
-                at = m_columns->Count() - 1;
-            }
-            m_columns->Move(at, i);
-        }
-        if (m_columns->Count() == 0)
-            m_columns->AddDefault();
-    }
+    if (m_columns->State() == TVXDBGridColumnsState::Default)
+        MatchDefaultColumns();
 
     m_visibleColumns.clear();
     for (TVXColumn* c : *m_columns)
@@ -520,13 +389,8 @@ void TVXCustomDBGrid::internalLayout()
     // Rows: the data row height follows the font while the stored height is 25 or less.
     m_titleOffset = HasDBOption(dgTitles) ? 1 : 0;
     int rowHeight = DefaultRowHeight();
-    if (rowHeight <= 25) {
-        const QFontMetrics fm(font());
-        rowHeight = fm.boundingRect(QStringLiteral("Wg")).height() + 3;
-        if (HasDBOption(dgRowLines))
-            rowHeight += GridLineWidth();
-        rowHeight = std::max(rowHeight, 20);
-    }
+    if (rowHeight <= 25)
+        rowHeight = DataRowHeight();
 
     ChangeSize(dataCols + m_indicatorOffset, std::max(RowCount(), m_titleOffset + 1));
     if (DefaultRowHeight() != rowHeight)
@@ -539,13 +403,7 @@ void TVXCustomDBGrid::internalLayout()
     SetFixedRows(m_titleOffset);
 
     if (m_titleOffset > 0) {
-        int titleHeight = 0;
-        for (TVXColumn* c : m_visibleColumns) {
-            const QFontMetrics fm(c->Title()->Font());
-            titleHeight = std::max(titleHeight, fm.boundingRect(QStringLiteral("Wg")).height() + 4);
-        }
-        if (m_visibleColumns.empty())
-            titleHeight = QFontMetrics(m_titleFont).boundingRect(QStringLiteral("Wg")).height() + 4;
+        const int titleHeight = TitleRowHeight(m_visibleColumns);
         m_leaves = BuildTitleTree(m_titleRoot, *m_columns, titleHeight);
         // A single level keeps the measured height; groups add their bands above.
         const int treeHeight = MeasureTitleTree(m_titleRoot, m_titleFont);
@@ -718,17 +576,6 @@ void TVXCustomDBGrid::ScrollBarAction(Qt::Orientation orientation, int action, i
 
 // ---- Data set notifications -----------------------------------------------------------------
 
-void TVXCustomDBGrid::LinkActive(bool value)
-{
-    if (!value)
-        HideEditor();
-    m_bookmarks->SetLinkActive(value);
-    LayoutChanged();
-    updateScrollBar();
-    if (value && HasDBOption(dgAlwaysShowEditor))
-        ShowEditor();
-}
-
 void TVXCustomDBGrid::dataChanged()
 {
     if (!m_dataLink->Active())
@@ -787,11 +634,6 @@ void TVXCustomDBGrid::updateData()
 
 // ---- Editing protocol -----------------------------------------------------------------------
 
-bool TVXCustomDBGrid::CanEditAcceptKey(QChar key)
-{
-    return vxdbgrid::CellAcceptsKey(m_dataLink.get(), SelectedField(), key);
-}
-
 bool vxdbgrid::CanModifyCell(TVXColumn* c, bool gridReadOnly, TGridFieldLink* link)
 {
     if (gridReadOnly || !link->Active() || link->ReadOnly())
@@ -809,45 +651,6 @@ bool vxdbgrid::CanModifyCell(TVXColumn* c, bool gridReadOnly, TGridFieldLink* li
         return false;
     link->Modified();
     return true;
-}
-
-bool TVXCustomDBGrid::CanEditModify()
-{
-    return vxdbgrid::CanModifyCell(DataColumn(SelectedIndex()), m_readOnly, m_dataLink.get());
-}
-
-QString TVXCustomDBGrid::GetEditText(int col, int row)
-{
-    (void)col;
-    (void)row;
-    TField* f = SelectedField();
-    m_editText = f ? f->Text() : QString();
-    return m_editText;
-}
-
-void TVXCustomDBGrid::SetEditText(int col, int row, const QString& value)
-{
-    (void)col;
-    (void)row;
-    m_editText = value;
-}
-
-QString TVXCustomDBGrid::GetEditMask(int col, int row)
-{
-    (void)col;
-    (void)row;
-    TField* f = SelectedField();
-    return f ? f->EditMask() : QString();
-}
-
-int TVXCustomDBGrid::GetEditLimit()
-{
-    return vxdbgrid::CellEditLimit(SelectedField());
-}
-
-bool TVXCustomDBGrid::CanEditShow()
-{
-    return m_layoutLock == 0 && TVXCustomGrid::CanEditShow();
 }
 
 // ---- Columns: sizing, moving and lookups ----------------------------------------------------
@@ -973,26 +776,6 @@ bool TVXCustomDBGrid::HighlightCell(int dataCol, int dataRow, const QString& tex
         return true;
     return (state & gdSelected) && (hasFocus() || HasDBOption(dgAlwaysShowSelection))
            && (!PaintLocked() || HasDBOption(dgRowSelect));
-}
-
-void TVXCustomDBGrid::writeText(QPainter& p, const QRect& rect, int dx, const QString& text, Qt::Alignment alignment)
-{
-    p.fillRect(rect, p.brush());
-    const QFontMetrics fm(p.font());
-    const int h = fm.height();
-    const int y = rect.top() + rect.height() / 2 - h / 2;
-    QRect r(rect.left() + dx, y, rect.width() - dx - 3, h);
-    int flags = Qt::AlignTop | Qt::TextSingleLine;
-    if (alignment & Qt::AlignRight)
-        flags |= Qt::AlignRight;
-    else if (alignment & Qt::AlignHCenter)
-        flags |= Qt::AlignHCenter;
-    else
-        flags |= Qt::AlignLeft;
-    p.save();
-    p.setClipRect(rect);
-    p.drawText(r, flags, text);
-    p.restore();
 }
 
 void TVXCustomDBGrid::drawIndicatorCell(QPainter& p, int dataRow, int row, const QRect& cell)
@@ -1157,7 +940,10 @@ void TVXCustomDBGrid::DrawCell(QPainter& p, int col, int row, const QRect& rect,
             }
             p.setPen(fontColor);
         } else {
-            writeText(p, rect, 2, text, column->Alignment());
+            // Centred on the cell's height.
+            const int h = QFontMetrics(p.font()).height();
+            const QRect textRect(rect.left() + 2, rect.top() + rect.height() / 2 - h / 2, rect.width() - 5, h);
+            WriteCellText(p, rect, textRect, text, column->Alignment());
         }
     }
     if (m_columns->State() == TVXDBGridColumnsState::Default && OnDrawDataCell)
@@ -1165,13 +951,8 @@ void TVXCustomDBGrid::DrawCell(QPainter& p, int col, int row, const QRect& rect,
     if (OnDrawColumnCell)
         OnDrawColumnCell(this, p, rect, dataCol, column, state);
     if (DefaultDrawing() && (state & gdSelected) && (hasFocus() || HasDBOption(dgAlwaysShowSelection)) && !PaintLocked()
-        && !HasDBOption(dgRowSelect) && hasFocus()) {
-        p.save();
-        p.setPen(QPen(fontColor, 1, Qt::DotLine));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(rect.adjusted(0, 0, -1, -1));
-        p.restore();
-    }
+        && !HasDBOption(dgRowSelect) && hasFocus())
+        DrawFocusFrame(p, rect, fontColor);
 }
 
 // ---- Events and helpers ---------------------------------------------------------------------
@@ -1180,21 +961,6 @@ void TVXCustomDBGrid::CellClick(TVXColumn* column)
 {
     if (OnCellClick)
         OnCellClick(column);
-}
-
-void TVXCustomDBGrid::applyImeMode()
-{
-    // The current column's mode where it sets one, else the grid's; off and closed take no
-    // composed text. The input method's name is kept for the forms, not applied.
-    setAttribute(Qt::WA_InputMethodEnabled,
-                 vxdbgrid::ImeEnabled(DataColumn(SelectedIndex()), m_imeMode, HasDBOption(dgEditing)));
-}
-
-void TVXCustomDBGrid::ColEnter()
-{
-    applyImeMode();
-    if (OnColEnter)
-        OnColEnter(this);
 }
 
 void TVXCustomDBGrid::ColExit(bool& canExit, QString& err)
@@ -1209,33 +975,10 @@ void TVXCustomDBGrid::TitleClick(TVXColumn* column)
         OnTitleClick(column);
 }
 
-void TVXCustomDBGrid::HotKeyHint(const QString& hint)
-{
-    if (OnHotKeyHint)
-        OnHotKeyHint(this, hint);
-}
-
-void TVXCustomDBGrid::CellTextChange(const QString& text)
-{
-    if (OnCellTextChange)
-        OnCellTextChange(this, text, m_imePad ? m_imePad->Pad() : nullptr);
-}
-
-void TVXCustomDBGrid::CellImeCode(int itemIndex, QString& code)
-{
-    if (OnCellImeCode)
-        OnCellImeCode(this, itemIndex, code);
-}
-
 void TVXCustomDBGrid::GetCellTextStyle(const QString& fieldName, QString& text, QColor& color)
 {
     if (OnGetCellTextStyle)
         OnGetCellTextStyle(this, fieldName, text, color);
-}
-
-void TVXCustomDBGrid::guarded(const std::function<void()>& handler)
-{
-    RunGuarded(handler);
 }
 
 void TVXCustomDBGrid::resizeEvent(QResizeEvent* event)
@@ -1246,20 +989,6 @@ void TVXCustomDBGrid::resizeEvent(QResizeEvent* event)
         updateScrollBar();
         updateActive();
     }
-}
-
-void TVXCustomDBGrid::changeEvent(QEvent* event)
-{
-    TVXCustomGrid::changeEvent(event);
-    if (event->type() == QEvent::FontChange) {
-        vxdbgrid::FollowFont(font(), InplaceEditor(), m_titleFont, m_titleFontAssigned);
-        LayoutChanged();
-    }
-}
-
-bool TVXCustomDBGrid::canModifyDataSet() const
-{
-    return vxdbgrid::CanModifyDataSet(m_dataLink.get(), m_readOnly);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -629,12 +629,6 @@ void TVXDBGridInplaceEdit::KeyDown(int& key, Qt::KeyboardModifiers shift)
     TDataCellEdit::KeyDown(key, shift);
 }
 
-void TVXCustomDBGrid::CellEditStored(const QString& text)
-{
-    m_editText = text;
-    m_dataLink->UpdateRecord();
-}
-
 void vxdbgrid::StoreCandidate(TDataCellEditHost* host, QLineEdit* editor, const QString& code)
 {
     TField* f = host->CellEditField();
@@ -674,22 +668,7 @@ void TVXCustomDBGrid::EditButtonClick()
 
 void TVXCustomDBGrid::CandidatePicked(int itemIndex)
 {
-    if (m_imePad)
-        m_imePad->HidePad();
-    TVXColumn* c = DataColumn(SelectedIndex());
-    if (!c || !c->IMEControl())
-        return;
-    guarded([&] {
-        if (itemIndex >= 1) {
-            QString code;
-            CellImeCode(itemIndex, code);
-            vxdbgrid::StoreCandidate(this, InplaceEditor(), code);
-        }
-    });
-    if (m_imePad)
-        m_imePad->ClearItems();
-    if (InplaceEditor() && InplaceEditor()->isVisible())
-        InplaceEditor()->setFocus(Qt::OtherFocusReason);
+    PickCandidate(itemIndex, false);
 }
 
 void TVXCustomDBGrid::inputMethodEvent(QInputMethodEvent* event)

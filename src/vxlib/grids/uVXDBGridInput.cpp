@@ -81,11 +81,7 @@ void TVXCustomDBGrid::DeleteRecords()
 void TVXCustomDBGrid::moveBy(int distance, bool select, Qt::KeyboardModifiers shift)
 {
     TDataSet* ds = HostDataSet();
-    BeginUpdate();
-    struct Unlock {
-        TVXCustomDBGrid* g;
-        ~Unlock() { g->EndUpdate(); g->viewport()->update(); }
-    } unlock{this};
+    TUpdateLock lock(this);
     if (HasDBOption(dgMultiSelect) && m_dataLink->Active()) {
         if (select && (shift & Qt::ShiftModifier)) {
             if (!m_selecting) {
@@ -200,11 +196,7 @@ void TVXCustomDBGrid::MoveCol(int dataCol, int direction)
 
 void TVXCustomDBGrid::tab(bool back)
 {
-    BeginUpdate();
-    struct Unlock {
-        TVXCustomDBGrid* g;
-        ~Unlock() { g->EndUpdate(); g->viewport()->update(); }
-    } unlock{this};
+    TUpdateLock lock(this);
     const int first = m_indicatorOffset;
     const int last = ColCount() - 1;
     const int start = Col();
@@ -374,30 +366,18 @@ void TVXCustomDBGrid::KeyPress(QChar& key)
     TVXCustomGrid::KeyPress(key);
 }
 
-void TVXCustomDBGrid::keyPressEvent(QKeyEvent* event)
+void TVXCustomDBGrid::EnterMoved()
 {
-    guarded([&] {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-            && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            // Enter moves like Tab; its character then opens the editor in the new cell.
-            int key = event->key();
-            KeyDown(key, event->modifiers());
-            QChar ch = u'\r';
-            KeyPress(ch);
-            event->accept();
-            return;
-        }
-        TVXCustomGrid::keyPressEvent(event);
-    });
+    // Enter's character then opens the editor in the new cell.
+    QChar ch = u'\r';
+    KeyPress(ch);
 }
 
 // ---- Mouse ----------------------------------------------------------------------------------
 
 void TVXCustomDBGrid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& pt, bool doubleClick)
 {
-    if (focusPolicy() != Qt::NoFocus && !hasFocus() && !(InplaceEditor() && InplaceEditor()->hasFocus()))
-        setFocus(Qt::MouseFocusReason);
-    if (!hasFocus() && !(InplaceEditor() && InplaceEditor()->hasFocus()) && focusPolicy() != Qt::NoFocus)
+    if (!MouseTakesFocus())
         return;
     if (doubleClick && button == Qt::LeftButton)
         DblClick();
@@ -444,11 +424,7 @@ void TVXCustomDBGrid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers sh
     if (!m_dataLink->Active() || cell.X < m_indicatorOffset)
         return;
     const bool wasCurrent = cell.X == Col() && cell.Y == Row();
-    BeginUpdate();
-    struct Unlock {
-        TVXCustomDBGrid* g;
-        ~Unlock() { g->EndUpdate(); g->viewport()->update(); }
-    } unlock{this};
+    TUpdateLock lock(this);
     updateData();
     HideEditor();
     m_dataLink->MoveBy(cell.Y - Row());
@@ -472,11 +448,7 @@ void TVXCustomDBGrid::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shif
         m_pressedIndicatorRow = -1;
         InvalidateCol(0);
     }
-    const TGridState state = GridState();
-    TVXCustomGrid::MouseUp(button, shift, pt);
-    if (state == TGridState::ColSizing || state == TGridState::RowSizing)
-        return;
-    if (IsEditorShowing() && InplaceEditor()->geometry().contains(pt))
+    if (!MouseUpOnCells(button, shift, pt))
         return;
     const TGridCoord cell = MouseCoord(pt.x(), pt.y());
     if (button == Qt::RightButton && cell.Y >= m_titleOffset && cell.X >= m_indicatorOffset) {
@@ -493,21 +465,6 @@ void TVXCustomDBGrid::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shif
         TitleClick(column);
     else if (cell.Y >= m_titleOffset)
         CellClick(DataColumn(SelectedIndex()));
-}
-
-void TVXCustomDBGrid::mousePressEvent(QMouseEvent* event)
-{
-    guarded([&] { TVXCustomGrid::mousePressEvent(event); });
-}
-
-void TVXCustomDBGrid::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    guarded([&] { TVXCustomGrid::mouseDoubleClickEvent(event); });
-}
-
-void TVXCustomDBGrid::mouseReleaseEvent(QMouseEvent* event)
-{
-    guarded([&] { TVXCustomGrid::mouseReleaseEvent(event); });
 }
 
 void TVXCustomDBGrid::DoMouseWheel(int delta, Qt::KeyboardModifiers shift)
@@ -529,21 +486,6 @@ void TVXCustomDBGrid::focusInEvent(QFocusEvent* event)
     if (HasDBOption(dgRowSelect))
         viewport()->update();
     TVXCustomGrid::focusInEvent(event);
-}
-
-void TVXCustomDBGrid::focusOutEvent(QFocusEvent* event)
-{
-    if (vxdbgrid::FocusLeavesGrid(event, this, m_findEdit))
-        vxdbgrid::SettleOnLeave(m_dataLink.get(), HasDBOption(dgCancelOnExit), [this] { updateData(); }, this);
-    TVXCustomGrid::focusOutEvent(event);
-}
-
-void TVXCustomDBGrid::EditorFocusLeft()
-{
-    // The editor hands its text to the grid as it hides; the field then takes it, as when the
-    // grid itself loses the focus.
-    TVXCustomGrid::EditorFocusLeft();
-    vxdbgrid::SettleOnLeave(m_dataLink.get(), HasDBOption(dgCancelOnExit), [this] { updateData(); }, this);
 }
 
 // ---- Title menu -----------------------------------------------------------------------------

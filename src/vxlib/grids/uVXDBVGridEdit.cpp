@@ -93,22 +93,5 @@ TVXInplaceEdit* TVXCustomDBVGrid::CreateEditor()
 
 void TVXCustomDBVGrid::CandidatePicked(int hotIndex)
 {
-    if (m_pad)
-        m_pad->HidePad();
-    TVColumn* c = CurrentColumn();
-    if (!c || !c->IMEControl())
-        return;
-    guarded([&] {
-        QString code;
-        if (hotIndex > 0)
-            CellImeCode(hotIndex, code);
-        vxdbgrid::StoreCandidate(this, InplaceEditor(), code);
-    });
-    if (m_pad) {
-        m_pad->ClearItems();
-        if (m_pad->Pad())
-            m_pad->Pad()->SetHotIndex(0);
-    }
-    if (InplaceEditor() && InplaceEditor()->isVisible())
-        InplaceEditor()->setFocus(Qt::OtherFocusReason);
+    PickCandidate(hotIndex, true);
 }

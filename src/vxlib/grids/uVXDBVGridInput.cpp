@@ -14,23 +14,6 @@ using namespace Qt::StringLiterals;
 // The vertical grid's input: keys, row and record moves, delete, mouse, the row menus and the
 // default action of the editor's button.
 
-namespace {
-
-// Holds the grid's painting for the span of a move and releases it whatever happens.
-struct TUpdateLock {
-    explicit TUpdateLock(TVXCustomDBVGrid* g) : grid(g) { grid->BeginUpdate(); }
-    ~TUpdateLock()
-    {
-        grid->EndUpdate();
-        grid->viewport()->update();
-    }
-    TUpdateLock(const TUpdateLock&) = delete;
-    TUpdateLock& operator=(const TUpdateLock&) = delete;
-    TVXCustomDBVGrid* grid;
-};
-
-} // namespace
-
 void TVXCustomDBVGrid::clearSelection()
 {
     if (HasDBOption(dgMultiSelect)) {
@@ -129,7 +112,7 @@ bool TVXCustomDBVGrid::isTabStop(int row)
     const int i = row - m_indicatorOffset;
     if (i < 0 || i >= m_columns->Count() || !m_dataLink->Active())
         return false;
-    TVColumn* c = m_columns->Items(i);
+    TVColumn* c = rowColumn(i);
     TField* f = c->Field();
     if (c->ReadOnly() || !f || f->IsCalculated())
         return false;
@@ -301,30 +284,12 @@ void TVXCustomDBVGrid::KeyPress(QChar& key)
     TVXCustomGrid::KeyPress(key);
 }
 
-void TVXCustomDBVGrid::keyPressEvent(QKeyEvent* event)
-{
-    guarded([&] {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-            && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            // Enter moves to the next field row, as Tab does.
-            int key = event->key();
-            KeyDown(key, event->modifiers());
-            event->accept();
-            return;
-        }
-        TVXCustomGrid::keyPressEvent(event);
-    });
-}
-
 // ---- Mouse ----------------------------------------------------------------------------------
 
 void TVXCustomDBVGrid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& pt,
                                  bool doubleClick)
 {
-    const auto focused = [this] { return hasFocus() || (InplaceEditor() && InplaceEditor()->hasFocus()); };
-    if (focusPolicy() != Qt::NoFocus && !focused())
-        setFocus(Qt::MouseFocusReason);
-    if (!focused() && focusPolicy() != Qt::NoFocus)
+    if (!MouseTakesFocus())
         return;
     if (doubleClick && button == Qt::LeftButton) {
         DblClick();
@@ -362,47 +327,26 @@ void TVXCustomDBVGrid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers s
 
 void TVXCustomDBVGrid::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& pt)
 {
-    const TGridState state = GridState();
-    TVXCustomGrid::MouseUp(button, shift, pt);
-    if (state == TGridState::ColSizing || state == TGridState::RowSizing)
-        return;
-    if (IsEditorShowing() && InplaceEditor()->geometry().contains(pt))
+    if (!MouseUpOnCells(button, shift, pt))
         return;
     const TGridCoord cell = MouseCoord(pt.x(), pt.y());
     if (cell.Y < m_indicatorOffset || cell.X < 0)
         return;
-    TVColumn* rowColumn = cell.Y - m_indicatorOffset < m_columns->Count()
-                              ? m_columns->Items(cell.Y - m_indicatorOffset)
-                              : nullptr;
+    TVColumn* clicked = cell.Y - m_indicatorOffset < m_columns->Count() ? rowColumn(cell.Y - m_indicatorOffset) : nullptr;
     if (button == Qt::RightButton) {
-        if (rowColumn && rowColumn->PopupMenu()) {
+        if (clicked && clicked->PopupMenu()) {
             CancelMode();
-            rowColumn->PopupMenu()->setProperty("popupComponent", QVariant::fromValue<QObject*>(this));
-            rowColumn->PopupMenu()->popup(viewport()->mapToGlobal(pt));
+            clicked->PopupMenu()->setProperty("popupComponent", QVariant::fromValue<QObject*>(this));
+            clicked->PopupMenu()->popup(viewport()->mapToGlobal(pt));
         }
         return;
     }
     if (button != Qt::LeftButton)
         return;
     if (cell.X < m_titleOffset)
-        TitleClick(rowColumn);
+        TitleClick(clicked);
     else
         CellClick(CurrentColumn());
-}
-
-void TVXCustomDBVGrid::mousePressEvent(QMouseEvent* event)
-{
-    guarded([&] { TVXCustomGrid::mousePressEvent(event); });
-}
-
-void TVXCustomDBVGrid::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    guarded([&] { TVXCustomGrid::mouseDoubleClickEvent(event); });
-}
-
-void TVXCustomDBVGrid::mouseReleaseEvent(QMouseEvent* event)
-{
-    guarded([&] { TVXCustomGrid::mouseReleaseEvent(event); });
 }
 
 // ---- Scroll bars ----------------------------------------------------------------------------
@@ -450,19 +394,6 @@ void TVXCustomDBVGrid::focusInEvent(QFocusEvent* event)
 {
     applyImeMode();
     TVXCustomGrid::focusInEvent(event);
-}
-
-void TVXCustomDBVGrid::focusOutEvent(QFocusEvent* event)
-{
-    if (vxdbgrid::FocusLeavesGrid(event, this))
-        vxdbgrid::SettleOnLeave(m_dataLink.get(), HasDBOption(dgCancelOnExit), [this] { updateData(); }, this);
-    TVXCustomGrid::focusOutEvent(event);
-}
-
-void TVXCustomDBVGrid::EditorFocusLeft()
-{
-    TVXCustomGrid::EditorFocusLeft();
-    vxdbgrid::SettleOnLeave(m_dataLink.get(), HasDBOption(dgCancelOnExit), [this] { updateData(); }, this);
 }
 
 void TVXCustomDBVGrid::inputMethodEvent(QInputMethodEvent* event)
