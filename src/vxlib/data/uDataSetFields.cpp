@@ -550,9 +550,9 @@ QDateTime TField::AsDateTime() const
     if (v.typeId() == QMetaType::QDateTime)
         return v.toDateTime();
     if (v.typeId() == QMetaType::QDate)
-        return QDateTime(v.toDate(), QTime(0, 0));
+        return WallDateTime(v.toDate(), QTime(0, 0));
     if (v.typeId() == QMetaType::QTime)
-        return QDateTime(QDate(1899, 12, 30), v.toTime());
+        return WallDateTime(QDate(1899, 12, 30), v.toTime());
     return QDateTime();
 }
 

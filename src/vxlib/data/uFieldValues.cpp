@@ -74,13 +74,13 @@ bool parseDateTime(const QString& text, QDateTime* out)
     if (sp < 0) {
         if (!parseDate(s, &d))
             return false;
-        *out = QDateTime(d, QTime(0, 0));
+        *out = WallDateTime(d, QTime(0, 0));
         return true;
     }
     QTime t;
     if (!parseDate(s.left(sp), &d) || !parseTime(s.mid(sp + 1), &t))
         return false;
-    *out = QDateTime(d, t);
+    *out = WallDateTime(d, t);
     return true;
 }
 
@@ -364,13 +364,14 @@ TConvertResult convertValue(TFieldType type, int size, const QVariant& value, QV
     case ftDateTime:
     case ftTimeStamp: {
         if (value.typeId() == QMetaType::QDateTime) {
-            if (value.toDateTime().isValid())
-                *out = value;
+            const QDateTime dt = value.toDateTime();
+            if (dt.isValid())
+                *out = dt.timeSpec() == Qt::UTC ? value : QVariant(WallDateTime(dt.date(), dt.time()));
             return TConvertResult::Ok;
         }
         if (value.typeId() == QMetaType::QDate) {
             if (value.toDate().isValid())
-                *out = QDateTime(value.toDate(), QTime(0, 0));
+                *out = WallDateTime(value.toDate(), QTime(0, 0));
             return TConvertResult::Ok;
         }
         const QString s = variantText(value).trimmed();
@@ -455,6 +456,11 @@ bool IsNumericType(TFieldType type)
     case ftFMTBcd: return true;
     default: return false;
     }
+}
+
+QDateTime WallDateTime(QDate date, QTime time)
+{
+    return QDateTime(date, time, Qt::UTC);
 }
 
 bool ConvertFieldValue(TFieldType type, int size, const QVariant& value, QVariant* out)

@@ -54,7 +54,14 @@ inline int compareValues(TFieldType type, const QVariant& a, const QVariant& b, 
     case ftOraClob: return compareTextValues(a, b, options);
     case ftTime: return cmp3(get<QTime>(a).msecsSinceStartOfDay(), get<QTime>(b).msecsSinceStartOfDay());
     case ftDateTime:
-    case ftTimeStamp: return cmp3(get<QDateTime>(a), get<QDateTime>(b));
+    case ftTimeStamp: {   // as written: the date, then the time of day (see WallDateTime)
+        const QDateTime x = get<QDateTime>(a), y = get<QDateTime>(b);
+        if (x.timeSpec() == Qt::UTC && y.timeSpec() == Qt::UTC)
+            return cmp3(x.toMSecsSinceEpoch(), y.toMSecsSinceEpoch());
+        if (const int c = cmp3(x.date().toJulianDay(), y.date().toJulianDay()))
+            return c;
+        return cmp3(x.time().msecsSinceStartOfDay(), y.time().msecsSinceStartOfDay());
+    }
     default: return 0;   // blobs and the other types compare equal
     }
 }

@@ -202,13 +202,13 @@ QVariant valueFromText(const TField* f, const QString& text)
         QDate d;
         if (parseFixedDate(QStringView(s).left(sp < 0 ? s.size() : sp), &d)) {
             if (sp < 0)
-                return QDateTime(d, QTime(0, 0));
+                return WallDateTime(d, QTime(0, 0));
             const QString ts = s.mid(sp + 1).trimmed();
             QTime t = QTime::fromString(ts, ts.contains(u'.') ? u"h:mm:ss.zzz"_s : u"h:mm:ss"_s);
             if (!t.isValid())
                 t = QTime::fromString(ts, u"h:mm"_s);
             if (t.isValid())
-                return QDateTime(d, t);
+                return WallDateTime(d, t);
         }
         break;
     }
@@ -1292,7 +1292,7 @@ void TVXCustomMemTable::readBinary(const QByteArray& bytes)
                     else if (f->DataType() == ftTime)
                         v = t;
                     else
-                        v = QDateTime(d, t);
+                        v = WallDateTime(d, t);
                     break;
                 }
                 case ftLargeint: {
