@@ -1282,7 +1282,7 @@ QVariant TDataSet::getFieldValue(const TField* field) const
     return calcValue(activeValues(field), field);
 }
 
-void TDataSet::setFieldValue(TField* field, const QVariant& canonical)
+void TDataSet::setFieldValue(TField* field, QVariant canonical)
 {
     switch (m_state) {
     case dsEdit:
@@ -1337,7 +1337,7 @@ void TDataSet::setFieldValue(TField* field, const QVariant& canonical)
     }
     if (m_editBuffer.empty() || field->m_valueIndex < 0)
         return;
-    m_editBuffer[size_t(field->m_valueIndex)] = canonical;
+    m_editBuffer[size_t(field->m_valueIndex)] = std::move(canonical);
     m_modified = true;
     ++m_generation;
     if (m_state != dsNewValue) {
@@ -1375,6 +1375,11 @@ void TDataSet::SetDisplayRow(int row)
 
 void TDataSet::DataEvent(TDataEvent event, const TDataEventInfo& info)
 {
+    if (m_dataSources.isEmpty()) {   // nobody to tell: a table filled or read by code
+        if (m_disableCount > 0)
+            m_pendingChange = true;
+        return;
+    }
     if (m_disableCount > 0) {
         // Links must still learn that the dataset opened or closed.
         bool deliver = false;

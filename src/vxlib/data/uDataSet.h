@@ -803,7 +803,7 @@ private:
     const QVariant* activeValues(const TField* field) const;
     QVariant getFieldValue(const TField* field) const;
     QVariant calcValue(const QVariant* values, const TField* field) const;
-    void setFieldValue(TField* field, const QVariant& canonical);
+    void setFieldValue(TField* field, QVariant canonical);
     void addDataSource(TDataSource* s);
     void removeDataSource(TDataSource* s);
     void beginInsertAppend(bool append);

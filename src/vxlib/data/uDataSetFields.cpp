@@ -256,7 +256,7 @@ void TField::SetValue(const QVariant& value)
     const zdata::TConvertResult r = zdata::convertValue(m_dataType, m_size, value, &canonical);
     if (r != zdata::TConvertResult::Ok)
         DatabaseError(fieldConvertError(r, m_dataType, value, this));
-    m_dataSet->setFieldValue(this, canonical);
+    m_dataSet->setFieldValue(this, std::move(canonical));
 }
 
 QVariant TField::OldValue() const

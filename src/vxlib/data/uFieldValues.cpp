@@ -204,6 +204,16 @@ TConvertResult convertValue(TFieldType type, int size, const QVariant& value, QV
             return TConvertResult::Ok;
         }
         break;
+    case ftString:
+    case ftFixedChar:
+    case ftWideString:
+    case ftGuid:
+        if (zdata::holds<QString>(value) && !value.data_ptr().is_null
+            && (size <= 0 || static_cast<const QString*>(value.data_ptr().storage())->size() <= size)) {
+            *out = value;
+            return TConvertResult::Ok;
+        }
+        break;
     default: break;
     }
     *out = QVariant();
