@@ -4,7 +4,8 @@
 // binary search) and as a ratio. Then the files: LoadFromBinaryFile of a million records
 // (Integer, String(30), Currency, DateTime, Boolean) beside a loop that freads the same file and
 // decodes its tags into plain vectors, with the bare fread and the text format printed beside.
-// Medians of several runs.
+// Each file step starts from a heap given back to the system (malloc_trim), so that none of them
+// reuses the memory the step before it freed. Medians of several runs.
 //
 //   bench_memtable [records] [runs] [locates]     defaults: 1000000 5 200000
 
@@ -16,6 +17,8 @@
 #include <QFileInfo>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -131,7 +134,7 @@ void makeFileTable(TVxMemTable& t, int n)
     t.FieldDefs().Add(QStringLiteral("Stamp"), ftDateTime);
     t.FieldDefs().Add(QStringLiteral("Lent"), ftBoolean);
     t.Open();
-    const QDateTime base(QDate(2020, 1, 1), QTime(8, 0));
+    const QDateTime base = WallDateTime(QDate(2020, 1, 1), QTime(8, 0));
     for (int i = 0; i < n; ++i) {
         t.Append();
         t.Fields(0)->SetAsInteger(i);
@@ -255,10 +258,12 @@ void runFiles(int n, int runs)
     const QByteArray binPath = QFile::encodeName(bin);
     std::vector<double> bare, plain, load, loadText;
     for (int r = 0; r < runs; ++r) {
+        malloc_trim(0);
         t.restart();
         const QByteArray bytes = freadAll(binPath);
         bare.push_back(double(t.nsecsElapsed()) / 1e6);
 
+        malloc_trim(0);
         t.restart();
         {
             PlainColumns cols;
@@ -268,6 +273,7 @@ void runFiles(int n, int runs)
         }
         plain.push_back(double(t.nsecsElapsed()) / 1e6);
 
+        malloc_trim(0);
         t.restart();
         {
             TVxMemTable table;
@@ -277,6 +283,7 @@ void runFiles(int n, int runs)
         }
         load.push_back(double(t.nsecsElapsed()) / 1e6);
 
+        malloc_trim(0);
         t.restart();
         {
             TVxMemTable table;
@@ -295,7 +302,8 @@ void runFiles(int n, int runs)
     std::printf("%-34s %10.1f\n", "fread + decode into vectors", median(plain));
     std::printf("%-34s %10.1f %7.2fx  (aim: within 2x of the loop)\n", "LoadFromBinaryFile", median(load),
                 median(load) / median(plain));
-    std::printf("%-34s %10.1f %7.2fx\n", "LoadFromFile (text format)", median(loadText), median(loadText) / median(plain));
+    std::printf("%-34s %10.1f %7.2fx  (aim: within 3x of the loop)\n", "LoadFromFile (text format)", median(loadText),
+                median(loadText) / median(plain));
 }
 
 } // namespace
@@ -336,7 +344,7 @@ int main(int argc, char** argv)
     auto line = [](const char* what, double table, double plain, const char* aim) {
         std::printf("%-22s %12.1f %14.1f %7.2fx  %s\n", what, table, plain, table / plain, aim);
     };
-    line("append", median(ta), median(pa), "");
+    line("append", median(ta), median(pa), "(aim: within 3x)");
     line("build sorted index", median(ti), median(pi), "(aim: within 3x)");
     line("locate by key", median(tl), median(pl), "(aim: within 2x)");
     line("locate + read Name", median(tr), median(pr), "");
