@@ -31,7 +31,6 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -50,14 +49,6 @@ namespace {
 
 // ---------------------------------------------------------------------------------------------
 // Processor time
-
-double processCpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    auto s = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return s(u.ru_utime) + s(u.ru_stime);
-}
 
 // Fields of /proc/PID/stat after the command: state is [0], the parent [1], utime [11] ...
 std::vector<qint64> procStat(qint64 pid)
@@ -113,14 +104,14 @@ public:
     TStopwatch(TCost& cost, const TServerCpu& server) : m_cost(cost), m_server(server)
     {
         m_cost.serverKnown = server.known();
-        m_cpu = processCpuSeconds();
+        m_cpu = ProcessCpuSeconds();
         m_serverCpu = m_cost.serverKnown ? server.seconds() : 0;
         m_wall.start();
     }
     ~TStopwatch()
     {
         m_cost.wall += double(m_wall.nsecsElapsed()) / 1e9;
-        m_cost.cpu += processCpuSeconds() - m_cpu;
+        m_cost.cpu += ProcessCpuSeconds() - m_cpu;
         if (m_cost.serverKnown)
             m_cost.server += m_server.seconds() - m_serverCpu;
     }
@@ -488,10 +479,10 @@ void runGenerator(const TDbParams& pa, const TGenOptions& o, TDbConnection& a, T
     TStopwatch watch(round.generator, server);
     QElapsedTimer wall;
     wall.start();
-    double cpu = processCpuSeconds(), serverCpu = server.seconds();
+    double cpu = ProcessCpuSeconds(), serverCpu = server.seconds();
     QString step;
     auto mark = [&](const QString& next) {
-        const double c = processCpuSeconds(), sc = server.seconds();
+        const double c = ProcessCpuSeconds(), sc = server.seconds();
         if (!step.isEmpty())
             round.steps.push_back({step, {double(wall.nsecsElapsed()) / 1e9, c - cpu, sc - serverCpu, server.known()}});
         wall.restart();

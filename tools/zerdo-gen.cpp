@@ -12,19 +12,6 @@
 
 #include <cstdio>
 
-#include <sys/resource.h>
-
-namespace {
-// The processor time of this process so far (user and system, all threads), in seconds.
-double processCpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    auto s = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return s(u.ru_utime) + s(u.ru_stime);
-}
-} // namespace
-
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
@@ -58,7 +45,7 @@ int main(int argc, char* argv[])
     step.start();
     try {
         TLibraryGenerator(conn, o).Run([&](const QString& s) {
-            std::printf("[%7.1f s, %7.1f s CPU] %s\n", double(total.elapsed()) / 1000.0, processCpuSeconds(), qPrintable(s));
+            std::printf("[%7.1f s, %7.1f s CPU] %s\n", double(total.elapsed()) / 1000.0, ProcessCpuSeconds(), qPrintable(s));
             std::fflush(stdout);
         });
     } catch (const EDbError& e) {

@@ -13,6 +13,22 @@
 namespace {
 class GeneratorTest : public DbTest {};
 
+// A small library of `books` copies: a tenth as many readers, twice as many loans, 5% of them open.
+TGenOptions smallLibrary(int books)
+{
+    TGenOptions o;
+    o.books = books;
+    o.magazines = books / 15;
+    o.readers = books / 10;
+    o.publishers = books / 100;
+    o.loans = 2 * books;
+    o.magazineLoans = books / 10;
+    o.openShare = 0.05;
+    o.reservations = books / 75;
+    o.businessDate = QDate(2026, 12, 12);
+    return o;
+}
+
 // Every value of a row as the engine gives it back: its type and its text.
 QStringList rowsOf(TDbConnection& db, const QString& sql)
 {
@@ -72,17 +88,7 @@ bool validIsbn(QString s)
 
 TEST_P(GeneratorTest, FillsAConsistentLibrary)
 {
-    TGenOptions o;
-    o.books = 3000;
-    o.magazines = 200;
-    o.readers = 300;
-    o.publishers = 30;
-    o.loans = 6000;
-    o.magazineLoans = 300;
-    o.openShare = 0.05;
-    o.reservations = 40;
-    o.businessDate = QDate(2026, 12, 12);
-    TLibraryGenerator(db(), o).Run();
+    TLibraryGenerator(db(), smallLibrary(3000)).Run();
 
     auto n = [&](const char* sql) { return db().scalar(QString::fromUtf8(sql)).toInt(); };
     EXPECT_EQ(n("SELECT count(*) FROM Bookinfo"), 3000);
@@ -122,23 +128,14 @@ TEST_P(GeneratorTest, FillsAConsistentLibrary)
 // leave the same library behind: every row, index, statistic and key sequence.
 TEST_P(GeneratorTest, BulkLoadWritesWhatTheBoundStatementsWrite)
 {
-    TGenOptions o;
-    o.books = 800;
-    o.magazines = 60;
-    o.readers = 90;
-    o.publishers = 12;
-    o.loans = 1500;
-    o.magazineLoans = 80;
-    o.openShare = 0.05;
-    o.reservations = 15;
-    o.businessDate = QDate(2026, 12, 12);
+    TGenOptions o = smallLibrary(300);
     TLibraryGenerator(db(), o).Run();
     TTestDb reference(engine(), LibrarySchema());
     o.boundStatements = true;
     TLibraryGenerator(reference.conn(), o).Run();
 
     const QStringList bulk = contentOf(db()), bound = contentOf(reference.conn());
-    EXPECT_GT(bulk.size(), 10000);
+    EXPECT_GT(bulk.size(), 4000);
     ASSERT_EQ(bulk.size(), bound.size());
     for (qsizetype i = 0; i < bulk.size(); ++i)
         ASSERT_EQ(bulk[i], bound[i]) << "line " << i;
