@@ -383,7 +383,7 @@ TMemRecord* TVXCustomMemTable::recordOfBookmark(TBookmark bm) const
 
 void TVXCustomMemTable::markAllViewsDirty()
 {
-    for (TVXCustomMemTable* t : m_store->members) {
+    for (TVXCustomMemTable* t : std::as_const(m_store->members)) {
         t->m_viewDirty = true;
         t->RecordsChanged();
     }
@@ -610,7 +610,7 @@ void TVXCustomMemTable::EmptyTable()
     try {
         if (State() == dsEdit || State() == dsInsert)
             Cancel();
-        for (TVXCustomMemTable* t : m_store->members) {
+        for (TVXCustomMemTable* t : std::as_const(m_store->members)) {
             for (auto& ix : t->m_indexes) {
                 ix->clearEntries();
                 ix->m_ordered = true;
@@ -867,7 +867,7 @@ int TVXCustomMemTable::findRecordPosition(const TVxIndex& ix, const std::vector<
 
 void TVXCustomMemTable::checkUnique(const QVariant* values, const TMemRecord* editing)
 {
-    for (TVXCustomMemTable* t : m_store->members) {
+    for (TVXCustomMemTable* t : std::as_const(m_store->members)) {
         if (t->State() == dsInactive || !t->m_enableIndexes)
             continue;
         for (auto& ix : t->m_indexes) {
@@ -894,7 +894,7 @@ void TVXCustomMemTable::checkUnique(const QVariant* values, const TMemRecord* ed
 
 void TVXCustomMemTable::maintainInsert(TMemRecord* rec, int viewPos)
 {
-    for (TVXCustomMemTable* t : m_store->members) {
+    for (TVXCustomMemTable* t : std::as_const(m_store->members)) {
         if (t->State() == dsInactive)
             continue;
         for (auto& ixp : t->m_indexes) {
@@ -944,7 +944,7 @@ void TVXCustomMemTable::maintainChange(TMemRecord* rec, const QVariant* newValue
     };
     std::vector<Job> jobs;
     // Find every entry first: a failure changes nothing.
-    for (TVXCustomMemTable* t : m_store->members) {
+    for (TVXCustomMemTable* t : std::as_const(m_store->members)) {
         if (t->State() == dsInactive)
             continue;
         for (auto& ixp : t->m_indexes) {
@@ -962,7 +962,7 @@ void TVXCustomMemTable::maintainChange(TMemRecord* rec, const QVariant* newValue
             jobs.push_back({t, ix, pos});
         }
     }
-    for (TVXCustomMemTable* t : m_store->members) {
+    for (TVXCustomMemTable* t : std::as_const(m_store->members)) {
         if (t->State() == dsInactive)
             continue;
         for (auto& ixp : t->m_indexes)
@@ -983,7 +983,7 @@ void TVXCustomMemTable::maintainChange(TMemRecord* rec, const QVariant* newValue
 void TVXCustomMemTable::maintainDelete(TMemRecord* rec)
 {
     // Every index of every table of the group, maintained or not: no entry may outlive its record.
-    for (TVXCustomMemTable* t : m_store->members) {
+    for (TVXCustomMemTable* t : std::as_const(m_store->members)) {
         for (auto& ixp : t->m_indexes) {
             auto& e = ixp->m_entries;
             if (e.empty())
