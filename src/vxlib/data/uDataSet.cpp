@@ -572,7 +572,8 @@ void TDataSet::beginInsertAppend(bool append)
         DataEvent(deRowsAboutToBeInserted, about);
     }
     try {
-        m_editBuffer.assign(size_t(m_dataFieldCount), QVariant());
+        m_editBuffer.clear();
+        m_editBuffer.resize(size_t(m_dataFieldCount));
         InternalInitRecord(m_editBuffer.data());
         InternalInsert();
     } catch (...) {
@@ -1373,13 +1374,8 @@ void TDataSet::SetDisplayRow(int row)
     m_displayRow = (row == m_curRow) ? -1 : row;
 }
 
-void TDataSet::DataEvent(TDataEvent event, const TDataEventInfo& info)
+void TDataSet::deliverDataEvent(TDataEvent event, const TDataEventInfo& info)
 {
-    if (m_dataSources.isEmpty()) {   // nobody to tell: a table filled or read by code
-        if (m_disableCount > 0)
-            m_pendingChange = true;
-        return;
-    }
     if (m_disableCount > 0) {
         // Links must still learn that the dataset opened or closed.
         bool deliver = false;

@@ -677,7 +677,13 @@ public:
     virtual TDataSource* MasterDataSource() const { return nullptr; }
     // Sends a data event to the linked data sources (and their links), unless controls are
     // disabled.
-    void DataEvent(TDataEvent event, const TDataEventInfo& info = {});
+    void DataEvent(TDataEvent event, const TDataEventInfo& info = {})
+    {
+        if (!m_dataSources.isEmpty())
+            deliverDataEvent(event, info);
+        else if (m_disableCount > 0)   // nobody to tell yet: a table filled or read by code
+            m_pendingChange = true;
+    }
 
     // --- events
     TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;
@@ -809,6 +815,7 @@ private:
     void beginInsertAppend(bool append);
     void fillAndPost(const QVariantList& values);
     void freeEditBuffers();
+    void deliverDataEvent(TDataEvent event, const TDataEventInfo& info);
     void doClose();
     void checkCanModify() const;
     template <typename F> void withErrorHandler(const TDataSetErrorEvent& handler, F&& step);

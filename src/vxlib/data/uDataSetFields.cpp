@@ -252,6 +252,10 @@ QString fieldConvertError(zdata::TConvertResult r, TFieldType type, const QVaria
 
 void TField::SetValue(const QVariant& value)
 {
+    if (zdata::isCanonical(m_dataType, m_size, value)) {
+        m_dataSet->setFieldValue(this, value);
+        return;
+    }
     QVariant canonical;
     const zdata::TConvertResult r = zdata::convertValue(m_dataType, m_size, value, &canonical);
     if (r != zdata::TConvertResult::Ok)

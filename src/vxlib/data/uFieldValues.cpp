@@ -190,31 +190,9 @@ bool toDouble(const QVariant& v, double* out)
 TConvertResult convertValue(TFieldType type, int size, const QVariant& value, QVariant* out)
 {
     // Already canonical: the common case of keys and of values copied between datasets.
-    switch (type) {
-    case ftInteger:
-    case ftAutoInc:
-        if (zdata::holds<int>(value) && !value.data_ptr().is_null) {
-            *out = value;
-            return TConvertResult::Ok;
-        }
-        break;
-    case ftLargeint:
-        if (zdata::holds<qlonglong>(value) && !value.data_ptr().is_null) {
-            *out = value;
-            return TConvertResult::Ok;
-        }
-        break;
-    case ftString:
-    case ftFixedChar:
-    case ftWideString:
-    case ftGuid:
-        if (zdata::holds<QString>(value) && !value.data_ptr().is_null
-            && (size <= 0 || static_cast<const QString*>(value.data_ptr().storage())->size() <= size)) {
-            *out = value;
-            return TConvertResult::Ok;
-        }
-        break;
-    default: break;
+    if (isCanonical(type, size, value)) {
+        *out = value;
+        return TConvertResult::Ok;
     }
     *out = QVariant();
     if (zdata::isNullValue(value) || value.isNull())

@@ -66,6 +66,26 @@ inline int compareValues(TFieldType type, const QVariant& a, const QVariant& b, 
     }
 }
 
+// A value that is already the canonical value of a field of `type` and `size` (the common case
+// of keys, of values set through the typed setters and of values copied between datasets), so
+// that it needs no conversion. False says nothing: convertValue decides.
+inline bool isCanonical(TFieldType type, int size, const QVariant& value)
+{
+    if (value.data_ptr().is_null)
+        return false;
+    switch (type) {
+    case ftInteger:
+    case ftAutoInc: return holds<int>(value);
+    case ftLargeint: return holds<qlonglong>(value);
+    case ftString:
+    case ftFixedChar:
+    case ftWideString:
+    case ftGuid:
+        return holds<QString>(value) && (size <= 0 || static_cast<const QString*>(value.data_ptr().storage())->size() <= size);
+    default: return false;
+    }
+}
+
 // Value conversion (uFieldValues.cpp): how a value converts to a field type's canonical value.
 enum class TConvertResult { Ok, Invalid, Range };
 TConvertResult convertValue(TFieldType type, int size, const QVariant& value, QVariant* out);

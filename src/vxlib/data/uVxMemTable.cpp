@@ -247,7 +247,10 @@ void TVxIndex::rebuildKeys()
 
 void TVxIndex::insertEntry(size_t pos, TMemRecord* rec)
 {
-    m_entries.insert(m_entries.begin() + long(pos), rec);
+    if (pos == m_entries.size())
+        m_entries.push_back(rec);
+    else
+        m_entries.insert(m_entries.begin() + long(pos), rec);
     if (m_keyed) {
         qint64 k;
         if (keyOf(rec->values(), &k)) {
