@@ -6,8 +6,9 @@
 // engine's C interface: every table's rows are read from the first library into memory (not
 // timed) and written (SQLite: one prepared INSERT bound value by value, a transaction per table;
 // PostgreSQL: COPY FROM STDIN), with the non-unique indexes and the triggers taken away before
-// and made again after with the statements the first library holds, then the statistics, all
-// under the generator's engine settings. Both libraries are compared table by table at the end.
+// and made again with the statements the library holds, each table's indexes right after its
+// rows, then the statistics, all under the generator's engine settings. Both libraries are
+// compared table by table at the end.
 //
 // With --rounds N both run N times, alternating, and the medians are printed.
 //
@@ -151,17 +152,15 @@ QStringList tablesOf(TDbConnection& db)
     return column(db, QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = current_schema() ORDER BY tablename"));
 }
 
-// What a bulk load takes away and makes again: the indexes the generator builds after its rows
-// and the triggers, each as (name, statement that makes it, statement that drops it).
+// The triggers a bulk load takes away and makes again, each as (name, statement that makes it,
+// statement that drops it).
 struct TObject {
     QString name, create, drop;
 };
 
-std::vector<TObject> loadObjects(TDbConnection& db)
+std::vector<TObject> triggersOf(TDbConnection& db)
 {
     std::vector<TObject> out;
-    for (const TDeferredIndex& ix : DeferredIndexes(db))
-        out.push_back({ix.name, ix.create, QStringLiteral("DROP INDEX %1").arg(ix.name)});
     if (db.engine() == TDbEngine::SQLite) {
         for (auto q = db.exec(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' ORDER BY name")); q.next();)
             out.push_back({q.value(0).toString(), q.value(1).toString(), QStringLiteral("DROP TRIGGER %1").arg(q.value(0).toString())});
@@ -173,6 +172,17 @@ std::vector<TObject> loadObjects(TDbConnection& db)
          q.next();)
         out.push_back({q.value(0).toString(), q.value(2).toString(),
                        QStringLiteral("DROP TRIGGER %1 ON %2").arg(q.value(0).toString(), q.value(1).toString())});
+    return out;
+}
+
+// The indexes built after a load and the triggers, by name with the statement that makes each.
+std::map<QString, QString> loadObjects(TDbConnection& db)
+{
+    std::map<QString, QString> out;
+    for (const TDeferredIndex& ix : DeferredIndexes(db))
+        out[ix.name] = ix.create;
+    for (const TObject& t : triggersOf(db))
+        out[t.name] = t.create;
     return out;
 }
 
@@ -427,13 +437,11 @@ QStringList differences(TDbConnection& a, TDbConnection& b)
         if (values(a) != values(b))
             out << QStringLiteral("(sequences)");
     }
-    std::map<QString, QString> objects;
-    for (const TObject& o : loadObjects(a))
-        objects[o.name] = o.create;
-    for (const TObject& o : loadObjects(b)) {
-        const auto it = objects.find(o.name);
-        if (it == objects.end() || it->second != o.create)
-            out << o.name;
+    std::map<QString, QString> objects = loadObjects(a);
+    for (const auto& [name, create] : loadObjects(b)) {
+        const auto it = objects.find(name);
+        if (it == objects.end() || it->second != create)
+            out << name;
         else
             objects.erase(it);
     }
@@ -493,14 +501,16 @@ void runGenerator(const TDbParams& pa, const TGenOptions& o, TDbConnection& a, T
     TLibraryGenerator(a, o).Run(mark);
 }
 
-// The rows of `a` into a new library on `b`, directly, with the indexes after.
+// The rows of `a` into a new library on `b`, directly, each table's indexes built after its rows.
 void runDirect(TDbConnection& a, const TDbParams& pb, TDbConnection& b, TRound& round, bool again)
 {
     openNewLibrary(pb, b, again);
     TServerCpu server(b);
-    const std::vector<TObject> objects = loadObjects(b);
-    for (const TObject& obj : objects)
-        b.execDirect(obj.drop);
+    QList<TDeferredIndex> indexes = DeferredIndexes(b);
+    const std::vector<TObject> triggers = triggersOf(b);
+    DropIndexes(b, indexes);
+    for (const TObject& t : triggers)
+        b.execDirect(t.drop);
     {
         TStopwatch watch(round.direct, server);
         TLibraryGenerator::BeginBulkLoad(b);
@@ -525,12 +535,16 @@ void runDirect(TDbConnection& a, const TDbParams& pb, TDbConnection& b, TRound& 
             TStopwatch part(round.directRows, server);
             rows.write(b, t);
         }
+        TStopwatch watch(round.direct, server);
+        TStopwatch part(round.directIndexes, server);
+        CreateIndexes(b, &indexes, t);
     }
     {
         TStopwatch watch(round.direct, server);
         TStopwatch part(round.directIndexes, server);
-        for (const TObject& obj : objects)
-            b.execDirect(obj.create);
+        CreateIndexes(b, indexes);
+        for (const TObject& t : triggers)
+            b.execDirect(t.create);
         if (b.engine() == TDbEngine::PostgreSQL) {
             // The identity columns go on from the rows' largest key, as after the generator.
             std::vector<std::pair<QString, QString>> identities;

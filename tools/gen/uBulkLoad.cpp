@@ -228,15 +228,15 @@ QList<TDeferredIndex> DeferredIndexes(TDbConnection& conn)
 {
     QList<TDeferredIndex> out;
     const QString sql = conn.engine() == TDbEngine::SQLite
-                            ? QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
+                            ? QStringLiteral("SELECT name, tbl_name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
                                              "AND sql NOT LIKE 'CREATE UNIQUE%' ORDER BY rowid")
-                            : QStringLiteral("SELECT i.relname, pg_get_indexdef(x.indexrelid) FROM pg_index x "
+                            : QStringLiteral("SELECT i.relname, t.relname, pg_get_indexdef(x.indexrelid) FROM pg_index x "
                                              "JOIN pg_class i ON i.oid = x.indexrelid JOIN pg_class t ON t.oid = x.indrelid "
                                              "JOIN pg_namespace n ON n.oid = t.relnamespace "
                                              "WHERE n.nspname = current_schema() AND NOT x.indisunique AND NOT x.indisprimary "
                                              "ORDER BY x.indexrelid");
     for (auto q = conn.exec(sql); q.next();)
-        out.push_back({q.value(0).toString(), q.value(1).toString()});
+        out.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
     return out;
 }
 
@@ -250,4 +250,16 @@ void CreateIndexes(TDbConnection& conn, const QList<TDeferredIndex>& indexes)
 {
     for (const TDeferredIndex& ix : indexes)
         conn.execDirect(ix.create);
+}
+
+void CreateIndexes(TDbConnection& conn, QList<TDeferredIndex>* indexes, const QString& table)
+{
+    QList<TDeferredIndex> now;
+    for (qsizetype i = 0; i < indexes->size();) {
+        if ((*indexes)[i].table.compare(table, Qt::CaseInsensitive) == 0)
+            now << indexes->takeAt(i);
+        else
+            ++i;
+    }
+    CreateIndexes(conn, now);
 }

@@ -48,9 +48,12 @@ private:
 // statement the database's catalogue holds for it.
 struct TDeferredIndex {
     QString name;
+    QString table;
     QString create;
 };
 QList<TDeferredIndex> DeferredIndexes(TDbConnection& conn);
 void DropIndexes(TDbConnection& conn, const QList<TDeferredIndex>& indexes);
-// Each in one sorted pass over its table's rows.
+// Each in one sorted pass over its table's rows; with `table`, only those of that table (any
+// letter case), taken out of the list.
 void CreateIndexes(TDbConnection& conn, const QList<TDeferredIndex>& indexes);
+void CreateIndexes(TDbConnection& conn, QList<TDeferredIndex>* indexes, const QString& table);

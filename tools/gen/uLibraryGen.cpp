@@ -188,9 +188,10 @@ void TLibraryGenerator::Run(const std::function<void(const QString&)>& progress)
     // The contains index is built once after the load rather than row by row.
     TContainsIndex::DropTriggers(m_conn);
 
-    // The other indexes are built once after the load; the unique ones stay and check the keys
+    // The other indexes are built once after the load, each table's as soon as its rows are
+    // all written (while they are still in the cache); the unique ones stay and check the keys
     // as rows arrive.
-    const QList<TDeferredIndex> secondary = DeferredIndexes(m_conn);
+    QList<TDeferredIndex> secondary = DeferredIndexes(m_conn);
     DropIndexes(m_conn, secondary);
 
     // Classes to file items under: every class below a top-level class.
@@ -306,6 +307,7 @@ void TLibraryGenerator::Run(const std::function<void(const QString&)>& progress)
                    chance(0.01), 100.0, readerTimes[r], readerOpen[r], readerOverdue[r], DateValue(readerLast[r])});
         b.finish();
     }
+    CreateIndexes(m_conn, &secondary, QStringLiteral("Readerinfo"));
 
     say(QStringLiteral("%1 book copies").arg(nBooks));
     {
@@ -348,6 +350,7 @@ void TLibraryGenerator::Run(const std::function<void(const QString&)>& progress)
         }
         b.finish();
     }
+    CreateIndexes(m_conn, &secondary, QStringLiteral("Bookinfo"));
 
     say(QStringLiteral("%1 periodical copies").arg(m_opt.magazines));
     {
@@ -365,6 +368,7 @@ void TLibraryGenerator::Run(const std::function<void(const QString&)>& progress)
         }
         b.finish();
     }
+    CreateIndexes(m_conn, &secondary, QStringLiteral("Magzinfo"));
 
     say(QStringLiteral("%1 book loans").arg(loans.size()));
     const QStringList loanCols{QStringLiteral("Code"), QStringLiteral("Rcode"), QStringLiteral("State"), QStringLiteral("BorrowDate"),
@@ -406,6 +410,7 @@ void TLibraryGenerator::Run(const std::function<void(const QString&)>& progress)
         }
         b.finish();
     }
+    CreateIndexes(m_conn, &secondary, QStringLiteral("Borrowinfo"));
 
     say(QStringLiteral("%1 periodical loans").arg(m_opt.magazineLoans));
     if (m_opt.magazines > 0) {
@@ -421,8 +426,9 @@ void TLibraryGenerator::Run(const std::function<void(const QString&)>& progress)
         }
         b.finish();
     }
+    CreateIndexes(m_conn, &secondary, QStringLiteral("Borrowinfo1"));
 
-    say(QStringLiteral("%1 secondary indexes").arg(secondary.size()));
+    say(QStringLiteral("%1 indexes of the other tables").arg(secondary.size()));
     CreateIndexes(m_conn, secondary);
     say(QStringLiteral("contains index"));
     TContainsIndex::Rebuild(m_conn);
