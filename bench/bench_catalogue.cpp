@@ -14,6 +14,8 @@
 #include "uDMData.h"
 #include "uPublic.h"
 #include "uSqlDataSet.h"
+#include "uListGrid.h"
+#include "uVXDBGrid.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -114,6 +116,61 @@ int main(int argc, char* argv[])
     search("title search: first screen", "title search: first screen and footer", w);
     search("empty quick search (every copy): first screen", "empty quick search: first screen and footer", QString());
     std::printf("  resident memory after the empty search: %.1f MB\n", residentMb());
+
+    // The grid's own tools on the list of every copy, which holds a window of its rows.
+    TVXDBGrid* grid = kept->DBGrid1Grid;
+    TSqlDataSet* rows = kept->ADOqData;
+    const auto columnOf = [&](const char* field) {
+        for (int i = 0; i < grid->DataColCount(); ++i)
+            if (grid->DataColumn(i)->FieldName().compare(QLatin1String(field), Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    };
+    const auto plain = [&](const QString& sql, const QVariantList& values) {
+        return timed([&] {
+            auto q = db.exec(sql, values);
+            ReadEveryValue(q);
+        });
+    };
+    const int far = copies * 3 / 4;
+    const QString farCode = db.scalar(db.dialect().limit(QStringLiteral("SELECT Code FROM Bookinfo ORDER BY Id"), 1) +
+                                          QStringLiteral(" OFFSET %1").arg(far)).toString();
+    const QString farTitle = db.scalar(db.dialect().limit(QStringLiteral("SELECT Name FROM Bookinfo ORDER BY Id"), 1) +
+                                           QStringLiteral(" OFFSET %1").arg(far)).toString().left(4);
+    std::printf("grid tools on every copy (the copy three quarters down: %s, \"%s...\")\n", qPrintable(farCode), qPrintable(farTitle));
+    const double selectAll = MedianMs(n, [&] { grid->TitleMenuAction(tmSelectAll); }, [&] { grid->Bookmarks().Clear(); });
+    std::printf("  %-52s %10.2f   (%d marked, %d rows held)\n", "全部选定", selectAll, grid->Bookmarks().Count(), rows->RecordCount());
+    grid->Bookmarks().Clear();
+    const auto findStep = [&](const char* what, const char* field, const QString& text) {
+        const double ms = MedianMs(n, [&] { (void)grid->LocateText(text); }, [&] {
+            rows->First();
+            grid->SetSelectedIndex(columnOf(field));
+        });
+        const QString like = db.dialect().like(QString::fromLatin1(field));
+        row(what, ms, plain(db.dialect().limit(QStringLiteral("SELECT * FROM Bookinfo WHERE ") + like + QStringLiteral(" ORDER BY Id"), 1),
+                            {LikePattern(text, TLikeMode::StartsWith)}));
+        std::printf("    at copy %d of %d, %d rows held\n", rows->RowOffset() + rows->RecNo(), rows->TotalCount(), rows->RecordCount());
+    };
+    findStep("find box: the code three quarters down", "Code", farCode);
+    findStep("find box: the title's first characters", "Name", farTitle);
+    row("Ctrl+End: the last copy", MedianMs(n, [&] {
+            int key = Qt::Key_End;
+            grid->KeyDown(key, Qt::ControlModifier);
+        }, [&] { rows->First(); }),
+        plain(db.dialect().limit(QStringLiteral("SELECT * FROM Bookinfo ORDER BY Id DESC"), kept->PageSize), {}));
+    // The title click alternates ascending and descending; each is a first screen by pinyin.
+    const int nameColumn = kept->DBGrid1->ColumnOfField(QStringLiteral("Name"));
+    row("title click 中文名称: every copy by pinyin, first screen", MedianMs(n, [&] { kept->DBGrid1TitleClick(nameColumn); }),
+        plain(db.dialect().limit(QStringLiteral("SELECT * FROM Bookinfo ORDER BY ") + db.dialect().readingKey(QStringLiteral("Name")) +
+                                     QStringLiteral(", Id"),
+                                 kept->PageSize),
+              {}));
+    row("  the next page in that order", MedianMs(n, [&] { rows->MoveBy(kept->PageSize); }, [&] { rows->MoveBy(rows->RecordCount() - rows->RecNo()); }),
+        plain(db.dialect().limit(QStringLiteral("SELECT * FROM Bookinfo ORDER BY ") + db.dialect().readingKey(QStringLiteral("Name")) +
+                                     QStringLiteral(", Id"),
+                                 kept->PageSize),
+              {}));
+    std::printf("  resident memory after the grid's tools: %.1f MB\n", residentMb());
 
     delete kept;
     return 0;

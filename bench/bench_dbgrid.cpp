@@ -4,7 +4,9 @@
 // one step of the find box. Baselines of the same run: the visible cells read and drawn with
 // QPainter into an image, every bookmark collected into a vector, and a plain prefix loop over
 // the names. The paging and painting figures are compared with a run over 10,000 records, since
-// only the visible records should be touched. Medians of several runs.
+// only the visible records should be touched. Both tables are filled before anything is timed,
+// and the grids over them are opened in turn, so that filling a table (and the memory it leaves
+// behind) weighs on neither size's figures. Medians of several runs.
 //
 //   bench_dbgrid [records] [runs] [pages]     defaults: 1000000 5 1000
 
@@ -71,14 +73,11 @@ void paintByHand(TVxMemTable& t, int firstRow, int rows, QImage& img, long long&
     }
 }
 
-Figures runOnce(int records, int pages)
+// A grid over the table opened to its first paint; its time.
+double openOnce(TVxMemTable& table, QImage& img)
 {
-    Figures f;
-    TVxMemTable table;
-    fillTable(table, records);
+    table.First();
     TDataSource source(&table);
-    QImage img(1280, 800, QImage::Format_ARGB32_Premultiplied);
-
     TTimer t;
     t.start();
     auto grid = std::make_unique<TVXDBGrid>();
@@ -86,7 +85,25 @@ Figures runOnce(int records, int pages)
     grid->SetDataSource(&source);
     grid->show();
     grid->render(&img);
-    f.open = t.ms();
+    const double ms = t.ms();
+    grid.reset();
+    return ms;
+}
+
+Figures runOnce(TVxMemTable& table, int pages)
+{
+    Figures f;
+    const int records = table.RowCount();
+    table.First();
+    TDataSource source(&table);
+    QImage img(1280, 800, QImage::Format_ARGB32_Premultiplied);
+
+    auto grid = std::make_unique<TVXDBGrid>();
+    grid->resize(1280, 800);
+    grid->SetDataSource(&source);
+    grid->show();
+    grid->render(&img);
+    TTimer t;
 
     auto paintGrid = [&] { grid->viewport()->render(&img); };
 
@@ -156,11 +173,11 @@ Figures runOnce(int records, int pages)
     return f;
 }
 
-Figures medianOf(int records, int runs, int pages)
+Figures medianOf(TVxMemTable& table, int runs, int pages, double open)
 {
     std::vector<Figures> all;
     for (int i = 0; i < runs; ++i)
-        all.push_back(runOnce(records, pages));
+        all.push_back(runOnce(table, pages));
     auto pick = [&](double Figures::*m) {
         std::vector<double> v;
         for (const Figures& f : all)
@@ -168,7 +185,7 @@ Figures medianOf(int records, int runs, int pages)
         return median(v);
     };
     Figures f;
-    f.open = pick(&Figures::open);
+    f.open = open;
     f.page = pick(&Figures::page);
     f.paintBase = pick(&Figures::paintBase);
     f.ctrlEnd = pick(&Figures::ctrlEnd);
@@ -199,10 +216,21 @@ int main(int argc, char** argv)
     const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
     const int pages = argc > 3 ? std::atoi(argv[3]) : 1000;
 
+    TVxMemTable bigTable, smallTable, warm;
+    fillTable(bigTable, records);
+    fillTable(smallTable, 10000);
+    fillTable(warm, 1000);
     // Fonts, styles and the first window cost once; a small run takes them first.
-    (void)runOnce(1000, 10);
-    const Figures big = medianOf(records, runs, pages);
-    const Figures small = medianOf(10000, runs, pages);
+    (void)runOnce(warm, 10);
+    // The opening, the two sizes in turn.
+    QImage img(1280, 800, QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> openBig, openSmall;
+    for (int i = 0; i < std::max(runs, 1) * 4; ++i) {
+        openBig.push_back(openOnce(bigTable, img));
+        openSmall.push_back(openOnce(smallTable, img));
+    }
+    const Figures big = medianOf(bigTable, runs, pages, median(openBig));
+    const Figures small = medianOf(smallTable, runs, pages, median(openSmall));
 
     std::printf("data-aware grid, %d records, 1280x800, medians of %d runs (ms)\n", records, runs);
     std::printf("  open to first paint        %9.3f   (10,000 records: %9.3f, x%.2f)\n", big.open, small.open,

@@ -20,6 +20,8 @@ TFrmBookPubData::TFrmBookPubData(QWidget* parent) : TMDIBaseData(parent)
     setObjectName(QStringLiteral("FrmBookPubData"));
     setWindowTitle(QStringLiteral("出版社设置"));
     DataTable = QStringLiteral("BookPub");
+    // The publisher's name is its code.
+    ReadingOrderFields << QStringLiteral("Code");
 
     AddQuickSearch(QStringLiteral("出版社:"), QStringLiteral("查找"), QStringLiteral("支持拼音五笔码查询,输入后回车"), 200, &Label1,
                    &Editcode, &SbtFind);

@@ -14,6 +14,8 @@ TFrmReaderTypeData::TFrmReaderTypeData(QWidget* parent) : TMDIBaseData(parent)
     setObjectName(QStringLiteral("FrmReaderTypeData"));
     setWindowTitle(QStringLiteral("读者类别"));
     DataTable = QStringLiteral("ReaderType");
+    // A type's name is its code.
+    ReadingOrderFields << QStringLiteral("Code");
     // A handful of types: no search and no printout.
     SetToolButtonVisible(BtFind, false);
     SetToolButtonVisible(BtPrint, false);

@@ -7,11 +7,16 @@
 // and after the last row the footer row, when there is one.
 //
 // The columns are the view's shown columns in its visual order, titled as the view's header
-// titles them; their widths keep the proportions of the view's (screen pixels on the page's
-// scale), narrowed together when they are wider than the page. Cells print the model's display
-// text with its alignment. A model that reads its rows a page at a time (canFetchMore) reads
-// the rest before the printout.
+// titles them. Every value prints whole: a column is as wide as the view shows it, or as its
+// widest title, value or footer text when that is wider. Columns that do not fit a portrait
+// page turn it to landscape; still too wide, the columns and the font shrink together down to
+// three quarters of the view's font; wider still, the columns continue on span pages, each
+// starting again with the first column when it is narrow, and a value wider than a whole page
+// is wrapped onto more lines of its cell. Cells print the model's display text with its
+// alignment. A model that reads its rows a page at a time (canFetchMore) reads the rest before
+// the printout.
 
+#include "uReportPage.h"
 #include "uVXPrintGrid.h"
 
 #include <QFont>
@@ -19,11 +24,23 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <memory>
+
 class QTableView;
+struct TGridPrintSnapshot;
 
 struct TPrintFooterCell {
     QString text;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+};
+
+// The printout laid out: its pages of framed texts, in pixels at 96 per inch from the printable
+// area's top left. A text item's box includes its cell's padding; a cell's text lines are
+// items of their own when it needed more than one.
+struct TGridPrintLayout {
+    QList<QList<TPGItem>> pages;
+    int fontPixels = 0;   // the size the titles, rows and footer print at (96 per inch)
+    int spans = 1;        // span pages each row is printed over
 };
 
 class TGridPrinter : public TVXPrintGrid {
@@ -43,13 +60,24 @@ public:
 
     QString DocumentName() const override { return Title; }
     QMarginsF PageMargins() const override { return Margins; }
-    bool PageSetup(QPageSize*, QPageLayout::Orientation*) const override { return false; }
+    // A4 (the page setup's paper), landscape when the columns are wider than a portrait page.
+    bool PageSetup(QPageSize* size, QPageLayout::Orientation* orientation) const override;
     // The text copy carries the page header lines above the table.
     bool ExportToText(const QString& fileName, QString* cause = nullptr) const override;
     int Render(QPaintDevice* device, const std::function<void()>& newPage) const override;
 
+    // The printout on pages whose printable area is `page` (pixels at 96 per inch).
+    TGridPrintLayout Layout(QSizeF page) const;
+
     // Through the print seam: the print dialog, then printing; false when cancelled.
-    bool Print(QWidget* parent) const { return PrintSeam().print(*this, parent); }
+    bool Print(QWidget* parent) const;
     // Through the print seam: the preview window.
-    void Preview(QWidget* parent) const { PrintSeam().preview(*this, parent); }
+    void Preview(QWidget* parent) const;
+
+private:
+    // The rows and columns as the view shows them now: the ones kept while the print seam has
+    // the document (its pages and paper are asked for many times), else read afresh.
+    std::shared_ptr<const TGridPrintSnapshot> snapshot() const;
+
+    mutable std::shared_ptr<const TGridPrintSnapshot> m_kept;
 };

@@ -315,7 +315,9 @@ double TReportRun::bandHeight(const TBandRun& run) const
             continue;
         const QString text = printableText(p, run.exprs[size_t(i)].get());
         const QStringList lines = WrapText(text, p.font, p.box.width() - padLeftOf(p) - padRightOf(p), p.wordWrap, p.autoSize);
-        h = qMax(h, p.box.y() + lines.size() * LineHeightMm(p.font));
+        // The lines keep the room the box gives one line above and below them.
+        const double line = LineHeightMm(p.font);
+        h = qMax(h, p.box.y() + lines.size() * line + qMax(0.0, p.box.height() - line));
     }
     return h;
 }
@@ -426,12 +428,22 @@ void TReportRun::emitItem(const TRptPrintable& p, TRptExpr* expr, TReportPage* p
 
 void TReportRun::printBand(TBandRun& run, TReportPage* page, QPointF origin, double height)
 {
-    (void)height;
     const double bandWidth = m_def.labels.enabled && run.band->kind == TRptBand::Detail
                                  ? m_def.labels.width
                                  : m_def.pageSize().width() - m_def.margins.left() - m_def.margins.right();
-    for (qsizetype i = 0; i < run.band->items.size(); ++i)
-        emitItem(run.band->items[i], run.exprs[size_t(i)].get(), page, origin, bandWidth);
+    // A band grown for the lines of a long text grows its framed cells of the band's whole
+    // height with it, so a table's row stays one row of equal cells.
+    const double grown = height - run.band->height;
+    for (qsizetype i = 0; i < run.band->items.size(); ++i) {
+        const TRptPrintable& p = run.band->items[i];
+        if (grown > 1e-9 && isText(p) && p.frame != rfNone && p.box.top() < 1e-6 && p.box.bottom() > run.band->height - 1e-6) {
+            TRptPrintable cell = p;
+            cell.box.setHeight(p.box.height() + grown);
+            emitItem(cell, run.exprs[size_t(i)].get(), page, origin, bandWidth);
+            continue;
+        }
+        emitItem(p, run.exprs[size_t(i)].get(), page, origin, bandWidth);
+    }
 }
 
 bool TReportRun::printsNow(const TBandRun& run) const

@@ -226,8 +226,7 @@ void TfrmNetScapePreview::Generate()
         m_page = 1;
         ZoomToWidth();
     }
-    setWindowTitle((m_doc->DocumentName().isEmpty() ? QStringLiteral("无标题") : m_doc->DocumentName())
-                   + QStringLiteral(" - 共 %1 页").arg(PageCount()));
+    setWindowTitle(captionOf(PageCount()));
     ShowPage(m_page);
 }
 
@@ -239,8 +238,7 @@ void TfrmNetScapePreview::pageMade(int pages)
         ZoomToWidth();
     }
     ShowPage(m_page);
-    setWindowTitle((m_doc->DocumentName().isEmpty() ? QStringLiteral("无标题") : m_doc->DocumentName())
-                   + QStringLiteral(" - 共 %1 页").arg(pages));
+    setWindowTitle(captionOf(pages));
     ProgressBar1->setValue(std::min(99, pages % 100));
     Panel0->setText(m_status);
 }
@@ -412,29 +410,56 @@ void TfrmNetScapePreview::SaveClick()
     if (m_generating || PageCount() == 0)
         return;
     const auto* report = dynamic_cast<const TPreparedReport*>(m_doc);
-    QStringList filters{QStringLiteral("PDF 文件 (*.pdf)")};
-    if (m_doc->HasTextExport())
-        filters << QStringLiteral("文本文件 (*.txt)");
+    enum TFormat { Qrp, Pdf, Text };
+    struct TChoice {
+        QString filter;
+        QString suffix;
+        TFormat format;
+    };
+    QList<TChoice> choices;
     if (report)
-        filters.prepend(QStringLiteral("报表文件 (*.QRP)"));
+        choices.append({QStringLiteral("报表文件 (*.QRP)"), QStringLiteral("QRP"), Qrp});
+    choices.append({QStringLiteral("PDF 文件 (*.pdf)"), QStringLiteral("pdf"), Pdf});
+    if (m_doc->HasTextExport())
+        choices.append({QStringLiteral("文本文件 (*.txt)"), QStringLiteral("txt"), Text});
+    QStringList filters;
+    for (const TChoice& c : choices)
+        filters << c.filter;
+    QString chosenFilter;
     TFileRequest request(TFileKind::Report);
     request.caption = QStringLiteral("保存报表");
     request.filter = filters.join(QStringLiteral(";;"));
-    request.defaultSuffix = report ? QStringLiteral("QRP") : QStringLiteral("pdf");
-    const QString file = MsgSeam().saveFileName(request);
+    request.defaultSuffix = choices.first().suffix;
+    request.selectedFilter = &chosenFilter;
+    QString file = MsgSeam().saveFileName(request);
     if (file.isEmpty())
         return;
-    const QString suffix = QFileInfo(file).suffix().toLower();
+    // The filter chosen decides the format, and the file gets its extension; a dialog that
+    // does not tell its filter leaves the choice to the name's extension.
+    const TChoice* choice = nullptr;
+    for (const TChoice& c : choices)
+        if (c.filter == chosenFilter)
+            choice = &c;
+    if (!choice) {
+        const QString suffix = QFileInfo(file).suffix();
+        for (const TChoice& c : choices)
+            if (c.suffix.compare(suffix, Qt::CaseInsensitive) == 0)
+                choice = &c;
+    }
+    if (!choice)
+        choice = &choices[report ? 1 : 0];
+    if (!file.endsWith(u'.' + choice->suffix, Qt::CaseInsensitive))
+        file += u'.' + choice->suffix;
     bool ok = false;
     QString why;   // the cause, told under the message when known
-    if (suffix == u"txt" && m_doc->HasTextExport()) {
-        ok = m_doc->ExportToText(file, &why);
-    } else if (suffix == u"qrp" && report) {
+    switch (choice->format) {
+    case Text: ok = m_doc->ExportToText(file, &why); break;
+    case Qrp:
         // The file holds the whole report, also when the preview was stopped early.
         const_cast<TPreparedReport*>(report)->ProduceAll();
         ok = SaveQrpFile(report->Pages(), file, &why);
-    } else {
-        ok = WritePdfPages(*m_doc, m_pages, file, &why);
+        break;
+    case Pdf: ok = WritePdfPages(*m_doc, m_pages, file, &why); break;
     }
     if (!ok)
         MsgBox(QStringLiteral("生成文件:") + file + QStringLiteral("出错！") + (why.isEmpty() ? QString() : u'\n' + why),
@@ -449,9 +474,14 @@ void TfrmNetScapePreview::OpenClick()
     request.caption = QStringLiteral("打开报表");
     request.filter = QStringLiteral("报表文件 (*.QRP);;所有文件 (*)");
     request.defaultSuffix = QStringLiteral("QRP");
+    request.mustExist = false;
     const QString file = MsgSeam().openFileName(request);
     if (file.isEmpty())
         return;
+    if (!QFileInfo(file).isFile()) {
+        MsgBox(QStringLiteral("文件不存在！"), QStringLiteral("提示"), TMsgIcon::Warning, mbOk, mbOk);
+        return;
+    }
     QList<TReportPage> pages;
     QString error;
     if (!LoadQrpFile(file, &pages, &error)) {
@@ -459,10 +489,19 @@ void TfrmNetScapePreview::OpenClick()
         return;
     }
     m_opened = std::make_unique<TPreparedReport>(QFileInfo(file).completeBaseName(), std::move(pages));
+    m_openedCaption = QStringLiteral("查看已保存文件 - ") + QFileInfo(file).fileName();
     m_doc = m_opened.get();
     m_pages = TPrintedPages();
     m_page = 0;
     m_generated = false;
     m_stopRequested = false;
     Generate();
+}
+
+QString TfrmNetScapePreview::captionOf(int pages) const
+{
+    QString name = m_openedCaption;
+    if (name.isEmpty())
+        name = m_doc->DocumentName().isEmpty() ? QStringLiteral("无标题") : m_doc->DocumentName();
+    return name + QStringLiteral(" - 共 %1 页").arg(pages);
 }

@@ -65,9 +65,11 @@ public:
 
     // "打印": the print dialog, then the chosen pages.
     void PrintClick();
-    // "保存": a report file, PDF or text by the file's extension.
+    // "保存": a report file, PDF or text, as the filter chosen in the save dialog says; the
+    // file gets the format's extension when the name typed has none.
     void SaveClick();
-    // "打开": a saved report file shown instead; a missing or damaged file is named in a message.
+    // "打开": a saved report file shown instead, its name in the caption; a missing or
+    // damaged file is told in a message.
     void OpenClick();
     // The document shown: the one given, or the report file opened since.
     const TPrintDocument& Document() const { return *m_doc; }
@@ -89,9 +91,12 @@ private:
     void updateNavigation();
     void applyZoom();
     void scrollBy(int dx, int dy);
+    // The window's caption: the document's name, or the saved file opened, and the pages.
+    QString captionOf(int pages) const;
 
     const TPrintDocument* m_doc;
     std::unique_ptr<TPrintDocument> m_opened;
+    QString m_openedCaption;
     TPreviewPage* m_view;
     TPrintedPages m_pages;
     QList<QAction*> m_zoomActions;

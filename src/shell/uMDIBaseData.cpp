@@ -8,6 +8,7 @@
 #include "uSetInterface.h"
 #include "uSqlDataSet.h"
 #include "uVXColors.h"
+#include "uVXDBGrid.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -18,7 +19,8 @@
 #include <QLineEdit>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QTableView>
+#include <QScopeGuard>
+#include <QSet>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -74,10 +76,12 @@ TMDIBaseData::TMDIBaseData(QWidget* parent)
     Panel3 = new QFrame(this);
     Panel3->setObjectName(QStringLiteral("Panel3"));
 
-    auto grid = std::make_unique<TTableListGrid>(DSData, this, "DBGrid1");
-    grid->View()->setStyleSheet(QStringLiteral("QTableView { gridline-color: %1; }").arg(clNavy.name()));
+    auto grid = std::make_unique<TDBListGrid>(DSData, this, "DBGrid1");
+    DBGrid1Grid = grid->Grid();
     m_grid = std::move(grid);
     DBGrid1 = m_grid.get();
+    // The grid's "保存设置" saves the layout as "保存界面" does.
+    DBGrid1Grid->OnSaveTitleClick = [this](QObject*) { RunGuarded([this] { N1Click(); }); };
     DBGrid1->OnDblClick = [this] { RunGuarded([this] { DBGrid1DblClick(); }); };
     DBGrid1->OnTitleClick = [this](int column) { RunGuarded([this, column] { DBGrid1TitleClick(column); }); };
     DBGrid1->OnKeyDown = [this](QKeyEvent* event) {
@@ -179,9 +183,8 @@ void TMDIBaseData::InitForm()
         SetWindowColour(p, clDeskBlue);
     // The style paints a tool bar's own background; the colour goes through its style sheet.
     ToolBar1->setStyleSheet(QStringLiteral("QToolBar { background-color: %1; border: none; }").arg(clDeskAmber.name()));
-    QWidget* view = DBGrid1->FocusWidget();
-    SetTitleColour(view, clDeskAmber);
-    view->setStyleSheet(view->styleSheet() + QStringLiteral(" QTableView { gridline-color: %1; }").arg(clNavy.name()));
+    DBGrid1Grid->SetFixedColor(clDeskAmber);
+    DBGrid1Grid->SetLineColor(clNavy);
     enableOutputs();
 
     // The columns of the window's layout; a window without one shows none and goes no further.
@@ -209,6 +212,9 @@ void TMDIBaseData::OpenData()
 {
     ADOqData->Close();
     ADOqData->SetPaging(QStringLiteral("Id"), PageSize);
+    // However far the operator goes, the list holds a window of its rows.
+    ADOqData->SetWindowRows(std::max(WindowRows, 2 * PageSize));
+    ADOqData->SetReadingOrderFields(ReadingOrderFields);
     ADOqData->SetSumFields(DBGrid1->FooterSumFields());
     ADOqData->Open();
 }
@@ -308,6 +314,10 @@ void TMDIBaseData::BtFindClick()
 
 void TMDIBaseData::BtDeleteClick()
 {
+    if (DBGrid1Grid->Bookmarks().Any() && HasRows()) {
+        deleteMarked();
+        return;
+    }
     if (!CanDelete())
         return;
     if (!QueryOkCancel(DeleteQuestion(), QStringLiteral("询问")))
@@ -363,6 +373,125 @@ void TMDIBaseData::BtDeleteClick()
     }
     LastCode = after;
     RequeryAndLocate(LastCode);
+}
+
+QString TMDIBaseData::MarkedDeleteQuestion(int rows) const
+{
+    return rows == 1 ? DeleteQuestion() : QStringLiteral("是否删除所选的 %1 条记录？").arg(rows);
+}
+
+void TMDIBaseData::deleteMarked()
+{
+    TBookmarkList& marks = DBGrid1Grid->Bookmarks();
+    const bool all = marks.AllRecords();
+    // The marked rows, each checked as the current row as a single delete checks it; one
+    // refusal deletes none of them. The cursor comes back to its row.
+    struct Marked {
+        TBookmark bookmark;
+        QVariant key;
+    };
+    std::vector<Marked> rows;
+    const TBookmark here = ADOqData->GetBookmark();
+    const auto back = [&] {
+        if (here != NullBookmark && ADOqData->BookmarkValid(here))
+            ADOqData->GotoBookmark(here);
+    };
+    const auto keyValue = [this] {
+        const TField* f = ADOqData->FindField(DeleteKey);
+        return f ? f->Value() : QVariant();
+    };
+    {
+        ADOqData->DisableControls();
+        const auto enable = qScopeGuard([this] { ADOqData->EnableControls(); });
+        bool refused = false;
+        const auto check = [&](TBookmark bm) {
+            if (!CanDelete()) {
+                refused = true;
+                return;
+            }
+            rows.push_back({bm, keyValue()});
+        };
+        if (all) {
+            for (ADOqData->First(); !ADOqData->Eof() && !refused; ADOqData->Next())
+                if (const TBookmark bm = ADOqData->GetBookmark(); marks.Marked(bm))
+                    check(bm);
+        } else {
+            for (int i = 0; i < marks.ListCount() && !refused; ++i) {
+                const TBookmark bm = marks.Items(i);
+                if (!ADOqData->BookmarkValid(bm))
+                    continue;
+                ADOqData->GotoBookmark(bm);
+                check(bm);
+            }
+        }
+        back();
+        if (refused)
+            return;
+    }
+    if (rows.empty())
+        return;
+    if (!QueryOkCancel(MarkedDeleteQuestion(int(rows.size())), QStringLiteral("询问")))
+        return;
+    if (!IsSqlIdentifier(DataTable) || !IsSqlIdentifier(DeleteKey))
+        DatabaseError(QStringLiteral("“%1”不是有效的表名").arg(DataTable), ADOqData);
+
+    TDbConnection& db = Db();
+    bool deleted = false;
+    {
+        ADOqData->DisableControls();
+        const auto enable = qScopeGuard([this] { ADOqData->EnableControls(); });
+        try {
+            TTransaction transaction(db);
+            // Every row of the list marked: walked again in order (far fewer statements than
+            // going to each row); else each marked row by its bookmark.
+            QSet<QString> keys;
+            if (all)
+                for (const Marked& m : rows)
+                    keys.insert(m.key.toString());
+            size_t next = 0;
+            const auto deleteCurrent = [&](const QVariant& key) {
+                BeforeDelete();
+                const QString code = key.toString();
+                const TSqlCondition where = TSqlCondition(DeleteKey + QStringLiteral(" = ?"), {key}) && DeleteGuard(code);
+                const int n = db.execAffected(QStringLiteral("DELETE FROM %1").arg(DataTable) + where.whereClause(), where.values());
+                if (n == 1)
+                    return true;
+                // Gone meanwhile is no refusal; still there is (the guard no longer holds).
+                return db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(DataTable, DeleteKey), {key}).toInt() == 0;
+            };
+            bool ok = true;
+            if (all) {
+                for (ADOqData->First(); ok && !ADOqData->Eof(); ADOqData->Next()) {
+                    const QVariant key = keyValue();
+                    if (keys.remove(key.toString()))
+                        ok = deleteCurrent(key);
+                }
+            } else {
+                for (; ok && next < rows.size(); ++next) {
+                    ADOqData->GotoBookmark(rows[next].bookmark);
+                    ok = deleteCurrent(rows[next].key);
+                }
+            }
+            if (!ok) {
+                transaction.rollback();
+                back();
+                ShowInfo(DeleteRefusal());
+                return;
+            }
+            transaction.commit();
+            deleted = true;
+        } catch (const EDbError&) {
+            // Rolled back with the transaction.
+            back();
+            ShowInfo(QStringLiteral("删除出错！"));
+            return;
+        }
+    }
+    if (deleted) {
+        marks.Clear();
+        LastCode.clear();
+        ADOqData->Requery();
+    }
 }
 
 QString TMDIBaseData::currentKey() const

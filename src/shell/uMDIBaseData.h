@@ -13,8 +13,11 @@
 // screen at once, more as the operator scrolls or a locate needs them; the footer's count and
 // sums cover every row.
 //
-// The grid is reached only through DBGrid1 (TListGrid): its layout columns, titles, footer and
-// events.
+// The grid is reached through DBGrid1 (TListGrid): its layout columns, titles, footer and
+// events. It is the library's data-aware grid (DBGrid1Grid), so its title menu (the export,
+// chart and column dialogs, 数据定位, 全部选定 and 清除所选), find box (Ctrl+F) and row marks
+// (numpad +, Ctrl+Enter) work on every list. " 删除(&D)" deletes the marked rows when there are
+// marks, else the current row.
 //
 // The delete: CanDelete may refuse (telling why); after the question, one transaction holds
 // BeforeDelete and the delete of the row by its Code, under DeleteGuard: what CanDelete checked
@@ -41,6 +44,7 @@ class TDataSource;
 class TListGrid;
 class TMDIBaseData;
 class TSqlDataSet;
+class TVXDBGrid;
 
 // What the list windows print and export with. The report engine and the Excel exporter fill
 // it at start-up; while an entry is empty its menu entries stay disabled.
@@ -67,8 +71,16 @@ public:
     QString LastCode;     // the Code to locate again after the list is read again
     QString SortField;    // the field whose column title carries the sort mark
 
-    // The rows are read a page at a time; the size of a page.
+    // The rows are read a page at a time; the size of a page, and the most rows the list holds
+    // (the window of TSqlDataSet::SetWindowRows).
     int PageSize = 200;
+    int WindowRows = 4000;
+    // The text columns a title click orders as a librarian reads them (by pinyin): titles,
+    // names, publishers, authors... Descendants add the columns of their own that hold names.
+    QStringList ReadingOrderFields{QStringLiteral("Name"),      QStringLiteral("YName"),      QStringLiteral("BName"),
+                                   QStringLiteral("RName"),     QStringLiteral("Writer"),     QStringLiteral("Translator"),
+                                   QStringLiteral("Publisher"), QStringLiteral("Supplier"),   QStringLiteral("Department"),
+                                   QStringLiteral("Addr"),      QStringLiteral("LinkMan"),    QStringLiteral("Remarks")};
 
     // Colours, then the layout's columns. A window without a ModuleTable row keeps an empty
     // grid (a silent abort ends the show handling).
@@ -152,6 +164,8 @@ public:
     TDataSource* DSData;
     TSqlDataSet* Adoqtemp;   // scratch query of the descendants
     TListGrid* DBGrid1;
+    // The data-aware grid DBGrid1 shows the rows in (its title menu, find box and marks).
+    TVXDBGrid* DBGrid1Grid;
 
     // Controls.
     QFrame* Panel1;   // top: descendants' search controls
@@ -188,9 +202,14 @@ protected:
     virtual QString DeleteRefusal() const;
     // The question asked before a delete.
     virtual QString DeleteQuestion() const;
+    // The question asked before the marked rows are deleted (DeleteQuestion for one row).
+    QString MarkedDeleteQuestion(int rows) const;
 
 private:
     QString currentKey() const;
+    // " 删除(&D)" with marked rows: CanDelete for each, one question, one transaction with
+    // BeforeDelete and the guarded delete of each; a refusal or error leaves them all.
+    void deleteMarked();
     void runReport(TReportAction action);
     void enableOutputs();
 

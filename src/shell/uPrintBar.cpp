@@ -64,6 +64,16 @@ TFrmPrintBar::TFrmPrintBar(QWidget* parent) : TFrmBaseD(parent)
     DefineBookmarkTable(TblBookmark);
     TblBarcode.Open();
     TblBookmark.Open();
+    // The reprint grid titles the columns of either table in the librarian's words.
+    const struct {
+        TDataSet* table;
+        const char* field;
+        const char16_t* title;
+    } titles[] = {{&TblBarcode, "Barcode", u"条形码"},  {&TblBookmark, "Scode1", u"分类号"},
+                  {&TblBookmark, "Scode2", u"书次号"},  {&TblBookmark, "Scode3", u"卷册号"},
+                  {&TblBookmark, "BarCode", u"图书编号"}};
+    for (const auto& t : titles)
+        t.table->FieldByName(QLatin1String(t.field))->SetDisplayLabel(QString::fromUtf16(t.title));
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));

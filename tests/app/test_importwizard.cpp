@@ -14,6 +14,7 @@
 #include "uReaderData.h"
 #include "uSqlDataSet.h"
 #include "uVXDBGrid.h"
+#include "LookShots.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -120,8 +121,7 @@ protected:
 TEST_P(ImportWizardTest, PagesLeadFromTheFileToTheImport)
 {
     openWizard();
-    QDir().mkpath(u"/tmp/import_png"_s);
-    wizard->grab().save(u"/tmp/import_png/type.png"_s);
+    SaveLook(*wizard, u"import_type.png"_s);
     EXPECT_EQ(wizard->windowTitle(), u"数据导入"_s);
     EXPECT_EQ(wizard->PageName(), u"ImportType"_s);
     EXPECT_TRUE(wizard->RbExcel->isChecked());
@@ -150,7 +150,7 @@ TEST_P(ImportWizardTest, PagesLeadFromTheFileToTheImport)
     for (int i = 0; i < wizard->dbgImportdata->Columns().Count(); ++i)
         EXPECT_EQ(wizard->dbgImportdata->Columns()[i]->Width(), 130);
     EXPECT_EQ(wizard->dbgSetFields->Columns()[2]->PickList(), (QStringList{u"读者证号"_s, u"姓名"_s}));
-    wizard->grab().save(u"/tmp/import_png/preview.png"_s);
+    SaveLook(*wizard, u"import_preview.png"_s);
 
     // Back from the preview reads nothing again: the file may even be gone.
     QFile::remove(sheet);
@@ -163,7 +163,7 @@ TEST_P(ImportWizardTest, PagesLeadFromTheFileToTheImport)
     click(wizard->BtnNext);
     ASSERT_EQ(wizard->PageName(), u"SetField"_s);
     EXPECT_FALSE(wizard->ChkOverwrite->isChecked());
-    wizard->grab().save(u"/tmp/import_png/mapping.png"_s);
+    SaveLook(*wizard, u"import_mapping.png"_s);
     click(wizard->BtnPrior);
     EXPECT_EQ(wizard->PageName(), u"PreData"_s);
     click(wizard->BtnNext);
@@ -185,6 +185,59 @@ TEST_P(ImportWizardTest, PagesLeadFromTheFileToTheImport)
     EXPECT_TRUE(seam.lastText().contains(u"第 4 行 Code：关键字为空"_s));
     EXPECT_EQ(readerName(u"R001"_s), u"旧名"_s);
     EXPECT_EQ(readerName(u"R002"_s), u"李四"_s);
+}
+
+// The wizard is modal: a click on an entry of the 导入字段 list chooses it (the list belongs to
+// the wizard's window, so the modal wizard does not keep the mouse from it).
+TEST_P(ImportWizardTest, AClickOnAnEntryOfTheSourceListChoosesItInTheModalWizard)
+{
+    wizard = new TFrmImportData(list.get());
+    wizard->Grid = {list->DBGrid1, list->ADOqData, list->objectName(), u"DBGrid1"_s};
+    wizard->Kind = u"Share"_s;
+    wizard->Table = u"ReaderInfo"_s;
+    wizard->TemplatePath = templatePath;
+    seam.fileNames.push_back(sheet);
+    QString chosen, shown;
+    bool listHidden = false;
+    TModalScript script;
+    script.then<TFrmImportData>([&](TFrmImportData* w) {
+        click(w->BtnFile);
+        click(w->BtnNext);
+        click(w->BtnNext);
+        ASSERT_EQ(w->PageName(), u"SetField"_s);
+        ASSERT_TRUE(MakeActive(w));
+        TVXDBGrid* g = w->dbgSetFields;
+        ASSERT_TRUE(w->tblSetFields.Locate(u"FieldName"_s, u"Name"_s));
+        // The 导入字段 cell of the row: a click makes it current, another opens its editor.
+        int sourceColumn = -1;
+        for (int i = 0; i < g->DataColCount(); ++i)
+            if (g->DataColumn(i)->FieldName() == u"SFieldName")
+                sourceColumn = i;
+        ASSERT_GE(sourceColumn, 0);
+        const QPoint cell = g->CellRect(sourceColumn + g->IndicatorOffset(), g->Row()).center();
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell);
+        auto* editor = qobject_cast<TDataCellEdit*>(g->InplaceEditor());
+        ASSERT_TRUE(editor && editor->isVisible());
+        QTest::mouseClick(editor, Qt::LeftButton, {}, editor->ButtonRect().center());
+        TPopupListbox* entries = editor->ActiveList();
+        ASSERT_TRUE(entries && entries->isVisible());
+        ASSERT_EQ(entries->count(), 2);
+        SaveLook(*w, u"import_picklist.png"_s);
+        QTest::mouseClick(entries->viewport(), Qt::LeftButton, {}, entries->visualItemRect(entries->item(1)).center());
+        listHidden = !entries->isVisible();
+        shown = editor->text();
+        g->setFocus();
+        QTest::keyClick(g, Qt::Key_Up);
+        chosen = w->tblSetFields.Lookup(u"FieldName"_s, u"Name"_s, u"SFieldName"_s).toString();
+        click(w->BtnCancel);
+    });
+    wizard->exec();
+    EXPECT_TRUE(script.finished());
+    EXPECT_FALSE(script.forcedClose());
+    EXPECT_TRUE(listHidden);
+    EXPECT_EQ(shown, u"姓名"_s);
+    EXPECT_EQ(chosen, u"姓名"_s);
 }
 
 TEST_P(ImportWizardTest, OverwriteReplacesTheStoredRow)
@@ -340,7 +393,7 @@ TEST_P(ImportWizardTest, TheHiddenPageReadsAndWritesItsNames)
     WriteReaderDbf(path, {{"R1", "甲", {}, 0, 0}});
     wizard->ShowPage(wizard->Importtosql);
     EXPECT_FALSE(wizard->BtnNext->isEnabled());
-    wizard->grab().save(u"/tmp/import_png/tosql.png"_s);
+    SaveLook(*wizard, u"import_tosql.png"_s);
     wizard->Edtpath1->setText(path);
     click(wizard->BtnImportSql);
     EXPECT_EQ(seam.lastText(), u"目标一表名请先输入！"_s);

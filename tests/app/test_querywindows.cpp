@@ -4,7 +4,9 @@
 
 #include "MainWindowFixture.h"
 #include "uBaseCond.h"
+#include "ScriptedPrintSeam.h"
 #include "uBaseQuery.h"
+#include "uPublic.h"
 
 #include <QAction>
 #include <QLabel>
@@ -105,6 +107,43 @@ TEST_P(QueryWindowsTest, AFailingStatementShowsItsErrorAndNoWindow)
     main->Entry(QStringLiteral("NQryBorrow"))->trigger();
     EXPECT_FALSE(windowShown);
     EXPECT_EQ(seam.shown.size(), 1);
+}
+
+// 借阅查询 → 确定 → 打印预览: the loan list's columns are wider than a portrait page, so the
+// preview's page is landscape, and every date, code, ISBN, name and title prints whole.
+TEST_P(QueryWindowsTest, TheLoanQuerysPreviewTurnsThePageAndPrintsEveryValueWhole)
+{
+    const QString title = QStringLiteral("计算机程序设计艺术 第1卷 基本算法(第3版)");
+    db().exec(QStringLiteral("INSERT INTO Bookinfo (Code, Name, BookIsbn, CodeSet) VALUES ('TS2026000001', ?, '978-7-1112-3456-7', '1')"),
+              {title});
+    db().exec(QStringLiteral("INSERT INTO Readerinfo (Code, Name, SortCode, Isstop, BookQty, Department, TelDay) "
+                             "VALUES ('R2026000001', '欧阳建国', '学生', ?, 1, '计算机科学与技术学院', '0471-69100001')"),
+              {false});
+    db().exec(QStringLiteral("INSERT INTO Borrowinfo (Code, Rcode, State, BorrowDate, ReturnDate, RenewTimes) "
+                             "VALUES ('TS2026000001', 'R2026000001', '借出', ?, ?, 0)"),
+              {DateValue(QDate(2026, 6, 10)), DateValue(QDate(2026, 12, 31))});
+    TScriptedPrintSeam printer;
+    printer.pageSize = QSize();   // the paper the printout asks for
+    TModalScript script;
+    script.then("TFrmBorrowCond", [](QWidget* w) { QTest::mouseClick(static_cast<TFrmBaseCond*>(w)->BtConfirm, Qt::LeftButton); });
+    script.then("TMDIBaseQuery", [](QWidget* w) {
+        static_cast<TMDIBaseQuery*>(w)->N4->trigger();
+        w->close();
+    });
+    main->Entry(QStringLiteral("NQryBorrow"))->trigger();
+    EXPECT_TRUE(script.finished());
+    ASSERT_EQ(printer.calls, QStringList{QStringLiteral("preview")});
+    ASSERT_TRUE(printer.page);
+    EXPECT_GT(printer.page->width(), printer.page->height());
+    const QStringList texts = printer.page->allTexts();
+    for (const QString& whole : {QStringLiteral("读者编号"), QStringLiteral("读者姓名"), QStringLiteral("借书日期"), QStringLiteral("应还日期"),
+                                 QStringLiteral("R2026000001"), QStringLiteral("欧阳建国"), QStringLiteral("TS2026000001"), title,
+                                 QStringLiteral("2026-06-10"), QStringLiteral("2026-12-31"), QStringLiteral("978-7-1112-3456-7"),
+                                 QStringLiteral("计算机科学与技术学院"), QStringLiteral("0471-69100001")})
+        EXPECT_TRUE(texts.contains(whole)) << whole.toStdString();
+    for (const QString& t : texts)
+        EXPECT_FALSE(t.contains(u'…')) << t.toStdString();
+    EXPECT_TRUE(seam.texts().isEmpty()) << seam.lastText().toStdString();
 }
 
 ZERDO_INSTANTIATE_ENGINES(QueryWindowsTest);

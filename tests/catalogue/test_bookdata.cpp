@@ -18,6 +18,7 @@
 #include "uSortSet.h"
 #include "uPubRoutines.h"
 #include "uSqlDataSet.h"
+#include "LookShots.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -81,7 +82,7 @@ TEST_P(BookDataTest, TheClassBoxNumbersANewCopyAndRefusesAnUnknownClass)
     EXPECT_TRUE(dlg.Rb2->isChecked());
     EXPECT_FALSE(dlg.ChkCopy->isChecked());
     EXPECT_EQ(dlg.CmbPosi->count(), 2);
-    dlg.grab().save(u"/tmp/bookdata_edit.png"_s);
+    SaveLook(dlg, u"bookdata_edit.png"_s);
     struct Case {
         QString typed;
         QStringList messages;
@@ -198,7 +199,7 @@ TEST_P(BookDataTest, CopyCataloguingTakesTheDescriptionFromTheChosenSource)
                 chooserShown = true;
                 EXPECT_EQ(chooser->windowTitle(), u"图书套录"_s);
                 EXPECT_EQ(chooser->DBGrid1->model()->rowCount(), 2);
-                chooser->grab().save(u"/tmp/bookdata_chooser.png"_s);
+                SaveLook(*chooser, u"bookdata_chooser.png"_s);
                 if (c.chooser == 0) {
                     chooser->BtCancel->click();
                     return;
@@ -485,7 +486,7 @@ TEST_P(BookDataTest, TheListOpensOnTheFirstThousandByIdWithItsFooter)
     TFrmBookData w;
     ShowActive(w);
     EXPECT_EQ(w.windowTitle(), u"图书编目"_s);
-    w.grab().save(u"/tmp/bookdata_list.png"_s);
+    SaveLook(w, u"bookdata_list.png"_s);
     EXPECT_EQ(w.EditQty->text(), u"1000"_s);
     // 12.5 + 20.25 + 7 + 997 * 1.25
     EXPECT_EQ(w.EditPrice->text(), u"1286.0000"_s);
@@ -647,7 +648,7 @@ TEST_P(BookDataTest, TheConditionDialogListsWhatItsTermsFind)
     TModalScript script;
     script.then<TFrmBookCond>([](TFrmBookCond* dlg) {
         EXPECT_EQ(dlg->CmbPosi->count(), 3);
-        dlg->grab().save(u"/tmp/bookdata_cond.png"_s);
+        SaveLook(*dlg, u"bookdata_cond.png"_s);
         dlg->EditName->setText(u"原理"_s);
         dlg->CmbState->setCurrentText(u"在馆"_s);
         dlg->BtConfirm->click();

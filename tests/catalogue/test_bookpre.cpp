@@ -10,6 +10,7 @@
 #include "uCatalogueRules.h"
 #include "uMarcIn.h"
 #include "uSqlDataSet.h"
+#include "LookShots.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -68,7 +69,7 @@ TEST_P(BookPreTest, TheEditorNumbersWithinThePreCatalogueAndFindsThePublisherOnL
     TFrmBookPreDataEdit dlg;
     dlg.AddMode = 1;
     ShowActive(dlg);
-    dlg.grab().save(u"/tmp/bookpre_edit.png"_s);
+    SaveLook(dlg, u"bookpre_edit.png"_s);
     EXPECT_EQ(dlg.windowTitle(), u"图书预编"_s);
     EXPECT_EQ(QApplication::focusWidget(), dlg.EditISBN);
     for (QWidget* w : {static_cast<QWidget*>(dlg.EditCode), static_cast<QWidget*>(dlg.DBEdit4), static_cast<QWidget*>(dlg.ChkSet),
@@ -117,7 +118,7 @@ TEST_P(BookPreTest, TransferAddsACopyKeepingOrRemovingTheRecordAndWritesNothingW
 {
     TFrmBookPreData w;
     ShowActive(w);
-    w.grab().save(u"/tmp/bookpre_list.png"_s);
+    SaveLook(w, u"bookpre_list.png"_s);
     EXPECT_EQ(w.windowTitle(), u"图书预编"_s);
     EXPECT_TRUE(w.ChkZk->isChecked());
     EXPECT_EQ(w.EditQty->text(), u"3"_s);
@@ -211,7 +212,7 @@ TEST_P(BookPreTest, TheBatchDeleteRemovesExactlyTheListedRows)
     EXPECT_EQ(listed(w), (QStringList{u"数据库原理"_s, u"数据结构"_s}));
     TModalScript script;
     script.then<TFrmBookCond>([](TFrmBookCond* dlg) {
-        dlg->grab().save(u"/tmp/bookpre_cond.png"_s);
+        SaveLook(*dlg, u"bookpre_cond.png"_s);
         EXPECT_FALSE(dlg->EditCode->isVisible());
         EXPECT_FALSE(dlg->CmbState->isVisible());
         EXPECT_FALSE(dlg->ChkCode->isVisible());

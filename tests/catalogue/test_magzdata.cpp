@@ -12,6 +12,7 @@
 #include "uMagzDataEdit.h"
 #include "uMagzMemo.h"
 #include "uSqlDataSet.h"
+#include "LookShots.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -73,7 +74,7 @@ TEST_P(MagzDataTest, TheClassBoxNumbersOverTheCallNumbers)
     EXPECT_EQ(dlg.DTPRegDate->date(), BusinessDate);
     EXPECT_TRUE(dlg.Rbg->isChecked());
     EXPECT_EQ(dlg.CmbPubfreq->count(), 10);
-    dlg.grab().save(u"/tmp/magzdata_edit.png"_s);
+    SaveLook(dlg, u"magzdata_edit.png"_s);
     struct Case {
         QString typed;
         QStringList messages;
@@ -316,7 +317,7 @@ TEST_P(MagzDataTest, TheListIsInCodeOrderWithItsTwoSearchBoxes)
     EXPECT_EQ(listed(w), (QStringList{u"M001"_s, u"M002"_s, u"M003"_s, u"M004"_s}));
     EXPECT_FALSE(w.EditIsbn->isVisible());
     EXPECT_EQ(w.Label1->text(), u"条形码/名称/索刊号:"_s);
-    w.grab().save(u"/tmp/magzdata_list.png"_s);
+    SaveLook(w, u"magzdata_list.png"_s);
     struct Case {
         QString code, sort;
         QStringList found;
@@ -351,7 +352,7 @@ TEST_P(MagzDataTest, TheUntouchedConditionDialogFindsThisYearsCurrentIssues)
     script.then<TFrmMagzCond>([](TFrmMagzCond* dlg) {
         EXPECT_EQ(dlg->EditYear->text(), u"2026"_s);
         EXPECT_TRUE(dlg->Rbx->isChecked());
-        dlg->grab().save(u"/tmp/magzdata_cond.png"_s);
+        SaveLook(*dlg, u"magzdata_cond.png"_s);
         dlg->BtConfirm->click();
     });
     w.BtFind->click();

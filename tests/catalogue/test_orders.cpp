@@ -10,6 +10,7 @@
 #include "uOrderDataEdit.h"
 #include "uOrderRules.h"
 #include "uSqlDataSet.h"
+#include "LookShots.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -50,7 +51,7 @@ TEST_P(OrderTest, TheAmountFollowsEitherBoxAndTheNumberIsUniqueAndFixed)
     EXPECT_EQ(dlg.windowTitle(), u"图书征订"_s);
     EXPECT_EQ(QApplication::focusWidget(), dlg.EditCode);
     EXPECT_EQ(dlg.DTPRegDate->date(), BusinessDate);
-    dlg.grab().save(u"/tmp/order_edit.png"_s);
+    SaveLook(dlg, u"order_edit.png"_s);
     struct Case {
         QLineEdit* box;
         QString qty, price, sum;
@@ -112,7 +113,7 @@ TEST_P(OrderTest, EditingKeepsTheNumber)
     EXPECT_TRUE(edit.EditCode->isReadOnly());
     EXPECT_EQ(QApplication::focusWidget(), edit.EditName);
     EXPECT_EQ(edit.CmbPubfreq->count(), 10);
-    edit.grab().save(u"/tmp/order_edit_magz.png"_s);
+    SaveLook(edit, u"order_edit_magz.png"_s);
     edit.EditName->setText(u"文摘新"_s);
     seam.clear();
     edit.BtSaveExit->click();
@@ -135,7 +136,7 @@ TEST_P(OrderTest, ArrivalsCountedByTheCatalogueAndTheFullyArrivedLinesCleared)
     TFrmBookShortData w;
     ShowActive(w);
     EXPECT_EQ(w.windowTitle(), u"图书征订"_s);
-    w.grab().save(u"/tmp/order_list.png"_s);
+    SaveLook(w, u"order_list.png"_s);
     ASSERT_TRUE(w.ADOqData->Locate(u"Code"_s, u"D1"_s));
     EXPECT_EQ(w.ADOqData->FieldByName(u"BeBuy"_s)->AsInteger(), 3);
     w.BtClear->click();
@@ -189,7 +190,7 @@ TEST_P(OrderTest, TheQuickSearchAndTheConditionTerms)
     TFrmMagzOrderData m;
     ShowActive(m);
     script.then<TFrmMagzOrderCond>([](TFrmMagzOrderCond* dlg) {
-        dlg->grab().save(u"/tmp/order_cond_magz.png"_s);
+        SaveLook(*dlg, u"order_cond_magz.png"_s);
         qobject_cast<QLineEdit*>(dlg->Box(u"Writer"_s))->setText(u"乙"_s);
         dlg->BtConfirm->click();
     });

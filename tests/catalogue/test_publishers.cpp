@@ -159,10 +159,9 @@ TEST_P(PublisherTest, TheQuickSearchTakesTypedTextLiterallyAndADeleteOfAUsedPubl
     EXPECT_EQ(w.Editcode->toolTip(), u"支持拼音五笔码查询,输入后回车"_s);
     auto codes = [&w] {
         QStringList out;
-        auto* model = static_cast<TTableListGrid*>(w.DBGrid1)->Model();
-        const int c = model->columnOfField(u"Code"_s);
-        for (int r = 0; r < model->rowCount(); ++r)
-            out << model->index(r, c).data().toString();
+        const TField* code = w.ADOqData->FieldByName(u"Code"_s);
+        for (int r = 0; r < w.ADOqData->RowCount(); ++r)
+            out << w.ADOqData->RowValue(r, code).toString();
         return out;
     };
     EXPECT_EQ(codes().size(), 4);

@@ -12,6 +12,7 @@
 #include "uRejectData.h"
 #include "uRejectRules.h"
 #include "uSqlDataSet.h"
+#include "LookShots.h"
 
 #include <QDateEdit>
 #include <QLineEdit>
@@ -55,7 +56,7 @@ TEST_P(RejectTest, TheSaveMarksTheCopyWrittenOffAndTheBoxesShowTheCopyAndReader)
     EXPECT_EQ(QApplication::focusWidget(), dlg.EditRcode);
     EXPECT_EQ(dlg.DTPRejectDate->date(), BusinessDate);
     EXPECT_FALSE(dlg.EditYear->isVisible());
-    dlg.grab().save(u"/tmp/reject_edit.png"_s);
+    SaveLook(dlg, u"reject_edit.png"_s);
     leave(dlg.EditRcode, u"R1"_s);
     EXPECT_EQ(dlg.EditRName->text(), u"张三"_s);
     EXPECT_EQ(QApplication::focusWidget(), dlg.EditBCode);
@@ -102,7 +103,7 @@ TEST_P(RejectTest, ACodeWithoutACopyOrReaderStillSavesAndBadInputWritesNothing)
         EXPECT_EQ(dlg.EditPublisher->text(), u"编辑部甲"_s);
         EXPECT_EQ(dlg.EditYear->text(), u"2026"_s);
         EXPECT_EQ(dlg.EditNo->text(), u"3"_s);
-        dlg.grab().save(u"/tmp/reject_edit_magz.png"_s);
+        SaveLook(dlg, u"reject_edit_magz.png"_s);
         leave(dlg.EditBCode, u"M404"_s);
         EXPECT_TRUE(dlg.EditBName->text().isEmpty());
         dlg.BtSaveExit->click();
@@ -185,7 +186,7 @@ TEST_P(RejectTest, TheListUndoesAWriteOffToTheStateItHadAndAFailureChangesNothin
     ShowActive(w);
     EXPECT_EQ(w.windowTitle(), u"图书报废"_s);
     EXPECT_EQ(listed(w), (QStringList{u"B1/张三"_s, u"B2/李四"_s, u"B2/"_s}));
-    w.grab().save(u"/tmp/reject_list.png"_s);
+    SaveLook(w, u"reject_list.png"_s);
     // The filter: the copy code first, else the reader code.
     struct Filter {
         QString book, reader;

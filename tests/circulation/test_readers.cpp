@@ -12,6 +12,7 @@
 #include "uReaderDataEdit.h"
 #include "uReaderRules.h"
 #include "uSqlDataSet.h"
+#include "LookShots.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -97,7 +98,7 @@ TEST_P(ReaderTest, TheListShowsTheFirstReadersByCodeWithoutThePicture)
     // Waiting for the card printer and the import wizard.
     EXPECT_FALSE(w.BtExcel->isEnabled());
     EXPECT_FALSE(w.SBtCard->isEnabled());
-    w.grab().save(u"/tmp/readers_png/list.png"_s);
+    SaveLook(w, u"readers_list.png"_s);
 }
 
 TEST_P(ReaderTest, TheCardPrinterGetsTheListsStatementNotItsRows)
@@ -204,7 +205,7 @@ TEST_P(ReaderTest, TheConditionDialogListsWhatItsTermsFind)
         EXPECT_EQ(dlg->LabelNote->text(), u"注意:姓名支持按简拼/五笔码查询!"_s);
         EXPECT_EQ(dlg->CmbSort->count(), 3);
         EXPECT_EQ(dlg->focusWidget(), dlg->EditCode);
-        dlg->grab().save(u"/tmp/readers_png/cond.png"_s);
+        SaveLook(*dlg, u"readers_cond.png"_s);
         dlg->EditName->setText(u"z"_s);
         dlg->CmbSort->setCurrentText(u"教师"_s);
         dlg->BtConfirm->click();
@@ -275,7 +276,7 @@ TEST_P(ReaderTest, AddingRefusesADuplicateInAnyCaseAndPresetsTheNewReader)
     EXPECT_EQ(dlg.DBDateTimeEditEh1->date(), BusinessDate);
     EXPECT_FALSE(dlg.ChkStop->isChecked());
     EXPECT_EQ(dlg.CmbDept->count(), 1);
-    dlg.grab().save(u"/tmp/readers_png/edit.png"_s);
+    SaveLook(dlg, u"readers_edit.png"_s);
     dlg.EditCode->setText(u"r001"_s);
     QTest::keyClick(dlg.EditCode, Qt::Key_Tab);
     EXPECT_EQ(seam.texts(), QStringList{TReaderRules::CodeTakenMessage});
@@ -483,7 +484,7 @@ TEST_P(ReaderTest, ThePictureIsKeptUntilCleared)
     EXPECT_EQ(stored(), std::pair(picture, bytes));
     edit([&](TFrmReaderDataEdit& dlg) {
         EXPECT_FALSE(dlg.Image1->pixmap().isNull());
-        dlg.grab().save(u"/tmp/readers_png/edit_photo.png"_s);
+        SaveLook(dlg, u"readers_edit_photo.png"_s);
         dlg.EditName->setText(u"张叁"_s);
     });
     EXPECT_EQ(stored(), std::pair(picture, bytes));

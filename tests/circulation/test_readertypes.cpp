@@ -55,8 +55,9 @@ protected:
     }
     static QString cell(const TFrmReaderTypeData& w, int row, const QString& field)
     {
-        const auto* model = static_cast<TTableListGrid*>(w.DBGrid1)->Model();
-        return model->index(row, model->columnOfField(field)).data().toString();
+        // The text the grid shows in the cell.
+        TDisplayRowScope shown(w.ADOqData, row);
+        return w.ADOqData->FieldByName(field)->DisplayText();
     }
 };
 } // namespace

@@ -17,6 +17,7 @@
 #include "uVXTranOut.h"
 #include "uVxDate.h"
 #include "uVxMemTable.h"
+#include "LookShots.h"
 
 #include <QAbstractItemView>
 #include <QButtonGroup>
@@ -161,6 +162,8 @@ TEST_F(GridTools, TheExportDialogRunsEachRouteAndClosesAfterIt)
         QString written;     // the file that must exist afterwards (empty: none)
     } routes[] = {
         {-1, {}, {}, {}},
+        // The Word route's save dialog cancelled: nothing written, nothing said.
+        {TFrmTranOut::itWord, {}, {}, {}},
         {TFrmTranOut::itWord, {}, u"w.rtf"_s, u"w.rtf"_s},
         {TFrmTranOut::itExcel, {}, u"e.xlsx"_s, u"e.xlsx"_s},
         {TFrmTranOut::itExcel, {}, {}, {}},
@@ -224,7 +227,7 @@ TEST_F(GridTools, TheExportDialogWantsANameAndTheButtonPicksOne)
     EXPECT_FALSE(script.forcedClose());
     EXPECT_EQ(QStringDecoder("GB18030").decode(readAll(path(u"picked.txt"_s))),
               u"\"{甲}\"\t\"True\"\r\n\"乙\\丙\"\t\"False\"\r\n\"丁\"\t\"True\"\r\n"_s);
-    grid->grab().save(u"/tmp/gridtools_grid.png"_s);
+    SaveLook(*grid, u"gridtools_grid.png"_s);
 }
 
 TEST_F(GridTools, ExportDialogRendersWholeChineseText)
@@ -232,15 +235,15 @@ TEST_F(GridTools, ExportDialogRendersWholeChineseText)
     TFrmTranOut d;
     d.show();
     QApplication::processEvents();
-    d.grab().save(u"/tmp/export_dialog.png"_s);
+    SaveLook(d, u"export_dialog.png"_s);
     TFrmDBGridDlg c(grid);
     c.show();
     QApplication::processEvents();
-    c.grab().save(u"/tmp/columns_dialog.png"_s);
+    SaveLook(c, u"columns_dialog.png"_s);
     TFrmSetQueryDate p(nullptr);
     p.show();
     QApplication::processEvents();
-    p.grab().save(u"/tmp/date_picker.png"_s);
+    SaveLook(p, u"date_picker.png"_s);
     for (QWidget* w : {static_cast<QWidget*>(&d), static_cast<QWidget*>(&c)})
         for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
             EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();

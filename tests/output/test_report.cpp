@@ -2,16 +2,25 @@
 // sheets, bar codes against zint's own, the shipped templates and .QRP files.
 
 #include "RecordingDevice.h"
+#include "GuiScript.h"
 #include "ScriptedSeam.h"
 #include "uVXRptPrev.h"
 #include "uBarcode.h"
 #include "uReport.h"
 #include "uReportTemplate.h"
+#include "LookShots.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QScopeGuard>
 #include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include <zint.h>
@@ -211,7 +220,7 @@ TEST(ReportLabels, ThirtyLabelsFillASheetAcrossThenDown)
     QPainter painter(&sheet);
     PaintReportPage(painter, pages[0], 4);
     painter.end();
-    sheet.save(QStringLiteral("/tmp/labels.png"));
+    SaveLook(sheet, QStringLiteral("labels.png"));
     EXPECT_TRUE(pages[0].texts().contains(QStringLiteral("图书馆")));
 }
 
@@ -309,6 +318,65 @@ TEST(ReportTemplates, ShippedOnesLoadAndBadOnesAreNamed)
     TReportDef back;
     ASSERT_TRUE(LoadReportTemplate(copy, &back, &error));
     EXPECT_EQ(ReportToJson(back), ReportToJson(def));
+}
+
+// The list windows' templates print a value longer than its column whole, on more lines of a
+// taller row whose cells all grow with it, framed alike.
+TEST(ReportTemplates, ListTemplatesPrintLongValuesWholeOnTallerRows)
+{
+    const QString tail = QStringLiteral("：马克思主义、列宁主义、毛泽东思想、邓小平理论与当代中国");
+    for (const char* name : {"BookData.rmf", "BookDataPre.rmf", "BookPubData.rmf", "BookRejectData.rmf", "BookShortData.rmf",
+                             "MagzData.rmf", "MagzOrderData.rmf", "MagzRejectData.rmf", "ReaderData.rmf", "ReadertypeData.rmf"}) {
+        SCOPED_TRACE(name);
+        TReportDef def;
+        QString error;
+        ASSERT_TRUE(LoadReportTemplate(shipped(name), &def, &error)) << error.toStdString();
+        QVariantHash row;
+        QStringList whole;   // the values that must print whole
+        double designed = 0;
+        for (const TRptBand& b : def.bands) {
+            if (b.kind != TRptBand::Detail)
+                continue;
+            designed = b.height;
+            for (const TRptPrintable& p : b.items) {
+                if (p.mask.isEmpty()) {
+                    row.insert(p.text, p.text + tail);
+                    whole << p.text + tail;
+                } else {
+                    row.insert(p.text, 1234.5);
+                }
+            }
+        }
+        ASSERT_FALSE(whole.isEmpty());
+        TRows data({row});
+        TPreparedReport report(def, &data, {{QStringLiteral("CorpName"), QStringLiteral("城东图书馆")}});
+        const QList<TReportPage> pages = allPages(report);
+        ASSERT_EQ(pages.size(), 1);
+        QList<double> heights;
+        for (const QString& value : whole) {
+            const TRptItem* cell = nullptr;
+            for (const TRptItem& it : pages[0].items)
+                if (it.kind == TRptItem::Text && it.lines.join(QString()) == value)
+                    cell = &it;
+            ASSERT_TRUE(cell) << value.toStdString();
+            // Every line stands inside the cell.
+            EXPECT_LE(cell->textTop + cell->lines.size() * cell->lineHeight, cell->box.height() + 1e-6);
+            for (const QString& line : cell->lines)
+                EXPECT_LE(TextWidthMm(cell->font, line), cell->box.width() - cell->padLeft - cell->padRight + 1e-6);
+            heights << cell->box.height();
+        }
+        // The row grew, and its cells with it.
+        EXPECT_GT(heights.first(), designed);
+        for (const double h : heights)
+            EXPECT_NEAR(h, heights.first(), 1e-6);
+        // A look at the page, at 150 per inch.
+        QImage image(QSize(1240, 1754), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        PaintReportPage(painter, pages[0], 150 / 25.4);
+        painter.end();
+        SaveLook(image, QStringLiteral("list_%1.png").arg(QString::fromLatin1(name).section(u'.', 0, 0)));
+    }
 }
 
 TEST(ReportQrp, PagesSurviveTheFileAndDamageIsRefused)
@@ -472,7 +540,7 @@ TEST(ReportPreview, SavesAReportFileAndOpensItAgain)
     seam.fileNames.push_back(file);
     second.ToolButton1->click();
     EXPECT_EQ(second.PageCount(), 3);
-    EXPECT_EQ(second.windowTitle(), QStringLiteral("books - 共 3 页"));
+    EXPECT_EQ(second.windowTitle(), QStringLiteral("查看已保存文件 - books.QRP - 共 3 页"));
     const auto* opened = dynamic_cast<const TPreparedReport*>(&second.Document());
     ASSERT_NE(opened, nullptr);
     ASSERT_EQ(opened->Pages().size(), report.Pages().size());
@@ -490,4 +558,164 @@ TEST(ReportPreview, SavesAReportFileAndOpensItAgain)
     ASSERT_EQ(seam.shown.size(), 1);
     EXPECT_TRUE(seam.shown[0].text.contains(QStringLiteral("damaged.QRP"))) << seam.shown[0].text.toStdString();
     EXPECT_EQ(second.PageCount(), 3);
+}
+
+namespace {
+// A report of 60 codes, three pages, in a preview already made.
+struct TCodesPreview {
+    TRows data;
+    TReportDef def;
+    std::unique_ptr<TPreparedReport> report;
+    std::unique_ptr<TfrmNetScapePreview> preview;
+
+    TCodesPreview() : data(codeRows())
+    {
+        def.name = QStringLiteral("书标");
+        def.bands = {band(TRptBand::Detail, 10, {TsQRDBText(QStringLiteral("Code"), {0, 0, 30, 6})})};
+        report = std::make_unique<TPreparedReport>(def, &data);
+        preview = std::make_unique<TfrmNetScapePreview>(*report);
+        preview->show();
+        preview->Generate();
+    }
+    static QList<QVariantHash> codeRows()
+    {
+        QList<QVariantHash> rows;
+        for (int i = 1; i <= 60; ++i)
+            rows.append({{QStringLiteral("Code"), QStringLiteral("B%1").arg(i)}});
+        return rows;
+    }
+};
+
+QByteArray head(const QString& path, int bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.read(bytes) : QByteArray();
+}
+} // namespace
+
+// The filter chosen in the save dialog decides the format; a name typed without an extension
+// gets the format's.
+TEST(ReportPreview, SavesTheFormatOfTheFilterChosenWithItsExtension)
+{
+    TScriptedSeam seam;
+    TCodesPreview p;
+    ASSERT_EQ(p.preview->PageCount(), 3);
+    QTemporaryDir dir;
+    const QString pdf = QStringLiteral("PDF 文件 (*.pdf)");
+    const QString qrp = QStringLiteral("报表文件 (*.QRP)");
+    const struct {
+        QString filter;   // empty: the dialog does not tell
+        QString typed;
+        QString written;
+        QByteArray start;
+    } cases[] = {
+        {pdf, QStringLiteral("spine"), QStringLiteral("spine.pdf"), "%PDF-"},
+        {pdf, QStringLiteral("upper.PDF"), QStringLiteral("upper.PDF"), "%PDF-"},
+        {pdf, QStringLiteral("v1.2"), QStringLiteral("v1.2.pdf"), "%PDF-"},
+        {qrp, QStringLiteral("spine"), QStringLiteral("spine.QRP"), SaveQrp({}).left(4)},
+        {QString(), QStringLiteral("named.pdf"), QStringLiteral("named.pdf"), "%PDF-"},
+        {QString(), QStringLiteral("named.QRP"), QStringLiteral("named.QRP"), SaveQrp({}).left(4)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        seam.fileNames.push_back(dir.filePath(c.typed));
+        if (!c.filter.isEmpty())
+            seam.fileFilters.push_back(c.filter);
+        QTest::mouseClick(p.preview->btnSave, Qt::LeftButton);
+        EXPECT_TRUE(seam.fileFilters.empty());
+        EXPECT_EQ(head(dir.filePath(c.written), 4), c.start.left(4));
+    }
+    // The dialog offered the report file first, then PDF.
+    ASSERT_FALSE(seam.fileRequests.isEmpty());
+    EXPECT_EQ(seam.fileRequests.first().filter, qrp + QStringLiteral(";;") + pdf);
+    QStringList files = QDir(dir.path()).entryList(QDir::Files);
+    files.sort();
+    EXPECT_EQ(files, (QStringList{QStringLiteral("named.QRP"), QStringLiteral("named.pdf"), QStringLiteral("spine.QRP"),
+                                  QStringLiteral("spine.pdf"), QStringLiteral("upper.PDF"), QStringLiteral("v1.2.pdf")}));
+    EXPECT_TRUE(seam.shown.isEmpty()) << seam.lastText().toStdString();
+}
+
+// "打开" takes any name typed: a missing file is told in the program's own message, and the
+// pages shown stay.
+TEST(ReportPreview, OpeningAMissingFileSaysSoAndKeepsThePages)
+{
+    TScriptedSeam seam;
+    TCodesPreview p;
+    QTemporaryDir dir;
+    seam.fileNames.push_back(dir.filePath(QStringLiteral("none.QRP")));
+    QTest::mouseClick(p.preview->ToolButton1, Qt::LeftButton);
+    ASSERT_EQ(seam.fileRequests.size(), 1);
+    EXPECT_FALSE(seam.fileRequests[0].mustExist);
+    EXPECT_EQ(seam.fileRequests[0].caption, QStringLiteral("打开报表"));
+    EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("文件不存在！")});
+    EXPECT_EQ(p.preview->PageCount(), 3);
+    EXPECT_EQ(p.preview->windowTitle(), QStringLiteral("书标 - 共 3 页"));
+}
+
+// Through Qt's own file dialogs (not the desktop's), driven by keys: the PDF filter chosen and
+// "spine" typed write spine.pdf; a missing file typed into the open dialog gets the program's
+// message, a saved report opens with its name in the caption.
+TEST(ReportPreview, QtsFileDialogsGiveTheFilterChosenAndTakeAnyNameToOpen)
+{
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
+    const auto native = qScopeGuard([] { QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, false); });
+    TCodesPreview p;
+    QTemporaryDir dir;
+    auto typeName = [](QFileDialog* d, const QString& name) {
+        auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(edit);
+        edit->setFocus();
+        edit->setText(name);
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
+
+    QStringList offered;
+    QString chosen;
+    {
+        TModalScript script;
+        script.then<QFileDialog>([&](QFileDialog* d) {
+            offered = d->nameFilters();
+            auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            ASSERT_TRUE(types);
+            types->setFocus();
+            QTest::keyClick(types, Qt::Key_Down);
+            chosen = d->selectedNameFilter();
+            typeName(d, dir.filePath(QStringLiteral("spine")));
+        });
+        QTest::mouseClick(p.preview->btnSave, Qt::LeftButton);
+        EXPECT_TRUE(script.finished());
+        EXPECT_FALSE(script.forcedClose());
+    }
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("报表文件 (*.QRP)"), QStringLiteral("PDF 文件 (*.pdf)")}));
+    EXPECT_EQ(chosen, QStringLiteral("PDF 文件 (*.pdf)"));
+    EXPECT_EQ(head(dir.filePath(QStringLiteral("spine.pdf")), 5), QByteArray("%PDF-"));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("spine.QRP"))));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("spine"))));
+
+    QString told;
+    {
+        TModalScript script;
+        script.then<QFileDialog>([&](QFileDialog* d) { typeName(d, dir.filePath(QStringLiteral("none.QRP"))); })
+            .then<QMessageBox>([&](QMessageBox* box) {
+                told = box->text();
+                QTest::keyClick(box, Qt::Key_Return);
+            });
+        QTest::mouseClick(p.preview->ToolButton1, Qt::LeftButton);
+        EXPECT_TRUE(script.finished());
+        EXPECT_FALSE(script.forcedClose());
+    }
+    EXPECT_EQ(told, QStringLiteral("文件不存在！"));
+    EXPECT_EQ(p.preview->windowTitle(), QStringLiteral("书标 - 共 3 页"));
+
+    QString error;
+    ASSERT_TRUE(SaveQrpFile(p.report->Pages(), dir.filePath(QStringLiteral("books.QRP")), &error)) << error.toStdString();
+    {
+        TModalScript script;
+        script.then<QFileDialog>([&](QFileDialog* d) { typeName(d, dir.filePath(QStringLiteral("books.QRP"))); });
+        QTest::mouseClick(p.preview->ToolButton1, Qt::LeftButton);
+        EXPECT_TRUE(script.finished());
+        EXPECT_FALSE(script.forcedClose());
+    }
+    EXPECT_EQ(p.preview->windowTitle(), QStringLiteral("查看已保存文件 - books.QRP - 共 3 页"));
+    SaveLook(*p.preview, QStringLiteral("preview_opened.png"));
 }

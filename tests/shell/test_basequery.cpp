@@ -391,6 +391,41 @@ TEST_P(QueryWindowTest, ThePrintoutCarriesTheLibraryNameTheTitleAndTheCondition)
     EXPECT_TRUE(seam.shown.isEmpty());
 }
 
+// Columns narrower on screen than their dates and codes, and together wider than a portrait
+// page: the preview's page turns to landscape and every value prints whole.
+TEST_P(QueryWindowTest, ThePrintoutTurnsThePageAndShowsEveryDateAndCodeWhole)
+{
+    loan(QStringLiteral("TS2026000001"), QStringLiteral("R2026000001"), QStringLiteral("12.5"));
+    loan(QStringLiteral("TS2026000002"), QStringLiteral("R2026000002"), QStringLiteral("3"));
+    db().exec(QStringLiteral("UPDATE TableStructure SET ColumnsLength = 30 WHERE ColumnsCode IN ('Code', 'BorrowDate')"));
+    db().exec(QStringLiteral("UPDATE TableStructure SET ColumnsLength = 400 WHERE ColumnsCode = 'Rcode'"));
+    db().exec(QStringLiteral("UPDATE TableStructure SET ColumnsLength = 380 WHERE ColumnsCode = 'ExceedFund'"));
+    saveCorpName(QStringLiteral("城东图书馆"));
+    TQryLoans w;
+    w.ConditionCaption = QStringLiteral("借书日期: 从2026-06-01 到 2026-06-15");
+    ShowActive(w);
+    printSeam.pageSize = QSize();   // the paper the printout asks for
+    w.N4->trigger();
+    ASSERT_EQ(printSeam.calls, QStringList{QStringLiteral("preview")});
+    ASSERT_EQ(printSeam.pages, 1);
+    EXPECT_GT(printSeam.page->width(), printSeam.page->height());
+    const QStringList texts = printSeam.page->texts(0);
+    for (const QString& whole : {u"图书编号"_s, u"借书日期"_s, u"TS2026000001"_s, u"TS2026000002"_s, u"R2026000001"_s,
+                                 u"2026-06-01"_s, u"12.50"_s, u"15.50"_s})
+        EXPECT_TRUE(texts.contains(whole)) << whole.toStdString();
+    for (const QString& t : texts)
+        EXPECT_FALSE(t.contains(u'…')) << t.toStdString();
+    // Each text stands inside its cell with the cell's padding.
+    const TGridPrintLayout layout = w.PrintDBGridEh1->Layout(QSizeF(printSeam.page->width(), printSeam.page->height()));
+    ASSERT_EQ(layout.pages.size(), 1);
+    EXPECT_EQ(layout.fontPixels, 12);
+    for (const TPGItem& item : layout.pages[0])
+        if (item.frame && !item.text.isEmpty()) {
+            EXPECT_LE(TPrintCustomGrid::TextWidth(item.font, item.text), item.box.width() - 6) << item.text.toStdString();
+        }
+    EXPECT_TRUE(seam.shown.isEmpty());
+}
+
 TEST_P(QueryWindowTest, AMultiPagePrintoutRepeatsTheTitlesAndPrintsEveryRowOnce)
 {
     QStringList codes;

@@ -6,6 +6,7 @@
 #include "uClearData.h"
 #include "uClearRules.h"
 #include "uItemKind.h"
+#include "LookShots.h"
 
 #include <QDateEdit>
 #include <QProgressBar>
@@ -83,7 +84,7 @@ TEST_P(ClearTest, TheWindowProposesTheMonthBeforeTheBusinessDate)
     EXPECT_EQ(w.DateTo->date(), QDate(2026, 5, 31));
     EXPECT_EQ(w.DateFrom->date(), QDate(2026, 5, 1));
     EXPECT_EQ(DefaultClearTo(QDate(2026, 1, 10)), QDate(2025, 12, 31));
-    w.grab().save(QStringLiteral("/tmp/adm/cleardata.png"));
+    SaveLook(w, QStringLiteral("cleardata.png"));
 }
 
 TEST_P(ClearTest, EachScopeLeavesWhatItShould)

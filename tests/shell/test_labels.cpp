@@ -11,6 +11,7 @@
 #include "uReportActions.h"
 #include "uReportDesign.h"
 #include "uVxMemTable.h"
+#include "LookShots.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -193,7 +195,86 @@ TEST_P(LabelTest, TheWindowMakesPrintsAndReprints)
     w.PageControl1->setCurrentIndex(0);
     EXPECT_EQ(w.CurrentTemplate, QStringLiteral("PrintLab.rmf"));   // Rb2 is still checked there
     EXPECT_TRUE(w.Btmake->isEnabled());
-    w.grab().save(QStringLiteral("/tmp/printbar.png"));
+    SaveLook(w, QStringLiteral("printbar.png"));
+}
+
+namespace {
+QStringList titles(const QTableView* grid)
+{
+    QStringList out;
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        out << grid->model()->headerData(c, Qt::Horizontal).toString();
+    return out;
+}
+
+QList<QStringList> rows(const QTableView* grid)
+{
+    QList<QStringList> out;
+    const QAbstractItemModel* m = grid->model();
+    for (int r = 0; r < m->rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < m->columnCount(); ++c)
+            row << m->index(r, c).data().toString();
+        out << row;
+    }
+    return out;
+}
+
+void clickTab(QTabWidget* tabs, int index)
+{
+    QTabBar* bar = tabs->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+}
+
+void typeCode(QLineEdit* edit, const QString& code)
+{
+    QTest::keyClicks(edit, code);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+} // namespace
+
+// The reprint grid shows the columns of the kind chosen, titled in Chinese, from the moment the
+// kind is chosen, and each label as its code is entered; a preview leaves it as it was.
+TEST_P(LabelTest, TheReprintGridShowsTheChosenKindsColumnsAndEachRowAsItIsAdded)
+{
+    TScriptedPrintSeam printer;
+    TFrmPrintBar w;
+    ShowActive(w);
+    clickTab(w.PageControl1, 1);
+    ASSERT_EQ(w.PageControl1->currentIndex(), 1);
+    EXPECT_EQ(titles(w.DBGrid1), QStringList{QStringLiteral("条形码")});
+
+    QTest::mouseClick(w.Rbb2, Qt::LeftButton);
+    ASSERT_TRUE(w.Rbb2->isChecked());
+    const QStringList spineTitles{QStringLiteral("分类号"), QStringLiteral("书次号"), QStringLiteral("卷册号"), QStringLiteral("图书编号")};
+    EXPECT_EQ(titles(w.DBGrid1), spineTitles);
+    EXPECT_EQ(w.DBGrid1->model()->rowCount(), 0);
+
+    w.EditCode->setFocus();
+    typeCode(w.EditCode, QStringLiteral("TS002"));
+    EXPECT_EQ(rows(w.DBGrid1), (QList<QStringList>{{QStringLiteral("I247"), QStringLiteral("N2"), QStringLiteral("1"), QStringLiteral("TS002")}}));
+    typeCode(w.EditCode, QStringLiteral("TS003"));
+    EXPECT_EQ(rows(w.DBGrid1).size(), 2);
+    EXPECT_EQ(rows(w.DBGrid1).value(1), (QStringList{QStringLiteral("I247"), QStringLiteral("N3"), QStringLiteral("1"), QStringLiteral("TS003")}));
+
+    QTest::mouseClick(w.Btpreview, Qt::LeftButton);
+    ASSERT_EQ(printer.calls, QStringList{QStringLiteral("preview")});
+    EXPECT_TRUE(printer.page->allTexts().contains(QStringLiteral("I247")));
+    EXPECT_EQ(titles(w.DBGrid1), spineTitles);
+    EXPECT_EQ(rows(w.DBGrid1).size(), 2);
+    SaveLook(w, QStringLiteral("printbar_reprint_spine.png"));
+
+    // Back to bar codes: their one column, empty, then each code typed with the prefix.
+    QTest::mouseClick(w.Rbb1, Qt::LeftButton);
+    EXPECT_EQ(titles(w.DBGrid1), QStringList{QStringLiteral("条形码")});
+    EXPECT_EQ(w.DBGrid1->model()->rowCount(), 0);
+    QTest::keyClicks(w.EditFrontb, QStringLiteral("A"));
+    w.EditCode->setFocus();
+    typeCode(w.EditCode, QStringLiteral("0077"));
+    typeCode(w.EditCode, QStringLiteral("0078"));
+    EXPECT_EQ(rows(w.DBGrid1), (QList<QStringList>{{QStringLiteral("A0077")}, {QStringLiteral("A0078")}}));
+    EXPECT_TRUE(seam.shown.isEmpty()) << seam.lastText().toStdString();
+    SaveLook(w, QStringLiteral("printbar_reprint_bars.png"));
 }
 
 TEST_P(LabelTest, AMissingTemplateIsNamed)
@@ -244,7 +325,7 @@ TEST_P(LabelTest, TheCardBackTextIsSavedOnExitAndKeptOnEsc)
     w.Rb2->setChecked(true);
     QTest::mouseClick(w.SbtPreview, Qt::LeftButton);
     EXPECT_TRUE(printer.page->texts(0).contains(QStringLiteral("请爱护图书")));
-    w.grab().save(QStringLiteral("/tmp/readercard.png"));
+    SaveLook(w, QStringLiteral("readercard.png"));
 
     // A list of the first rows only prints those.
     TFrmPrintReaderCard first(select, {}, QStringLiteral("Code"), 1);
@@ -270,7 +351,7 @@ TEST(LabelWindows, TheTemplateDialogSavesWholeAndTheHelpShowsItsText)
         d.EditColumns->setValue(2);
         d.CbxSymbology->setCurrentText(QStringLiteral("Code39"));
         EXPECT_FALSE(d.PreviewImage().isNull());
-        d.grab().save(QStringLiteral("/tmp/reportdesign.png"));
+        SaveLook(d, QStringLiteral("reportdesign.png"));
         QTest::mouseClick(d.BtSave, Qt::LeftButton);
         EXPECT_EQ(seam.lastText(), QStringLiteral("报表模板已保存！"));
     }
@@ -288,5 +369,5 @@ TEST(LabelWindows, TheTemplateDialogSavesWholeAndTheHelpShowsItsText)
     ShowActive(help);
     EXPECT_TRUE(help.windowTitle() == QStringLiteral("报表帮助"));
     EXPECT_TRUE(TFrmBarHelp::HelpText().startsWith(QStringLiteral("1、打印条码时,输入前缀,号码从多少到多少(小到大),选择允许重复")));
-    help.grab().save(QStringLiteral("/tmp/barhelp.png"));
+    SaveLook(help, QStringLiteral("barhelp.png"));
 }

@@ -10,6 +10,9 @@
 #include "uReportActions.h"
 #include "uSheetReader.h"
 #include "uSqlDataSet.h"
+#include "uGridTools.h"
+#include "uVXDBGrid.h"
+#include "LookShots.h"
 
 #include <QAction>
 #include <QDir>
@@ -18,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTableView>
@@ -55,7 +59,7 @@ public:
     }
     bool CanDelete() override
     {
-        if (refuse) {
+        if (refuse || (!refuseCode.isEmpty() && CurrentCode() == refuseCode)) {
             ShowInfo(u"不能删除"_s);
             return false;
         }
@@ -75,10 +79,11 @@ public:
     }
     QString DeleteRefusal() const override { return kInUse; }
 
-    QTableView* view() const { return static_cast<TTableListGrid*>(DBGrid1)->View(); }
+    TVXDBGrid* grid() const { return DBGrid1Grid; }
 
     QLineEdit* Editcode;
     bool refuse = false;
+    QString refuseCode;
     std::function<void()> afterCheck;
     std::function<void()> beforeDelete;
     int edits = 0;
@@ -110,6 +115,15 @@ protected:
         for (int i = 0; i < codes.size(); ++i)
             db().exec(u"INSERT INTO BookPub (Code, Isbn) VALUES (?, ?)"_s, {codes[i], u"7-%1"_s.arg(i + 1)});
     }
+    // Publishers P0001 .. Pn, their ISBNs in the other order.
+    void manyPublishers(int n)
+    {
+        TTransaction tx(db());
+        QSqlQuery ins = db().prepare(u"INSERT INTO BookPub (Code, Isbn) VALUES (?, ?)"_s);
+        for (int i = 1; i <= n; ++i)
+            db().execPrepared(ins, {u"P%1"_s.arg(i, 4, 10, QLatin1Char('0')), u"7-%1"_s.arg(n + 1 - i, 4, 10, QLatin1Char('0'))});
+        tx.commit();
+    }
     QStringList remaining()
     {
         QStringList out;
@@ -125,20 +139,29 @@ protected:
             out << w.DBGrid1->ColumnTitle(i);
         return out;
     }
+    // The codes of the rows the list holds, in its order.
     static QStringList codes(const TTestList& w)
     {
         QStringList out;
-        const auto* model = static_cast<TTableListGrid*>(w.DBGrid1)->Model();
-        const int c = model->columnOfField(u"Code"_s);
-        for (int r = 0; r < model->rowCount(); ++r)
-            out << model->index(r, c).data().toString();
+        if (!w.ADOqData->Active())
+            return out;
+        const TField* code = w.ADOqData->FieldByName(u"Code"_s);
+        for (int r = 0; r < w.ADOqData->RowCount(); ++r)
+            out << w.ADOqData->RowValue(r, code).toString();
         return out;
+    }
+    // The middle of a field's title cell, or of its cell in a shown data row.
+    static QPoint cellOf(const TTestList& w, const QString& field, int dataRow = -1)
+    {
+        TVXDBGrid* g = w.grid();
+        for (int i = 0; i < g->DataColCount(); ++i)
+            if (g->DataColumn(i)->FieldName().compare(field, Qt::CaseInsensitive) == 0)
+                return g->CellRect(i + g->IndicatorOffset(), dataRow < 0 ? 0 : dataRow + g->TitleOffset()).center();
+        return {};
     }
     static void clickTitle(TTestList& w, const QString& field)
     {
-        QHeaderView* h = w.view()->horizontalHeader();
-        const int s = static_cast<TTableListGrid*>(w.DBGrid1)->Model()->columnOfField(field);
-        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(s) + h->sectionSize(s) / 2, h->height() / 2));
+        QTest::mouseClick(w.grid()->viewport(), Qt::LeftButton, {}, cellOf(w, field));
     }
 };
 } // namespace
@@ -177,18 +200,27 @@ TEST_P(ListBaseTest, ShowsItsToolBarAndTheColumnsOfItsLayout)
     for (QAction* a : {w.NPreview, w.NPrint, w.NDesign, w.NExcel})
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
 
+    // The grid: read-only, rows 20 high, navy lines, titles in the list's colour, no indicator.
+    TVXDBGrid* g = w.grid();
+    EXPECT_EQ(g->objectName(), u"DBGrid1"_s);
+    EXPECT_TRUE(g->ReadOnly());
+    EXPECT_EQ(g->DefaultRowHeight(), 20);
+    EXPECT_EQ(g->LineColor(), QColor(0, 0, 128));
+    EXPECT_EQ(g->FixedColor(), QColor(255, 227, 170));
+    EXPECT_EQ(g->IndicatorOffset(), 0);
+
     // The grid's current row is the list's cursor, both ways.
-    const int codeColumn = static_cast<TTableListGrid*>(w.DBGrid1)->Model()->columnOfField(u"Code"_s);
-    QTest::mouseClick(w.view()->viewport(), Qt::LeftButton, {}, w.view()->visualRect(w.view()->model()->index(1, codeColumn)).center());
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cellOf(w, u"Code"_s, 1));
     EXPECT_EQ(w.CurrentCode(), u"科学"_s);
     ASSERT_TRUE(w.ADOqData->Locate(u"Code"_s, u"人民文学"_s));
-    EXPECT_EQ(w.view()->currentIndex().row(), 0);
+    EXPECT_EQ(g->Row() - g->TitleOffset(), 0);
 
-    // A double click edits the current row.
-    const QModelIndex cell = w.view()->model()->index(1, static_cast<TTableListGrid*>(w.DBGrid1)->Model()->columnOfField(u"Code"_s));
-    const QPoint at = w.view()->visualRect(cell).center();
-    QTest::mouseClick(w.view()->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(w.view()->viewport(), Qt::LeftButton, {}, at);
+    // A double click on a row edits it; one on a title does not.
+    const QPoint at = cellOf(w, u"Code"_s, 1);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(w.edits, 1);
+    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, cellOf(w, u"Isbn"_s));
     EXPECT_EQ(w.edits, 1);
     EXPECT_TRUE(seam.shown.isEmpty());
 }
@@ -409,8 +441,8 @@ TEST_P(ListBaseTest, F1FromASearchBoxOpensTheHelpAndEscInTheGridCloses)
     QTest::keyClick(w.Editcode, Qt::Key_F1);
     EXPECT_EQ(seam.opened, QList<QUrl>{QUrl::fromLocalFile(QDir(help.path()).filePath(u"tszl.html"_s))});
     EXPECT_TRUE(w.isVisible());
-    w.view()->setFocus();
-    QTest::keyClick(w.view(), Qt::Key_Escape);
+    w.grid()->setFocus();
+    QTest::keyClick(w.grid(), Qt::Key_Escape);
     EXPECT_FALSE(w.isVisible());
 }
 
@@ -419,13 +451,7 @@ TEST_P(ListBaseTest, F1FromASearchBoxOpensTheHelpAndEscInTheGridCloses)
 TEST_P(ListBaseTest, AListOfManyRowsIsReadAPageAtATime)
 {
     constexpr int kRows = 3000;
-    {
-        TTransaction tx(db());
-        QSqlQuery ins = db().prepare(u"INSERT INTO BookPub (Code, Isbn) VALUES (?, ?)"_s);
-        for (int i = 1; i <= kRows; ++i)
-            db().execPrepared(ins, {u"P%1"_s.arg(i, 4, 10, QLatin1Char('0')), u"7-%1"_s.arg(kRows + 1 - i, 4, 10, QLatin1Char('0'))});
-        tx.commit();
-    }
+    manyPublishers(kRows);
     TTestList w;
     w.PageSize = 50;
     ShowActive(w);
@@ -446,6 +472,196 @@ TEST_P(ListBaseTest, AListOfManyRowsIsReadAPageAtATime)
     EXPECT_EQ(codes(w).mid(0, 2), (QStringList{u"P3000"_s, u"P2999"_s}));
     EXPECT_LT(w.ADOqData->FetchedCount(), kRows);
     EXPECT_EQ(w.DBGrid1->FooterText(u"Code"_s), QString::number(kRows));
+    EXPECT_TRUE(seam.shown.isEmpty());
+}
+
+// The marks: numpad + and Ctrl+Enter on the current row, 全部选定 and 清除所选 from the title
+// menu; " 删除(&D)" then deletes exactly the marked rows, each checked as a single delete is,
+// in one transaction that a refusal or a row changed meanwhile leaves undone.
+TEST_P(ListBaseTest, DeletesExactlyTheMarkedRows)
+{
+    InstallGridTools();
+    const QStringList five{u"甲"_s, u"乙"_s, u"丙"_s, u"丁"_s, u"戊"_s};
+    struct Case {
+        const char* what;
+        std::function<void(TTestList&)> mark;   // with the list on its first row
+        TMsgButton answer;
+        QStringList left;
+        QStringList messages;
+    };
+    const auto key = [](TTestList& w, int row, Qt::Key k, Qt::KeyboardModifiers m) {
+        ASSERT_TRUE(w.ADOqData->Locate(u"Code"_s, QStringList{u"甲"_s, u"乙"_s, u"丙"_s, u"丁"_s, u"戊"_s}[row]));
+        QTest::keyClick(w.grid(), k, m);
+    };
+    const auto plus = [key](TTestList& w, int row) { key(w, row, Qt::Key_Plus, Qt::KeypadModifier); };
+    const auto menu = [](TTestList& w, const QString& entry) {
+        QMenu* m = w.grid()->BuildTitleMenu();
+        for (QAction* a : m->actions())
+            if (a->text() == entry)
+                a->trigger();
+    };
+    const QString two = u"是否删除所选的 2 条记录？"_s;
+    const Case cases[] = {
+        {"two marked by numpad +", [&](TTestList& w) { plus(w, 0); plus(w, 2); }, mbOk, {u"乙"_s, u"丁"_s, u"戊"_s}, {two}},
+        {"one marked by Ctrl+Enter, the cursor elsewhere",
+         [&](TTestList& w) {
+             key(w, 1, Qt::Key_Return, Qt::ControlModifier);
+             ASSERT_TRUE(w.ADOqData->Locate(u"Code"_s, u"戊"_s));
+         },
+         mbOk, {u"甲"_s, u"丙"_s, u"丁"_s, u"戊"_s}, {u"是否删除此记录？"_s}},
+        {"a mark taken back", [&](TTestList& w) { plus(w, 0); plus(w, 3); plus(w, 0); }, mbOk, {u"甲"_s, u"乙"_s, u"丙"_s, u"戊"_s},
+         {u"是否删除此记录？"_s}},
+        {"cancelled", [&](TTestList& w) { plus(w, 0); plus(w, 2); }, mbCancel, five, {two}},
+        {"one of them refused", [&](TTestList& w) { w.refuseCode = u"丙"_s; plus(w, 0); plus(w, 2); }, mbOk, five, {u"不能删除"_s}},
+        {"a book names one meanwhile",
+         [&](TTestList& w) {
+             plus(w, 0);
+             plus(w, 2);
+             // Another workstation, after the checks of both rows.
+             w.afterCheck = [this] {
+                 if (!db().scalar(u"SELECT 1 FROM Bookinfo WHERE Code = 'B9'"_s).isValid())
+                     db().exec(u"INSERT INTO Bookinfo (Code, Name, Publisher) VALUES ('B9', '新书', '丙')"_s);
+             };
+         },
+         mbOk, five, {two, kInUse}},
+        {"all but one, rows not read yet among them",
+         [&](TTestList& w) {
+             menu(w, u"全部选定"_s);
+             plus(w, 1);
+         },
+         mbOk, {u"乙"_s}, {u"是否删除所选的 4 条记录？"_s}},
+        {"all marked, then cleared: the current row", [&](TTestList& w) { menu(w, u"全部选定"_s); menu(w, u"清除所选"_s); }, mbOk,
+         {u"乙"_s, u"丙"_s, u"丁"_s, u"戊"_s}, {u"是否删除此记录？"_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db().exec(u"DELETE FROM Bookinfo"_s);
+        publishers(five);
+        TTestList w;
+        w.PageSize = 2;   // rows not read yet
+        ShowActive(w);
+        w.grid()->setFocus();
+        c.mark(w);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(w.ADOqData->CanFetchMore() || w.ADOqData->CanFetchBack());
+        seam.clear();
+        seam.answers = {c.answer};
+        w.BtDelete->click();
+        EXPECT_EQ(remaining(), c.left);
+        EXPECT_EQ(seam.texts(), c.messages);
+        EXPECT_FALSE(Db().inTransaction());
+        if (c.left.size() < five.size()) {
+            EXPECT_FALSE(w.grid()->Bookmarks().Any()) << "the marks go with their rows";
+        }
+    }
+}
+
+// The grid's own tools on a list of many rows read a page at a time: the title menu on a right
+// click, the find box (Ctrl+F) below the column's title finding rows far down without reading
+// the rows between, Esc taking it back, and 全部选定 marking every row without reading them.
+TEST_P(ListBaseTest, TheGridsTitleMenuFindBoxAndMarksWorkOnAListReadAPageAtATime)
+{
+    InstallGridTools();
+    constexpr int kRows = 1200;
+    manyPublishers(kRows);
+    TTestList w;
+    w.PageSize = 50;
+    w.WindowRows = 200;
+    w.resize(700, 500);
+    ShowActive(w);
+    TVXDBGrid* g = w.grid();
+    EXPECT_EQ(w.CurrentCode(), u"P1200"_s);
+
+    // The title menu on a right click on a title, every tool in reach.
+    QTest::mouseClick(g->viewport(), Qt::RightButton, {}, cellOf(w, u"Code"_s));
+    QMenu* menu = g->TitleMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isVisible());
+    QStringList entries;
+    for (QAction* a : menu->actions()) {
+        entries << a->text();
+        EXPECT_TRUE(a->isEnabled() || a->isSeparator()) << a->text().toStdString();
+    }
+    EXPECT_EQ(entries, (QStringList{u"输入及显示控制"_s, u"数据转入转出"_s, u"数据定位"_s, u"全部选定"_s, u"清除所选"_s, QString(),
+                                     u"保存设置"_s, u"恢复设置"_s, QString(), u"数据输出"_s, u"数据图表"_s}));
+    menu->hide();
+
+    // The find box below the current column's title: its caption stays in sight.
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cellOf(w, u"Code"_s, 2));
+    const QString start = w.CurrentCode();
+    QTest::keyClick(g, Qt::Key_F, Qt::ControlModifier);
+    TFindEdit* find = g->FindEdit();
+    ASSERT_TRUE(find && find->isVisible());
+    const QRect title = g->CellRect(g->Col(), 0);
+    const QPoint titleBottom = g->viewport()->mapTo(find->parentWidget(), QPoint(title.left(), title.bottom()));
+    EXPECT_EQ(find->geometry().top(), titleBottom.y() + 1);
+    EXPECT_EQ(find->geometry().left(), titleBottom.x());
+    SaveLook(w, u"listbase_findbox.png"_s);
+    // Far down the list (by ISBN, P0003 is the third row from the end): found without reading
+    // the rows between; Esc takes the list back to where the search started.
+    QTest::keyClicks(find, u"p0003"_s);
+    EXPECT_EQ(w.CurrentCode(), u"P0003"_s);
+    EXPECT_LE(w.ADOqData->RecordCount(), 200);
+    EXPECT_EQ(w.ADOqData->RowOffset() + w.ADOqData->RecNo(), kRows - 2);
+    QTest::keyClick(find, Qt::Key_Escape);
+    EXPECT_FALSE(find->isVisible());
+    EXPECT_EQ(w.CurrentCode(), start);
+    QTest::keyClick(g, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(find, u"P06"_s);
+    QTest::keyClick(find, Qt::Key_Return);
+    EXPECT_EQ(w.CurrentCode(), u"P0699"_s);   // the first in the list's order
+    EXPECT_TRUE(g->hasFocus());
+
+    // 全部选定 marks every row, none read for it; numpad + takes one back; 清除所选 clears.
+    const int held = w.ADOqData->RecordCount();
+    for (QAction* a : g->BuildTitleMenu()->actions())
+        if (a->text() == u"全部选定")
+            a->trigger();
+    EXPECT_TRUE(g->Bookmarks().AllRecords());
+    EXPECT_EQ(g->Bookmarks().Count(), kRows);
+    EXPECT_EQ(w.ADOqData->RecordCount(), held);
+    SaveLook(w, u"listbase_marks.png"_s);
+    QTest::keyClick(g, Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_EQ(g->Bookmarks().Count(), kRows - 1);
+    EXPECT_FALSE(g->Bookmarks().CurrentRowSelected());
+    QTest::keyClick(g, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(w.CurrentCode(), u"P0001"_s);
+    EXPECT_TRUE(g->Bookmarks().CurrentRowSelected());
+    EXPECT_LE(w.ADOqData->RecordCount(), 200);
+    for (QAction* a : g->BuildTitleMenu()->actions())
+        if (a->text() == u"清除所选")
+            a->trigger();
+    EXPECT_FALSE(g->Bookmarks().Any());
+    EXPECT_TRUE(seam.shown.isEmpty()) << seam.lastText().toStdString();
+}
+
+// A title click on a column of names orders them as a librarian reads them, by pinyin, read a
+// page at a time on both engines; another column keeps its own order.
+TEST_P(ListBaseTest, ATitleClickOnNamesOrdersThemByPinyin)
+{
+    publishers({u"重庆出版社"_s, u"北京大学出版社"_s, u"安徽人民出版社"_s, u"中华书局"_s, u"Xinhua"_s, u"商务印书馆"_s,
+                u"人民文学出版社"_s, u"阿坝出版社"_s});
+    TTestList w;
+    w.ReadingOrderFields << u"Code"_s;   // the publisher's name is its code
+    w.PageSize = 3;
+    ShowActive(w);
+    const QStringList byPinyin{u"Xinhua"_s, u"阿坝出版社"_s, u"安徽人民出版社"_s, u"北京大学出版社"_s, u"人民文学出版社"_s,
+                               u"商务印书馆"_s, u"中华书局"_s, u"重庆出版社"_s};
+    const auto all = [&w] {
+        QStringList out;
+        for (w.ADOqData->First(); !w.ADOqData->Eof(); w.ADOqData->Next())
+            out << w.CurrentCode();
+        return out;
+    };
+    clickTitle(w, u"Code"_s);
+    EXPECT_EQ(w.ADOqData->FetchedCount(), 3);
+    EXPECT_EQ(all(), byPinyin);
+    clickTitle(w, u"Code"_s);
+    QStringList backwards = byPinyin;
+    std::reverse(backwards.begin(), backwards.end());
+    EXPECT_EQ(all(), backwards);
+    EXPECT_EQ(titles(w).first(), u"出版社▼"_s);
     EXPECT_TRUE(seam.shown.isEmpty());
 }
 

@@ -12,6 +12,7 @@
 #include "uPublic.h"
 #include "uSchema.h"
 #include "uShowProcMess.h"
+#include "LookShots.h"
 
 #include <QDir>
 #include <QFile>
@@ -280,7 +281,7 @@ TEST_F(MaintenanceTest, TheExitOfferBacksUpSilentlyOrNotAtAll)
         TFrmBackupExit offer(m_folder.path());
         ShowActive(offer);
         EXPECT_EQ(offer.windowTitle(), QStringLiteral("备份数据"));
-        offer.grab().save(QStringLiteral("/tmp/adm/backupexit.png"));
+        SaveLook(offer, QStringLiteral("backupexit.png"));
         seam.fileNames = {name};
         QTest::mouseClick(offer.BtBackup, Qt::LeftButton);
         EXPECT_FALSE(offer.isVisible());
@@ -304,6 +305,6 @@ TEST_F(MaintenanceTest, TheExitOfferBacksUpSilentlyOrNotAtAll)
         box.SetProgress(QStringLiteral("正在整理数据，请稍候... ..."), 20);
         ASSERT_NE(box.windowHandle(), nullptr);
         EXPECT_TRUE(box.windowHandle()->isExposed());
-        box.grab().save(QStringLiteral("/tmp/adm/procmess.png"));
+        SaveLook(box, QStringLiteral("procmess.png"));
     }
 }

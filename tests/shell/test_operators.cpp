@@ -8,6 +8,7 @@
 #include "uOperators.h"
 #include "uRightSet.h"
 #include "useradd.h"
+#include "LookShots.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -212,7 +213,7 @@ TEST_P(OperatorsTest, RightsShowByModuleIdAndTheBoxlessRightsKeepTheirRows)
     QTest::mouseClick(w.BtGrant, Qt::LeftButton);
     EXPECT_EQ(seam.lastText(), kLastSuper);
     EXPECT_TRUE(w.RightBox(kOperatorRightId)->isChecked());
-    w.grab().save(QStringLiteral("/tmp/adm/rightset.png"));
+    SaveLook(w, QStringLiteral("rightset.png"));
 }
 
 TEST_P(OperatorsTest, AddingThroughTheDialogSelectsTheNewOperatorWithNoRights)
@@ -228,7 +229,7 @@ TEST_P(OperatorsTest, AddingThroughTheDialogSelectsTheNewOperatorWithNoRights)
         d->Editname->setText(QStringLiteral("王'五"));
         d->Editpassword->setText(QStringLiteral("x"));
         d->EditPassword1->setText(QStringLiteral("x"));
-        d->grab().save(QStringLiteral("/tmp/adm/useradd.png"));
+        SaveLook(*d, QStringLiteral("useradd.png"));
         d->BtOk->click();
     });
     QTest::mouseClick(w.BtAdd, Qt::LeftButton);
@@ -276,7 +277,7 @@ TEST_P(OperatorsTest, ThePasswordWindowRefusesAMismatchAndAWrongOldPassword)
     TFrmChangePassword w;
     ShowActive(w);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("更改口令"));
-    w.grab().save(QStringLiteral("/tmp/adm/changepassword.png"));
+    SaveLook(w, QStringLiteral("changepassword.png"));
     w.EditOld->setText(QStringLiteral("old"));
     w.EditNew->setText(QStringLiteral("a"));
     w.EditNew1->setText(QStringLiteral("b"));

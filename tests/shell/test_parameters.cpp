@@ -8,6 +8,7 @@
 #include "uParameter.h"
 #include "uPubRoutines.h"
 #include "uSysParams.h"
+#include "LookShots.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -64,7 +65,7 @@ TEST_P(ParametersTest, ConfirmStoresTheRowAndSetsTheGlobals)
     EXPECT_EQ(w.EditCorpName->text(), kAppTitle);
     for (int page = 0; page < w.PageControl1->count(); ++page) {
         w.PageControl1->setCurrentIndex(page);
-        w.grab().save(QStringLiteral("/tmp/adm/parameter%1.png").arg(page));
+        SaveLook(w, QStringLiteral("parameter%1.png").arg(page));
     }
     w.EditCorpName->setText(QStringLiteral("城南图书馆 'A'"));
     w.EditTel->setText(QStringLiteral("010-1234"));
@@ -197,7 +198,7 @@ TEST_P(ParametersTest, TheSecondOfTwoOpenWindowsIsToldAndMayReadTheParametersAga
     EXPECT_EQ(seam.shown.first().buttons, unsigned(mbYes | mbNo));
     EXPECT_EQ(ReadSystemParameterRow(db()), theirs);
     EXPECT_TRUE(CorpName.isEmpty());
-    w.grab().save(QStringLiteral("/tmp/adm/parameter-changed.png"));
+    SaveLook(w, QStringLiteral("parameter-changed.png"));
     // Yes: the other workstation's values are shown, and a save over them goes through.
     seam.answers = {mbYes};
     QTest::mouseClick(w.BtSave, Qt::LeftButton);

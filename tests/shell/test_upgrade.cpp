@@ -9,6 +9,7 @@
 #include "uParameter.h"
 #include "uSysParams.h"
 #include "uUpData.h"
+#include "LookShots.h"
 
 #include <QLineEdit>
 #include <QProgressBar>
@@ -263,7 +264,7 @@ TEST_P(UpgradeTest, TheUpgradeWindowEndsTheProgramAndTheParametersPageStays)
         TFrmUpData w;
         ShowActive(w);
         EXPECT_EQ(w.windowTitle(), QStringLiteral("升级数据"));
-        w.grab().save(QStringLiteral("/tmp/adm/updata.png"));
+        SaveLook(w, QStringLiteral("updata.png"));
         // Cancel to the question, then a file that opens no source.
         seam.answers = {mbCancel};
         QTest::mouseClick(w.BtUpgrade, Qt::LeftButton);

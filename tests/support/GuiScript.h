@@ -25,6 +25,17 @@ inline void ShowActive(QWidget& w)
     (void)QTest::qWaitForWindowActive(&w);
 }
 
+// Makes a shown window the active one again (after a dialog, say) and waits until the application
+// has taken it as such: the offscreen platform hands activations over as queued events, and
+// qWaitForWindowActive may see a window as active before they are delivered, so a click right
+// after it could still go to a window the operator left.
+inline bool MakeActive(QWidget* w)
+{
+    QWidget* window = w->window();
+    window->activateWindow();
+    return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
+}
+
 // A mouse move with no button held, delivered straight to the widget. QTest::mouseMove moves the
 // platform cursor instead, which on the offscreen platform activates the window under it: wrong
 // for windows that must never take the focus (the candidate pad).

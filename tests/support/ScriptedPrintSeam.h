@@ -17,7 +17,8 @@ public:
     ~TScriptedPrintSeam() override { SetPrintSeam(nullptr); }
 
     bool printAnswer = true;            // what the print dialog answers
-    QSize pageSize = QSize(794, 1123);  // the recording page, in pixels at 96 dpi
+    QSize pageSize = QSize(794, 1123);  // the recording page, in pixels at 96 dpi; empty: the
+                                        // printable area of the document's own paper
     QString pdfFile;                    // when set, each document is also written there
 
     QStringList calls;                  // "print" and "preview", in order
@@ -42,7 +43,7 @@ public:
 private:
     void capture(const TPrintDocument& doc)
     {
-        page = std::make_unique<TRecordingDevice>(pageSize);
+        page = std::make_unique<TRecordingDevice>(pageSize.isEmpty() ? PrintableSize(doc, 96) : pageSize);
         TRecordingDevice* device = page.get();
         pages = doc.Render(device, [device] { device->newPage(); });
         pdfWritten = !pdfFile.isEmpty() && WritePdf(doc, pdfFile);

@@ -55,16 +55,29 @@ QString TScriptedSeam::nextFile(const QString& caption)
     return f;
 }
 
+void TScriptedSeam::record(const TFileRequest& r)
+{
+    // Kept without the caller's filter variable, which is gone once the dialog returned.
+    TFileRequest kept = r;
+    kept.selectedFilter = nullptr;
+    fileRequests << kept;
+}
+
 QString TScriptedSeam::openFileName(const TFileRequest& r)
 {
-    fileRequests.append(r);
+    record(r);
     return nextFile(r.caption);
 }
 
 QString TScriptedSeam::saveFileName(const TFileRequest& r)
 {
-    fileRequests.append(r);
-    return nextFile(r.caption);
+    record(r);
+    const QString name = nextFile(r.caption);
+    if (!name.isEmpty() && r.selectedFilter && !fileFilters.empty()) {
+        *r.selectedFilter = fileFilters.front();
+        fileFilters.pop_front();
+    }
+    return name;
 }
 QString TScriptedSeam::directory(const QString& caption, const QString&) { return nextFile(caption); }
 

@@ -25,6 +25,7 @@ public:
     std::function<TMsgButton(const TMsgBox&)> onMessage;
     std::deque<QString> inputs;        // answers of input boxes; empty: cancelled
     std::deque<QString> fileNames;     // answers of file and folder dialogs; empty: cancelled
+    std::deque<QString> fileFilters;   // filters chosen in save dialogs that ask for theirs
 
     QList<TMsgBox> shown;
     QStringList prompts;
@@ -45,5 +46,6 @@ public:
 
 private:
     QString nextFile(const QString& caption);
+    void record(const TFileRequest& request);
     QMutex m_mutex;   // boxes may come from a worker thread in concurrency tests
 };

@@ -44,6 +44,12 @@ struct TFileRequest {
     QString filter;        // "Excel 文件 (*.xlsx);;所有文件 (*)"
     QString defaultSuffix;
     QString fileName;      // proposed name; with a folder, the dialog starts in that folder
+    // A save dialog puts the filter the operator chose here (when set; a non-empty value on
+    // entry is the filter the dialog starts with). A seam that cannot tell leaves it as it was.
+    QString* selectedFilter = nullptr;
+    // An open dialog takes only existing files; off, any name typed is given back and the
+    // caller tells the operator what is wrong with it.
+    bool mustExist = true;
 };
 
 class TMsgSeam {

@@ -549,7 +549,10 @@ void TVXEdit::ButtonClick()
     }
     switch (m_dataType) {
     case edtNumber: {
-        m_savedText = text();
+        // The text before the pad opened; while it is open the text is the pad's display, and a
+        // click that closes the pad brings the saved text back.
+        if (!m_popupOpen)
+            m_savedText = text();
         if (!SharedNumPad())
             SharedNumPad() = new TVXNumPad(this);
         TVXNumPad* pad = SharedNumPad();
@@ -561,7 +564,8 @@ void TVXEdit::ButtonClick()
         break;
     }
     case edtDate: {
-        m_savedText = text();
+        if (!m_popupOpen)
+            m_savedText = text();
         if (!SharedDatePad())
             SharedDatePad() = new TVXDatePad(this);
         TVXDatePad* pad = SharedDatePad();

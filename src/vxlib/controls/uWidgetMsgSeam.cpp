@@ -98,6 +98,21 @@ QString TWidgetMsgSeam::openFileName(const TFileRequest& r)
     return runFileDialog(r, QFileDialog::AcceptOpen);
 }
 
+namespace {
+// The extension a name filter gives a name typed without one: that of its first pattern
+// ("PDF 文件 (*.pdf)" gives "pdf"); empty for a pattern such as "*".
+QString filterSuffix(const QString& filter)
+{
+    const qsizetype open = filter.lastIndexOf(u'(');
+    const qsizetype close = filter.lastIndexOf(u')');
+    const QString patterns = open >= 0 && close > open ? filter.mid(open + 1, close - open - 1) : filter;
+    const QString first = patterns.split(u' ', Qt::SkipEmptyParts).value(0);
+    if (!first.startsWith(QLatin1String("*.")) || first.size() < 3 || first.mid(2).contains(u'*') || first.mid(2).contains(u'?'))
+        return {};
+    return first.mid(2);
+}
+} // namespace
+
 QString TWidgetMsgSeam::saveFileName(const TFileRequest& r)
 {
     return runFileDialog(r, QFileDialog::AcceptSave);
@@ -105,16 +120,34 @@ QString TWidgetMsgSeam::saveFileName(const TFileRequest& r)
 
 QString TWidgetMsgSeam::runFileDialog(const TFileRequest& r, int acceptMode)
 {
+    const bool save = acceptMode == QFileDialog::AcceptSave;
     QFileDialog dlg(dialogParent(), r.caption, FileDialogFolder(r), r.filter);
     dlg.setObjectName(QStringLiteral("FileDialog"));
     dlg.setAcceptMode(QFileDialog::AcceptMode(acceptMode));
-    dlg.setFileMode(acceptMode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    if (!r.defaultSuffix.isEmpty())
+    // An open dialog that need not find the file gives back any name typed, so the caller's
+    // own message tells a missing file.
+    dlg.setFileMode(save || !r.mustExist ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (save && r.selectedFilter && !r.selectedFilter->isEmpty())
+        dlg.selectNameFilter(*r.selectedFilter);
+    if (!r.defaultSuffix.isEmpty()) {
         dlg.setDefaultSuffix(r.defaultSuffix);
+        if (save) {
+            // A name typed without an extension takes that of the filter chosen, so the file
+            // is checked for overwriting under the name it will have.
+            auto followFilter = [&dlg, &r](const QString& filter) {
+                const QString suffix = filterSuffix(filter);
+                dlg.setDefaultSuffix(suffix.isEmpty() ? r.defaultSuffix : suffix);
+            };
+            followFilter(dlg.selectedNameFilter());
+            QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, followFilter);
+        }
+    }
     if (!r.fileName.isEmpty())
         dlg.selectFile(QFileInfo(r.fileName).fileName());
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return {};
+    if (save && r.selectedFilter)
+        *r.selectedFilter = dlg.selectedNameFilter();
     const QString file = dlg.selectedFiles().constFirst();
     RememberFileFolder(r.kind, file);
     return file;

@@ -397,13 +397,23 @@ void TDataSet::First()
     CheckBrowseMode();
     DoBeforeScroll();
     const int old = m_curRow;
+    // A window that does not hold the first records reads them anew.
+    const bool replaced = CanFetchBack() && InternalSeekFirst();
+    if (replaced)
+        RecordsChanged();
     const int n = RowCount();
     m_curRow = n > 0 ? 0 : -1;
     m_displayRow = -1;
     m_bof = true;
     m_eof = n == 0;
-    if (old != m_curRow)
+    if (replaced) {
+        for (TDataSource* s : m_dataSources)
+            for (TDataLink* l : s->m_links)
+                l->m_firstRow = 0;
+        DataEvent(deDataSetChange);
+    } else if (old != m_curRow) {
         DataEvent(deDataSetScroll);
+    }
     DoAfterScroll();
 }
 
@@ -411,7 +421,12 @@ void TDataSet::Last()
 {
     CheckActive();
     CheckBrowseMode();
-    FetchAll();
+    // A window reads the last records anew rather than every record up to them.
+    const bool replaced = CanFetchMore() && InternalWindowRows() > 0 && InternalSeekLast();
+    if (replaced)
+        RecordsChanged();
+    else
+        FetchAll();
     DoBeforeScroll();
     const int old = m_curRow;
     const int n = RowCount();
@@ -419,8 +434,15 @@ void TDataSet::Last()
     m_displayRow = -1;
     m_eof = true;
     m_bof = n == 0;
-    if (old != m_curRow)
+    if (replaced) {
+        // The links' windows end with the last row.
+        for (TDataSource* s : m_dataSources)
+            for (TDataLink* l : s->m_links)
+                l->m_firstRow = 0;
+        DataEvent(deDataSetChange);
+    } else if (old != m_curRow) {
         DataEvent(deDataSetScroll);
+    }
     DoAfterScroll();
 }
 
@@ -440,9 +462,13 @@ int TDataSet::MoveBy(int distance)
     CheckBrowseMode();
     if (distance == 0)
         return 0;
-    // Past the last row read: read on as far as the move goes.
+    // Past the last row read: read on as far as the move goes; before the first row of a
+    // window, read back (the rows shift, the cursor with them).
     while (distance > 0 && m_curRow + distance >= RowCount() && CanFetchMore())
         if (FetchMore(m_curRow + distance + 1 - RowCount()) == 0)
+            break;
+    while (distance < 0 && m_curRow + distance < 0 && CanFetchBack())
+        if (FetchBack(-(m_curRow + distance)) == 0)
             break;
     DoBeforeScroll();
     const int n = RowCount();
@@ -849,12 +875,93 @@ int TDataSet::FetchMore(int count)
     RecordsChanged();
     const int added = RowCount() - before;
     if (added > 0) {
-        TDataEventInfo info;
-        info.row = before;
-        info.count = added;
-        DataEvent(deRowsFetched, info);
+        if (trimWindow(true)) {
+            DataEvent(deDataSetChange);
+        } else {
+            TDataEventInfo info;
+            info.row = before;
+            info.count = added;
+            DataEvent(deRowsFetched, info);
+        }
     }
     return added;
+}
+
+int TDataSet::FetchBack(int count)
+{
+    CheckActive();
+    if (m_state != dsBrowse || !CanFetchBack())
+        return 0;
+    const int before = RowCount();
+    InternalFetchBack(std::max(count, 0));
+    RecordsChanged();
+    const int added = RowCount() - before;
+    if (added > 0) {
+        RowsShifted(added);
+        trimWindow(false);
+        DataEvent(deDataSetChange);
+    }
+    return added;
+}
+
+void TDataSet::RowsShifted(int delta)
+{
+    if (m_curRow >= 0)
+        m_curRow = std::max(0, m_curRow + delta);
+    if (m_displayRow >= 0)
+        m_displayRow = std::max(0, m_displayRow + delta);
+    for (TDataSource* s : m_dataSources)
+        for (TDataLink* l : s->m_links)
+            l->m_firstRow = std::max(0, l->m_firstRow + delta);
+}
+
+void TDataSet::RowsReplaced(int row)
+{
+    m_curRow = RowCount() > 0 ? std::clamp(row, 0, RowCount() - 1) : -1;
+    m_displayRow = -1;
+    m_bof = m_eof = RowCount() == 0;
+    ++m_generation;
+    for (TDataSource* s : m_dataSources)
+        for (TDataLink* l : s->m_links)
+            l->m_firstRow = std::max(0, m_curRow);
+    DataEvent(deDataSetChange);
+}
+
+bool TDataSet::trimWindow(bool front)
+{
+    const int cap = InternalWindowRows();
+    const int n = RecordCount();
+    if (cap <= 0 || n <= cap || m_insertRow >= 0)
+        return false;
+    // The rows in use: the cursor's and those the links show.
+    int lo = m_curRow < 0 ? n : m_curRow;
+    int hi = m_curRow;
+    for (TDataSource* s : m_dataSources)
+        for (TDataLink* l : s->m_links) {
+            if (!l->Active())
+                continue;
+            lo = std::min(lo, l->m_firstRow);
+            hi = std::max(hi, l->m_firstRow + l->m_bufferCount - 1);
+        }
+    // Half the window stays, so that the next rows read do not let go of rows again at once.
+    const int excess = n - cap / 2;
+    const int drop = front ? std::min(excess, lo) : std::min(excess, n - 1 - std::max(hi, 0));
+    if (drop <= 0)
+        return false;
+    InternalDropRows(front, drop);
+    RecordsChanged();
+    if (front)
+        RowsShifted(-drop);
+    return true;
+}
+
+void TDataSet::MoveToPosition(int position)
+{
+    CheckActive();
+    if (position < 1 || RecNo() < 1)
+        return;
+    // Reads on as far as the position when it lies beyond the rows read.
+    MoveBy(position - RowOffset() - RecNo());
 }
 
 void TDataSet::FetchAll()

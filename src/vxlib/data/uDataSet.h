@@ -607,9 +607,29 @@ public:
     // RecordCount(); a dataset with records left asks its source (the SQL dataset: one
     // aggregate query for the count and the sums, see TSqlDataSet::SetSumFields).
     virtual int TotalCount();
+    // TotalCount when it is known without asking the source (every record read, or counted
+    // before); -1 otherwise.
+    virtual int KnownTotalCount() const { return CanFetchMore() || CanFetchBack() ? -1 : RecordCount(); }
     // The sum of a numeric data field over every record, read or not: TMoney for money fields,
     // qlonglong for whole numbers, double otherwise; null when no record has a value.
     virtual QVariant TotalSum(const TField* field);
+
+    // --- a window of the records (the SQL dataset's paged reading with a window, see
+    // TSqlDataSet::SetWindowRows): the rows are then the records held now, a run of the
+    // records in order. Records before the first row may be read later; the rows farthest from
+    // those in use (the cursor, the links' windows) are let go as more are read; First and Last
+    // go to the first and last record without reading the ones between.
+    // There may be records before the first row not read (or let go).
+    virtual bool CanFetchBack() const { return false; }
+    // Reads at least `count` records (0: a page) before the first row and puts them before it;
+    // the cursor and the links' windows stay on their records. Returns the number of rows added.
+    int FetchBack(int count = 0);
+    // The number of records before the first row: 0 unless some were not read or let go (the
+    // SQL dataset may ask its source).
+    virtual int RowOffset() { return 0; }
+    // Moves to a 1-based position among every record, held or not (a scroll bar's thumb);
+    // nothing outside 1 .. TotalCount().
+    virtual void MoveToPosition(int position);
 
     // --- bookmarks (see TBookmark)
     TBookmark GetBookmark() const;
@@ -730,6 +750,17 @@ protected:
     // Paged reading: appends at least `count` more store rows (0: a page; fewer at the end) and
     // returns how many were added. Called only while browsing and CanFetchMore().
     virtual int InternalFetchMore(int count) { (void)count; return 0; }
+    // A window of the records (see CanFetchBack). The most rows held (0: every row read is kept).
+    virtual int InternalWindowRows() const { return 0; }
+    // Puts at least `count` records (0: a page) before the first store row; returns how many.
+    // Called only while browsing and CanFetchBack().
+    virtual int InternalFetchBack(int count) { (void)count; return 0; }
+    // Lets go of `count` store rows at the front (or at the back).
+    virtual void InternalDropRows(bool front, int count) { (void)front; (void)count; }
+    // First and Last over a window: the first (last) records read anew in place of the rows
+    // held; false when the dataset cannot (then every record in between is read).
+    virtual bool InternalSeekFirst() { return false; }
+    virtual bool InternalSeekLast() { return false; }
     // Rebuilds the shown rows after the filter changed (Filtered, OnFilterRecord, Refilter).
     virtual void InternalFilterChanged() {}
     // The cursor row after a post; default: the record's row (recordRow), or the old row when
@@ -772,6 +803,13 @@ protected:
     int CurrentRow() const { return m_curRow; }
     // Moves the cursor to a row, raising Before/AfterScroll and telling the links.
     void GotoRow(int row);
+    // A window of the records: after `delta` rows were put before the first row (or, negative,
+    // let go at the front), the cursor and the links' windows stay on their records.
+    void RowsShifted(int delta);
+    // A window of the records: the implementation replaced every row (it went elsewhere among
+    // the records); the cursor goes to `row`, which the links show at the top of their windows
+    // (as far as the rows after it fill them), and the links are told (deDataSetChange).
+    void RowsReplaced(int row);
     // Loading mode: writes pass read-only fields and datasets (file loaders).
     bool Loading() const { return m_loading; }
     void SetLoading(bool v) { m_loading = v; }
@@ -818,6 +856,9 @@ private:
     void deliverDataEvent(TDataEvent event, const TDataEventInfo& info);
     void doClose();
     void checkCanModify() const;
+    // Lets go of the rows farthest from those in use when more than the window's rows are held
+    // (front: the first ones, after reading on; else the last ones); true when it did.
+    bool trimWindow(bool front);
     template <typename F> void withErrorHandler(const TDataSetErrorEvent& handler, F&& step);
 
     QString m_name;

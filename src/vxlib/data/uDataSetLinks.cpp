@@ -28,8 +28,15 @@ void TDataSource::SetDataSet(TDataSet* dataSet)
 {
     if (m_dataSet == dataSet)
         return;
-    if (m_dataSet)
+    if (m_dataSet) {
         m_dataSet->removeDataSource(this);
+        // The links see the old dataset leave before the new one comes, so a control shown
+        // over it (a grid's columns, an edit's field) lets go of it even when both are open.
+        if (dataSet) {
+            m_dataSet = nullptr;
+            notifyLinksActive();
+        }
+    }
     m_dataSet = dataSet;
     if (m_dataSet)
         m_dataSet->addDataSource(this);

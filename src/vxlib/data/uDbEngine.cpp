@@ -9,9 +9,11 @@
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QStringEncoder>
 #include <QStringList>
 
 #include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include <cerrno>
 #include <cstring>
@@ -154,6 +156,64 @@ QString TDbDialect::left(const QString& expr, int n) const
 {
     return QStringLiteral("substr(%1, 1, %2)").arg(expr).arg(n);
 }
+
+QString TDbDialect::readingKey(const QString& expr) const
+{
+    if (m_engine == TDbEngine::SQLite)
+        return QStringLiteral("zerdo_reading_key(%1)").arg(expr);
+    return QStringLiteral("convert_to(translate(CAST(%1 AS text), 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', "
+                          "'abcdefghijklmnopqrstuvwxyz'), 'GB18030')")
+        .arg(expr);
+}
+
+QByteArray ReadingOrderKey(QStringView text)
+{
+    thread_local QStringEncoder gb("GB18030", QStringConverter::Flag::Stateless);
+    QString folded;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= u'A' && c <= u'Z') {
+            if (folded.isNull())
+                folded = text.toString();
+            folded[i] = QChar(char16_t(c + (u'a' - u'A')));
+        }
+    }
+    const QStringView shown = folded.isNull() ? text : QStringView(folded);
+    if (!gb.isValid())
+        return shown.toUtf8();
+    QByteArray out = gb.encode(shown);
+    return out;
+}
+
+namespace {
+// The last text the reading order's function had on a connection, and its key. A statement read
+// in that order asks for the key of one row's text several times in a row (to order the row and
+// to compare it with the position a page starts after), and the engine keeps no value between
+// those calls.
+struct TReadingKeyCache {
+    QByteArray text;   // UTF-8, as the engine holds it
+    QByteArray key;
+    bool valid = false;
+};
+
+// The reading order's function on a SQLite connection.
+void sqliteReadingKey(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const char* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const int bytes = text ? sqlite3_value_bytes(argv[0]) : 0;
+    auto* cache = static_cast<TReadingKeyCache*>(sqlite3_user_data(context));
+    if (!cache->valid || cache->text.size() != bytes || (bytes > 0 && std::memcmp(cache->text.constData(), text, size_t(bytes)) != 0)) {
+        cache->text = QByteArray(text, bytes);
+        cache->key = ReadingOrderKey(QString::fromUtf8(text, bytes));
+        cache->valid = true;
+    }
+    sqlite3_result_blob(context, cache->key.constData(), int(cache->key.size()), SQLITE_TRANSIENT);
+}
+} // namespace
 
 QString TDbDialect::lockRows(const QString& select) const
 {
@@ -527,6 +587,15 @@ QString TDbConnection::setupAfterOpen(QSqlDatabase& db)
                                              .arg(q.value(0).toString(), m_params.path);
         if (!run(QStringLiteral("PRAGMA synchronous=FULL")) || !run(QStringLiteral("SELECT count(*) FROM sqlite_master")))
             return q.lastError().text();
+        // The reading order of names and titles (TDbDialect::readingKey).
+        const QVariant handle = db.driver()->handle();
+        sqlite3* lite = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(handle.data())
+                                                                                         : nullptr;
+        // (SQLite frees the function's cache with the connection, or at once when it is refused.)
+        if (!lite || sqlite3_create_function_v2(lite, "zerdo_reading_key", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, new TReadingKeyCache,
+                                                &sqliteReadingKey, nullptr, nullptr,
+                                                [](void* cache) { delete static_cast<TReadingKeyCache*>(cache); }) != SQLITE_OK)
+            return QStringLiteral("cannot add the function zerdo_reading_key");
     } else {
         // Statements are kept prepared and run again; a plan made once for unknown values could
         // not use the partial indexes on open loans or the ranges of typed prefixes, so each run

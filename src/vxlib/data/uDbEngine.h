@@ -107,10 +107,21 @@ public:
     // columns otherwise ignore it), money to its four places, dates by the day, numbers and
     // Booleans by value. Optimistic checks of a row read earlier use it.
     QString sameValue(const QString& column, TColumnKind kind) const;
+    // The key by which the text expression `expr` orders as a librarian reads it (the bytes of
+    // ReadingOrderKey; null for null): SQLite calls the program's function, which every
+    // connection the program opens has; PostgreSQL converts the text itself. No index or view
+    // uses it, so the database stays readable without the program.
+    QString readingKey(const QString& expr) const;
 
 private:
     TDbEngine m_engine;
 };
+
+// The bytes by which a text orders as a librarian reads it: its capital letters A-Z made small
+// (names and titles compare in any letter case), then the text in GB18030, whose characters of
+// the common level stand in the order of their pinyin (the rarer ones after them, by radical and
+// stroke). Both engines order by exactly these bytes.
+QByteArray ReadingOrderKey(QStringView text);
 
 enum class TLikeMode { Contains, StartsWith, EndsWith, Exact };
 

@@ -295,7 +295,7 @@ void TSqlDataSet::InternalInitFieldDefs()
         // and the key; InternalOpen reads its rows when the typed order gives the same one.
         m_pageColumns = orderColumnsByName(m_sort.isEmpty() ? m_orderBy : m_sort);
         m_lastPos.assign(m_pageColumns.size(), QVariant());
-        m_firstPageSql = segmentSql(segmentsAfter(nullptr).front(), QString(), m_pageSize);
+        m_firstPageSql = segmentSql(segments(nullptr).front(), QString(), m_pageSize);
         try {
             execStatement(m_firstPageSql);
         } catch (const EDbError&) {
@@ -363,6 +363,7 @@ void TSqlDataSet::InternalOpen()
     m_totalsValid = false;
     m_totalSums.clear();
     if (Paged()) {
+        m_keyIndexes = keyValueIndexes();
         m_pageColumns = pageColumnsOf(m_sort.isEmpty() ? m_orderBy : m_sort);
         resetPages();
         readPages(m_pageSize);
@@ -427,11 +428,34 @@ void TSqlDataSet::applySort()
     if (Paged())
         for (const TField* f : GetFieldList(m_pageKeyNames))
             keys.push_back({f->ValueIndex(), f->DataType(), false});
+    // Text in the reading order compares by its reading key, made once per row.
+    std::vector<std::vector<QByteArray>> readingKeys(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const TField* f = FieldByNumber(keys[i].valueIndex + 1);
+        if (!f || !isReadingField(f))
+            continue;
+        std::vector<QByteArray>& rk = readingKeys[i];
+        rk.resize(m_values.size() / size_t(std::max(w, 1)));
+        for (int s : m_order) {
+            const QVariant& val = v[size_t(s) * size_t(w) + size_t(keys[i].valueIndex)];
+            if (val.isValid())
+                rk[size_t(s)] = ReadingOrderKey(val.toString());
+        }
+    }
     std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
         const QVariant* ra = v + size_t(a) * size_t(w);
         const QVariant* rb = v + size_t(b) * size_t(w);
-        for (const SortKey& k : keys) {
-            int c = zdata::compareValues(k.type, ra[k.valueIndex], rb[k.valueIndex], coCaseInsensitive);
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const SortKey& k = keys[i];
+            int c;
+            if (!readingKeys[i].empty()) {
+                // Nulls first, as the database orders them.
+                const bool na = !ra[k.valueIndex].isValid(), nb = !rb[k.valueIndex].isValid();
+                c = na || nb ? int(nb) - int(na) : readingKeys[i][size_t(a)].compare(readingKeys[i][size_t(b)]);
+                c = c < 0 ? -1 : (c > 0 ? 1 : 0);
+            } else {
+                c = zdata::compareValues(k.type, ra[k.valueIndex], rb[k.valueIndex], coCaseInsensitive);
+            }
             if (c != 0)
                 return k.desc ? c > 0 : c < 0;
         }
@@ -462,7 +486,7 @@ void TSqlDataSet::SetSort(const QString& sort)
         keys.push_back({f->ValueIndex(), f->DataType(), desc});
     }
     CheckBrowseMode();
-    if (CanFetchMore()) {
+    if (CanFetchMore() || CanFetchBack()) {
         // Rows remain unread: the statement runs again in the new order. The cursor stays on
         // its record when the new first page holds it.
         std::vector<PageColumn> columns = pageColumnsOf(sort.trimmed().isEmpty() ? m_orderBy : sort);
@@ -543,11 +567,43 @@ const QVariant* TSqlDataSet::InternalRowValues(int row) const
 TBookmark TSqlDataSet::InternalRowBookmark(int row) const
 {
     const int s = storageOfRow(row);
-    return s < 0 ? NullBookmark : TBookmark((quint64(m_fetchSerial) << 32) | quint32(s));
+    if (s < 0)
+        return NullBookmark;
+    if (!windowed())
+        return TBookmark((quint64(m_fetchSerial) << 32) | quint32(s));
+    // A window names its records by their keys: one number per key while the dataset is open.
+    if (size_t(s) >= m_slotBookmark.size())
+        m_slotBookmark.resize(size_t(s) + 1, 0);
+    qint64& bm = m_slotBookmark[size_t(s)];
+    if (bm == 0) {
+        const QVariant* values = m_values.data() + size_t(s) * size_t(m_width);
+        const QString key = keyText(values);
+        bm = m_bookmarkOfKey.value(key, 0);
+        if (bm == 0) {
+            bm = m_nextBookmark++;
+            m_bookmarkOfKey.insert(key, bm);
+            QVariantList keyValues;
+            for (int i : m_keyIndexes)
+                keyValues << values[i];
+            m_keyOfBookmark.insert(bm, {key, keyValues});
+        }
+    }
+    return bm;
 }
 
 int TSqlDataSet::InternalBookmarkRow(TBookmark bm) const
 {
+    if (windowed()) {
+        const auto it = m_keyOfBookmark.constFind(bm);
+        if (it == m_keyOfBookmark.constEnd())
+            return -1;
+        const int s = m_slotOfKey.value(it->text, -1);
+        if (s < 0)
+            return -1;
+        if (m_positionsDirty)
+            rebuildPositions();
+        return size_t(s) < m_positions.size() ? m_positions[size_t(s)] : -1;
+    }
     if (bm < 0 || quint32(quint64(bm) >> 32) != m_fetchSerial)
         return -1;
     const quint32 s = quint32(quint64(bm) & 0xFFFFFFFFu);
@@ -567,8 +623,12 @@ void TSqlDataSet::InternalRefresh()
     m_totalsValid = false;
     m_totalSums.clear();
     if (Paged()) {
-        // As many rows as were read before, in the order last asked for.
-        const int rows = std::max(m_fetched, m_pageSize);
+        // As many rows as were read before, in the order last asked for; a window from its first
+        // row on (a row another workstation deleted meanwhile is simply not there any more).
+        const int rows = std::max(windowed() ? RecordCount() : m_fetched, m_pageSize);
+        const bool fromFirstHeld = windowed() && m_less && !m_order.empty();
+        const std::vector<QVariant> firstHeld =
+            fromFirstHeld ? positionOf(m_values.data() + size_t(m_order.front()) * size_t(m_width)) : std::vector<QVariant>();
         // A read that fails (a lost server) leaves the rows read before, so that the window
         // still shows them and its current row is still one of them; the rows are moved aside,
         // not copied.
@@ -577,28 +637,44 @@ void TSqlDataSet::InternalRefresh()
             std::vector<int> order;
             std::vector<PageColumn> pageColumns;
             std::vector<SortKey> sortKeys;
-            QSet<QString> seenKeys;
-            bool hasLastPos, more;
-            int fetched;
+            QHash<QString, int> slotOfKey;
+            std::vector<qint64> slotBookmark;
+            bool hasLastPos, more, less;
+            int fetched, offset;
             quint32 fetchSerial;
         } kept{std::move(m_values), std::move(m_lastPos), std::move(m_order), m_pageColumns, std::move(m_sortKeys),
-               std::move(m_seenKeys), m_hasLastPos, m_more, m_fetched, m_fetchSerial};
+               std::move(m_slotOfKey), std::move(m_slotBookmark), m_hasLastPos, m_more, m_less, m_fetched, m_offset,
+               m_fetchSerial};
         try {
             m_pageColumns = pageColumnsOf(m_sort.isEmpty() ? m_orderBy : m_sort);
             m_sortKeys.clear();
             resetPages();
+            if (fromFirstHeld) {
+                m_less = true;
+                m_offset = -1;
+                m_lastPos = firstHeld;
+                m_hasLastPos = true;
+                m_lastInclusive = true;
+            }
             readPages(rows);
+            // Every row of the window gone: the rows before it.
+            if (fromFirstHeld && m_order.empty())
+                readBack(m_pageSize, &firstHeld);
         } catch (...) {
             m_values = std::move(kept.values);
             m_lastPos = std::move(kept.lastPos);
             m_order = std::move(kept.order);
             m_pageColumns = std::move(kept.pageColumns);
             m_sortKeys = std::move(kept.sortKeys);
-            m_seenKeys = std::move(kept.seenKeys);
+            m_slotOfKey = std::move(kept.slotOfKey);
+            m_slotBookmark = std::move(kept.slotBookmark);
             m_hasLastPos = kept.hasLastPos;
             m_more = kept.more;
+            m_less = kept.less;
             m_fetched = kept.fetched;
+            m_offset = kept.offset;
             m_fetchSerial = kept.fetchSerial;
+            m_lastInclusive = false;
             m_viewDirty = m_positionsDirty = true;
             throw;
         }
@@ -633,7 +709,14 @@ void TSqlDataSet::InternalClose()
     m_lastPos.clear();
     m_hasLastPos = false;
     m_more = false;
-    m_seenKeys.clear();
+    m_less = false;
+    m_offset = 0;
+    m_lastInclusive = false;
+    m_slotOfKey.clear();
+    m_keyIndexes.clear();
+    m_slotBookmark.clear();
+    m_bookmarkOfKey.clear();
+    m_keyOfBookmark.clear();
     m_totalsValid = false;
     m_totalSums.clear();
 }
@@ -978,6 +1061,11 @@ bool TSqlDataSet::CanFetchMore() const
     return Active() && Paged() && m_more;
 }
 
+bool TSqlDataSet::CanFetchBack() const
+{
+    return Active() && windowed() && m_less;
+}
+
 QString TSqlDataSet::pagedSelect() const
 {
     // The statement as a derived table: its result columns are ordered and compared by name.
@@ -989,6 +1077,11 @@ bool TSqlDataSet::usableColumn(const TField* f) const
     return f && f->DataSet() == this && f->FieldKind() == fkData && f->ValueIndex() >= 0 &&
            f->ValueIndex() < m_columnNames.size() && !m_columnNames[f->ValueIndex()].isEmpty() && !f->IsBlob() &&
            f->DataType() != ftBytes;
+}
+
+bool TSqlDataSet::isReadingField(const TField* f) const
+{
+    return f && isTextType(f->DataType()) && m_readingFields.contains(f->FieldName(), Qt::CaseInsensitive);
 }
 
 std::vector<std::pair<QString, bool>> TSqlDataSet::parseOrder(const QString& order) const
@@ -1029,8 +1122,10 @@ std::vector<TSqlDataSet::PageColumn> TSqlDataSet::orderColumnsByName(const QStri
     };
     for (const auto& [name, desc] : parseOrder(order)) {
         checkIdentifier(name, this);
-        if (!has(name))
-            out.push_back({name, -1, ftUnknown, desc, !keys.contains(name, Qt::CaseInsensitive)});
+        if (!has(name)) {
+            const bool isKey = keys.contains(name, Qt::CaseInsensitive);
+            out.push_back({name, -1, ftUnknown, desc, !isKey, !isKey && m_readingFields.contains(name, Qt::CaseInsensitive)});
+        }
     }
     for (const QString& k : keys)
         if (!has(k))
@@ -1056,7 +1151,7 @@ std::vector<TSqlDataSet::PageColumn> TSqlDataSet::pageColumnsOf(const QString& o
         if (has(f->ValueIndex()))
             continue;
         const bool isKey = std::find(keys.begin(), keys.end(), f) != keys.end();
-        out.push_back({m_columnNames[f->ValueIndex()], f->ValueIndex(), f->DataType(), desc, !isKey});
+        out.push_back({m_columnNames[f->ValueIndex()], f->ValueIndex(), f->DataType(), desc, !isKey, !isKey && isReadingField(f)});
     }
     for (const TField* k : keys)
         if (!has(k->ValueIndex()))
@@ -1067,6 +1162,8 @@ std::vector<TSqlDataSet::PageColumn> TSqlDataSet::pageColumnsOf(const QString& o
 
 QString TSqlDataSet::columnExpr(const PageColumn& c) const
 {
+    if (c.reading)
+        return m_conn->dialect().readingKey(c.column);
     // Money is ordered and compared at the four places the program reads (SQLite holds it as a
     // REAL, some amounts are doubles), so a value read back compares equal to its own row.
     if (isMoneyType(c.type))
@@ -1077,6 +1174,8 @@ QString TSqlDataSet::columnExpr(const PageColumn& c) const
 
 QString TSqlDataSet::columnParam(const PageColumn& c) const
 {
+    if (c.reading)
+        return m_conn->dialect().readingKey(QStringLiteral("?"));
     if (m_conn->engine() == TDbEngine::PostgreSQL) {
         if (c.type == ftDate)
             return m_conn->dialect().dateParam();
@@ -1088,36 +1187,63 @@ QString TSqlDataSet::columnParam(const PageColumn& c) const
 
 QVariant TSqlDataSet::columnBind(const PageColumn& c, const QVariant& v) const
 {
+    if (c.reading)
+        return v.toString();
     // Against SQLite's REAL a number, not the text a money value is otherwise bound as.
     if (m_conn->engine() == TDbEngine::SQLite && isMoneyType(c.type))
         return zdata::get<TMoney>(v).toDouble();
     return v;
 }
 
-QString TSqlDataSet::orderList(int from, bool leadNonNull) const
+QString TSqlDataSet::orderList(int from, bool leadNonNull, bool backward) const
 {
     const bool pg = m_conn->engine() == TDbEngine::PostgreSQL;
     QStringList items;
     for (int i = from; i < int(m_pageColumns.size()); ++i) {
         const PageColumn& c = m_pageColumns[size_t(i)];
+        // Read backward, every column runs the other way (its nulls too).
+        const bool desc = c.desc != backward;
         QString item = columnExpr(c);
-        if (c.desc)
+        if (desc)
             item += QStringLiteral(" DESC");
         // SQLite puts nulls first in ascending and last in descending order; PostgreSQL is told
         // to where a null can be. (A part without nulls in its first column keeps that column's
         // index order usable.)
         if (pg && c.nullable && !(i == from && leadNonNull))
-            item += c.desc ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST");
+            item += desc ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST");
         items << item;
     }
     return items.join(QStringLiteral(", "));
 }
 
-std::vector<TSqlDataSet::PageSegment> TSqlDataSet::segmentsAfter(const std::vector<QVariant>* position) const
+std::vector<TSqlDataSet::PageSegment> TSqlDataSet::segments(const std::vector<QVariant>* position, bool backward,
+                                                            bool inclusive) const
+{
+    std::vector<PageSegment> parts = segmentParts(position, backward, inclusive);
+    // No index serves the reading order: each part would be a scan of its own, so the parts
+    // (which follow each other in the order) are read as one.
+    const bool reading = std::any_of(m_pageColumns.begin(), m_pageColumns.end(), [](const PageColumn& c) { return c.reading; });
+    if (!reading || parts.size() < 2)
+        return parts;
+    PageSegment one{QString(), {}, 0, false, backward};
+    QStringList where;
+    for (const PageSegment& p : parts) {
+        if (p.where.isEmpty())
+            return {PageSegment{QString(), {}, 0, false, backward}};
+        where << QStringLiteral("(%1)").arg(p.where);
+        one.binds += p.binds;
+    }
+    one.where = where.join(QStringLiteral(" OR "));
+    return {one};
+}
+
+std::vector<TSqlDataSet::PageSegment> TSqlDataSet::segmentParts(const std::vector<QVariant>* position, bool backward,
+                                                                bool inclusive) const
 {
     // The rows after a position, in order, are the rows that equal it up to column j and come
     // after it in column j, for j from the last column to the first; each of these parts is
-    // read with a condition an index can serve. Nulls are split off the same way.
+    // read with a condition an index can serve. Nulls are split off the same way. The rows
+    // before a position are found the same way in the other direction, nearest first.
     std::vector<PageSegment> out;
     if (m_pageColumns.empty())
         return out;
@@ -1126,13 +1252,15 @@ std::vector<TSqlDataSet::PageSegment> TSqlDataSet::segmentsAfter(const std::vect
         const QString e = columnExpr(c);
         // SQLite orders nulls as the rule wants by itself, also along an index.
         if (!c.nullable || m_conn->engine() == TDbEngine::SQLite) {
-            out.push_back({QString(), {}, 0, !c.nullable});
-        } else if (!c.desc) {
-            out.push_back({e + QStringLiteral(" IS NULL"), {}, 1, false});
-            out.push_back({e + QStringLiteral(" IS NOT NULL"), {}, 0, true});
+            out.push_back({QString(), {}, 0, !c.nullable, backward});
         } else {
-            out.push_back({e + QStringLiteral(" IS NOT NULL"), {}, 0, true});
-            out.push_back({e + QStringLiteral(" IS NULL"), {}, 1, false});
+            // Nulls come first in ascending order, last in descending; read backward, the other
+            // way round.
+            const bool nullsFirst = c.desc == backward;
+            const PageSegment nulls{e + QStringLiteral(" IS NULL"), {}, 1, false, backward};
+            const PageSegment values{e + QStringLiteral(" IS NOT NULL"), {}, 0, true, backward};
+            out.push_back(nullsFirst ? nulls : values);
+            out.push_back(nullsFirst ? values : nulls);
         }
         return out;
     }
@@ -1155,15 +1283,22 @@ std::vector<TSqlDataSet::PageSegment> TSqlDataSet::segmentsAfter(const std::vect
         const auto add = [&](const QString& cond, const QVariantList& more, int from, bool lead) {
             QStringList where = prefix;
             where << cond;
-            out.push_back({where.join(QStringLiteral(" AND ")), binds + more, from, lead});
+            out.push_back({where.join(QStringLiteral(" AND ")), binds + more, from, lead, backward});
         };
-        if (!c.desc) {
+        // The last column is the key's, never null: the row itself is the one equal in it.
+        const bool self = inclusive && !backward && j == int(m_pageColumns.size()) - 1;
+        // After the position: greater in an ascending column (a null position: every value),
+        // smaller in a descending one, then its nulls. Before it: the other way round.
+        // (Nulls come first in an ascending column: after a null come the values, before it
+        // nothing; in a descending one the other way round.)
+        const bool greater = c.desc == backward;
+        if (greater) {
             if (!v.isValid())
                 add(e + QStringLiteral(" IS NOT NULL"), {}, j, true);
             else
-                add(e + QStringLiteral(" > ") + columnParam(c), {columnBind(c, v)}, j, true);
+                add(e + (self ? QStringLiteral(" >= ") : QStringLiteral(" > ")) + columnParam(c), {columnBind(c, v)}, j, true);
         } else if (v.isValid()) {
-            add(e + QStringLiteral(" < ") + columnParam(c), {columnBind(c, v)}, j, true);
+            add(e + (self ? QStringLiteral(" <= ") : QStringLiteral(" < ")) + columnParam(c), {columnBind(c, v)}, j, true);
             if (c.nullable)
                 add(e + QStringLiteral(" IS NULL"), {}, j + 1, false);
         }
@@ -1182,7 +1317,7 @@ QString TSqlDataSet::segmentSql(const PageSegment& seg, const QString& extraWher
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     if (seg.orderFrom < int(m_pageColumns.size()))
-        sql += QStringLiteral(" ORDER BY ") + orderList(seg.orderFrom, seg.leadNonNull);
+        sql += QStringLiteral(" ORDER BY ") + orderList(seg.orderFrom, seg.leadNonNull, seg.backward);
     return limit >= 0 ? m_conn->dialect().limit(sql, limit) : sql;
 }
 
@@ -1195,21 +1330,64 @@ void TSqlDataSet::resetPages()
     m_viewDirty = m_positionsDirty = true;
     m_lastPos.assign(m_pageColumns.size(), QVariant());
     m_hasLastPos = false;
-    m_seenKeys.clear();
+    m_lastInclusive = false;
+    m_slotOfKey.clear();
+    m_slotBookmark.clear();
     m_more = true;
+    m_less = false;
+    m_offset = 0;
     m_fetched = 0;
     m_postLog.clear();
     m_postLogActive = false;
     ++m_fetchSerial;
 }
 
+std::vector<int> TSqlDataSet::keyValueIndexes() const
+{
+    std::vector<int> out;
+    for (const TField* f : GetFieldList(m_pageKeyNames))
+        out.push_back(f->ValueIndex());
+    return out;
+}
+
 QString TSqlDataSet::keyText(const QVariant* row) const
 {
     QString out;
-    for (const PageColumn& c : m_pageColumns)
-        if (!c.nullable)
-            out += zdata::variantText(row[c.valueIndex]) + QChar(0x1f);
+    for (int i : m_keyIndexes)
+        out += zdata::variantText(row[i]) + QChar(0x1f);
     return out;
+}
+
+std::vector<QVariant> TSqlDataSet::positionOf(const QVariant* row) const
+{
+    std::vector<QVariant> pos(m_pageColumns.size());
+    for (size_t i = 0; i < m_pageColumns.size(); ++i)
+        pos[i] = row[m_pageColumns[i].valueIndex];
+    return pos;
+}
+
+std::vector<QVariant> TSqlDataSet::rowOf(const QSqlQuery& q) const
+{
+    std::vector<QVariant> row(static_cast<size_t>(m_width));
+    for (size_t c = 0; c < row.size(); ++c)
+        storeFetched(m_types[c], q.value(int(c)), &row[c]);
+    return row;
+}
+
+bool TSqlDataSet::appendValues(std::vector<QVariant>&& row)
+{
+    // A row read again (another workstation changed its order values meanwhile) stays once.
+    const QString key = keyText(row.data());
+    if (m_slotOfKey.contains(key))
+        return false;
+    const size_t w = size_t(m_width);
+    const size_t base = m_values.size();
+    const int slot = int(base / w);
+    m_values.insert(m_values.end(), std::make_move_iterator(row.begin()), std::make_move_iterator(row.end()));
+    m_slotOfKey.insert(key, slot);
+    m_order.push_back(slot);
+    ++m_fetched;
+    return true;
 }
 
 bool TSqlDataSet::appendFetched(const QSqlQuery& q)
@@ -1225,11 +1403,11 @@ bool TSqlDataSet::appendFetched(const QSqlQuery& q)
     m_hasLastPos = true;
     // A row read again (another workstation changed its order values meanwhile) stays once.
     const QString key = keyText(row);
-    if (m_seenKeys.contains(key)) {
+    if (m_slotOfKey.contains(key)) {
         m_values.resize(base);
         return false;
     }
-    m_seenKeys.insert(key);
+    m_slotOfKey.insert(key, int(base / w));
     m_order.push_back(int(base / w));
     ++m_fetched;
     return true;
@@ -1239,6 +1417,11 @@ int TSqlDataSet::readPages(qint64 want)
 {
     if (m_maxRows > 0)
         want = std::min<qint64>(want, qint64(m_maxRows) - m_fetched);
+    // A window reads no more than fits into it at once.
+    if (windowed())
+        want = std::min<qint64>(want, std::max(m_windowRows / 2, m_pageSize));
+    bool inclusive = m_lastInclusive;
+    m_lastInclusive = false;
     if (want <= 0 || m_width <= 0) {
         m_more = false;
         return 0;
@@ -1256,7 +1439,7 @@ int TSqlDataSet::readPages(qint64 want)
     for (bool cut = true; cut && !full;) {
         cut = false;
         const int addedBefore = added;
-        for (const PageSegment& seg : segmentsAfter(m_hasLastPos ? &m_lastPos : nullptr)) {
+        for (const PageSegment& seg : segments(m_hasLastPos ? &m_lastPos : nullptr, false, inclusive)) {
             const qint64 request = all ? -1 : want - added;
             const QString sql = segmentSql(seg, QString(), int(request));
             qint64 got = 0;
@@ -1289,6 +1472,7 @@ int TSqlDataSet::readPages(qint64 want)
                 break;
             }
         }
+        inclusive = false;
     }
     // A full page leaves the end open; the next read may find nothing more.
     m_more = full && (m_maxRows == 0 || m_fetched < m_maxRows);
@@ -1301,6 +1485,334 @@ int TSqlDataSet::InternalFetchMore(int count)
 {
     // Never less than a page: a cursor stepping on reads a page per statement.
     return readPages(std::max(count, m_pageSize));
+}
+
+int TSqlDataSet::InternalWindowRows() const
+{
+    return windowed() ? std::max(m_windowRows, 2 * m_pageSize) : 0;
+}
+
+int TSqlDataSet::readBack(qint64 want, const std::vector<QVariant>* from)
+{
+    want = std::min<qint64>(std::max<qint64>(want, 1), std::max(m_windowRows / 2, m_pageSize));
+    std::vector<std::vector<QVariant>> rows;   // nearest first
+    qint64 requested = 0;
+    bool cut = false;
+    for (const PageSegment& seg : segments(from, true)) {
+        requested = want - qint64(rows.size());
+        auto q = m_conn->exec(segmentSql(seg, QString(), int(requested)), m_params + seg.binds);
+        if (q.query().record().count() != m_width)
+            DatabaseError(QStringLiteral("查询的列已改变，请关闭后重新打开"), this);
+        qint64 got = 0;
+        while (q.next()) {
+            ++got;
+            rows.push_back(rowOf(q.query()));
+        }
+        if (got == requested) {
+            cut = true;
+            break;
+        }
+    }
+    // Put before the rows held, the farthest first; a row already held stays where it is.
+    std::vector<int> putBefore;
+    const size_t w = size_t(m_width);
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        const QString key = keyText(it->data());
+        if (m_slotOfKey.contains(key))
+            continue;
+        const int slot = int(m_values.size() / w);
+        m_values.insert(m_values.end(), std::make_move_iterator(it->begin()), std::make_move_iterator(it->end()));
+        m_slotOfKey.insert(key, slot);
+        putBefore.push_back(slot);
+    }
+    m_order.insert(m_order.begin(), putBefore.begin(), putBefore.end());
+    m_fetched += int(putBefore.size());
+    m_less = cut;
+    if (!m_less)
+        m_offset = 0;
+    else if (m_offset >= 0)
+        m_offset = std::max(0, m_offset - int(putBefore.size()));
+    if (!m_hasLastPos && !m_order.empty()) {
+        m_lastPos = positionOf(m_values.data() + size_t(m_order.back()) * w);
+        m_hasLastPos = true;
+    }
+    m_viewDirty = true;
+    m_positionsDirty = true;
+    return int(putBefore.size());
+}
+
+int TSqlDataSet::InternalFetchBack(int count)
+{
+    if (m_order.empty())
+        return 0;
+    const std::vector<QVariant> first = positionOf(m_values.data() + size_t(m_order.front()) * size_t(m_width));
+    return readBack(std::max(count, m_pageSize), &first);
+}
+
+void TSqlDataSet::compactStorage()
+{
+    // The rows held, in order, become storage rows 0 .. n-1; their bookmarks stay theirs.
+    const size_t w = size_t(m_width);
+    std::vector<QVariant> values;
+    values.reserve(m_order.size() * w);
+    std::vector<qint64> marks;
+    marks.reserve(m_order.size());
+    m_slotOfKey.clear();
+    for (size_t i = 0; i < m_order.size(); ++i) {
+        const size_t s = size_t(m_order[i]);
+        QVariant* row = m_values.data() + s * w;
+        m_slotOfKey.insert(keyText(row), int(i));
+        values.insert(values.end(), std::make_move_iterator(row), std::make_move_iterator(row + w));
+        marks.push_back(s < m_slotBookmark.size() ? m_slotBookmark[s] : 0);
+        m_order[i] = int(i);
+    }
+    m_values.swap(values);
+    m_slotBookmark.swap(marks);
+    m_fetched = int(m_order.size());
+    m_viewDirty = true;
+    m_positionsDirty = true;
+}
+
+void TSqlDataSet::InternalDropRows(bool front, int count)
+{
+    const std::vector<int>& shown = rows();
+    if (count <= 0 || count >= int(shown.size()))
+        return;
+    const size_t w = size_t(m_width);
+    if (front) {
+        const int firstKept = shown[size_t(count)];
+        const auto at = std::find(m_order.begin(), m_order.end(), firstKept);
+        m_order.erase(m_order.begin(), at);
+        m_less = true;
+        if (m_offset >= 0)
+            m_offset += count;
+    } else {
+        const int lastKept = shown[shown.size() - 1 - size_t(count)];
+        const auto at = std::find(m_order.begin(), m_order.end(), lastKept);
+        if (at != m_order.end())
+            m_order.erase(at + 1, m_order.end());
+        m_more = true;
+    }
+    compactStorage();
+    if (!m_order.empty() && !front) {
+        m_lastPos = positionOf(m_values.data() + size_t(m_order.back()) * w);
+        m_hasLastPos = true;
+        m_lastInclusive = false;
+    }
+}
+
+bool TSqlDataSet::InternalSeekFirst()
+{
+    resetPages();
+    readPages(m_pageSize);
+    return true;
+}
+
+bool TSqlDataSet::InternalSeekLast()
+{
+    resetPages();
+    m_more = false;
+    readBack(m_pageSize, nullptr);
+    m_offset = m_less ? -1 : 0;
+    return true;
+}
+
+int TSqlDataSet::jumpToRow(std::vector<QVariant>&& row)
+{
+    resetPages();
+    const std::vector<QVariant> pos = positionOf(row.data());
+    appendValues(std::move(row));
+    m_lastPos = pos;
+    m_hasLastPos = true;
+    m_less = true;
+    m_offset = -1;
+    readPages(m_pageSize);
+    // Near the end: the page before it too, so that the rows fill a window.
+    int at = 0;
+    if (InternalRecordCount() < m_pageSize)
+        at = readBack(m_pageSize, &pos);
+    return at;
+}
+
+bool TSqlDataSet::rowMatches(const QVariant* row, const std::vector<TField*>& keyFields, const QVariantList& keyValues,
+                             TCompareOptions options)
+{
+    for (size_t i = 0; i < keyFields.size(); ++i) {
+        const TField* f = keyFields[i];
+        const QVariant v = f->FieldKind() == fkData ? row[f->ValueIndex()] : RecordFieldValue(row, f);
+        if (zdata::compareValues(f->DataType(), keyValues[int(i)], v, options) != 0)
+            return false;
+    }
+    return true;
+}
+
+bool TSqlDataSet::findInDatabase(const std::vector<TField*>& keyFields, const QVariantList& keyValues, TCompareOptions options,
+                                 const std::vector<QVariant>* after, std::vector<QVariant>* row)
+{
+    QVariantList binds;
+    const QString match = searchCondition(keyFields, keyValues, options, &binds);
+    if (match.isEmpty())
+        return false;
+    // The condition may take a few rows the search does not (letter case of text beyond
+    // ASCII): the search goes on after such a row.
+    std::vector<QVariant> from;
+    bool hasFrom = after != nullptr;
+    if (after)
+        from = *after;
+    for (;;) {
+        bool any = false;
+        for (const PageSegment& seg : segments(hasFrom ? &from : nullptr)) {
+            auto q = m_conn->exec(segmentSql(seg, match, 1), m_params + seg.binds + binds);
+            if (q.next()) {
+                *row = rowOf(q.query());
+                any = true;
+                break;
+            }
+        }
+        if (!any)
+            return false;
+        if (rowMatches(row->data(), keyFields, keyValues, options))
+            return true;
+        from = positionOf(row->data());
+        hasFrom = true;
+    }
+}
+
+bool TSqlDataSet::readRowByKey(const QVariantList& key, std::vector<QVariant>* row)
+{
+    QStringList where;
+    QVariantList binds;
+    for (size_t i = 0; i < m_keyIndexes.size() && int(i) < key.size(); ++i) {
+        const QString& column = m_columnNames[m_keyIndexes[i]];
+        if (!key[int(i)].isValid())
+            return false;
+        where << column + QStringLiteral(" = ?");
+        binds << key[int(i)];
+    }
+    if (where.isEmpty())
+        return false;
+    auto q = m_conn->exec(m_conn->dialect().limit(pagedSelect() + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")), 1),
+                          m_params + binds);
+    if (!q.next())
+        return false;
+    *row = rowOf(q.query());
+    return true;
+}
+
+bool TSqlDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options)
+{
+    // A window may go to the record it finds.
+    struct Allow {
+        bool& flag;
+        bool old;
+        ~Allow() { flag = old; }
+    } allow{m_jumpAllowed, m_jumpAllowed};
+    m_jumpAllowed = windowed();
+    return TDataSet::Locate(keyFields, keyValues, options);
+}
+
+QVariant TSqlDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields)
+{
+    if (!Active() || !windowed() || FindRow(keyFields, keyValues, {}) >= 0 || State() != dsBrowse)
+        return TDataSet::Lookup(keyFields, keyValues, resultFields);
+    // Not among the rows held: the first such record of the result, read without moving.
+    const std::vector<TField*> fields = GetFieldList(keyFields);
+    QVariantList keys;
+    if (!PrepareKeyValues(fields, keyValues, &keys))
+        return QVariant();
+    std::vector<QVariant> row;
+    if (!findInDatabase(fields, keys, {}, nullptr, &row))
+        return QVariant();
+    const std::vector<TField*> results = GetFieldList(resultFields);
+    QVariantList out;
+    for (const TField* f : results)
+        out << (f->FieldKind() == fkData ? row[f->ValueIndex()] : RecordFieldValue(row.data(), f));
+    return results.size() == 1 ? out.value(0) : QVariant(out);
+}
+
+void TSqlDataSet::GotoBookmark(TBookmark bm)
+{
+    if (!windowed() || !Active() || BookmarkRow(bm) >= 0 || !m_keyOfBookmark.contains(bm)) {
+        TDataSet::GotoBookmark(bm);
+        return;
+    }
+    CheckBrowseMode();
+    // A record the window let go: its page is read again (wherever it stands now).
+    std::vector<QVariant> row;
+    if (!readRowByKey(m_keyOfBookmark.value(bm).values, &row))
+        DatabaseError(QStringLiteral("Record not found"), this);
+    DoBeforeScroll();
+    RowsReplaced(jumpToRow(std::move(row)));
+    DoAfterScroll();
+}
+
+bool TSqlDataSet::BookmarkValid(TBookmark bm) const
+{
+    if (windowed() && Active() && m_keyOfBookmark.contains(bm))
+        return true;
+    return TDataSet::BookmarkValid(bm);
+}
+
+int TSqlDataSet::RowOffset()
+{
+    if (!Active() || !windowed() || !m_less)
+        return 0;
+    if (m_offset >= 0)
+        return m_offset;
+    if (!m_more) {
+        m_offset = std::max(0, TotalCount() - InternalRecordCount());
+        return m_offset;
+    }
+    if (m_order.empty())
+        return 0;
+    // The records before the first row held, counted part by part.
+    const std::vector<QVariant> first = positionOf(m_values.data() + size_t(m_order.front()) * size_t(m_width));
+    int n = 0;
+    for (const PageSegment& seg : segments(&first, true))
+        n += m_conn->scalar(QStringLiteral("SELECT count(*) FROM (%1 WHERE %2) zc").arg(pagedSelect(), seg.where), m_params + seg.binds)
+                 .toInt();
+    m_offset = n;
+    return m_offset;
+}
+
+void TSqlDataSet::MoveToPosition(int position)
+{
+    CheckActive();
+    if (!windowed()) {
+        TDataSet::MoveToPosition(position);
+        return;
+    }
+    CheckBrowseMode();
+    const int total = TotalCount();
+    if (position < 1 || position > total)
+        return;
+    const int offset = RowOffset();
+    if (position > offset && position <= offset + InternalRecordCount()) {
+        SetRecNo(position - offset);
+        return;
+    }
+    if (position == 1) {
+        First();
+        return;
+    }
+    if (position == total) {
+        Last();
+        return;
+    }
+    // The record at that position, counted by the database in the statement's order.
+    auto q = m_conn->exec(m_conn->dialect().limit(pagedSelect() + QStringLiteral(" ORDER BY ") + orderList(0, false), 1) +
+                              QStringLiteral(" OFFSET %1").arg(position - 1),
+                          m_params);
+    if (!q.next()) {
+        Last();
+        return;
+    }
+    std::vector<QVariant> row = rowOf(q.query());
+    DoBeforeScroll();
+    const int at = jumpToRow(std::move(row));
+    m_offset = std::max(0, position - 1 - at);
+    RowsReplaced(at);
+    DoAfterScroll();
 }
 
 QString TSqlDataSet::totalsSql(const QStringList& columns, const QStringList& summed) const
@@ -1325,7 +1837,7 @@ QStringList TSqlDataSet::FirstPageSQL()
     if (!Active())
         m_pageColumns = orderColumnsByName(m_sort.isEmpty() ? m_orderBy : m_sort);
     QStringList out;
-    for (const PageSegment& seg : segmentsAfter(nullptr))
+    for (const PageSegment& seg : segments(nullptr))
         out << segmentSql(seg, QString(), m_pageSize);
     return out;
 }
@@ -1369,7 +1881,7 @@ void TSqlDataSet::ensureTotals()
 
 int TSqlDataSet::TotalCount()
 {
-    if (!CanFetchMore())
+    if (!CanFetchMore() && !CanFetchBack())
         return RecordCount();
     // A client filter or a row limit: only the rows themselves tell.
     if (FilterActive() || m_maxRows > 0) {
@@ -1380,16 +1892,25 @@ int TSqlDataSet::TotalCount()
     return m_totalCount;
 }
 
+int TSqlDataSet::KnownTotalCount() const
+{
+    if (!CanFetchMore() && !CanFetchBack())
+        return RecordCount();
+    return m_totalsValid && !FilterActive() && m_maxRows == 0 ? m_totalCount : -1;
+}
+
 QVariant TSqlDataSet::TotalSum(const TField* field)
 {
-    if (!CanFetchMore())
+    if (!CanFetchMore() && !CanFetchBack())
         return TDataSet::TotalSum(field);
     if (!field || field->DataSet() != this || !IsNumericType(field->DataType()))
         return QVariant();
-    if (FilterActive() || m_maxRows > 0 || !usableColumn(field)) {
+    if ((FilterActive() || m_maxRows > 0 || !usableColumn(field)) && !windowed()) {
         FetchAll();
         return TDataSet::TotalSum(field);
     }
+    if (!usableColumn(field))
+        return QVariant();
     const QString key = field->FieldName().toLower();
     if (!m_totalSums.contains(key)) {
         if (!m_sumFields.contains(field->FieldName(), Qt::CaseInsensitive))
@@ -1431,36 +1952,53 @@ QString TSqlDataSet::searchCondition(const std::vector<TField*>& keyFields, cons
 int TSqlDataSet::InternalFindKey(const std::vector<TField*>& keyFields, const QVariantList& keyValues,
                                  TCompareOptions options)
 {
+    if (windowed() && State() == dsBrowse && (m_less || m_more)) {
+        // Among the rows held, when none come before them; else (or when they hold none) the
+        // database names the first match, which a Locate goes to.
+        if (!m_less) {
+            const int found = TDataSet::InternalFindKey(keyFields, keyValues, options);
+            if (found >= 0)
+                return found;
+        }
+        std::vector<QVariant> row;
+        const std::vector<QVariant> last = m_order.empty() || m_less
+                                               ? std::vector<QVariant>()
+                                               : positionOf(m_values.data() + size_t(m_order.back()) * size_t(m_width));
+        if (!findInDatabase(keyFields, keyValues, options, last.empty() ? nullptr : &last, &row)) {
+            // Without a condition the database can test (calculated key fields): the rows held.
+            return m_less ? TDataSet::InternalFindKey(keyFields, keyValues, options) : -1;
+        }
+        const int s = m_slotOfKey.value(keyText(row.data()), -1);
+        if (s >= 0) {
+            if (m_positionsDirty)
+                rebuildPositions();
+            return size_t(s) < m_positions.size() ? m_positions[size_t(s)] : -1;
+        }
+        if (!m_jumpAllowed)
+            return -1;
+        const int at = jumpToRow(std::move(row));
+        RowsReplaced(at);
+        return at;
+    }
     int found = TDataSet::InternalFindKey(keyFields, keyValues, options);
     if (found >= 0 || !CanFetchMore() || State() != dsBrowse)
         return found;
-    const auto matches = [&](int row) {
-        const QVariant* values = InternalRowValues(row);
-        for (size_t i = 0; i < keyFields.size(); ++i) {
-            const TField* f = keyFields[i];
-            const QVariant v = f->FieldKind() == fkData ? values[f->ValueIndex()] : RecordFieldValue(values, f);
-            if (zdata::compareValues(f->DataType(), keyValues[int(i)], v, options) != 0)
-                return false;
-        }
-        return true;
-    };
+    const auto matches = [&](int row) { return rowMatches(InternalRowValues(row), keyFields, keyValues, options); };
     // Past the rows read: the database names the first row after them that may match, and the
     // rows are read up to it. Without such a condition (calculated key fields) pages are read
     // and searched one after another.
     QVariantList binds;
     const QString match = searchCondition(keyFields, keyValues, options, &binds);
-    std::vector<QVariant> row(static_cast<size_t>(m_width));
     while (CanFetchMore()) {
         const int from = InternalRecordCount();
         if (match.isEmpty()) {
             FetchMore(std::max(m_pageSize, m_fetched));
         } else {
             QString target;
-            for (const PageSegment& seg : segmentsAfter(m_hasLastPos ? &m_lastPos : nullptr)) {
+            for (const PageSegment& seg : segments(m_hasLastPos ? &m_lastPos : nullptr)) {
                 auto q = m_conn->exec(segmentSql(seg, match, 1), m_params + seg.binds + binds);
                 if (q.next()) {
-                    for (size_t c = 0; c < row.size(); ++c)
-                        storeFetched(m_types[c], q.value(int(c)), &row[c]);
+                    const std::vector<QVariant> row = rowOf(q.query());
                     target = keyText(row.data());
                     break;
                 }
@@ -1468,7 +2006,7 @@ int TSqlDataSet::InternalFindKey(const std::vector<TField*>& keyFields, const QV
             if (target.isEmpty())
                 return -1;
             // Pages of growing size up to the row: few statements for a far row.
-            while (!m_seenKeys.contains(target) && CanFetchMore())
+            while (!m_slotOfKey.contains(target) && CanFetchMore())
                 if (FetchMore(std::max(m_pageSize, m_fetched)) == 0 && !CanFetchMore())
                     break;
         }

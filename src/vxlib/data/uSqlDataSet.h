@@ -46,6 +46,20 @@
 // - SetSort on a result not read to its end runs the statement again in the new order; a
 //   result read to its end is sorted in the client (ties by the key, as the database would).
 // - A paged dataset is read-only: a post could not keep its row's place among rows not read.
+//
+// A window (SetWindowRows, paged reading without a row limit): the dataset holds a run of at
+// most about that many rows of the result, so no list holds a large result in memory however
+// far the operator goes. Reading on lets go of the first rows held (and reading back, before
+// the first row held, of the last ones), as far as the cursor and the links' windows allow.
+// First and Last read the first or last page anew; a Locate or bookmark of a record not held,
+// and MoveToPosition, read the page at that record (the database names the first match in the
+// statement's order, or the record by its key, or by its position). Bookmarks name records by
+// their key, so row marks and a bookmark kept across such jumps stay valid. RowOffset (for a
+// scroll bar) counts the records before the first row held, once per jump.
+//
+// Reading order (SetReadingOrderFields): text columns holding Chinese names and titles are
+// ordered by ReadingOrderKey (TDbDialect::readingKey in SQL), as a librarian reads them, in the
+// statement's order, a page's keyset and the client's sort alike, on both engines.
 
 #include "uDataSet.h"
 #include "uDbEngine.h"
@@ -157,11 +171,27 @@ public:
     // another field adds it and asks again).
     void SetSumFields(const QStringList& fields);
     bool CanFetchMore() const override;
+    // A window of at most about `rows` rows (0: every row read is kept); paged reading only,
+    // and only without a row limit. Takes effect on the next Open.
+    void SetWindowRows(int rows) { m_windowRows = std::max(rows, 0); }
+    int WindowRows() const { return m_windowRows; }
+    bool CanFetchBack() const override;
+    int RowOffset() override;
+    void MoveToPosition(int position) override;
+    bool Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options = {}) override;
+    QVariant Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields) override;
+    void GotoBookmark(TBookmark bm) override;
+    bool BookmarkValid(TBookmark bm) const override;
+    // The result columns ordered as a reader reads them (see above); others order as their
+    // column does. Takes effect with the next order (Open, SetSort, Refresh).
+    void SetReadingOrderFields(const QStringList& fields) { m_readingFields = fields; }
+    const QStringList& ReadingOrderFields() const { return m_readingFields; }
     // The statements of a paged dataset's first page (one per part of the order, usually one)
     // and of its count, as Open and TotalCount run them with Params(): to look at their plans.
     QStringList FirstPageSQL();
     QString CountSQL() const;
     int TotalCount() override;
+    int KnownTotalCount() const override;
     QVariant TotalSum(const TField* field) override;
 
 protected:
@@ -177,6 +207,11 @@ protected:
     void InternalRefresh() override;
     void InternalFilterChanged() override;
     int InternalFetchMore(int count) override;
+    int InternalWindowRows() const override;
+    int InternalFetchBack(int count) override;
+    void InternalDropRows(bool front, int count) override;
+    bool InternalSeekFirst() override;
+    bool InternalSeekLast() override;
     int InternalFindKey(const std::vector<TField*>& keyFields, const QVariantList& keyValues,
                         TCompareOptions options) override;
 
@@ -221,14 +256,17 @@ private:
         TFieldType type;
         bool desc;
         bool nullable;        // false for the key's columns
+        bool reading = false; // ordered by the reading order (SetReadingOrderFields)
     };
-    // One part of "the rows after a position": a condition, its values, and the order of the
-    // rows in it from column orderFrom on (leadNonNull: that column holds no null there).
+    // One part of "the rows after (or before) a position": a condition, its values, and the
+    // order of the rows in it from column orderFrom on (leadNonNull: that column holds no null
+    // there; backward: in the reverse order, nearest first).
     struct PageSegment {
         QString where;
         QVariantList binds;
         int orderFrom;
         bool leadNonNull;
+        bool backward = false;
     };
     QString pagedSelect() const;
     // "Name DESC, ..." as (result column, descending) pairs; raises for a bad direction.
@@ -241,18 +279,49 @@ private:
     QString columnExpr(const PageColumn& c) const;
     QString columnParam(const PageColumn& c) const;
     QVariant columnBind(const PageColumn& c, const QVariant& v) const;
-    QString orderList(int from, bool leadNonNull) const;
-    std::vector<PageSegment> segmentsAfter(const std::vector<QVariant>* position) const;
+    QString orderList(int from, bool leadNonNull, bool backward = false) const;
+    // The parts of the rows after `position` (or, backward, before it, nearest first), all rows
+    // for none; inclusive: the row at the position itself too (forward only).
+    std::vector<PageSegment> segments(const std::vector<QVariant>* position, bool backward = false,
+                                      bool inclusive = false) const;
+    std::vector<PageSegment> segmentParts(const std::vector<QVariant>* position, bool backward, bool inclusive) const;
     QString segmentSql(const PageSegment& seg, const QString& extraWhere, int limit) const;
     void resetPages();
     int readPages(qint64 want);
     bool appendFetched(const QSqlQuery& q);
+    // A row read (width values) kept as the last held row; false for a row already held.
+    bool appendValues(std::vector<QVariant>&& row);
     QString keyText(const QVariant* row) const;
+    // The key's columns of the result (value indexes), from the open fields.
+    std::vector<int> keyValueIndexes() const;
+    // The values of a row in the order's columns (its position).
+    std::vector<QVariant> positionOf(const QVariant* row) const;
+    // Window reading.
+    bool windowed() const { return Paged() && m_windowRows > 0 && m_maxRows == 0; }
+    // Reads back at least `want` rows before `from` (the end for none), nearest first, and puts
+    // them before the rows held; returns how many.
+    int readBack(qint64 want, const std::vector<QVariant>* from);
+    // The held rows become a page at `row` (a result row, width values): the row, the page after
+    // it, and the page before it when too few rows follow. Returns the row's shown row.
+    int jumpToRow(std::vector<QVariant>&& row);
+    // The first row of the result (after `after`, or the whole result for none) meeting the
+    // search's condition and the search itself; false when none.
+    bool findInDatabase(const std::vector<TField*>& keyFields, const QVariantList& keyValues, TCompareOptions options,
+                        const std::vector<QVariant>* after, std::vector<QVariant>* row);
+    bool rowMatches(const QVariant* row, const std::vector<TField*>& keyFields, const QVariantList& keyValues,
+                    TCompareOptions options);
+    // The row of the result with these key values (m_pageKeyNames order); false when gone.
+    bool readRowByKey(const QVariantList& key, std::vector<QVariant>* row);
+    // Reads the current row of a query into width values.
+    std::vector<QVariant> rowOf(const QSqlQuery& q) const;
+    void compactStorage();
     void ensureTotals();
     QString totalsSql(const QStringList& columns, const QStringList& summed) const;
     QString searchCondition(const std::vector<TField*>& keyFields, const QVariantList& keyValues,
                             TCompareOptions options, QVariantList* binds) const;
     bool usableColumn(const TField* f) const;
+    // A text field of SetReadingOrderFields.
+    bool isReadingField(const TField* f) const;
 
     TDbConnection* m_conn = nullptr;
     QString m_sql;
@@ -293,7 +362,24 @@ private:
     std::vector<QVariant> m_lastPos;         // their values in the last row read from the database
     bool m_hasLastPos = false;
     bool m_more = false;                     // rows may remain unread
-    QSet<QString> m_seenKeys;                // keys read, so a row read twice is kept once
+    QHash<QString, int> m_slotOfKey;         // keys of the rows held -> storage row, so a row read twice is kept once
+    std::vector<int> m_keyIndexes;           // value indexes of the key's columns
+    // The window.
+    int m_windowRows = 0;
+    bool m_less = false;                     // rows may come before the first row held
+    int m_offset = 0;                        // records before the first row held; -1: not counted yet
+    bool m_lastInclusive = false;            // the next read on starts at m_lastPos itself
+    bool m_jumpAllowed = false;              // a Locate may move the window
+    QStringList m_readingFields;
+    // Bookmarks of a window: one number per key for as long as the dataset is open.
+    struct KeyOfBookmark {
+        QString text;
+        QVariantList values;
+    };
+    mutable std::vector<qint64> m_slotBookmark;   // storage row -> its bookmark, 0 while none
+    mutable QHash<QString, qint64> m_bookmarkOfKey;
+    mutable QHash<qint64, KeyOfBookmark> m_keyOfBookmark;
+    mutable qint64 m_nextBookmark = 1;
     QStringList m_sumFields;
     bool m_totalsValid = false;
     int m_totalCount = 0;

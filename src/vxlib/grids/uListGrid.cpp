@@ -2,11 +2,13 @@
 
 #include "uDataSetModel.h"
 #include "uTableFooter.h"
-#include "uVXForms.h"
+#include "uVXColors.h"
+#include "uVXDBGrid.h"
 
-#include <QHeaderView>
 #include <QKeyEvent>
-#include <QTableView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 int TListGrid::ColumnOfField(const QString& field) const
@@ -15,90 +17,6 @@ int TListGrid::ColumnOfField(const QString& field) const
         if (ColumnField(i).compare(field, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
-}
-
-class TTableListGrid::TKeyTap : public QObject {
-public:
-    explicit TKeyTap(TTableListGrid* grid) : m_grid(grid) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::KeyPress && m_grid->OnKeyDown)
-            return m_grid->OnKeyDown(static_cast<QKeyEvent*>(event));
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    TTableListGrid* m_grid;
-};
-
-TTableListGrid::TTableListGrid(TDataSource* source, QWidget* parent, const char* name)
-    : m_box(new QWidget(parent))
-    , m_view(NewReadOnlyTable(m_box, name))
-    , m_model(new TDataSetModel(source, m_view))
-    , m_keys(std::make_unique<TKeyTap>(this))
-{
-    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_view->setSortingEnabled(false);
-    m_view->horizontalHeader()->setSectionsClickable(true);
-    m_view->horizontalHeader()->setSortIndicatorShown(false);
-    m_layout = std::make_unique<TKeptColumnsLayout>(m_view, m_model);
-    m_model->bindSelectionModel(m_view->selectionModel());
-    m_footer = new TTableFooter(m_view, m_box);
-    auto* layout = new QVBoxLayout(m_box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_view, 1);
-    layout->addWidget(m_footer);
-
-    m_view->installEventFilter(m_keys.get());
-    QObject::connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, m_view, [this](int section) {
-        const QString field = m_model->headerData(section, Qt::Horizontal, TDataSetModel::FieldNameRole).toString();
-        const int index = ColumnOfField(field);
-        if (index >= 0 && OnTitleClick)
-            OnTitleClick(index);
-    });
-    QObject::connect(m_view, &QTableView::doubleClicked, m_view, [this] {
-        if (OnDblClick)
-            OnDblClick();
-    });
-}
-
-TTableListGrid::~TTableListGrid()
-{
-    if (m_view)
-        m_view->removeEventFilter(m_keys.get());
-    // The view lets go of the rows before the dataset goes.
-    m_layout.reset();
-    m_model->setDataSource(nullptr);
-}
-
-QWidget* TTableListGrid::Widget() const { return m_box; }
-QWidget* TTableListGrid::FocusWidget() const { return m_view; }
-
-void TTableListGrid::ClearColumns() { m_layout->ClearColumns(); }
-bool TTableListGrid::AddColumn(const QString& fieldName) { return m_layout->AddColumn(fieldName); }
-int TTableListGrid::ColumnCount() const { return m_layout->ColumnCount(); }
-QString TTableListGrid::ColumnField(int index) const { return m_layout->ColumnField(index); }
-int TTableListGrid::ColumnWidth(int index) const { return m_layout->ColumnWidth(index); }
-void TTableListGrid::SetColumnWidth(int index, int width) { m_layout->SetColumnWidth(index, width); }
-
-void TTableListGrid::SetColumnTitle(int index, const QString& caption, Qt::Alignment alignment)
-{
-    m_layout->SetColumnTitle(index, caption, alignment);
-}
-
-QString TTableListGrid::ColumnTitle(int index) const { return m_layout->ColumnTitle(index); }
-
-void TTableListGrid::SetColumnTitleText(int index, const QString& caption)
-{
-    m_layout->SetColumnTitle(index, caption, m_layout->ColumnTitleAlignment(index));
-}
-
-QList<TListColumn> TTableListGrid::VisibleColumns() const
-{
-    return ShownColumns(*m_layout, *m_model);
 }
 
 QList<TListColumn> ShownColumns(const TKeptColumnsLayout& layout, const TDataSetModel& model)
@@ -120,8 +38,284 @@ QList<TListColumn> ShownColumns(const TKeptColumnsLayout& layout, const TDataSet
     return out;
 }
 
-void TTableListGrid::SetFooterText(const QString& field, const QString& text) { m_footer->SetFooterText(field, text); }
-void TTableListGrid::SetFooterSum(const QString& field) { m_footer->SetFooterSum(field); }
-void TTableListGrid::SetFooterCount(const QString& field) { m_footer->SetFooterCount(field); }
-QStringList TTableListGrid::FooterSumFields() const { return m_footer->SumFields(); }
-QString TTableListGrid::FooterText(const QString& field) const { return m_footer->FieldText(field); }
+// ---- The footer -----------------------------------------------------------------------------
+
+// The footer's figures change with the rows (not with the cursor or rows read on).
+class TGridFooter::TLink : public TDataLink {
+public:
+    explicit TLink(TGridFooter* footer) : m_footer(footer) {}
+
+protected:
+    void ActiveChanged() override { m_footer->Invalidate(); }
+    void DataSetChanged() override { m_footer->Invalidate(); }
+    void DataSetScrolled(int) override {}
+    void RecordChanged(TField*) override {}
+    void RowsFetched(int, int) override {}
+    void LayoutChanged() override { m_footer->Invalidate(); }
+
+private:
+    TGridFooter* m_footer;
+};
+
+TGridFooter::TGridFooter(TVXCustomDBGrid* grid, QWidget* parent)
+    : QWidget(parent)
+    , m_grid(grid)
+    , m_link(std::make_unique<TLink>(this))
+{
+    setObjectName(QStringLiteral("Footer"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_link->SetDataSource(grid->DataSource());
+    // The columns move as the grid repaints (scrolled, sized, moved, shown or hidden).
+    grid->viewport()->installEventFilter(this);
+    hide();
+}
+
+TGridFooter::~TGridFooter()
+{
+    if (m_grid)
+        m_grid->viewport()->removeEventFilter(this);
+    m_link->SetDataSource(nullptr);
+}
+
+void TGridFooter::SetFooterText(const QString& field, const QString& text)
+{
+    m_items.insert(field.toLower(), {fkText, text});
+    itemsChanged();
+}
+
+void TGridFooter::SetFooterSum(const QString& field)
+{
+    m_items.insert(field.toLower(), {fkSum, {}});
+    itemsChanged();
+}
+
+void TGridFooter::SetFooterCount(const QString& field)
+{
+    m_items.insert(field.toLower(), {fkCount, {}});
+    itemsChanged();
+}
+
+void TGridFooter::itemsChanged()
+{
+    setVisible(!m_items.isEmpty());
+    Invalidate();
+}
+
+QStringList TGridFooter::SumFields() const
+{
+    QStringList out;
+    for (auto it = m_items.constBegin(); it != m_items.constEnd(); ++it)
+        if (it->kind == fkSum)
+            out << it.key();
+    return out;
+}
+
+void TGridFooter::Invalidate()
+{
+    m_figures.clear();
+    update();
+}
+
+QString TGridFooter::FieldText(const QString& field) const
+{
+    const QString key = field.toLower();
+    const auto item = m_items.constFind(key);
+    if (item == m_items.constEnd())
+        return {};
+    if (item->kind == fkText)
+        return item->text;
+    if (const auto known = m_figures.constFind(key); known != m_figures.constEnd())
+        return *known;
+    TDataSet* ds = m_grid ? m_grid->HostDataSet() : nullptr;
+    QString text;
+    if (!ds || !ds->Active()) {
+        text = item->kind == fkCount ? QStringLiteral("0") : QString();
+    } else if (item->kind == fkCount) {
+        text = QString::number(ds->TotalCount());
+    } else {
+        const TField* f = ds->FindField(field);
+        text = f ? FooterTotalText(ds->TotalSum(f), f) : QString();
+    }
+    m_figures.insert(key, text);
+    return text;
+}
+
+QSize TGridFooter::sizeHint() const
+{
+    return {100, fontMetrics().height() + 8};
+}
+
+bool TGridFooter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Paint && isVisible())
+        update();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TGridFooter::paintEvent(QPaintEvent*)
+{
+    if (!m_grid)
+        return;
+    QPainter p(this);
+    QWidget* viewport = m_grid->viewport();
+    // The columns stand where the grid's viewport shows them.
+    const int left = viewport->mapTo(window(), QPoint(0, 0)).x() - mapTo(window(), QPoint(0, 0)).x();
+    p.setClipRect(QRect(left, 0, viewport->width(), height()));
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawLine(left, 0, left + viewport->width(), 0);
+    const int titleRow = 0;
+    for (int i = 0; i < m_grid->DataColCount(); ++i) {
+        const QRect title = m_grid->CellRect(i + m_grid->IndicatorOffset(), titleRow);
+        if (title.isEmpty())
+            continue;
+        const QRect cell(left + title.left(), 0, title.width() + 1, height());
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawLine(cell.topRight(), cell.bottomRight());
+        TVXColumn* column = m_grid->DataColumn(i);
+        const QString field = column ? column->FieldName() : QString();
+        const QString text = field.isEmpty() ? QString() : FieldText(field);
+        if (text.isEmpty())
+            continue;
+        const bool figure = m_items.value(field.toLower()).kind != fkText;
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(cell.adjusted(3, 0, -3, 0),
+                   int(figure ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter) | Qt::TextSingleLine, text);
+    }
+}
+
+// ---- The list grid --------------------------------------------------------------------------
+
+// The grid's keys go to the window first; a double click on a row (not on a title) edits it.
+class TDBListGrid::TTap : public QObject {
+public:
+    explicit TTap(TDBListGrid* list) : m_list(list) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        TVXDBGrid* grid = m_list->m_grid;
+        if (watched == grid && event->type() == QEvent::KeyPress && m_list->OnKeyDown)
+            return m_list->OnKeyDown(static_cast<QKeyEvent*>(event));
+        if (watched == grid->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+            const auto* e = static_cast<QMouseEvent*>(event);
+            const QPoint at = e->position().toPoint();
+            const TGridCoord cell = grid->MouseCoord(at.x(), at.y());
+            if (e->button() == Qt::LeftButton && cell.Y >= grid->TitleOffset() && m_list->OnDblClick) {
+                m_list->OnDblClick();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TDBListGrid* m_list;
+};
+
+TDBListGrid::TDBListGrid(TDataSource* source, QWidget* parent, const char* name)
+    : m_box(new QWidget(parent))
+    , m_grid(new TVXDBGrid(m_box))
+    , m_tap(std::make_unique<TTap>(this))
+{
+    m_grid->setObjectName(QString::fromLatin1(name));
+    // Read-only, without the indicator; marked rows light grey; lines navy; rows 20 high.
+    m_grid->SetReadOnly(true);
+    m_grid->SetDBOptions(dgTitles | dgColumnResize | dgColLines | dgRowLines | dgTabs | dgAlwaysShowSelection |
+                         dgConfirmDelete | dgCancelOnExit | dgSelectedBar);
+    m_grid->SetLineColor(clNavy);
+    m_grid->SetDefaultRowHeight(20);
+    m_grid->SetDataSource(source);
+    m_grid->OnTitleClick = [this](TVXColumn* column) {
+        const int index = column ? m_grid->Columns().IndexOf(column) : -1;
+        if (index >= 0 && OnTitleClick)
+            OnTitleClick(index);
+    };
+    m_footer = new TGridFooter(m_grid, m_box);
+    auto* layout = new QVBoxLayout(m_box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_grid, 1);
+    layout->addWidget(m_footer);
+    m_grid->installEventFilter(m_tap.get());
+    m_grid->viewport()->installEventFilter(m_tap.get());
+}
+
+TDBListGrid::~TDBListGrid()
+{
+    m_grid->removeEventFilter(m_tap.get());
+    m_grid->viewport()->removeEventFilter(m_tap.get());
+    // The grid lets go of the rows before the dataset goes.
+    m_grid->SetDataSource(nullptr);
+}
+
+QWidget* TDBListGrid::Widget() const { return m_box; }
+QWidget* TDBListGrid::FocusWidget() const { return m_grid; }
+
+void TDBListGrid::ClearColumns()
+{
+    m_grid->ClearColumns();
+    m_layoutNames.clear();
+}
+
+bool TDBListGrid::AddColumn(const QString& fieldName)
+{
+    if (!m_grid->AddColumn(fieldName))
+        return false;
+    m_layoutNames.insert(m_grid->Columns().Items(m_grid->ColumnCount() - 1), fieldName);
+    return true;
+}
+
+QString TDBListGrid::layoutName(const TVXColumn* column) const
+{
+    const QString name = m_layoutNames.value(column);
+    return name.compare(column->FieldName(), Qt::CaseInsensitive) == 0 ? name : column->FieldName();
+}
+int TDBListGrid::ColumnCount() const
+{
+    // Only the layout's columns: without them the grid keeps a default column of its own.
+    return m_grid->Columns().State() == TVXDBGridColumnsState::Customized ? m_grid->ColumnCount() : 0;
+}
+QString TDBListGrid::ColumnField(int index) const { return layoutName(m_grid->Columns().Items(index)); }
+
+int TDBListGrid::ColumnWidth(int index) const
+{
+    // A column hidden by the column settings keeps its width for the layout.
+    const TVXColumn* c = m_grid->Columns().Items(index);
+    const int w = c->Width();
+    return w >= 0 ? w : c->StoredWidth();
+}
+
+void TDBListGrid::SetColumnWidth(int index, int width) { m_grid->SetColumnWidth(index, width); }
+
+void TDBListGrid::SetColumnTitle(int index, const QString& caption, Qt::Alignment alignment)
+{
+    m_grid->SetColumnTitle(index, caption, alignment);
+}
+
+QString TDBListGrid::ColumnTitle(int index) const
+{
+    return m_grid->Columns().Items(index)->Title()->Caption();
+}
+
+void TDBListGrid::SetColumnTitleText(int index, const QString& caption)
+{
+    m_grid->Columns().Items(index)->Title()->SetCaption(caption);
+}
+
+QList<TListColumn> TDBListGrid::VisibleColumns() const
+{
+    QList<TListColumn> out;
+    for (int i = 0; i < m_grid->DataColCount(); ++i) {
+        TVXColumn* c = m_grid->DataColumn(i);
+        if (!c || !c->Field())
+            continue;
+        out.append({layoutName(c), c->Title()->Caption(), c->Width(), c->Alignment()});
+    }
+    return out;
+}
+
+void TDBListGrid::SetFooterText(const QString& field, const QString& text) { m_footer->SetFooterText(field, text); }
+void TDBListGrid::SetFooterSum(const QString& field) { m_footer->SetFooterSum(field); }
+void TDBListGrid::SetFooterCount(const QString& field) { m_footer->SetFooterCount(field); }
+QStringList TDBListGrid::FooterSumFields() const { return m_footer->SumFields(); }
+QString TDBListGrid::FooterText(const QString& field) const { return m_footer->FieldText(field); }

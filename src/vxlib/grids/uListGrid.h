@@ -2,26 +2,29 @@
 
 // The grid of a list window as the window sees it: the layout's columns (TLayoutGrid), their
 // title texts, a footer row, and the title click, double click and keys of the grid. A list
-// window and its descendants reach their grid only through this, so another grid can take the
-// place of the table view without changing them. The current row is the dataset's cursor.
+// window and its descendants reach their grid only through this. The current row is the
+// dataset's cursor.
 //
 // Column indexes are those of TLayoutGrid: the layout's columns in display order.
 
 #include "uLayoutGrid.h"
 
+#include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
 
 class QKeyEvent;
-class QTableView;
-class QWidget;
 class TDataSetModel;
 class TDataSource;
-class TTableFooter;
+class TVXColumn;
+class TVXCustomDBGrid;
+class TVXDBGrid;
 
 // One shown column as an export sees it.
 struct TListColumn {
@@ -59,27 +62,68 @@ public:
     virtual QStringList FooterSumFields() const = 0;
     virtual QString FooterText(const QString& field) const = 0;
 
-    // The operator's actions on the grid, handled by the window.
+    // The operator's actions on the grid, handled by the window: a click on a column's title, a
+    // double click on a row, a key (true when it was used).
     std::function<void(int index)> OnTitleClick;
     std::function<void()> OnDblClick;
-    // True when the key was used.
     std::function<bool(QKeyEvent* event)> OnKeyDown;
 };
 
-// The list grid on a read-only QTableView over a dataset model, its columns kept across
-// reopens of the dataset (TKeptColumnsLayout), a footer row under it.
-class TTableListGrid : public TListGrid {
+// A footer row under the data-aware grid, lined up with its columns as the operator scrolls and
+// sizes them: under a field's column a text, the field's sum or the number of records, all of
+// the grid's dataset (TDataSet::TotalCount and TotalSum: every record, read or not). It shows
+// only while it has something to show.
+class TGridFooter : public QWidget {
+    Q_OBJECT
 public:
-    TTableListGrid(TDataSource* source, QWidget* parent, const char* name);
-    ~TTableListGrid() override;
-    TTableListGrid(const TTableListGrid&) = delete;
-    TTableListGrid& operator=(const TTableListGrid&) = delete;
+    explicit TGridFooter(TVXCustomDBGrid* grid, QWidget* parent = nullptr);
+    ~TGridFooter() override;
+
+    void SetFooterText(const QString& field, const QString& text);
+    void SetFooterSum(const QString& field);
+    void SetFooterCount(const QString& field);
+    QStringList SumFields() const;
+    // What the footer shows under a field ("" for nothing).
+    QString FieldText(const QString& field) const;
+    // Forgets the figures (the rows changed).
+    void Invalidate();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    enum TKind { fkText, fkSum, fkCount };
+    struct Item {
+        TKind kind = fkText;
+        QString text;
+    };
+    class TLink;
+    void itemsChanged();
+
+    QPointer<TVXCustomDBGrid> m_grid;
+    QHash<QString, Item> m_items;                // by field name in lower case
+    mutable QHash<QString, QString> m_figures;   // by field name in lower case, while the rows stay
+    std::unique_ptr<TLink> m_link;
+};
+
+// The list grid on the library's data-aware grid (TVXDBGrid): read-only, titles sized and moved
+// by the operator, its title menu (the grid tools), find box (Ctrl+F) and row marks (numpad +,
+// Ctrl+Enter; marked rows shown in light grey), with a footer row under it.
+class TDBListGrid : public TListGrid {
+public:
+    TDBListGrid(TDataSource* source, QWidget* parent, const char* name);
+    ~TDBListGrid() override;
+    TDBListGrid(const TDBListGrid&) = delete;
+    TDBListGrid& operator=(const TDBListGrid&) = delete;
 
     QWidget* Widget() const override;
     QWidget* FocusWidget() const override;
-    QTableView* View() const { return m_view; }
-    TDataSetModel* Model() const { return m_model; }
-    TTableFooter* Footer() const { return m_footer; }
+    TVXDBGrid* Grid() const { return m_grid; }
+    TGridFooter* Footer() const { return m_footer; }
 
     void ClearColumns() override;
     bool AddColumn(const QString& fieldName) override;
@@ -99,11 +143,13 @@ public:
     QString FooterText(const QString& field) const override;
 
 private:
-    class TKeyTap;
+    class TTap;
+    // The field a column was added for, spelled as the layout spells it (a column takes its
+    // field's name as the engine gives it once bound).
+    QString layoutName(const TVXColumn* column) const;
+    QHash<const TVXColumn*, QString> m_layoutNames;
     QWidget* m_box;
-    QTableView* m_view;
-    TDataSetModel* m_model;
-    TTableFooter* m_footer;
-    std::unique_ptr<TKeptColumnsLayout> m_layout;
-    std::unique_ptr<TKeyTap> m_keys;
+    TVXDBGrid* m_grid;
+    TGridFooter* m_footer;
+    std::unique_ptr<TTap> m_tap;
 };

@@ -129,23 +129,11 @@ Qt::Alignment TTableFooter::ColumnAlignment(int column) const
 QString TTableFooter::computeSum(int column) const
 {
     const QAbstractItemModel* model = m_view->model();
-    TMoney money;
-    qint64 whole = 0;
-    double real = 0;
-    bool hasMoney = false;
-    bool hasReal = false;
+    TFooterSum sum;
     // A dataset with rows not read yet gives the sum of them all; otherwise the rows are added.
     const QVariant total = model->headerData(column, Qt::Horizontal, TDataSetModel::TotalSumRole);
     const int rows = total.isValid() ? 0 : model->rowCount();
-    if (total.metaType() == QMetaType::fromType<TMoney>()) {
-        money = total.value<TMoney>();
-        hasMoney = true;
-    } else if (total.typeId() == QMetaType::Double) {
-        real = total.toDouble();
-        hasReal = true;
-    } else if (total.isValid()) {
-        whole = total.toLongLong();
-    }
+    sum.AddTotal(total);
     for (int r = 0; r < rows; ++r) {
         const QModelIndex index = model->index(r, column);
         QVariant v = index.data(TDataSetModel::FieldValueRole);
@@ -160,28 +148,53 @@ QString TTableFooter::computeSum(int column) const
         case QMetaType::ULongLong:
         case QMetaType::Short:
         case QMetaType::UShort:
-            whole += v.toLongLong();
+            sum.whole += v.toLongLong();
             break;
         case QMetaType::Double:
         case QMetaType::Float:
-            real += v.toDouble();
-            hasReal = true;
+            sum.real += v.toDouble();
+            sum.hasReal = true;
             break;
         default:
             if (v.metaType() == QMetaType::fromType<TMoney>()) {
-                money += v.value<TMoney>();
-                hasMoney = true;
+                sum.money += v.value<TMoney>();
+                sum.hasMoney = true;
             } else if (TMoney m; TMoney::parse(v.toString().trimmed(), &m)) {
-                money += m;
-                hasMoney = true;
+                sum.money += m;
+                sum.hasMoney = true;
             }
             break;
         }
     }
+    return sum.Text(fieldAt(column));
+}
+
+void TFooterSum::AddTotal(const QVariant& total)
+{
+    if (total.metaType() == QMetaType::fromType<TMoney>()) {
+        money += total.value<TMoney>();
+        hasMoney = true;
+    } else if (total.typeId() == QMetaType::Double) {
+        real += total.toDouble();
+        hasReal = true;
+    } else if (total.isValid()) {
+        whole += total.toLongLong();
+    }
+}
+
+QString FooterTotalText(const QVariant& total, const TField* field)
+{
+    TFooterSum sum;
+    sum.AddTotal(total);
+    return sum.Text(field);
+}
+
+QString TFooterSum::Text(const TField* field) const
+{
     // The field's type decides how the sum shows (an empty money column shows 0.00); without a
     // dataset field the values do.
     enum { Whole, Money, Real } kind = hasReal ? Real : hasMoney ? Money : Whole;
-    if (const TField* field = fieldAt(column)) {
+    if (field) {
         if (field->DataType() == ftCurrency || field->DataType() == ftBCD || field->DataType() == ftFMTBcd)
             kind = hasReal ? Real : Money;
         else if (field->DataType() == ftFloat)

@@ -13,13 +13,34 @@
 // a time, the sums and the count are those of every row (TDataSetModel's TotalSumRole and
 // TotalCountRole), read or not.
 
+#include "uMoney.h"
+
 #include <QHash>
 #include <QPointer>
+#include <QVariant>
 #include <QWidget>
 
 class QAbstractItemModel;
 class QTableView;
 class TField;
+
+// A footer's sum being added up: money, whole numbers and other numbers apart.
+struct TFooterSum {
+    TMoney money;
+    qint64 whole = 0;
+    double real = 0;
+    bool hasMoney = false;
+    bool hasReal = false;
+    // Adds a total a dataset gives (TDataSet::TotalSum: TMoney, double or a whole number;
+    // nothing for null).
+    void AddTotal(const QVariant& total);
+    // The sum as it shows in a field's column: as the field's type (or, without a field, the
+    // values) asks: money with two decimals, whole numbers whole, other numbers with two
+    // decimals unless the sum is whole.
+    QString Text(const TField* field) const;
+};
+// The text of a total a dataset gives, in a field's column.
+QString FooterTotalText(const QVariant& total, const TField* field);
 
 class TTableFooter : public QWidget {
     Q_OBJECT

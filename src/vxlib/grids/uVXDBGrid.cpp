@@ -168,8 +168,10 @@ bool TVXColumn::fieldAlive() const
     TDataSet* ds = grid ? grid->HostDataSet() : nullptr;
     if (!ds)
         return false;
+    // A field freed with its data set may leave its address to a new field of another name.
     const auto& list = ds->FieldList();
-    return std::find(list.begin(), list.end(), m_field) != list.end();
+    return std::find(list.begin(), list.end(), m_field) != list.end() &&
+           (m_fieldName.isEmpty() || m_field->FieldName().compare(m_fieldName, Qt::CaseInsensitive) == 0);
 }
 
 TField* TVXColumn::Field()
@@ -715,20 +717,51 @@ void TBookmarkList::changed()
 
 void TBookmarkList::Clear()
 {
-    if (m_list.empty())
+    if (m_list.empty() && !m_all)
         return;
     m_list.clear();
+    m_all = false;
     changed();
+}
+
+void TBookmarkList::SelectAllRecords()
+{
+    m_list.clear();
+    m_all = true;
+    changed();
+}
+
+int TBookmarkList::Count() const
+{
+    if (!m_all)
+        return int(m_list.size());
+    TDataSet* ds = m_grid ? m_grid->HostDataSet() : nullptr;
+    return ds && ds->Active() ? std::max(0, ds->TotalCount() - int(m_list.size())) : 0;
+}
+
+bool TBookmarkList::Marked(TBookmark bookmark) const
+{
+    if (bookmark == NullBookmark)
+        return false;
+    int index = 0;
+    return Find(bookmark, index) != m_all;
 }
 
 void TBookmarkList::Delete()
 {
     TDataSet* ds = m_grid->HostDataSet();
-    if (!ds || m_list.empty())
+    if (!ds || !Any())
         return;
     // Each mark names its record by bookmark, whatever the order the data set shows now; a
     // record already gone is skipped.
-    const std::vector<TBookmark> marks = m_list;
+    std::vector<TBookmark> marks = m_list;
+    if (m_all) {
+        marks.clear();
+        ds->FetchAll();
+        for (int row = 0; row < ds->RowCount(); ++row)
+            if (const TBookmark bm = ds->RowBookmark(row); Marked(bm))
+                marks.push_back(bm);
+    }
     Clear();
     ds->DisableControls();
     try {
@@ -795,11 +828,7 @@ bool TBookmarkList::Find(TBookmark bookmark, int& index) const
 
 bool TBookmarkList::CurrentRowSelected() const
 {
-    const TBookmark bm = CurrentRow();
-    if (bm == NullBookmark)
-        return false;
-    int index = 0;
-    return Find(bm, index);
+    return Marked(CurrentRow());
 }
 
 void TBookmarkList::SetCurrentRowSelected(bool value)
@@ -810,6 +839,7 @@ void TBookmarkList::SetCurrentRowSelected(bool value)
 void TBookmarkList::Assign(std::vector<TBookmark> bookmarks)
 {
     m_list = std::move(bookmarks);
+    m_all = false;
     changed();
 }
 
@@ -840,9 +870,10 @@ void TBookmarkList::SetRowSelected(TBookmark bm, bool value)
         return;
     int index = 0;
     const bool found = Find(bm, index);
-    if (found == value)
+    // With every record marked the list holds the unmarked ones.
+    if (found == (value != m_all))
         return;
-    if (value)
+    if (!found)
         m_list.insert(m_list.begin() + index, bm);
     else
         m_list.erase(m_list.begin() + index);

@@ -154,6 +154,8 @@ public:
     TVXColumnTitle* Title() const { return m_title.get(); }
     // Width in pixels; -1 while the column is not showing.
     int Width() const;
+    // The width set for the column, also while it is not showing; 0 when none was set.
+    int StoredWidth() const { return m_width.value_or(0); }
     virtual void SetWidth(int value);
     // False also when a parent column is hidden.
     bool Visible() const;
@@ -169,6 +171,8 @@ public:
 
     // The bound field, looked up by name (without regard to case) on first need.
     TField* Field();
+    // Lets go of the bound field (the data set's fields are made anew); it is looked up again.
+    void ReleaseField() { m_field = nullptr; }
     virtual void SetField(TField* value);
     // Made by a form, a program or Add (true), or a default column of the grid's layout.
     bool IsStored() const { return m_stored; }
@@ -284,6 +288,10 @@ private:
 };
 
 // The bookmarks of the marked rows of one grid, in the data set's bookmark order.
+//
+// Every record can be marked without reading it (SelectAllRecords, for a data set that reads its
+// records a page at a time): the list then holds the records unmarked since, and every other
+// record of the data set, read or not, counts as marked.
 class TBookmarkList {
 public:
     explicit TBookmarkList(TVXColumnsHost* grid);
@@ -291,8 +299,18 @@ public:
     void Clear();
     // Deletes every marked record, the last first.
     void Delete();
-    int Count() const { return int(m_list.size()); }
+    // The number of marked records (with every record marked, of the data set's TotalCount).
+    int Count() const;
+    // Some record is marked.
+    bool Any() const { return m_all || !m_list.empty(); }
+    // The bookmarks of the marks (with every record marked: of the records unmarked since).
+    int ListCount() const { return int(m_list.size()); }
     TBookmark Items(int index) const { return m_list.at(size_t(index)); }
+    // Every record is marked, read or not, except those in the list.
+    bool AllRecords() const { return m_all; }
+    void SelectAllRecords();
+    // The record of a bookmark is marked.
+    bool Marked(TBookmark bookmark) const;
     // The bookmark of the data set's current record; raises on an inactive list.
     TBookmark CurrentRow() const;
     bool CurrentRowSelected() const;
@@ -314,6 +332,7 @@ private:
 
     TVXColumnsHost* m_grid;
     std::vector<TBookmark> m_list;
+    bool m_all = false;
     bool m_linkActive = false;
     // The last search and its answer.
     mutable bool m_cacheValid = false;
@@ -539,7 +558,9 @@ public:
 };
 
 // A list shown as a frameless top-level window under an editor; it never takes the focus, the
-// editor passes it the keys. Typed characters select the first entry that starts with them.
+// editor passes it the keys. Typed characters select the first entry that starts with them. It
+// belongs to the editor's window while it is shown (ShowFor), so that a modal dialog holding the
+// grid lets the mouse reach it.
 class TPopupListbox : public QListWidget {
     Q_OBJECT
 public:
@@ -549,6 +570,8 @@ public:
     QString SearchText() const { return m_searchText; }
     // A typed character: extends or restarts the search.
     void TypeChar(QChar ch);
+    // Shows the list at a point of the screen as a window of `owner`'s window.
+    void ShowFor(QWidget* owner, const QPoint& globalPos);
     std::function<void(QMouseEvent*)> OnMouseRelease;
 
 protected:
@@ -636,9 +659,10 @@ private:
 
     TDataCellEditHost* m_host;
     TEditStyle m_editStyle = TEditStyle::Simple;
-    TPopupListbox* m_pickList = nullptr;
-    TPopupListbox* m_dataList = nullptr;
-    TPopupListbox* m_activeList = nullptr;
+    // Windows of their own, which the editor's window may free first.
+    QPointer<TPopupListbox> m_pickList;
+    QPointer<TPopupListbox> m_dataList;
+    QPointer<TPopupListbox> m_activeList;
     QVariantList m_lookupKeys;
     int m_buttonWidth = 17;
     bool m_listVisible = false;

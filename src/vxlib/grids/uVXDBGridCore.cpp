@@ -469,6 +469,10 @@ void TVXCustomDBGrid::internalLayout()
     m_dataLink->ClearMapping();
     if (m_dataLink->Active())
         DefineFieldMap();
+    // Customised columns bind their fields again on demand.
+    if (m_columns->State() == TVXDBGridColumnsState::Customized)
+        for (TVXColumn* c : *m_columns)
+            c->ReleaseField();
 
     if (m_columns->State() == TVXDBGridColumnsState::Default) {
         for (int i = m_columns->Count() - 1; i >= 0; --i) {
@@ -632,13 +636,20 @@ void TVXCustomDBGrid::updateScrollBar()
         return;
     }
     const int page = m_dataLink->BufferCount();
-    if (ds->RowCount() <= page && !ds->CanFetchMore()) {
+    // A data set that holds only some of its records counts them all, and places the cursor
+    // among them all.
+    const bool partial = ds->CanFetchMore() || ds->CanFetchBack();
+    if (ds->RowCount() <= page && !partial) {
         if (bar->maximum() != 0)
             bar->setRange(0, 0);
         return;
     }
-    const int max = ds->RowCount() + page - 1;
-    const int pos = ds->State() == dsInsert ? bar->value() : std::max(1, ds->RecNo());
+    // The count is not asked for here (it may take a while): until it is known, the records read
+    // so far and those before them.
+    const int offset = ds->CanFetchBack() ? ds->RowOffset() : 0;
+    const int records = std::max(partial ? ds->KnownTotalCount() : -1, offset + ds->RowCount());
+    const int max = records + page - 1;
+    const int pos = ds->State() == dsInsert ? bar->value() : std::max(1, offset + ds->RecNo());
     if (bar->minimum() != 1 || bar->maximum() != max)
         bar->setRange(1, max);
     if (bar->pageStep() != page)
@@ -689,14 +700,17 @@ void TVXCustomDBGrid::ScrollBarAction(Qt::Orientation orientation, int action, i
         case QAbstractSlider::SliderPageStepAdd: ds->MoveBy(page); break;
         case QAbstractSlider::SliderToMinimum: ds->First(); break;
         case QAbstractSlider::SliderToMaximum: ds->Last(); break;
-        default:
+        default: {
+            const bool partial = ds->CanFetchMore() || ds->CanFetchBack();
+            const int known = partial ? ds->KnownTotalCount() : ds->RecordCount();
             if (position <= 1)
                 ds->First();
-            else if (position > ds->RecordCount())
+            else if (known >= 0 && position >= known)
                 ds->Last();
             else
-                ds->SetRecNo(position);
+                ds->MoveToPosition(position);
             break;
+        }
         }
     });
     updateScrollBar();
@@ -945,11 +959,9 @@ void TVXCustomDBGrid::SetColumnTitle(int index, const QString& caption, Qt::Alig
 
 bool TVXCustomDBGrid::rowMarked(int dataRow) const
 {
-    if (m_bookmarks->Count() == 0 || !m_dataLink->Active())
+    if (!m_bookmarks->Any() || !m_dataLink->Active())
         return false;
-    const TBookmark bm = HostDataSet()->RowBookmark(m_dataLink->FirstRow() + dataRow);
-    int index = 0;
-    return bm != NullBookmark && m_bookmarks->Find(bm, index);
+    return m_bookmarks->Marked(HostDataSet()->RowBookmark(m_dataLink->FirstRow() + dataRow));
 }
 
 bool TVXCustomDBGrid::HighlightCell(int dataCol, int dataRow, const QString& text, TSWGridDrawState state)

@@ -79,6 +79,18 @@ void TPopupListbox::TypeChar(QChar ch)
     }
 }
 
+void TPopupListbox::ShowFor(QWidget* owner, const QPoint& globalPos)
+{
+    // A window without a parent is blocked by a modal dialog: the mouse would not reach it.
+    QWidget* window = owner ? owner->window() : nullptr;
+    if (window && parentWidget() != window) {
+        const Qt::WindowFlags flags = windowFlags();
+        setParent(window, flags);
+    }
+    move(globalPos);
+    show();
+}
+
 void TPopupListbox::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
@@ -119,14 +131,15 @@ void TDataCellEdit::SetEditStyle(TEditStyle style)
     if (m_listVisible && style != m_editStyle)
         CloseUp(false);
     m_editStyle = style;
-    auto makeList = [this](TPopupListbox*& list) {
+    auto makeList = [this](QPointer<TPopupListbox>& list) {
         if (!list) {
             list = CreateList();
             list->setFont(font());
             list->hide();
-            list->OnMouseRelease = [this, list](QMouseEvent* e) {
+            TPopupListbox* made = list;
+            made->OnMouseRelease = [this, made](QMouseEvent* e) {
                 if (e->button() == Qt::LeftButton)
-                    CloseUp(list->rect().contains(e->position().toPoint()));
+                    CloseUp(made->rect().contains(e->position().toPoint()));
             };
         }
         return list;
@@ -269,8 +282,7 @@ void TDataCellEdit::DropDown()
     QPoint at = mapToGlobal(QPoint(0, height()));
     if (const QScreen* s = screen(); s && at.y() + list->height() > s->geometry().bottom())
         at = mapToGlobal(QPoint(0, -list->height()));
-    list->move(at);
-    list->show();
+    list->ShowFor(this, at);
     m_listVisible = true;
     update();
 }
@@ -797,9 +809,11 @@ void TVXCustomDBGrid::ShowFindEdit()
     if (!m_findEdit)
         m_findEdit = new TFindEdit(this, host);
     m_findEdit->setFont(m_titleFont);
+    // Just below the current column's title (the current cell without titles), so the caption
+    // being searched stays in sight.
     const QRect title = m_titleOffset > 0 ? CellRect(Col(), 0) : CellRect(Col(), Row());
     const int h = QFontMetrics(m_titleFont).height() + 6;
-    const QPoint at = viewport()->mapTo(host, QPoint(title.left(), title.bottom() + 1 - h));
+    const QPoint at = viewport()->mapTo(host, QPoint(title.left(), title.bottom() + 1));
     m_findEdit->setGeometry(at.x(), std::max(0, at.y()), std::max(20, title.width()), h);
     m_findStart = ds->GetBookmark();
     m_findEdit->clear();
@@ -871,22 +885,21 @@ void TVXCustomDBGrid::closeFindEdit()
 
 bool TVXCustomDBGrid::ExportToWord(const QString& header, const QString& footer, TVXCustomDBGrid* grid)
 {
-    const QString notInstalled = u"WORD没有正确安装！"_s;
-    auto fail = [&] {
-        MsgBox(notInstalled, QString(), TMsgIcon::Warning, mbOk, mbOk);
-        return false;
-    };
     const TVXTools& tools = VXTools();
-    if (!tools.WriteWordDocument)
-        return fail();
+    // No writer of Word documents in this program.
+    if (!tools.WriteWordDocument) {
+        MsgBox(u"WORD没有正确安装！"_s, QString(), TMsgIcon::Warning, mbOk, mbOk);
+        return false;
+    }
     if (m_wordFile.isEmpty()) {
         TFileRequest request(TFileKind::Export);
         request.caption = u"保存为 Word 文档"_s;
         request.filter = u"Word 文档 (*.rtf *.doc);;所有文件 (*)"_s;
         request.defaultSuffix = u"rtf"_s;
         m_wordFile = MsgSeam().saveFileName(request);
+        // The operator cancelled the file dialog: nothing more to do or say.
         if (m_wordFile.isEmpty())
-            return fail();
+            return false;
     }
     if (!grid)
         grid = this;
@@ -905,10 +918,17 @@ bool TVXCustomDBGrid::ExportToWord(const QString& header, const QString& footer,
     if (ds && ds->Active()) {
         ds->DisableControls();
         grid->setEnabled(false);
+        // The records are walked by the cursor (a data set that holds a window of its records
+        // reads them on as it goes), which comes back to its record afterwards.
+        const TBookmark keep = ds->GetBookmark();
+        const auto back = [&] {
+            if (keep != NullBookmark && ds->BookmarkValid(keep))
+                ds->GotoBookmark(keep);
+            grid->setEnabled(true);
+            ds->EnableControls();
+        };
         try {
-            ds->FetchAll();
-            for (int row = 0; row < ds->RecordCount(); ++row) {
-                TDisplayRowScope scope(ds, row);
+            for (ds->First(); !ds->Eof(); ds->Next()) {
                 QStringList cells;
                 for (TVXColumn* c : columns) {
                     TField* f = c->Field();
@@ -922,22 +942,26 @@ bool TVXCustomDBGrid::ExportToWord(const QString& header, const QString& footer,
                 doc.AddTableRow(cells);
             }
         } catch (...) {
-            grid->setEnabled(true);
-            ds->EnableControls();
+            try {
+                back();
+            } catch (...) {
+                grid->setEnabled(true);
+                ds->EnableControls();
+            }
             throw;
         }
-        grid->setEnabled(true);
-        ds->EnableControls();
+        back();
     }
     doc.AddParagraph(QString());
     if (!footer.isEmpty())
         doc.AddParagraph(footer);
     QString cause;
     if (!tools.WriteWordDocument(doc, m_wordFile, &cause)) {
-        if (cause.isEmpty())
-            return fail();
-        // The file could not be written: said as for every other file, with the cause.
-        MsgBox(u"生成文件:"_s + m_wordFile + u"出错！\n"_s + cause, u"错误"_s, TMsgIcon::Error, mbOk, mbOk);
+        // The file could not be written: said as for every other file, with the cause when known.
+        MsgBox(u"生成文件:"_s + m_wordFile + u"出错！"_s + (cause.isEmpty() ? QString() : u'\n' + cause), u"错误"_s,
+               TMsgIcon::Error, mbOk, mbOk);
+        // The next export asks for a file again instead of failing on this one for good.
+        m_wordFile.clear();
         return false;
     }
     m_wordDocument = doc;

@@ -46,8 +46,13 @@ void TVXCustomDBGrid::SelectAll()
     if (!m_dataLink->Active() || ds->IsEmpty())
         return;
     updateData();
+    // A data set that holds only some of its records marks them all without reading them.
+    if (ds->CanFetchMore() || ds->CanFetchBack()) {
+        m_bookmarks->SelectAllRecords();
+        viewport()->update();
+        return;
+    }
     // Every record from the first to the last, read by row: the cursor never leaves its record.
-    ds->FetchAll();
     std::vector<TBookmark> all;
     const int n = ds->RowCount();
     all.reserve(size_t(n));
@@ -65,7 +70,7 @@ void TVXCustomDBGrid::DeleteRecords()
         return;
     if (HasDBOption(dgConfirmDelete) && !ConfirmBox(u"询问"_s, u"您是否确定删除?"_s, 2))
         return;
-    if (m_bookmarks->Count() == 0)
+    if (!m_bookmarks->Any())
         ds->Delete();
     else
         m_bookmarks->Delete();

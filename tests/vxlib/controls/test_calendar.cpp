@@ -1,6 +1,7 @@
 #include "GuiScript.h"
 #include "uVXColors.h"
 #include "uVXDatePad.h"
+#include "LookShots.h"
 
 #include <QLineEdit>
 #include <QScreen>
@@ -73,7 +74,7 @@ TEST(Calendar, HeaderShowsTheLastCharacterOfEachWeekday)
     EXPECT_EQ(f.cal->TitleText(), u" 二月, 2021 "_s);
     f.cal->SetSelectStyle(ssOval);
     const QImage shot = f.cal->grab().toImage();
-    shot.save(u"/tmp/edits/calendar-default.png"_s);
+    SaveLook(shot, u"calendar-default.png"_s);
     EXPECT_EQ(shot.pixelColor(60, 2 * f.cal->RowHeight() + 2), clBtnShadow) << "the etched line under the header";
 }
 
@@ -150,7 +151,7 @@ TEST(Calendar, TitleButtonsAndTheTodayButton)
     EXPECT_EQ(f.cal->Date().AsDate(), QDate(2021, 3, 14));
     f.Click(f.cal->PrevButtonRect().center(), Qt::ControlModifier);
     EXPECT_EQ(f.cal->Date().AsDate(), QDate(2020, 3, 14));
-    f.form.grab().save(u"/tmp/edits/calendar.png"_s);
+    SaveLook(f.form, u"calendar.png"_s);
     f.Click(f.cal->TodayButtonRect().center());
     EXPECT_EQ(f.cal->Date().AsDate(), QDate(2021, 2, 10));
     EXPECT_EQ(f.accepted, 1);
@@ -204,7 +205,7 @@ TEST(DatePad, TodayButtonClosesThePadWithToday)
 {
     TPadFixture f;
     ASSERT_TRUE(f.pad->isVisible());
-    f.pad->grab().save(u"/tmp/edits/datepad.png"_s);
+    SaveLook(*f.pad, u"datepad.png"_s);
     QTest::mouseClick(f.pad, Qt::LeftButton, {}, f.pad->TodayButtonRect().center());
     EXPECT_EQ(f.pad->Date().AsDate(), QDate(2021, 2, 10));
     EXPECT_EQ(f.accepted, 1);
@@ -224,7 +225,7 @@ TEST(DatePad, YearSpinnerTakesTheYearOnEnterAndCancelsOnEsc)
     EXPECT_EQ(spin->maximum(), 3000);
     QTest::keyClick(spin, Qt::Key_Up);
     QTest::keyClicks(spin, u"19"_s); // characters type nothing
-    f.pad->grab().save(u"/tmp/edits/yearspin.png"_s);
+    SaveLook(*f.pad, u"yearspin.png"_s);
     QTest::keyClick(spin, Qt::Key_Return);
     EXPECT_EQ(f.pad->Date().AsDate(), QDate(2022, 2, 14));
     EXPECT_FALSE(spin->isVisible());

@@ -1,6 +1,7 @@
 #include "GuiScript.h"
 #include "uVXColors.h"
 #include "uVXDBComboBoxs.h"
+#include "LookShots.h"
 
 #include <QAbstractItemView>
 #include <QInputMethodEvent>
@@ -89,7 +90,7 @@ TEST(VXComboBox, FocusColourAndFrameLines)
     EXPECT_EQ(shot.pixelColor(30, shot.height() - 1), clRed);
     EXPECT_EQ(shot.pixelColor(30, 0), clRed);
     EXPECT_NE(shot.pixelColor(0, shot.height() / 2), clRed) << "no left line";
-    f.form.grab().save(u"/tmp/edits/combo.png"_s);
+    SaveLook(f.form, u"combo.png"_s);
 }
 
 TEST(VXComboBox, ImagesBeforeItemsDefaultToImageZero)
@@ -114,7 +115,7 @@ TEST(VXComboBox, ImagesBeforeItemsDefaultToImageZero)
     again.end();
     EXPECT_EQ(canvas.pixelColor(3, 30), QColor(Qt::blue));
     f.combo->setCurrentIndex(1);
-    f.form.grab().save(u"/tmp/edits/combo-images.png"_s);
+    SaveLook(f.form, u"combo-images.png"_s);
 }
 
 TEST(VXDBComboBox, SimpleStyleIsRefusedOnAFixedSource)

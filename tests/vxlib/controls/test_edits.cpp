@@ -5,8 +5,11 @@
 #include "uVXTools.h"
 #include "uVxIMEPad.h"
 #include "uVxNumPad.h"
+#include "LookShots.h"
 
 #include <QInputMethodEvent>
+
+#include <functional>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -177,7 +180,7 @@ TEST(VXEdit, CalculatorWorksOnTheEditsNumber)
     EXPECT_EQ(pad->parentWidget(), f.edit);
     QTest::keyClicks(pad, u"*3"_s);
     EXPECT_EQ(f.edit->text(), u"3"_s) << "the edit shows the calculator's display";
-    f.form.grab().save(u"/tmp/edits/edit-calc.png"_s);
+    SaveLook(f.form, u"edit-calc.png"_s);
     QTest::keyClick(pad, Qt::Key_Return);
     EXPECT_EQ(f.edit->text(), u"36"_s);
     EXPECT_FALSE(pad->isVisible());
@@ -195,6 +198,45 @@ TEST(VXEdit, CalculatorWorksOnTheEditsNumber)
     QTest::keyClick(pad, Qt::Key_Escape);
     EXPECT_EQ(f.edit->text(), u"0.333333333333333"_s) << "a cancel restores the text";
     EXPECT_FALSE(f.edit->PopupOpen());
+}
+
+// A click on the edit's own button while its pad is open closes the pad and brings back the
+// text the edit had before the pad opened (not the pad's display the edit shows meanwhile).
+TEST(VXEdit, AClickOnTheButtonWhileThePadIsOpenBringsTheTextBack)
+{
+    struct Case {
+        const char* what;
+        TEditDataType type;
+        std::function<void()> work;   // on the open pad
+    };
+    const Case cases[] = {
+        {"calculator", edtNumber, [] { QTest::keyClicks(SharedNumPad(), u"99"_s); }},
+        {"date pad", edtDate, [] { SharedDatePad()->Date().SetDate(QDate(2024, 3, 5)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TEditFixture f;
+        f.edit->SetDataType(c.type);
+        f.edit->setText(u"12"_s);
+        QTest::keyClick(f.edit, Qt::Key_Plus, Qt::KeypadModifier);
+        QWidget* pad = c.type == edtNumber ? static_cast<QWidget*>(SharedNumPad()) : static_cast<QWidget*>(SharedDatePad());
+        ASSERT_TRUE(pad && pad->isVisible());
+        c.work();
+        ASSERT_NE(f.edit->text(), u"12"_s) << "the edit shows the pad's value while it is open";
+        const QPoint button = f.edit->Button().GetButtonRect().center();
+        QTest::mouseClick(f.edit, Qt::LeftButton, {}, button);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(pad->isVisible());
+        EXPECT_EQ(f.edit->text(), u"12"_s);
+        EXPECT_FALSE(f.edit->PopupOpen());
+        // Called directly while open, the button's action closes the pad the same way.
+        QTest::keyClick(f.edit, Qt::Key_Plus, Qt::KeypadModifier);
+        ASSERT_TRUE(pad->isVisible());
+        c.work();
+        f.edit->ButtonClick();
+        EXPECT_FALSE(pad->isVisible());
+        EXPECT_EQ(f.edit->text(), u"12"_s);
+    }
 }
 
 TEST(VXEdit, DatePadWritesTheDateUnlessItIsTheZeroDate)
@@ -307,7 +349,7 @@ TEST(VXEdit, ButtonAreaAndFrameLines)
     f.before->SetBorderStyle(bsNone);
     f.before->SetFrameStyle(0);
     f.before->setText(u"无边框"_s);
-    f.form.grab().save(u"/tmp/edits/edits.png"_s);
+    SaveLook(f.form, u"edits.png"_s);
     const QImage shot = f.edit->grab().toImage();
     EXPECT_EQ(shot.pixelColor(20, shot.height() - 1), clBlack) << "the bottom line";
     EXPECT_NE(shot.pixelColor(20, 0), clBlack) << "no top line";

@@ -1,4 +1,5 @@
 #include "GuiScript.h"
+#include "LookShots.h"
 #include "uVXColors.h"
 #include "uVXLabelEdit.h"
 #include "uVXWizardTree.h"
@@ -40,7 +41,7 @@ TEST(LabelEdit, TheLabelSitsLeftOfTheControlAndFollowsIt)
     EXPECT_EQ(edit->EditLabel()->geometry().right() + 1, edit->x()) << "the right edge stays on the control";
     edit->setGeometry(150, 100, 120, 22);
     combo->setGeometry(150, 130, 120, 22);
-    form.grab().save(u"/tmp/edits/labeledit.png"_s);
+    SaveLook(form, u"labeledit.png"_s);
 
     QWidget other;
     edit->setParent(&other);
@@ -58,7 +59,7 @@ TEST(WizardTree, ClicksSelectStepsUnlessRefused)
     form.resize(200, 200);
     auto* tree = new TVXWizardTree(&form);
     ShowActive(form);
-    tree->grab().save(u"/tmp/edits/wizard.png"_s);
+    SaveLook(*tree, u"wizard.png"_s);
     ASSERT_TRUE(tree->StepRect(3).isValid());
     EXPECT_EQ(tree->StepRect(0).left(), tree->StepRect(3).left()) << "first and last on the left";
     EXPECT_GT(tree->StepRect(1).left(), tree->StepRect(0).left()) << "the pages indented";

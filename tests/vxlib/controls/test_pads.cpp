@@ -1,6 +1,7 @@
 #include "GuiScript.h"
 #include "uVxIMEPad.h"
 #include "uVxNumPad.h"
+#include "LookShots.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -135,7 +136,7 @@ TEST(NumPad, MouseKeysFireOnlyWhenReleasedOnTheKeyPressed)
     EXPECT_EQ(f.pad->DisplayText(), u"10"_s) << "released on another key";
     Hover(f.pad, TVXNumPad::KeyRect(5).center());
     QTest::mousePress(f.pad, Qt::LeftButton, {}, TVXNumPad::KeyRect(18).center());
-    f.pad->grab().save(u"/tmp/edits/numpad.png"_s);
+    SaveLook(*f.pad, u"numpad.png"_s);
     QTest::mouseRelease(f.pad, Qt::LeftButton, {}, QPoint(1, 1));
 
     struct Case {
@@ -286,5 +287,5 @@ TEST(ImePad, WidthFollowsTheWidestCandidate)
     f.pad->Popup(0, 22);
     const QFontMetrics m(f.pad->font());
     EXPECT_EQ(f.pad->width(), m.horizontalAdvance(u"中华人民共和国"_s) + 50);
-    f.pad->grab().save(u"/tmp/edits/imepad.png"_s);
+    SaveLook(*f.pad, u"imepad.png"_s);
 }

@@ -343,6 +343,22 @@ TEST(DataSet, LinksFollowTheDataSetWithAWindow)
     t.Post();
     EXPECT_TRUE(other.log.isEmpty());
     EXPECT_FALSE(link.log.isEmpty());
+
+    // Another open dataset on the source: the link sees the first leave and the second come,
+    // and follows only the second from then on.
+    TVxMemTable second;
+    second.FieldDefs().Add(QStringLiteral("B"), ftString, 10);
+    second.Open();
+    second.AppendRecord({QStringLiteral("b1")});
+    link.log.clear();
+    src.SetDataSet(&second);
+    EXPECT_EQ(link.log, (QStringList{u"active 0"_s, u"active 1"_s}));
+    EXPECT_EQ(link.DataSet(), &second);
+    link.log.clear();
+    t.Next();
+    EXPECT_TRUE(link.log.isEmpty());
+    second.AppendRecord({QStringLiteral("b2")});
+    EXPECT_FALSE(link.log.isEmpty());
 }
 
 TEST(DataSet, DataSourceEventsAndFieldLinks)

@@ -73,6 +73,30 @@ TEST(DataSetModel, ShowsFieldsAndValues)
     EXPECT_EQ(f.cell(0, 0), QStringLiteral("n1"));
 }
 
+TEST(DataSetModel, ShowsAnotherOpenDataSetPutOnItsSourceWithItsOwnColumns)
+{
+    Fixture f;
+    TVxMemTable other;
+    other.FieldDefs().Add(QStringLiteral("Code"), ftString, 10);
+    other.FieldDefs().Add(QStringLiteral("Title"), ftString, 20);
+    other.Open();
+    other.FieldByName(QStringLiteral("Title"))->SetDisplayLabel(QStringLiteral("书名"));
+    f.source.SetDataSet(&other);
+    EXPECT_EQ(f.model.columnCount(), 2);
+    EXPECT_EQ(f.model.rowCount(), 0);
+    EXPECT_EQ(f.model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("书名"));
+    // Each record shows as it is added.
+    other.AppendRecord({QStringLiteral("B1"), QStringLiteral("甲")});
+    other.AppendRecord({QStringLiteral("B2"), QStringLiteral("乙")});
+    EXPECT_EQ(f.model.rowCount(), 2);
+    EXPECT_EQ(f.cell(1, 0), QStringLiteral("B2"));
+    EXPECT_EQ(f.cell(1, 1), QStringLiteral("乙"));
+    // And back: the first table's columns and rows again.
+    f.source.SetDataSet(&f.table);
+    EXPECT_EQ(f.model.columnCount(), 4);
+    EXPECT_EQ(f.names(), (QStringList{u"n1"_s, u"n2"_s, u"n3"_s, u"n4"_s, u"n5"_s}));
+}
+
 TEST(DataSetModel, FollowsInsertsDeletesAndEdits)
 {
     Fixture f;

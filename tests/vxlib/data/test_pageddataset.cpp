@@ -379,4 +379,185 @@ TEST_P(PagedDataSetTest, ARequeryThatFailsLeavesTheRowsReadBefore)
     EXPECT_EQ(q.RecordCount(), kRows);
 }
 
+// A window of 300 rows over the 3000: walking the whole result forward and back reads every
+// row once in order and never holds much more than the window; the position among all rows
+// (RowOffset + RecNo) is right wherever the cursor stands.
+TEST_P(PagedDataSetTest, AWindowWalksEveryRowInOrderHoldingOnlyItsRows)
+{
+    constexpr int kWindow = 300;
+    const QList<QPair<QString, QList<QPair<QString, bool>>>> orders{
+        {u"Rcode"_s, {{u"Rcode"_s, false}}},
+        {u"Rcode DESC, BorrowDate"_s, {{u"Rcode"_s, true}, {u"BorrowDate"_s, false}}},
+        {u"BorrowDate DESC, ExceedFund"_s, {{u"BorrowDate"_s, true}, {u"ExceedFund"_s, false}}},
+        {QString(), {}},
+    };
+    for (const auto& [order, rule] : orders) {
+        SCOPED_TRACE(order.toStdString());
+        TSqlDataSet q(&db());
+        q.SetWindowRows(kWindow);
+        openPaged(q, order);
+        const QList<int> expected = expectedIds(rule);
+        QList<int> forward;
+        int most = 0;
+        for (q.First(); !q.Eof(); q.Next()) {
+            forward << q.FieldByName(u"Id"_s)->AsInteger();
+            most = std::max(most, q.RecordCount());
+            if (forward.size() % 487 == 0) {
+                EXPECT_EQ(q.RowOffset() + q.RecNo(), forward.size());
+            }
+        }
+        EXPECT_EQ(forward, expected);
+        EXPECT_LE(most, kWindow + kPage);
+        EXPECT_TRUE(q.CanFetchBack());
+        QList<int> backward;
+        for (q.Last(); !q.Bof(); q.Prior()) {
+            backward.prepend(q.FieldByName(u"Id"_s)->AsInteger());
+            most = std::max(most, q.RecordCount());
+        }
+        EXPECT_EQ(backward, expected);
+        EXPECT_LE(most, kWindow + kPage);
+        EXPECT_EQ(q.RowOffset(), 0);
+        EXPECT_FALSE(q.CanFetchBack());
+    }
+}
+
+// Last, First, a Locate far away, a position and a bookmark of a row let go each read the page
+// there, not the rows in between; Lookup reads its row without moving.
+TEST_P(PagedDataSetTest, AWindowGoesFarWithoutReadingTheRowsBetween)
+{
+    TSqlDataSet q(&db());
+    q.SetWindowRows(300);
+    openPaged(q, u"Rcode DESC, BorrowDate"_s);
+    const QList<int> expected = expectedIds({{u"Rcode"_s, true}, {u"BorrowDate"_s, false}});
+    const auto id = [&] { return q.FieldByName(u"Id"_s)->AsInteger(); };
+    const auto at = [&] { return q.RowOffset() + q.RecNo(); };
+    const TBookmark second = q.RowBookmark(1);
+
+    q.Last();
+    EXPECT_EQ(id(), expected.last());
+    EXPECT_EQ(at(), kRows);
+    EXPECT_LE(q.RecordCount(), kPage);
+    EXPECT_TRUE(q.Eof());
+
+    // Back over the start of the window: the rows before are read back.
+    q.MoveBy(-(q.RecNo() + 5));
+    EXPECT_EQ(id(), expected[kRows - q.RecordCount() + q.RecNo() - 1]);
+    EXPECT_EQ(id(), expected[at() - 1]);
+
+    // The first row's bookmark, let go meanwhile, leads back to it.
+    ASSERT_TRUE(q.BookmarkValid(second));
+    EXPECT_LT(q.BookmarkRow(second), 0);
+    q.GotoBookmark(second);
+    EXPECT_EQ(id(), expected[1]);
+    EXPECT_GE(q.BookmarkRow(second), 0);
+
+    const struct {
+        int position;
+    } positions[] = {{1500}, {kRows - 3}, {2}, {kRows / 3}};
+    for (const auto& p : positions) {
+        q.MoveToPosition(p.position);
+        EXPECT_EQ(id(), expected[p.position - 1]) << p.position;
+        EXPECT_EQ(at(), p.position);
+        EXPECT_LE(q.RecordCount(), 2 * kPage + 1);
+    }
+
+    // A far code: the first row in the order that has it, in the other letter case.
+    const int farRow = kRows / 2 + 10;
+    const auto loan = std::find_if(m_loans.begin(), m_loans.end(), [&](const TLoan& l) { return l.id == expected[farRow]; });
+    const QString otherCase = loan->code.toLower() == loan->code ? loan->code.toUpper() : loan->code.toLower();
+    q.First();
+    EXPECT_EQ(id(), expected[0]);
+    EXPECT_EQ(q.RowOffset(), 0);
+    ASSERT_TRUE(q.Locate(u"Code"_s, otherCase, loCaseInsensitive));
+    EXPECT_EQ(id(), expected[farRow]);
+    EXPECT_EQ(at(), farRow + 1);
+    EXPECT_LE(q.RecordCount(), 2 * kPage + 1);
+    EXPECT_FALSE(q.Locate(u"Code"_s, u"X1"_s));
+    EXPECT_EQ(id(), expected[farRow]);
+    // The first match in the order, also when rows before the window hold it.
+    const int r00 = int(std::find_if(expected.begin(), expected.end(), [&](int i) {
+                            return std::find_if(m_loans.begin(), m_loans.end(), [&](const TLoan& l) { return l.id == i; })
+                                ->rcode.startsWith(u"r00"_s, Qt::CaseInsensitive);
+                        }) - expected.begin());
+    ASSERT_TRUE(q.Locate(u"Rcode"_s, u"R00"_s, TLocateOptions(loCaseInsensitive) | loPartialKey));
+    EXPECT_EQ(at(), r00 + 1);
+
+    // Lookup of a row not held: its value, the window as it was.
+    const QList<int> held = idsShown(q);
+    const int recNo = q.RecNo();
+    const auto last = std::find_if(m_loans.begin(), m_loans.end(), [&](const TLoan& l) { return l.id == expected.last(); });
+    EXPECT_EQ(q.Lookup(u"Id"_s, expected.last(), u"Code"_s).toString(), last->code);
+    EXPECT_EQ(idsShown(q), held);
+    EXPECT_EQ(q.RecNo(), recNo);
+    // A requery keeps the window where it is.
+    q.Requery();
+    EXPECT_EQ(idsShown(q).first(), held.first());
+    EXPECT_EQ(id(), expected[r00]);
+}
+
+// Names and titles in the reading order: the common characters by pinyin, Latin letters before
+// them in any letter case, nulls first, a name twice in the order of the rows; the same paged by
+// the database (pages of two, so the two equal names stand on either side of a page's end), read
+// back, and sorted in the client.
+TEST_P(PagedDataSetTest, TheReadingOrderPutsNamesInPinyinOrderOnBothEngines)
+{
+    db().execDirect(u"DELETE FROM Readerinfo"_s);
+    const QStringList names{u"赵四"_s, u"张伟"_s, u"周五"_s, u"阿姨"_s, u"Zoe"_s, u"adam"_s, u"张三"_s, u"安娜"_s, u"白雪"_s, u"张伟"_s};
+    int n = 0;
+    for (const QString& name : names)
+        db().exec(u"INSERT INTO Readerinfo (Code, Name) VALUES (?, ?)"_s, {u"R%1"_s.arg(++n), name});
+    db().exec(u"INSERT INTO Readerinfo (Code, Name) VALUES ('R0', NULL)"_s);
+    const QStringList ascending{QString(), u"adam"_s, u"Zoe"_s, u"阿姨"_s, u"安娜"_s, u"白雪"_s, u"张三"_s, u"张伟"_s, u"张伟"_s, u"赵四"_s, u"周五"_s};
+    QStringList descending = ascending;
+    std::reverse(descending.begin(), descending.end());
+    const auto namesOf = [](TDataSet& ds) {
+        QStringList out;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            out << ds.FieldByName(u"Name"_s)->AsString();
+        return out;
+    };
+    // The two readers named 张伟, in the order of their Ids in either direction.
+    const auto twins = [](TDataSet& ds) {
+        QStringList out;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            if (ds.FieldByName(u"Name"_s)->AsString() == u"张伟")
+                out << ds.FieldByName(u"Code"_s)->AsString();
+        return out;
+    };
+    for (int window : {0, 4}) {
+        SCOPED_TRACE(window);
+        for (const bool desc : {false, true}) {
+            TSqlDataSet q(&db());
+            q.SetReadingOrderFields({u"Name"_s});
+            q.SetWindowRows(window);
+            q.SetSelect(u"SELECT Id, Code, Name FROM Readerinfo"_s, {}, desc ? u"Name DESC"_s : u"Name"_s);
+            q.SetPaging(u"Id"_s, 2);
+            q.Open();
+            EXPECT_EQ(namesOf(q), desc ? descending : ascending);
+            EXPECT_EQ(twins(q), (QStringList{u"R2"_s, u"R10"_s}));
+            if (window > 0) {
+                QStringList back;
+                for (q.Last(); !q.Bof(); q.Prior())
+                    back.prepend(q.FieldByName(u"Name"_s)->AsString());
+                EXPECT_EQ(back, desc ? descending : ascending);
+            }
+        }
+    }
+    // Read whole, the client sorts the same way.
+    TSqlDataSet whole(&db());
+    whole.SetReadingOrderFields({u"Name"_s});
+    whole.SetSelect(u"SELECT Id, Code, Name FROM Readerinfo"_s, {}, u"Id"_s);
+    whole.SetPaging(u"Id"_s, 100);
+    whole.Open();
+    ASSERT_FALSE(whole.CanFetchMore());
+    whole.SetSort(u"Name"_s);
+    EXPECT_EQ(namesOf(whole), ascending);
+    whole.SetSort(u"Name DESC"_s);
+    EXPECT_EQ(namesOf(whole), descending);
+    // Without the reading order, names order by their characters' codes.
+    whole.SetReadingOrderFields({});
+    whole.SetSort(u"Name"_s);
+    EXPECT_NE(namesOf(whole), ascending);
+}
+
 ZERDO_INSTANTIATE_ENGINES(PagedDataSetTest);

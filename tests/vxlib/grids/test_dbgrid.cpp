@@ -5,6 +5,7 @@
 #include "uVXColors.h"
 #include "uVXTools.h"
 #include "uVxIMEPad.h"
+#include "LookShots.h"
 
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -29,7 +30,7 @@ TEST_F(DBGridRecords, ShowsOneRowPerRecordAndFollowsTheCursor)
     EXPECT_EQ(grid->Row(), 1);
     table.MoveBy(3);
     EXPECT_EQ(grid->Row(), 4);
-    grid->grab().save(u"/tmp/dbgrid_records.png"_s);
+    SaveLook(*grid, u"dbgrid_records.png"_s);
 }
 
 TEST_F(DBGridRecords, ADeferredLayoutWaitsForTheLocksAndRunsOnce)
@@ -80,7 +81,7 @@ TEST_F(DBGridRecords, TheVerticalBarFollowsTheRecordNumberAndMovesTheRecord)
     key(Qt::Key_PageDown);
     EXPECT_EQ(id(), 1 + page);
     EXPECT_EQ(grid->Row(), page);
-    grid->grab().save(u"/tmp/dbgrid_bar.png"_s);
+    SaveLook(*grid, u"dbgrid_bar.png"_s);
 }
 
 } // namespace
@@ -154,7 +155,7 @@ TEST_F(DBGridLook, FrozenColumnsWithAHiddenOneStayInPlaceAndAreNeverHighlighted)
     const QImage img = grid->viewport()->grab().toImage();
     const QRect r = grid->CellRect(1, 1);
     EXPECT_EQ(img.pixelColor(r.left() + 3, r.top() + 3), clWindow);
-    grid->grab().save(u"/tmp/dbgrid_frozen.png"_s);
+    SaveLook(*grid, u"dbgrid_frozen.png"_s);
 }
 
 TEST_F(DBGridLook, ReceiptModePaintsTheIndicatorFlat)
@@ -189,7 +190,7 @@ TEST_F(DBGridLook, MultiLevelTitlesAndTheTextStyleEvent)
     const QImage img = grid->viewport()->grab().toImage();
     const QRect r = grid->CellRect(2, 3);
     EXPECT_EQ(img.pixelColor(r.right() - 2, r.top() + 2), cl3DLight);
-    grid->grab().save(u"/tmp/dbgrid_titles.png"_s);
+    SaveLook(*grid, u"dbgrid_titles.png"_s);
 }
 
 } // namespace
@@ -458,7 +459,7 @@ TEST_F(DBGridMarks, AClickOnAnIndicatorMarksThatRowWithoutMovingAndShowsItSunken
     EXPECT_EQ(grid->PressedIndicatorRow(), -1);
     EXPECT_EQ(markedIds(), QList<int>({3}));
     EXPECT_EQ(id(), 1);
-    grid->grab().save(u"/tmp/dbgrid_marks.png"_s);
+    SaveLook(*grid, u"dbgrid_marks.png"_s);
 }
 
 TEST_F(DBGridMarks, WithoutTitlesTheFirstDataRowsIndicatorMarksToo)
@@ -689,7 +690,7 @@ TEST_F(DBGridEditor, TheEditButtonOpensTheRegisteredPickerAndNothingWithout)
     QTest::mouseClick(editor(), Qt::LeftButton, {}, editor()->ButtonRect().center());
     EXPECT_EQ(picks, 2);
     VXTools() = saved;
-    grid->grab().save(u"/tmp/dbgrid_button.png"_s);
+    SaveLook(*grid, u"dbgrid_button.png"_s);
 }
 
 // ---- Find box -------------------------------------------------------------------------------
@@ -714,7 +715,7 @@ TEST_F(DBGridFind, APrefixIgnoringCaseMovesAndEscReturnsToTheStart)
     EXPECT_EQ(QApplication::focusWidget(), box());
     type(u"apr"_s);
     EXPECT_EQ(name(), u"Apricot"_s);
-    form.grab().save(u"/tmp/dbgrid_find.png"_s);
+    SaveLook(form, u"dbgrid_find.png"_s);
     key(Qt::Key_Backspace);
     EXPECT_EQ(name(), u"Apple"_s);
     key(Qt::Key_Escape);
@@ -879,16 +880,28 @@ TEST_F(DBGridWord, TwoColumnsAndThreeRecordsMakeOneFourByTwoTableAndASecondExpor
     EXPECT_TRUE(seam.shown.isEmpty());
 }
 
-TEST_F(DBGridWord, NoWriterACancelledNameOrAFailedWriteSayWordIsNotInstalled)
+TEST_F(DBGridWord, ACancelledNameDoesNothingAndOnlyAMissingWriterSaysWordIsNotInstalled)
 {
+    // The save dialog cancelled: no file, no message.
     seam.fileNames = {};
     EXPECT_FALSE(grid->ExportToWord({}, {}, grid));
-    seam.fileNames = {u"/tmp/grid.rtf"_s};
+    EXPECT_TRUE(files.isEmpty());
+    EXPECT_TRUE(seam.shown.isEmpty()) << seam.lastText().toStdString();
+    EXPECT_EQ(seam.prompts, QStringList{u"保存为 Word 文档"_s});
+
+    // A write that fails without a known cause names the file, and the next export asks again.
+    seam.fileNames = {u"/tmp/grid.rtf"_s, u"/tmp/other.rtf"_s};
     writerWorks = false;
     EXPECT_FALSE(grid->ExportToWord({}, {}, grid));
+    EXPECT_EQ(seam.texts(), QStringList{u"生成文件:/tmp/grid.rtf出错！"_s});
+    writerWorks = true;
+    EXPECT_TRUE(grid->ExportToWord({}, {}, grid));
+    EXPECT_EQ(files, (QStringList{u"/tmp/grid.rtf"_s, u"/tmp/other.rtf"_s}));
+
+    seam.clear();
     VXTools().WriteWordDocument = nullptr;
     EXPECT_FALSE(grid->ExportToWord({}, {}, grid));
-    EXPECT_EQ(seam.texts(), QStringList(3, u"WORD没有正确安装！"_s));
+    EXPECT_EQ(seam.texts(), QStringList{u"WORD没有正确安装！"_s});
     EXPECT_EQ(grid->ColumnByTitle(u"书名"_s), grid->Columns()[0]);
     EXPECT_EQ(grid->ColumnByFieldName(u"flag"_s), grid->Columns()[1]);
 }
@@ -928,6 +941,43 @@ TEST_F(DBGridLayoutGrid, ALayoutBuildsTheColumnsAndReadsThemBack)
     EXPECT_EQ(grid->DataColCount(), 2);
     EXPECT_EQ(grid->ColWidths(1), 150);
     EXPECT_EQ(grid->DataColumn(1)->Title()->Caption(), u"定价"_s);
+}
+
+// The data set opened again makes its fields anew, perhaps where fields of other names stood:
+// every column binds its own field again.
+TEST_F(DBGridLayoutGrid, ColumnsBindTheirOwnFieldsWhenTheDataSetIsOpenedAgain)
+{
+    fill(kNames);
+    show();
+    TLayoutGrid& layout = *grid;
+    layout.ClearColumns();
+    for (const QString& f : {u"Name"_s, u"Price"_s, u"Id"_s})
+        ASSERT_TRUE(layout.AddColumn(f));
+    const QStringList orders[] = {{u"Price"_s, u"Flag"_s, u"Id"_s, u"Name"_s},
+                                  {u"Flag"_s, u"Name"_s, u"Price"_s, u"Id"_s},
+                                  {u"Id"_s, u"Price"_s, u"Name"_s, u"Flag"_s}};
+    for (const QStringList& order : orders) {
+        SCOPED_TRACE(order.join(u',').toStdString());
+        for (int c = 0; c < 3; ++c)
+            ASSERT_NE(grid->DataColumn(c)->Field(), nullptr);
+        table.Close();
+        table.FieldDefs().Clear();
+        for (const QString& f : order)
+            table.FieldDefs().Add(f, f == u"Name" ? ftString : f == u"Price" ? ftCurrency : f == u"Flag" ? ftBoolean : ftInteger,
+                                  f == u"Name" ? 20 : 0);
+        table.Open();
+        table.Append();
+        table.FieldByName(u"Id"_s)->SetAsInteger(1);
+        table.FieldByName(u"Name"_s)->SetAsString(u"甲"_s);
+        table.Post();
+        for (int c = 0; c < 3; ++c) {
+            TField* f = grid->DataColumn(c)->Field();
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(f->FieldName(), grid->DataColumn(c)->FieldName());
+        }
+        grid->SetSelectedIndex(0);
+        EXPECT_EQ(grid->SelectedField()->FieldName(), u"Name"_s);
+    }
 }
 
 // A pad that records what the grid asks of it.

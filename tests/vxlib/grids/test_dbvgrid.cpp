@@ -9,6 +9,7 @@
 #include "uVXTools.h"
 #include "uVxIMEPad.h"
 #include "uVxMemTable.h"
+#include "LookShots.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -208,7 +209,7 @@ TEST_F(VGridLayout, RendersTitlesAndTheRecord)
     key(Qt::Key_F2);
     QApplication::processEvents();
     const QImage shot = form.grab().toImage();
-    shot.save(u"/tmp/dbvgrid.png"_s);
+    SaveLook(shot, u"dbvgrid.png"_s);
     EXPECT_FALSE(shot.isNull());
 }
 
@@ -521,7 +522,7 @@ TEST_F(VGridEditor, TheButtonActionFollowsTheFieldType)
         EXPECT_EQ(grid->SelectedIndex(), row);
     }
     EXPECT_EQ(calls, (QStringList{u"field"_s, u"field"_s, u"date:Clock"_s, u"date:Stamp"_s}));
-    grid->grab().save(u"/tmp/dbvgrid_button.png"_s);
+    SaveLook(*grid, u"dbvgrid_button.png"_s);
 
     calls.clear();
     QTest::mouseClick(editor(), Qt::LeftButton, {}, editor()->ButtonRect().center());

@@ -7,6 +7,7 @@
 #include "ScriptedSeam.h"
 #include "uVXDBGrid.h"
 #include "uVXRctGrid.h"
+#include "LookShots.h"
 
 #include <QTest>
 
@@ -113,7 +114,7 @@ TEST_P(RctGrid, ColumnsFromTheStructure)
     grid->SetReadOnly(true);
     BuildGridColumns(grid, &table);
     EXPECT_EQ(column(u"ItemCode"_s)->ButtonStyle(), cbsAuto);
-    grid->grab().save(u"/tmp/rct/rctgrid.png"_s);
+    SaveLook(*grid, u"rctgrid.png"_s);
 }
 
 TEST_P(RctGrid, TheLayoutGoesBackIntoTheStructure)
