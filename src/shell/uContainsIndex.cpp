@@ -222,11 +222,15 @@ void TContainsIndex::Rebuild(TDbConnection& conn)
     for (const QString& t : IndexedTables()) {
         const QString g = GramTable(t);
         conn.execDirect(QStringLiteral("DELETE FROM %1").arg(g));
-        // In key order, so the index is written front to back.
+        // In key order, so the index is written front to back. SQLite drops a piece a name has
+        // twice as it meets the key already written, in the one sort of the ORDER BY (a third
+        // of the time of sorting them apart for the DISTINCT first); the table starts empty, so
+        // nothing else is dropped.
         const QString name = nameText(QStringLiteral("k"), engine);
-        conn.execDirect(QStringLiteral("INSERT INTO %1 (Gram, Id) SELECT DISTINCT substr(lower(%2), p.N, 2) AS Gram, k.Id "
-                                       "FROM %3 k JOIN GramPos p ON p.N <= length(%2) ORDER BY 1, 2")
-                            .arg(g, name, t));
+        conn.execDirect(QStringLiteral("INSERT %1INTO %2 (Gram, Id) SELECT %3substr(lower(%4), p.N, 2) AS Gram, k.Id "
+                                       "FROM %5 k JOIN GramPos p ON p.N <= length(%4) ORDER BY 1, 2")
+                            .arg(isLite(engine) ? QStringLiteral("OR IGNORE ") : QString(), g,
+                                 isLite(engine) ? QString() : QStringLiteral("DISTINCT "), name, t));
         conn.execDirect(QStringLiteral("ANALYZE %1").arg(g));
     }
     for (const QString& sql : triggerStatements(engine))

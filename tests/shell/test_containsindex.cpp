@@ -106,8 +106,18 @@ TEST_P(ContainsIndexTest, RebuildRestoresADroppedIndex)
     TContainsIndex::DropTriggers(db());
     db().exec(QStringLiteral("DELETE FROM BookinfoGram"));
     db().exec(QStringLiteral("INSERT INTO Bookinfo (Code, Name) VALUES ('B77', ?)"), {u"统计学导论"_s});
+    // A name with pieces twice, once in another letter case: each piece is kept once (the last
+    // character is a piece of its own).
+    db().exec(QStringLiteral("INSERT INTO Bookinfo (Code, Name) VALUES ('B79', ?)"), {u"数学与数学 ABab"_s});
     RebuildContainsIndex(db());
-    expectSameAsLike(kWords + QStringList{u"统计"_s});
+    expectSameAsLike(kWords + QStringList{u"统计"_s, u"数学与"_s, u"bab"_s});
+    const QString id = db().scalar(QStringLiteral("SELECT Id FROM Bookinfo WHERE Code = 'B79'")).toString();
+    QStringList pieces;
+    for (const QString& g : grams())
+        if (g.section(u'|', 1) == id)
+            pieces << g.section(u'|', 0, 0);
+    pieces.sort();
+    EXPECT_EQ(pieces, (QStringList{u" a"_s, u"ab"_s, u"b"_s, u"ba"_s, u"与数"_s, u"学 "_s, u"学与"_s, u"数学"_s}));
     // The triggers are back.
     db().exec(QStringLiteral("INSERT INTO Bookinfo (Code, Name) VALUES ('B78', ?)"), {u"统计学习"_s});
     EXPECT_EQ(byIndex(u"学习"_s).size(), 1);
