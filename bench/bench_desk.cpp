@@ -2,7 +2,9 @@
 // loans and returning five books, each next to the same statements run directly through the
 // connection without the desk's logic. The bill's save is also set beside its statements
 // prepared once through the engine's own C interface (SQLite or libpq) on the same connection:
-// the floor no layer above the engine can go below.
+// the floor no layer above the engine can go below. Every baseline runs the statements the desk
+// runs, the row locks of a save and the reservation read of each lent item included; on SQLite
+// the bench counts the statements of each in the first round and prints them side by side.
 //
 //   bench_desk (--sqlite FILE | --host H ...) [--date yyyy-MM-dd] [--rounds N] [--synchronous full|normal]
 // The database should hold a library made by zerdo-gen; the run lends and returns books.
@@ -22,6 +24,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -34,21 +38,24 @@ struct TFigure {
     std::vector<double> desk, raw;
 };
 
-// The statements a reader load runs, without the desk.
-void rawReaderLoad(TDbConnection& db, const QString& reader)
+// The statements a reader load runs, without the desk: the borrow mode's checks of overdue
+// loans and unpaid fines, then the work list; the return mode reads the work list only.
+void rawReaderLoad(TDbConnection& db, const QString& reader, bool borrow)
 {
     auto r = db.exec(QStringLiteral("SELECT Code, Name, SortCode, Department, Photo, DepoSum, Isstop, BookQty FROM Readerinfo WHERE Code = ?"), {reader});
     r.next();
     const QString type = r.value(2).toString();
     auto t = db.exec(QStringLiteral("SELECT RenewTime, CeQty, LimitDay, IsLimit FROM ReaderType WHERE Code = ?"), {type});
     t.next();
-    auto o = db.exec(QStringLiteral("SELECT Code, BName FROM QryBorrow WHERE Rcode = ? AND State = ? AND ReturnDate < %1 ORDER BY Id")
-                              .arg(db.dialect().dateParam()),
-                          {reader, LoanState::Open, g_session.businessDate});
-    while (o.next()) {
+    if (borrow) {
+        auto o = db.exec(QStringLiteral("SELECT Code, BName FROM QryBorrow WHERE Rcode = ? AND State = ? AND ReturnDate < %1 ORDER BY Id")
+                             .arg(db.dialect().dateParam()),
+                         {reader, LoanState::Open, g_session.businessDate});
+        while (o.next()) {
+        }
+        db.scalar(QStringLiteral("SELECT sum(ExceedFund) FROM Borrowinfo WHERE Rcode = ? AND State = ? AND (IsPay = ? OR IsPay IS NULL) AND ExceedFund > 0"),
+                  {reader, LoanState::Returned, false});
     }
-    db.scalar(QStringLiteral("SELECT sum(ExceedFund) FROM Borrowinfo WHERE Rcode = ? AND State = ? AND (IsPay = ? OR IsPay IS NULL) AND ExceedFund > 0"),
-              {reader, LoanState::Returned, false});
     auto w = db.exec(QStringLiteral("SELECT a.Code, a.Rcode, a.State, a.BorrowDate, a.ReturnDate, a.RenewDate, a.RenewTimes, a.ExceedDay, "
                                          "a.ExceedFund, b.Name, b.BookPrice, b.Publisher, b.SortCode FROM Borrowinfo a LEFT JOIN Bookinfo b "
                                          "ON a.Code = b.Code WHERE a.Rcode = ? AND a.State = ? ORDER BY a.Id"),
@@ -57,59 +64,150 @@ void rawReaderLoad(TDbConnection& db, const QString& reader)
     }
 }
 
+// The reads a save locks the reader's row and the bill's items with (row locks on PostgreSQL).
+QString lockReaderSql(const TDbConnection& db)
+{
+    return db.dialect().lockRows(QStringLiteral("SELECT Isstop FROM Readerinfo WHERE Code = ?"));
+}
+
+QString lockItemsSql(const TDbConnection& db, qsizetype items)
+{
+    return db.dialect().lockRows(QStringLiteral("SELECT Code FROM Bookinfo WHERE Code IN (%1) ORDER BY Code")
+                                     .arg(QStringList(items, QStringLiteral("?")).join(u',')));
+}
+
+void rawLocks(TDbConnection& db, const QString& reader, const QStringList& codes)
+{
+    auto r = db.exec(lockReaderSql(db), {reader});
+    r.next();
+    QVariantList values;
+    for (const QString& c : codes)
+        values << c;
+    auto i = db.exec(lockItemsSql(db, codes.size()), values);
+    while (i.next()) {
+    }
+}
+
 // The statements a bill of new loans writes, without the desk.
 void rawBorrowSave(TDbConnection& db, const QString& reader, const QString& name, const QStringList& codes)
 {
     TTransaction tx(db);
+    rawLocks(db, reader, codes);
     for (const QString& c : codes) {
+        db.scalar(TDeskScanSql::EarliestReservation(TItemKind::Book(), db.dialect()), {c, LoanState::Reserved});
         db.exec(QStringLiteral("DELETE FROM Borrowinfo WHERE Rcode = ? AND Code = ? AND State = ?"), {reader, c, LoanState::Reserved});
         db.execAffected(QStringLiteral("UPDATE Bookinfo SET IsOut = ?, Times = COALESCE(Times, 0) + 1, Borrowman = ?, BorrowDate = ? "
                                        "WHERE Code = ? AND (IsOut IS NULL OR IsOut NOT IN (?, ?))"),
                         {ItemState::OnLoan, name, g_session.businessDate, c, ItemState::OnLoan, ItemState::WrittenOff});
-        db.exec(QStringLiteral("UPDATE Readerinfo SET BookQty = COALESCE(BookQty, 0) + 1 WHERE Code = ?"), {reader});
+        db.execAffected(QStringLiteral("UPDATE Readerinfo SET BookQty = COALESCE(BookQty, 0) + 1 WHERE Code = ?"), {reader});
         db.exec(QStringLiteral("INSERT INTO Borrowinfo (Code, Rcode, State, BorrowDate, ReturnDate, Operator) VALUES (?, ?, ?, ?, ?, ?)"),
                 {c, reader, LoanState::Open, g_session.businessDate, g_session.businessDate.addDays(30), g_session.operatorName});
     }
     db.scalar(QStringLiteral("SELECT count(*) FROM Borrowinfo WHERE Rcode = ? AND State = ?"), {reader, LoanState::Open});
-    db.exec(QStringLiteral("UPDATE Readerinfo SET Times = COALESCE(Times, 0) + 1, BorrowDate = ? WHERE Code = ?"), {g_session.businessDate, reader});
+    db.execAffected(QStringLiteral("UPDATE Readerinfo SET Times = COALESCE(Times, 0) + 1, BorrowDate = ? WHERE Code = ?"), {g_session.businessDate, reader});
     tx.commit();
+}
+
+// The return desk's scans of the reader's loaned items, without the desk.
+void rawReturnScans(TDbConnection& db, const QString& reader, const QStringList& codes)
+{
+    for (const QString& c : codes)
+        db.scalar(TDeskScanSql::ReaderLoanCount(TItemKind::Book()), {c, reader, LoanState::Open});
 }
 
 void rawReturnSave(TDbConnection& db, const QString& reader, const QStringList& codes)
 {
     TTransaction tx(db);
+    rawLocks(db, reader, codes);
     for (const QString& c : codes) {
         db.execAffected(QStringLiteral("UPDATE Borrowinfo SET State = ?, ReturnDate = ?, ExceedDay = ?, ExceedFund = %1 WHERE Code = ? AND Rcode = ? AND State = ?")
                             .arg(db.dialect().moneyParam()),
                         {LoanState::Returned, g_session.businessDate, 0.0, QVariant::fromValue(TMoney()), c, reader, LoanState::Open});
         db.exec(QStringLiteral("UPDATE Bookinfo SET IsOut = '', Borrowman = '' WHERE Code = ? AND (IsOut IS NULL OR IsOut <> ?)"), {c, ItemState::WrittenOff});
-        db.exec(QStringLiteral("UPDATE Readerinfo SET BookQty = CASE WHEN COALESCE(BookQty, 0) > 0 THEN BookQty - 1 ELSE 0 END WHERE Code = ?"), {reader});
+        db.execAffected(QStringLiteral("UPDATE Readerinfo SET BookQty = CASE WHEN COALESCE(BookQty, 0) > 0 THEN BookQty - 1 ELSE 0 END WHERE Code = ?"), {reader});
     }
     tx.commit();
 }
 
-// The bill of new loans through the engine's C interface, each statement prepared once.
+// The statements SQLite starts while counting is on (not the steps of triggers): what each
+// figure's contenders run, set side by side.
+class TStatementCount {
+public:
+    explicit TStatementCount(TDbConnection& db)
+    {
+        if (db.engine() != TDbEngine::SQLite)
+            return;
+        const QVariant handle = db.database().driver()->handle();
+        m_lite = *static_cast<sqlite3* const*>(handle.constData());
+        sqlite3_trace_v2(m_lite, SQLITE_TRACE_STMT, &TStatementCount::traced, this);
+    }
+    ~TStatementCount()
+    {
+        if (m_lite)
+            sqlite3_trace_v2(m_lite, 0, nullptr, nullptr);
+    }
+    bool available() const { return m_lite != nullptr; }
+    // The statements run by f, BEGIN and COMMIT left out.
+    int of(const std::function<void()>& f)
+    {
+        m_count = 0;
+        m_on = true;
+        f();
+        m_on = false;
+        return m_count;
+    }
+
+private:
+    static int traced(unsigned, void* self, void*, void* text)
+    {
+        auto* t = static_cast<TStatementCount*>(self);
+        const char* sql = static_cast<const char*>(text);
+        if (t->m_on && sql && std::strncmp(sql, "--", 2) != 0 && std::strncmp(sql, "BEGIN", 5) != 0
+            && std::strncmp(sql, "COMMIT", 6) != 0)
+            ++t->m_count;
+        return 0;
+    }
+    sqlite3* m_lite = nullptr;
+    bool m_on = false;
+    int m_count = 0;
+};
+
+// The bill of new loans through the engine's C interface, each statement prepared once: the
+// desk's statements, the locks and the reservation read of each item included.
 class TCBill {
 public:
-    explicit TCBill(TDbConnection& db) : m_db(db)
+    TCBill(TDbConnection& db, qsizetype items) : m_db(db)
     {
         const QVariant handle = db.database().driver()->handle();
         if (db.engine() == TDbEngine::SQLite)
             m_lite = *static_cast<sqlite3* const*>(handle.constData());
         else
             m_pg = *static_cast<PGconn* const*>(handle.constData());
-        for (const char* sql : kStatements) {
+        const QStringList statements{
+            lockReaderSql(db),
+            lockItemsSql(db, items),
+            TDeskScanSql::EarliestReservation(TItemKind::Book(), db.dialect()),
+            QStringLiteral("DELETE FROM Borrowinfo WHERE Rcode = ? AND Code = ? AND State = ?"),
+            QStringLiteral("UPDATE Bookinfo SET IsOut = ?, Times = COALESCE(Times, 0) + 1, Borrowman = ?, BorrowDate = ? "
+                           "WHERE Code = ? AND (IsOut IS NULL OR IsOut NOT IN (?, ?))"),
+            QStringLiteral("UPDATE Readerinfo SET BookQty = COALESCE(BookQty, 0) + 1 WHERE Code = ?"),
+            QStringLiteral("INSERT INTO Borrowinfo (Code, Rcode, State, BorrowDate, ReturnDate, Operator) VALUES (?, ?, ?, ?, ?, ?)"),
+            QStringLiteral("SELECT count(*) FROM Borrowinfo WHERE Rcode = ? AND State = ?"),
+            QStringLiteral("UPDATE Readerinfo SET Times = COALESCE(Times, 0) + 1, BorrowDate = ? WHERE Code = ?"),
+        };
+        for (const QString& text : statements) {
+            const QByteArray sql = text.toUtf8();
             if (m_lite) {
                 sqlite3_stmt* st = nullptr;
-                if (sqlite3_prepare_v2(m_lite, sql, -1, &st, nullptr) != SQLITE_OK)
+                if (sqlite3_prepare_v2(m_lite, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
                     die(sqlite3_errmsg(m_lite));
                 m_stmts.push_back(st);
             } else {
                 // libpq numbers its parameters.
                 QByteArray numbered;
                 int n = 0;
-                for (const char* c = sql; *c; ++c)
-                    numbered += *c == '?' ? QByteArray("$") + QByteArray::number(++n) : QByteArray(1, *c);
+                for (const char c : sql)
+                    numbered += c == '?' ? QByteArray("$") + QByteArray::number(++n) : QByteArray(1, c);
                 const QByteArray name = "cbill" + QByteArray::number(qsizetype(m_names.size()));
                 PGresult* r = PQprepare(m_pg, name.constData(), numbered.constData(), 0, nullptr);
                 if (PQresultStatus(r) != PGRES_COMMAND_OK)
@@ -133,29 +231,26 @@ public:
                          due = g_session.businessDate.addDays(30).toString(Qt::ISODate).toUtf8(), op = g_session.operatorName.toUtf8(),
                          open = LoanState::Open.toUtf8(), reserved = LoanState::Reserved.toUtf8(),
                          onLoan = ItemState::OnLoan.toUtf8(), off = ItemState::WrittenOff.toUtf8();
+        std::vector<QByteArray> items;
+        for (const QString& code : codes)
+            items.push_back(code.toUtf8());
         direct(m_lite ? "BEGIN IMMEDIATE" : "BEGIN");
-        for (const QString& code : codes) {
-            const QByteArray c = code.toUtf8();
-            run(0, {r, c, reserved});
-            run(1, {onLoan, who, today, c, onLoan, off});
-            run(2, {r});
-            run(3, {c, r, open, today, due, op});
+        run(LockReader, {r});
+        run(LockItems, items);
+        for (const QByteArray& c : items) {
+            run(EarliestReservation, {c, reserved});
+            run(DeleteReservation, {r, c, reserved});
+            run(LendItem, {onLoan, who, today, c, onLoan, off});
+            run(AddOnLoan, {r});
+            run(InsertLoan, {c, r, open, today, due, op});
         }
-        run(4, {r, open});
-        run(5, {today, r});
+        run(CountOpen, {r, open});
+        run(AddVisit, {today, r});
         direct("COMMIT");
     }
 
 private:
-    static constexpr const char* kStatements[] = {
-        "DELETE FROM Borrowinfo WHERE Rcode = ? AND Code = ? AND State = ?",
-        "UPDATE Bookinfo SET IsOut = ?, Times = COALESCE(Times, 0) + 1, Borrowman = ?, BorrowDate = ? "
-        "WHERE Code = ? AND (IsOut IS NULL OR IsOut NOT IN (?, ?))",
-        "UPDATE Readerinfo SET BookQty = COALESCE(BookQty, 0) + 1 WHERE Code = ?",
-        "INSERT INTO Borrowinfo (Code, Rcode, State, BorrowDate, ReturnDate, Operator) VALUES (?, ?, ?, ?, ?, ?)",
-        "SELECT count(*) FROM Borrowinfo WHERE Rcode = ? AND State = ?",
-        "UPDATE Readerinfo SET Times = COALESCE(Times, 0) + 1, BorrowDate = ? WHERE Code = ?",
-    };
+    enum { LockReader, LockItems, EarliestReservation, DeleteReservation, LendItem, AddOnLoan, InsertLoan, CountOpen, AddVisit };
 
     [[noreturn]] static void die(const char* text)
     {
@@ -174,6 +269,7 @@ private:
             PQclear(r);
         }
     }
+    // Runs a statement and reads every row it gives.
     void run(int i, const std::vector<QByteArray>& values)
     {
         if (m_lite) {
@@ -271,32 +367,48 @@ int main(int argc, char* argv[])
         ret{"return 5 books (scans + save)", {}, {}};
     std::vector<double> saveC;   // the bill through the C interface, prepared once
     TDeskRules desk(db, TItemKind::Book(), g_session);
+    TStatementCount statements(db);
+    // The statements of each figure's contenders in the first round (SQLite): equal work.
+    struct TCounts {
+        int load[2] = {}, scan[2] = {}, save[3] = {}, ret[2] = {};
+    } counts;
     TTimer t;
     int next = 0;
     for (int round = 0; round < n; ++round) {
+        // Counted in the first round only, so that the counting costs no other round anything.
+        auto counted = [&](int* to, const std::function<void()>& f) {
+            if (round == 0 && to && statements.available())
+                *to = statements.of(f);
+            else
+                f();
+        };
         // Through the desk.
         const QString reader = readers[2 * round];
         QStringList codes = free.mid(next, 5);
         next += 5;
         desk.setMode(TDeskMode::Borrow);
         t.start();
-        desk.loadReader(reader);
+        counted(&counts.load[0], [&] { desk.loadReader(reader); });
         load.desk.push_back(t.ms());
-        for (const QString& c : codes) {
+        for (qsizetype k = 0; k < codes.size(); ++k) {
             t.start();
-            desk.processCode(c);
+            counted(k == 0 ? &counts.scan[0] : nullptr, [&] { desk.processCode(codes[k]); });
             scan.desk.push_back(t.ms());
         }
         t.start();
-        if (!desk.save())
-            std::fprintf(stderr, "bench_desk: a save failed\n");
+        counted(&counts.save[0], [&] {
+            if (!desk.save())
+                std::fprintf(stderr, "bench_desk: a save failed\n");
+        });
         save.desk.push_back(t.ms());
         desk.setMode(TDeskMode::Return);
         t.start();
-        desk.loadReader(reader);
-        for (const QString& c : codes)
-            desk.processCode(c);
-        desk.save();
+        counted(&counts.ret[0], [&] {
+            desk.loadReader(reader);
+            for (const QString& c : codes)
+                desk.processCode(c);
+            desk.save();
+        });
         ret.desk.push_back(t.ms());
 
         // The same statements, directly.
@@ -304,34 +416,36 @@ int main(int argc, char* argv[])
         codes = free.mid(next, 5);
         next += 5;
         t.start();
-        rawReaderLoad(db, other);
+        counted(&counts.load[1], [&] { rawReaderLoad(db, other, true); });
         load.raw.push_back(t.ms());
         t.start();
-        {
-            auto q = db.exec(QStringLiteral("SELECT Code, IsLimit, IsOut, Name, BookPrice, Publisher, SortCode FROM Bookinfo WHERE Code = ?"), {codes[0]});
+        counted(&counts.scan[1], [&] {
+            auto q = db.exec(TDeskScanSql::ItemByCode(TItemKind::Book()), {codes[0]});
             q.next();
             auto o = db.exec(QStringLiteral("SELECT ReturnDate FROM Borrowinfo WHERE Code = ? AND State = ?"), {codes[0], LoanState::Open});
             o.next();
-            db.scalar(db.dialect().limit(QStringLiteral("SELECT Rcode FROM Borrowinfo WHERE Code = ? AND State = ? ORDER BY BorrowDate, Id"), 1),
-                      {codes[0], LoanState::Reserved});
+            db.scalar(TDeskScanSql::EarliestReservation(TItemKind::Book(), db.dialect()), {codes[0], LoanState::Reserved});
             db.scalar(QStringLiteral("SELECT count(*) FROM Borrowinfo WHERE Code = ? AND Rcode = ?"), {codes[0], other});
-        }
+        });
         scan.raw.push_back(t.ms());
         t.start();
-        rawBorrowSave(db, other, QStringLiteral("x"), codes);
+        counted(&counts.save[1], [&] { rawBorrowSave(db, other, QStringLiteral("x"), codes); });
         save.raw.push_back(t.ms());
         t.start();
-        rawReaderLoad(db, other);
-        rawReturnSave(db, other, codes);
+        counted(&counts.ret[1], [&] {
+            rawReaderLoad(db, other, false);
+            rawReturnScans(db, other, codes);
+            rawReturnSave(db, other, codes);
+        });
         ret.raw.push_back(t.ms());
 
         // The bill once more through the C interface, then given back.
         codes = free.mid(next, 5);
         next += 5;
         {
-            TCBill cbill(db);
+            TCBill cbill(db, codes.size());
             t.start();
-            cbill.save(other, QStringLiteral("x"), codes);
+            counted(&counts.save[2], [&] { cbill.save(other, QStringLiteral("x"), codes); });
             saveC.push_back(t.ms());
         }
         rawReturnSave(db, other, codes);
@@ -344,6 +458,11 @@ int main(int argc, char* argv[])
     }
     const double d = median(save.desk), c = median(saveC);
     std::printf("%-32s %12.3f %12.3f %8.2f   (C interface, prepared once)\n", "save a bill of 5 loans", d, c, c > 0 ? d / c : 0.0);
+    if (statements.available())
+        std::printf("statements run (desk / direct): reader load %d / %d, borrow scan %d / %d, bill %d / %d (C interface %d), "
+                    "return %d / %d\n",
+                    counts.load[0], counts.load[1], counts.scan[0], counts.scan[1], counts.save[0], counts.save[1],
+                    counts.save[2], counts.ret[0], counts.ret[1]);
     SetMsgSeam(nullptr);
     return 0;
 }

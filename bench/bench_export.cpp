@@ -116,6 +116,9 @@ bool writeDirect(TDataSet& ds, const TExcelColumnSource& source, const QString& 
             case ftAutoInc:
             case ftLargeint: worksheet_write_number(sheet, row, col, v.toDouble(), nullptr); break;
             case ftFloat: worksheet_write_number(sheet, row, col, v.toDouble(), number); break;
+            case ftCurrency:
+            case ftBCD:
+            case ftFMTBcd: worksheet_write_number(sheet, row, col, v.value<TMoney>().toDouble(), nullptr); break;
             case ftDate: {
                 const QDate d = v.toDate();
                 lxw_datetime dt{d.year(), d.month(), d.day(), 0, 0, 0};

@@ -4,7 +4,10 @@
 // binary search) and as a ratio. Then the files: LoadFromBinaryFile of a million records
 // (Integer, String(30), Currency, DateTime, Boolean) beside a loop that freads the same file and
 // decodes its tags into plain vectors, with the bare fread and the text format printed beside.
-// Medians of several runs.
+// Each file step starts from a heap given back to the system (malloc_trim), so that none of them
+// reuses the memory the step before it freed. The file steps are timed in wall and processor
+// time (the latter less disturbed by other work on the machine), and the tables loaded in the
+// first run are checked value by value against what was saved. Medians of several runs.
 //
 //   bench_memtable [records] [runs] [locates]     defaults: 1000000 5 200000
 
@@ -16,6 +19,9 @@
 #include <QFileInfo>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+
+#include <malloc.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -123,6 +129,20 @@ Figures runTable(const std::vector<int>& keys, const std::vector<int>& probes)
 // ---------------------------------------------------------------------------------------------
 // Files
 
+// The values of record i of the file table.
+QString fileName(int i)
+{
+    return QStringLiteral("Book title number %1").arg(i);
+}
+TMoney filePrice(int i)
+{
+    return TMoney::fromUnits(qint64(i % 100000) * 25);
+}
+QDateTime fileStamp(int i)
+{
+    return WallDateTime(QDate(2020, 1, 1), QTime(8, 0)).addSecs(qint64(i) * 37);
+}
+
 void makeFileTable(TVxMemTable& t, int n)
 {
     t.FieldDefs().Add(QStringLiteral("Id"), ftInteger);
@@ -131,17 +151,63 @@ void makeFileTable(TVxMemTable& t, int n)
     t.FieldDefs().Add(QStringLiteral("Stamp"), ftDateTime);
     t.FieldDefs().Add(QStringLiteral("Lent"), ftBoolean);
     t.Open();
-    const QDateTime base(QDate(2020, 1, 1), QTime(8, 0));
     for (int i = 0; i < n; ++i) {
         t.Append();
         t.Fields(0)->SetAsInteger(i);
-        t.Fields(1)->SetAsString(QStringLiteral("Book title number %1").arg(i));
-        t.Fields(2)->SetAsMoney(TMoney::fromUnits(qint64(i % 100000) * 25));
-        t.Fields(3)->SetAsDateTime(base.addSecs(qint64(i) * 37));
+        t.Fields(1)->SetAsString(fileName(i));
+        t.Fields(2)->SetAsMoney(filePrice(i));
+        t.Fields(3)->SetAsDateTime(fileStamp(i));
         t.Fields(4)->SetAsBoolean(i % 3 == 0);
         t.Post();
     }
 }
+
+// Whether a loaded table holds every value saved, the date-times with their date and time of
+// day as written whatever the machine's time zone; names the first record that differs.
+bool sameAsSaved(TVxMemTable& t, int n, const char* what)
+{
+    int i = 0;
+    for (t.First(); !t.Eof(); t.Next(), ++i) {
+        const QDateTime stamp = t.Fields(3)->AsDateTime(), want = fileStamp(i);
+        if (i >= n || t.Fields(0)->AsInteger() != i || t.Fields(1)->AsString() != fileName(i)
+            || t.Fields(2)->AsMoney() != filePrice(i) || stamp != want || stamp.date() != want.date()
+            || stamp.time() != want.time() || t.Fields(4)->AsBoolean() != (i % 3 == 0)) {
+            std::fprintf(stderr, "%s: record %d differs from the one saved\n", what, i);
+            return false;
+        }
+    }
+    if (i != n)
+        std::fprintf(stderr, "%s: %d records of %d\n", what, i, n);
+    return i == n;
+}
+
+// The processor time of the process so far, in milliseconds.
+double cpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// A step's wall and processor time.
+class TStepTimer {
+public:
+    void start()
+    {
+        malloc_trim(0);
+        m_cpu = cpuMs();
+        m_wall.start();
+    }
+    void stop(std::vector<double>& wall, std::vector<double>& cpu) const
+    {
+        wall.push_back(double(m_wall.nsecsElapsed()) / 1e6);
+        cpu.push_back(cpuMs() - m_cpu);
+    }
+
+private:
+    QElapsedTimer m_wall;
+    double m_cpu = 0;
+};
 
 QByteArray freadAll(const QByteArray& path)
 {
@@ -233,7 +299,7 @@ bool decodePlain(const QByteArray& bytes, PlainColumns* out)
     return true;
 }
 
-void runFiles(int n, int runs)
+bool runFiles(int n, int runs)
 {
     QTemporaryDir dir;
     const QString bin = dir.filePath(QStringLiteral("t.bin"));
@@ -253,49 +319,58 @@ void runFiles(int n, int runs)
         saveTxtMs = double(t.nsecsElapsed()) / 1e6;
     }
     const QByteArray binPath = QFile::encodeName(bin);
-    std::vector<double> bare, plain, load, loadText;
+    std::vector<double> bare, plain, load, loadText, bareCpu, plainCpu, loadCpu, loadTextCpu;
+    bool same = true;
+    TStepTimer step;
     for (int r = 0; r < runs; ++r) {
-        t.restart();
+        step.start();
         const QByteArray bytes = freadAll(binPath);
-        bare.push_back(double(t.nsecsElapsed()) / 1e6);
+        step.stop(bare, bareCpu);
 
-        t.restart();
+        // Each step ends when its data is in memory; giving it back is not timed.
         {
             PlainColumns cols;
+            step.start();
             cols.id.reserve(size_t(n));
             if (!decodePlain(freadAll(binPath), &cols) || int(cols.id.size()) != n)
                 std::fprintf(stderr, "plain decoding failed\n");
+            step.stop(plain, plainCpu);
         }
-        plain.push_back(double(t.nsecsElapsed()) / 1e6);
 
-        t.restart();
         {
             TVxMemTable table;
+            step.start();
             table.LoadFromBinaryFile(bin);
-            if (table.RecordCount() != n)
-                std::fprintf(stderr, "binary load gave %d records\n", table.RecordCount());
+            step.stop(load, loadCpu);
+            if (r == 0)
+                same = sameAsSaved(table, n, "binary load") && same;
         }
-        load.push_back(double(t.nsecsElapsed()) / 1e6);
-
-        t.restart();
         {
             TVxMemTable table;
+            step.start();
             table.LoadFromFile(txt);
-            if (table.RecordCount() != n)
-                std::fprintf(stderr, "text load gave %d records\n", table.RecordCount());
+            step.stop(loadText, loadTextCpu);
+            if (r == 0)
+                same = sameAsSaved(table, n, "text load") && same;
         }
-        loadText.push_back(double(t.nsecsElapsed()) / 1e6);
     }
-    std::printf("\nmemory-table files, %d records (Integer, String(30), Currency, DateTime, Boolean), median of %d runs\n",
-                n, runs);
+    const QByteArray zone = qgetenv("TZ");
+    std::printf("\nmemory-table files, %d records (Integer, String(30), Currency, DateTime, Boolean), median of %d runs, "
+                "TZ %s\n",
+                n, runs, zone.isNull() ? "unset" : zone.constData());
     std::printf("binary file %.1f MB, text file %.1f MB; filling the table %.0f ms, saving binary %.0f ms, text %.0f ms\n",
                 double(QFileInfo(bin).size()) / 1e6, double(QFileInfo(txt).size()) / 1e6, makeMs, saveBinMs, saveTxtMs);
-    std::printf("%-34s %10s %8s\n", "work", "ms", "ratio");
-    std::printf("%-34s %10.1f\n", "bare fread", median(bare));
-    std::printf("%-34s %10.1f\n", "fread + decode into vectors", median(plain));
-    std::printf("%-34s %10.1f %7.2fx  (aim: within 2x of the loop)\n", "LoadFromBinaryFile", median(load),
-                median(load) / median(plain));
-    std::printf("%-34s %10.1f %7.2fx\n", "LoadFromFile (text format)", median(loadText), median(loadText) / median(plain));
+    std::printf("%-34s %10s %8s %10s %8s\n", "work", "ms", "ratio", "CPU ms", "ratio");
+    std::printf("%-34s %10.1f %8s %10.1f\n", "bare fread", median(bare), "", median(bareCpu));
+    std::printf("%-34s %10.1f %8s %10.1f\n", "fread + decode into vectors", median(plain), "", median(plainCpu));
+    auto line = [&](const char* what, const std::vector<double>& wall, const std::vector<double>& cpu, const char* aim) {
+        std::printf("%-34s %10.1f %7.2fx %10.1f %7.2fx  (aim: %s of the loop)\n", what, median(wall), median(wall) / median(plain),
+                    median(cpu), median(cpu) / median(plainCpu), aim);
+    };
+    line("LoadFromBinaryFile", load, loadCpu, "within 2x");
+    line("LoadFromFile (text format)", loadText, loadTextCpu, "within 3x");
+    std::printf("values read back equal those saved: %s\n", same ? "yes" : "no");
+    return same;
 }
 
 } // namespace
@@ -336,13 +411,12 @@ int main(int argc, char** argv)
     auto line = [](const char* what, double table, double plain, const char* aim) {
         std::printf("%-22s %12.1f %14.1f %7.2fx  %s\n", what, table, plain, table / plain, aim);
     };
-    line("append", median(ta), median(pa), "");
+    line("append", median(ta), median(pa), "(aim: within 3x)");
     line("build sorted index", median(ti), median(pi), "(aim: within 3x)");
     line("locate by key", median(tl), median(pl), "(aim: within 2x)");
     line("locate + read Name", median(tr), median(pr), "");
     std::printf("per locate: memtable %.0f ns, std::vector %.0f ns; with the field read: %.0f ns, %.0f ns\n",
                 median(tl) * 1e6 / locates, median(pl) * 1e6 / locates, median(tr) * 1e6 / locates,
                 median(pr) * 1e6 / locates);
-    runFiles(n, runs);
-    return 0;
+    return runFiles(n, runs) ? 0 : 1;
 }

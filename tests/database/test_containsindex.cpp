@@ -136,8 +136,18 @@ TEST_P(ContainsIndexTest, RebuildRestoresADroppedIndex)
     db().exec(QStringLiteral("DELETE FROM %1").arg(TContainsIndex::GramTable(QStringLiteral("Bookinfo"))));
     db().exec(QStringLiteral("DELETE FROM %1").arg(TContainsIndex::TextTable(QStringLiteral("Bookinfo"))));
     db().exec(QStringLiteral("INSERT INTO Bookinfo (Code, Name) VALUES ('B77', ?)"), {u"统计学导论"_s});
+    // A name with pieces twice, once in another letter case: each piece is kept once, in lower case.
+    db().exec(QStringLiteral("INSERT INTO Bookinfo (Code, Name) VALUES ('B79', ?)"), {u"数学与数学 ABab"_s});
     RebuildContainsIndex(db());
-    expectSameAsLike(kWords + QStringList{u"统计"_s});
+    expectSameAsLike(kWords + QStringList{u"统计"_s, u"数学与"_s, u"bab"_s});
+    QStringList pieces;
+    auto q = db().exec(QStringLiteral("SELECT Gram FROM %1 WHERE Low = ?").arg(TContainsIndex::GramTable(QStringLiteral("Bookinfo"))),
+                       {u"数学与数学 abab"_s});
+    while (q.next())
+        pieces << q.value(0).toString();
+    pieces.sort();
+    EXPECT_EQ(pieces, (QStringList{u" "_s, u" a"_s, u"a"_s, u"ab"_s, u"b"_s, u"ba"_s, u"与"_s, u"与数"_s, u"学"_s, u"学 "_s,
+                                   u"学与"_s, u"数"_s, u"数学"_s}));
     // The triggers are back.
     db().exec(QStringLiteral("INSERT INTO Bookinfo (Code, Name) VALUES ('B78', ?)"), {u"统计学习"_s});
     EXPECT_EQ(byIndex(u"学习"_s).size(), 1);

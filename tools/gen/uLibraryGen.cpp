@@ -1,8 +1,8 @@
 #include "uLibraryGen.h"
 
+#include "uBulkLoad.h"
 #include "uContainsIndex.h"
 #include "uItemKind.h"
-#include "uSchema.h"
 
 #include <QSqlQuery>
 #include <QStringList>
@@ -55,74 +55,6 @@ const T& pick(std::mt19937_64& rng, const T (&arr)[N])
     return arr[rng() % N];
 }
 
-// Multi-row inserts with bound values, committed every `commitEvery` rows.
-class TBatch {
-public:
-    TBatch(TDbConnection& conn, const QString& table, const QStringList& cols, int commitEvery = 100000)
-        : m_conn(conn), m_table(table), m_cols(cols), m_commitEvery(commitEvery)
-    {
-        m_rowsPerStmt = std::max(1, std::min(200, 30000 / int(cols.size())));
-        m_full = m_conn.prepare(sqlFor(m_rowsPerStmt));
-        m_conn.beginTransaction();
-    }
-    ~TBatch()
-    {
-        if (m_conn.inTransaction())
-            m_conn.rollback();
-    }
-    void add(const QVariantList& row)
-    {
-        m_values += row;
-        if (++m_pending == m_rowsPerStmt)
-            flushRows();
-    }
-    void finish()
-    {
-        if (m_pending > 0) {
-            QSqlQuery q = m_conn.prepare(sqlFor(m_pending));
-            m_conn.execPrepared(q, m_values);
-            m_values.clear();
-            m_pending = 0;
-        }
-        m_conn.commit();
-    }
-
-private:
-    QString sqlFor(int rows) const
-    {
-        QStringList marks;
-        for (qsizetype i = 0; i < m_cols.size(); ++i)
-            marks << QStringLiteral("?");
-        const QString one = u'(' + marks.join(u',') + u')';
-        QStringList all;
-        for (int r = 0; r < rows; ++r)
-            all << one;
-        return QStringLiteral("INSERT INTO %1 (%2) VALUES %3").arg(m_table, m_cols.join(u','), all.join(u','));
-    }
-    void flushRows()
-    {
-        m_conn.execPrepared(m_full, m_values);
-        m_values.clear();
-        m_done += m_pending;
-        m_pending = 0;
-        if (m_done >= m_commitEvery) {
-            m_conn.commit();
-            m_conn.beginTransaction();
-            m_done = 0;
-        }
-    }
-
-    TDbConnection& m_conn;
-    QString m_table;
-    QStringList m_cols;
-    int m_commitEvery;
-    int m_rowsPerStmt = 1;
-    QSqlQuery m_full;
-    QVariantList m_values;
-    int m_pending = 0;
-    int m_done = 0;
-};
-
 struct TLoan {
     std::int32_t item;
     std::int32_t reader;
@@ -130,11 +62,70 @@ struct TLoan {
     std::int16_t keptDays;    // returned loans: days kept; open loans: -1
 };
 
-QString readerCode(int i) { return QStringLiteral("R%1").arg(i + 1, 7, 10, QChar(u'0')); }
-QString bookCode(int i) { return QStringLiteral("B%1").arg(i + 1, 8, 10, QChar(u'0')); }
-QString magzCode(int i) { return QStringLiteral("Q%1").arg(i + 1, 8, 10, QChar(u'0')); }
+// The code of the i-th row: its letter and i + 1 in at least `width` digits, zero-padded.
+QString codeOf(char16_t letter, int i, int width)
+{
+    const unsigned n = unsigned(i) + 1;
+    int digits = 1;
+    for (unsigned v = n; v >= 10; v /= 10)
+        ++digits;
+    const int w = std::max(width, digits);
+    QString s(w + 1, Qt::Uninitialized);
+    char16_t* p = reinterpret_cast<char16_t*>(s.data());
+    p[0] = letter;
+    unsigned v = n;
+    for (int k = w; k >= 1; --k, v /= 10)
+        p[k] = char16_t(u'0' + v % 10);
+    return s;
+}
+QString readerCode(int i) { return codeOf(u'R', i, 7); }
+QString bookCode(int i) { return codeOf(u'B', i, 8); }
+QString magzCode(int i) { return codeOf(u'Q', i, 8); }
+
+// The codes of the first n rows, made once for the millions of loans that name them.
+std::vector<QString> codes(QString (*code)(int), int n)
+{
+    std::vector<QString> out(std::size_t(std::max(0, n)));
+    for (int i = 0; i < n; ++i)
+        out[std::size_t(i)] = code(i);
+    return out;
+}
 
 } // namespace
+
+TGenArgs::TGenArgs(QCommandLineParser& cli)
+    : m_counts{
+          {{QStringLiteral("books"), QStringLiteral("Book copies."), QStringLiteral("n")}, &TGenOptions::books},
+          {{QStringLiteral("magazines"), QStringLiteral("Periodical copies."), QStringLiteral("n")}, &TGenOptions::magazines},
+          {{QStringLiteral("readers"), QStringLiteral("Readers."), QStringLiteral("n")}, &TGenOptions::readers},
+          {{QStringLiteral("loans"), QStringLiteral("Book loans."), QStringLiteral("n")}, &TGenOptions::loans},
+          {{QStringLiteral("magazine-loans"), QStringLiteral("Periodical loans."), QStringLiteral("n")}, &TGenOptions::magazineLoans},
+          {{QStringLiteral("reservations"), QStringLiteral("Reservations."), QStringLiteral("n")}, &TGenOptions::reservations},
+          {{QStringLiteral("publishers"), QStringLiteral("Publishers."), QStringLiteral("n")}, &TGenOptions::publishers},
+      },
+      m_date(QStringLiteral("date"), QStringLiteral("Business date the data leads up to."), QStringLiteral("date")),
+      m_seed(QStringLiteral("seed"), QStringLiteral("Random seed."), QStringLiteral("n"))
+{
+    for (const Count& c : m_counts)
+        cli.addOption(c.option);
+    cli.addOptions({m_date, m_seed});
+}
+
+bool TGenArgs::options(const QCommandLineParser& cli, TGenOptions* out, QString* error) const
+{
+    for (const Count& c : m_counts)
+        if (cli.isSet(c.option))
+            out->*c.value = std::max(0, cli.value(c.option).toInt());
+    if (cli.isSet(m_date))
+        out->businessDate = QDate::fromString(cli.value(m_date), Qt::ISODate);
+    if (cli.isSet(m_seed))
+        out->seed = cli.value(m_seed).toULongLong();
+    if (!out->businessDate.isValid()) {
+        *error = QStringLiteral("--date must be yyyy-MM-dd");
+        return false;
+    }
+    return true;
+}
 
 TLibraryGenerator::TLibraryGenerator(TDbConnection& conn, const TGenOptions& options) : m_conn(conn), m_opt(options) {}
 
@@ -157,6 +148,30 @@ QString TLibraryGenerator::Isbn10Of(const QString& isbn13)
     return body + (check == 10 ? QStringLiteral("X") : QString::number(check));
 }
 
+void TLibraryGenerator::BeginBulkLoad(TDbConnection& conn)
+{
+    if (conn.engine() == TDbEngine::SQLite) {
+        // A bulk load into a database nobody else uses yet: no journal until the end.
+        conn.execDirect(QStringLiteral("PRAGMA journal_mode=OFF"));
+        conn.execDirect(QStringLiteral("PRAGMA synchronous=OFF"));
+        conn.execDirect(QStringLiteral("PRAGMA cache_size=-400000"));
+        // The sorts of the index builds in memory, on several cores.
+        conn.execDirect(QStringLiteral("PRAGMA temp_store=MEMORY"));
+        conn.execDirect(QStringLiteral("PRAGMA threads=4"));
+    } else {
+        conn.execDirect(QStringLiteral("SET maintenance_work_mem = '256MB'"));
+    }
+}
+
+void TLibraryGenerator::EndBulkLoad(TDbConnection& conn)
+{
+    if (conn.engine() == TDbEngine::SQLite) {
+        conn.execDirect(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        conn.execDirect(QStringLiteral("PRAGMA journal_mode=WAL"));
+    }
+    conn.execDirect(QStringLiteral("ANALYZE"));
+}
+
 void TLibraryGenerator::Run(const std::function<void(const QString&)>& progress)
 {
     auto say = [&](const QString& s) {
@@ -168,28 +183,16 @@ void TLibraryGenerator::Run(const std::function<void(const QString&)>& progress)
     const int nTypes = int(std::size(kTypes));
     auto chance = [&](double p) { return double(rng() % 1000000) < p * 1000000.0; };
 
-    if (m_conn.engine() == TDbEngine::SQLite) {
-        // A bulk load into a database nobody else uses yet: no journal until the end.
-        m_conn.execDirect(QStringLiteral("PRAGMA journal_mode=OFF"));
-        m_conn.execDirect(QStringLiteral("PRAGMA synchronous=OFF"));
-        m_conn.execDirect(QStringLiteral("PRAGMA cache_size=-400000"));
-        // The sorts of the index builds in memory, on several cores.
-        m_conn.execDirect(QStringLiteral("PRAGMA temp_store=MEMORY"));
-        m_conn.execDirect(QStringLiteral("PRAGMA threads=4"));
-    } else {
-        m_conn.execDirect(QStringLiteral("SET maintenance_work_mem = '256MB'"));
-    }
+    BeginBulkLoad(m_conn);
+    const TBulkLoad::TPath path = m_opt.boundStatements ? TBulkLoad::TPath::Statements : TBulkLoad::TPath::Bulk;
     // The contains index is built once after the load rather than row by row.
     TContainsIndex::DropTriggers(m_conn);
 
-    // The secondary indexes are built once after the load, each in one sorted pass, instead of
-    // being kept up to date row by row; the unique ones stay and check the keys as rows arrive.
-    QStringList secondary;
-    for (const TSchemaIndexDef& ix : TSchema::Indexes())
-        if (!ix.unique && ix.existsOn(m_conn.engine())) {
-            m_conn.execDirect(QStringLiteral("DROP INDEX IF EXISTS %1").arg(ix.name));
-            secondary << ix.name;
-        }
+    // The other indexes are built once after the load, each table's as soon as its rows are
+    // all written (while they are still in the cache); the unique ones stay and check the keys
+    // as rows arrive.
+    QList<TDeferredIndex> secondary = DeferredIndexes(m_conn);
+    DropIndexes(m_conn, secondary);
 
     // Classes to file items under: every class below a top-level class.
     QStringList classes;
@@ -222,6 +225,19 @@ void TLibraryGenerator::Run(const std::function<void(const QString&)>& progress)
     std::vector<std::int32_t> readerOpen(std::size_t(nReaders), 0), readerTimes(std::size_t(nReaders), 0),
         readerOverdue(std::size_t(nReaders), 0);
     std::vector<QDate> readerLast(static_cast<std::size_t>(nReaders));
+    const std::vector<QString> bookCodes = codes(bookCode, nBooks), readerCodes = codes(readerCode, nReaders);
+    // A fine of `over` tenths as the loans store it ("1.5"), each text made once.
+    std::vector<QString> fines;
+    auto fineText = [&fines](int over) {
+        if (over < 0)
+            return QStringLiteral("%1.%2").arg(over / 10).arg(over % 10);
+        if (std::size_t(over) >= fines.size())
+            fines.resize(std::size_t(over) + 1);
+        QString& s = fines[std::size_t(over)];
+        if (s.isNull())
+            s = QStringLiteral("%1.%2").arg(over / 10).arg(over % 10);
+        return s;
+    };
     // Open loans: distinct items spread over the catalogue.
     for (int k = 0; k < openTarget; ++k) {
         int item = int(rng() % nBooks);
@@ -256,7 +272,7 @@ void TLibraryGenerator::Run(const std::function<void(const QString&)>& progress)
 
     say(QStringLiteral("reader types and publishers"));
     {
-        TBatch b(m_conn, QStringLiteral("ReaderType"),
+        TBulkLoad b(m_conn, path, QStringLiteral("ReaderType"),
                  {QStringLiteral("Code"), QStringLiteral("CeQty"), QStringLiteral("LimitDay"), QStringLiteral("RenewTime"),
                   QStringLiteral("IsLimit"), QStringLiteral("CeQty1"), QStringLiteral("LimitDay1"), QStringLiteral("IsLimit1")});
         for (const TReaderType& t : kTypes)
@@ -265,7 +281,7 @@ void TLibraryGenerator::Run(const std::function<void(const QString&)>& progress)
     }
     QStringList publishers;
     {
-        TBatch b(m_conn, QStringLiteral("BookPub"), {QStringLiteral("Code"), QStringLiteral("Isbn")});
+        TBulkLoad b(m_conn, path, QStringLiteral("BookPub"), {QStringLiteral("Code"), QStringLiteral("Isbn")});
         for (int p = 0; p < m_opt.publishers; ++p) {
             QString name = QString::fromUtf8(kPubCities[p % std::size(kPubCities)]) +
                            QString::fromUtf8(kPubKinds[(p / std::size(kPubCities)) % std::size(kPubKinds)]);
@@ -279,22 +295,23 @@ void TLibraryGenerator::Run(const std::function<void(const QString&)>& progress)
 
     say(QStringLiteral("%1 readers").arg(m_opt.readers));
     {
-        TBatch b(m_conn, QStringLiteral("Readerinfo"),
+        TBulkLoad b(m_conn, path, QStringLiteral("Readerinfo"),
                  {QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("Sax"), QStringLiteral("SortCode"),
                   QStringLiteral("RegDate"), QStringLiteral("Department"), QStringLiteral("HandTel"),
                   QStringLiteral("Isstop"), QStringLiteral("DepoSum"), QStringLiteral("Times"), QStringLiteral("BookQty"),
                   QStringLiteral("Overdue"), QStringLiteral("BorrowDate")});
         for (int r = 0; r < m_opt.readers; ++r)
-            b.add({readerCode(r), readerName[r], chance(0.5) ? QStringLiteral("男") : QStringLiteral("女"),
+            b.add({readerCodes[std::size_t(r)], readerName[r], chance(0.5) ? QStringLiteral("男") : QStringLiteral("女"),
                    QString::fromUtf8(kTypes[readerType[r]].code), today.addDays(-int(rng() % 2500)),
                    QString::fromUtf8(pick(rng, kDepts)), QStringLiteral("13%1").arg(rng() % 1000000000ULL, 9, 10, QChar(u'0')),
                    chance(0.01), 100.0, readerTimes[r], readerOpen[r], readerOverdue[r], DateValue(readerLast[r])});
         b.finish();
     }
+    CreateIndexes(m_conn, &secondary, QStringLiteral("Readerinfo"));
 
     say(QStringLiteral("%1 book copies").arg(nBooks));
     {
-        TBatch b(m_conn, QStringLiteral("Bookinfo"),
+        TBulkLoad b(m_conn, path, QStringLiteral("Bookinfo"),
                  {QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("SortCode"), QStringLiteral("SortNum"),
                   QStringLiteral("Scode"), QStringLiteral("Publisher"), QStringLiteral("Writer"), QStringLiteral("BookPrice"),
                   QStringLiteral("BookPage"), QStringLiteral("BookIsbn"), QStringLiteral("RegDate"), QStringLiteral("PubDate"),
@@ -325,7 +342,7 @@ void TLibraryGenerator::Run(const std::function<void(const QString&)>& progress)
             const int copies = 1 + int(rng() % 3);
             for (int c = 0; c < copies && i < nBooks; ++c, ++i) {
                 const int reader = openReader[i];
-                b.add({bookCode(i), name, cls, num, cls + u'/' + num, pub, writer, price, QString::number(100 + rng() % 600),
+                b.add({bookCodes[std::size_t(i)], name, cls, num, cls + u'/' + num, pub, writer, price, QString::number(100 + rng() % 600),
                        isbn, reg, QString::number(1990 + rng() % 36), limited ? QStringLiteral("限制") : QString(),
                        reader >= 0 ? ItemState::OnLoan : QString(), reader >= 0 ? readerName[reader] : QString(),
                        reader >= 0 ? DateValue(today.addDays(-openDay[i])) : DateValue(QDate()), bookTimes[i]});
@@ -333,10 +350,11 @@ void TLibraryGenerator::Run(const std::function<void(const QString&)>& progress)
         }
         b.finish();
     }
+    CreateIndexes(m_conn, &secondary, QStringLiteral("Bookinfo"));
 
     say(QStringLiteral("%1 periodical copies").arg(m_opt.magazines));
     {
-        TBatch b(m_conn, QStringLiteral("Magzinfo"),
+        TBulkLoad b(m_conn, path, QStringLiteral("Magzinfo"),
                  {QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("SortCode"), QStringLiteral("Publisher"),
                   QStringLiteral("PubDate"), QStringLiteral("Pubfreq"), QStringLiteral("Orderyear"), QStringLiteral("PeriodNo"),
                   QStringLiteral("IsNew"), QStringLiteral("BookPrice"), QStringLiteral("BookIsbn"), QStringLiteral("RegDate")});
@@ -350,24 +368,25 @@ void TLibraryGenerator::Run(const std::function<void(const QString&)>& progress)
         }
         b.finish();
     }
+    CreateIndexes(m_conn, &secondary, QStringLiteral("Magzinfo"));
 
     say(QStringLiteral("%1 book loans").arg(loans.size()));
     const QStringList loanCols{QStringLiteral("Code"), QStringLiteral("Rcode"), QStringLiteral("State"), QStringLiteral("BorrowDate"),
                                QStringLiteral("ReturnDate"), QStringLiteral("ExceedDay"), QStringLiteral("ExceedFund"),
                                QStringLiteral("IsPay"), QStringLiteral("Operator")};
     {
-        TBatch b(m_conn, QStringLiteral("Borrowinfo"), loanCols);
+        TBulkLoad b(m_conn, path, QStringLiteral("Borrowinfo"), loanCols);
         const QString open = LoanState::Open, back = LoanState::Returned, op = QStringLiteral("系统管理员");
         for (const TLoan& l : loans) {
             const QDate borrowed = today.addDays(-l.borrowDay);
             const int limit = kTypes[readerType[l.reader]].limitDay;
             if (l.keptDays < 0) {
-                b.add({bookCode(l.item), readerCode(l.reader), open, borrowed, borrowed.addDays(limit), 0.0,
+                b.add({bookCodes[std::size_t(l.item)], readerCodes[std::size_t(l.reader)], open, borrowed, borrowed.addDays(limit), 0.0,
                        QStringLiteral("0"), false, op});
             } else {
                 const int over = std::max(0, l.keptDays - limit);
-                b.add({bookCode(l.item), readerCode(l.reader), back, borrowed, borrowed.addDays(l.keptDays), double(over),
-                       QStringLiteral("%1.%2").arg(over / 10).arg(over % 10), over > 0 && chance(0.7), op});
+                b.add({bookCodes[std::size_t(l.item)], readerCodes[std::size_t(l.reader)], back, borrowed, borrowed.addDays(l.keptDays), double(over),
+                       fineText(over), over > 0 && chance(0.7), op});
             }
         }
         b.finish();
@@ -376,7 +395,7 @@ void TLibraryGenerator::Run(const std::function<void(const QString&)>& progress)
 
     say(QStringLiteral("%1 reservations").arg(m_opt.reservations));
     {
-        TBatch b(m_conn, QStringLiteral("Borrowinfo"),
+        TBulkLoad b(m_conn, path, QStringLiteral("Borrowinfo"),
                  {QStringLiteral("Code"), QStringLiteral("Rcode"), QStringLiteral("State"), QStringLiteral("BorrowDate"),
                   QStringLiteral("Operator")});
         for (int k = 0; k < m_opt.reservations && openTarget > 0; ++k) {
@@ -386,38 +405,35 @@ void TLibraryGenerator::Run(const std::function<void(const QString&)>& progress)
             int reader = int(rng() % nReaders);
             if (reader == openReader[item])
                 reader = (reader + 1) % nReaders;
-            b.add({bookCode(item), readerCode(reader), LoanState::Reserved, today.addDays(-int(rng() % 30)),
+            b.add({bookCodes[std::size_t(item)], readerCodes[std::size_t(reader)], LoanState::Reserved, today.addDays(-int(rng() % 30)),
                    QStringLiteral("系统管理员")});
         }
         b.finish();
     }
+    CreateIndexes(m_conn, &secondary, QStringLiteral("Borrowinfo"));
 
     say(QStringLiteral("%1 periodical loans").arg(m_opt.magazineLoans));
     if (m_opt.magazines > 0) {
-        TBatch b(m_conn, QStringLiteral("Borrowinfo1"), loanCols);
+        TBulkLoad b(m_conn, path, QStringLiteral("Borrowinfo1"), loanCols);
         for (int k = 0; k < m_opt.magazineLoans; ++k) {
             const int reader = int(rng() % nReaders);
             const int kept = 1 + int(rng() % 20);
             const QDate borrowed = today.addDays(-(kept + 1 + int(rng() % 1400)));
             const int over = std::max(0, kept - kTypes[readerType[reader]].limitDay1);
-            b.add({magzCode(int(rng() % m_opt.magazines)), readerCode(reader), LoanState::Returned, borrowed,
-                   borrowed.addDays(kept), double(over), QStringLiteral("%1.%2").arg(over / 10).arg(over % 10), over > 0,
+            b.add({magzCode(int(rng() % m_opt.magazines)), readerCodes[std::size_t(reader)], LoanState::Returned, borrowed,
+                   borrowed.addDays(kept), double(over), fineText(over), over > 0,
                    QStringLiteral("系统管理员")});
         }
         b.finish();
     }
+    CreateIndexes(m_conn, &secondary, QStringLiteral("Borrowinfo1"));
 
-    say(QStringLiteral("%1 secondary indexes").arg(secondary.size()));
-    TSchema::CreateIndexes(m_conn, secondary);
+    say(QStringLiteral("%1 indexes of the other tables").arg(secondary.size()));
+    CreateIndexes(m_conn, secondary);
     say(QStringLiteral("contains index"));
     TContainsIndex::Rebuild(m_conn);
 
-    if (m_conn.engine() == TDbEngine::SQLite) {
-        m_conn.execDirect(QStringLiteral("PRAGMA synchronous=NORMAL"));
-        m_conn.execDirect(QStringLiteral("PRAGMA journal_mode=WAL"));
-        m_conn.execDirect(QStringLiteral("ANALYZE"));
-    } else {
-        m_conn.execDirect(QStringLiteral("ANALYZE"));
-    }
+    say(QStringLiteral("statistics"));
+    EndBulkLoad(m_conn);
     say(QStringLiteral("done"));
 }

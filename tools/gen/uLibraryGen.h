@@ -6,6 +6,7 @@
 
 #include "uDbEngine.h"
 
+#include <QCommandLineParser>
 #include <QDate>
 
 #include <cstdint>
@@ -22,6 +23,25 @@ struct TGenOptions {
     int reservations = 20000;
     QDate businessDate = QDate::currentDate();
     std::uint64_t seed = 20261212;
+    // The rows through the program's bound statements instead of the engine's bulk interface:
+    // slower, the reference the bulk load is checked against.
+    bool boundStatements = false;
+};
+
+// The generator's command-line options: the counts, --date and --seed.
+class TGenArgs {
+public:
+    explicit TGenArgs(QCommandLineParser& cli);
+    // False (with the reason) when the date is missing or no date.
+    bool options(const QCommandLineParser& cli, TGenOptions* out, QString* error) const;
+
+private:
+    struct Count {
+        QCommandLineOption option;
+        int TGenOptions::*value;
+    };
+    QList<Count> m_counts;
+    QCommandLineOption m_date, m_seed;
 };
 
 class TLibraryGenerator {
@@ -29,6 +49,11 @@ public:
     TLibraryGenerator(TDbConnection& conn, const TGenOptions& options);
     // Fills the (new, seeded) database; `progress` gets a line per step.
     void Run(const std::function<void(const QString&)>& progress = {});
+
+    // The engine settings of a bulk load into a database nobody else uses yet, and back to
+    // those of everyday use with the planner's statistics of what was loaded.
+    static void BeginBulkLoad(TDbConnection& conn);
+    static void EndBulkLoad(TDbConnection& conn);
 
     // ISBN helpers of the generator (check digits computed here, independently of the catalogue).
     static QString Isbn13(std::uint64_t nineDigitsAfter978);

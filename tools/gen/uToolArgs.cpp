@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/resource.h>
+
 TToolDbArgs::TToolDbArgs(QCommandLineParser& cli)
     : m_sqlite(QStringLiteral("sqlite"), QStringLiteral("SQLite database file."), QStringLiteral("file")),
       m_ini(QStringLiteral("ini"), QStringLiteral("Folder holding ConSQL.ini."), QStringLiteral("folder")),
@@ -102,4 +104,12 @@ bool OpenOrCreateLibrary(TDbConnection& conn, const TDbParams& p, bool mustBeNew
     }
     conn.setColumnKinds(&TSchema::ColumnKind);
     return true;
+}
+
+double ProcessCpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(u.ru_utime) + seconds(u.ru_stime);
 }

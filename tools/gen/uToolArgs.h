@@ -26,3 +26,6 @@ private:
 // Opens the database; a SQLite file that does not exist yet is created with the library schema.
 // A library of a newer program is refused.
 bool OpenOrCreateLibrary(TDbConnection& conn, const TDbParams& p, bool mustBeNew, QString* error);
+
+// The processor time this process has taken so far (user and system, all threads), in seconds.
+double ProcessCpuSeconds();

@@ -598,7 +598,8 @@ void TDataSet::beginInsertAppend(bool append)
         DataEvent(deRowsAboutToBeInserted, about);
     }
     try {
-        m_editBuffer.assign(size_t(m_dataFieldCount), QVariant());
+        m_editBuffer.clear();
+        m_editBuffer.resize(size_t(m_dataFieldCount));
         InternalInitRecord(m_editBuffer.data());
         InternalInsert();
     } catch (...) {
@@ -1389,7 +1390,7 @@ QVariant TDataSet::getFieldValue(const TField* field) const
     return calcValue(activeValues(field), field);
 }
 
-void TDataSet::setFieldValue(TField* field, const QVariant& canonical)
+void TDataSet::setFieldValue(TField* field, QVariant canonical)
 {
     switch (m_state) {
     case dsEdit:
@@ -1444,7 +1445,7 @@ void TDataSet::setFieldValue(TField* field, const QVariant& canonical)
     }
     if (m_editBuffer.empty() || field->m_valueIndex < 0)
         return;
-    m_editBuffer[size_t(field->m_valueIndex)] = canonical;
+    m_editBuffer[size_t(field->m_valueIndex)] = std::move(canonical);
     m_modified = true;
     ++m_generation;
     if (m_state != dsNewValue) {
@@ -1480,7 +1481,7 @@ void TDataSet::SetDisplayRow(int row)
     m_displayRow = (row == m_curRow) ? -1 : row;
 }
 
-void TDataSet::DataEvent(TDataEvent event, const TDataEventInfo& info)
+void TDataSet::deliverDataEvent(TDataEvent event, const TDataEventInfo& info)
 {
     if (m_disableCount > 0) {
         // Links must still learn that the dataset opened or closed.

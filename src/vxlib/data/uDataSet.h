@@ -100,7 +100,7 @@ bool IsNumericType(TFieldType type);
 //   Boolean                                                      -> bool
 //   Float                                                        -> double
 //   Currency, BCD, FMTBcd                                        -> TMoney (exact, 4 places)
-//   Date -> QDate, Time -> QTime, DateTime, TimeStamp -> QDateTime
+//   Date -> QDate, Time -> QTime, DateTime, TimeStamp -> QDateTime (see WallDateTime)
 //   Bytes, VarBytes, Blob, Graphic, the OLE types, TypedBinary, OraBlob -> QByteArray
 //   Variant                                                      -> the value as given
 // Converts `value` to the canonical type of `type`: null, an invalid value and (for every
@@ -108,6 +108,13 @@ bool IsNumericType(TFieldType type);
 // characters. Text is parsed with the fixed formats of TField::SetAsString. A value that
 // cannot be converted gives false (and *out is left null).
 bool ConvertFieldValue(TFieldType type, int size, const QVariant& value, QVariant* out);
+
+// The canonical value of a date-time field: the date and the time of day as written, in no
+// time zone. It is kept in UTC so that building, comparing and reading it never goes through
+// the machine's zone: a local time can be missing or doubled around a daylight-saving change,
+// and each local conversion reads the zone's file. Any QDateTime a field is given becomes this
+// form with the same date and time of day.
+QDateTime WallDateTime(QDate date, QTime time);
 
 enum TFieldKind { fkData, fkCalculated, fkLookup, fkInternalCalc, fkAggregate };
 
@@ -698,7 +705,13 @@ public:
     virtual TDataSource* MasterDataSource() const { return nullptr; }
     // Sends a data event to the linked data sources (and their links), unless controls are
     // disabled.
-    void DataEvent(TDataEvent event, const TDataEventInfo& info = {});
+    void DataEvent(TDataEvent event, const TDataEventInfo& info = {})
+    {
+        if (!m_dataSources.isEmpty())
+            deliverDataEvent(event, info);
+        else if (m_disableCount > 0)   // nobody to tell yet: a table filled or read by code
+            m_pendingChange = true;
+    }
 
     // --- events
     TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;
@@ -842,12 +855,13 @@ private:
     const QVariant* activeValues(const TField* field) const;
     QVariant getFieldValue(const TField* field) const;
     QVariant calcValue(const QVariant* values, const TField* field) const;
-    void setFieldValue(TField* field, const QVariant& canonical);
+    void setFieldValue(TField* field, QVariant canonical);
     void addDataSource(TDataSource* s);
     void removeDataSource(TDataSource* s);
     void beginInsertAppend(bool append);
     void fillAndPost(const QVariantList& values);
     void freeEditBuffers();
+    void deliverDataEvent(TDataEvent event, const TDataEventInfo& info);
     void doClose();
     void checkCanModify() const;
     // Lets go of the rows farthest from those in use when more than the window's rows are held

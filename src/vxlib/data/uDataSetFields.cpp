@@ -252,11 +252,15 @@ QString fieldConvertError(zdata::TConvertResult r, TFieldType type, const QVaria
 
 void TField::SetValue(const QVariant& value)
 {
+    if (zdata::isCanonical(m_dataType, m_size, value)) {
+        m_dataSet->setFieldValue(this, value);
+        return;
+    }
     QVariant canonical;
     const zdata::TConvertResult r = zdata::convertValue(m_dataType, m_size, value, &canonical);
     if (r != zdata::TConvertResult::Ok)
         DatabaseError(fieldConvertError(r, m_dataType, value, this));
-    m_dataSet->setFieldValue(this, canonical);
+    m_dataSet->setFieldValue(this, std::move(canonical));
 }
 
 QVariant TField::OldValue() const
@@ -550,9 +554,9 @@ QDateTime TField::AsDateTime() const
     if (v.typeId() == QMetaType::QDateTime)
         return v.toDateTime();
     if (v.typeId() == QMetaType::QDate)
-        return QDateTime(v.toDate(), QTime(0, 0));
+        return WallDateTime(v.toDate(), QTime(0, 0));
     if (v.typeId() == QMetaType::QTime)
-        return QDateTime(QDate(1899, 12, 30), v.toTime());
+        return WallDateTime(QDate(1899, 12, 30), v.toTime());
     return QDateTime();
 }
 

@@ -74,13 +74,13 @@ bool parseDateTime(const QString& text, QDateTime* out)
     if (sp < 0) {
         if (!parseDate(s, &d))
             return false;
-        *out = QDateTime(d, QTime(0, 0));
+        *out = WallDateTime(d, QTime(0, 0));
         return true;
     }
     QTime t;
     if (!parseDate(s.left(sp), &d) || !parseTime(s.mid(sp + 1), &t))
         return false;
-    *out = QDateTime(d, t);
+    *out = WallDateTime(d, t);
     return true;
 }
 
@@ -190,21 +190,9 @@ bool toDouble(const QVariant& v, double* out)
 TConvertResult convertValue(TFieldType type, int size, const QVariant& value, QVariant* out)
 {
     // Already canonical: the common case of keys and of values copied between datasets.
-    switch (type) {
-    case ftInteger:
-    case ftAutoInc:
-        if (zdata::holds<int>(value) && !value.data_ptr().is_null) {
-            *out = value;
-            return TConvertResult::Ok;
-        }
-        break;
-    case ftLargeint:
-        if (zdata::holds<qlonglong>(value) && !value.data_ptr().is_null) {
-            *out = value;
-            return TConvertResult::Ok;
-        }
-        break;
-    default: break;
+    if (isCanonical(type, size, value)) {
+        *out = value;
+        return TConvertResult::Ok;
     }
     *out = QVariant();
     if (zdata::isNullValue(value) || value.isNull())
@@ -364,13 +352,14 @@ TConvertResult convertValue(TFieldType type, int size, const QVariant& value, QV
     case ftDateTime:
     case ftTimeStamp: {
         if (value.typeId() == QMetaType::QDateTime) {
-            if (value.toDateTime().isValid())
-                *out = value;
+            const QDateTime dt = value.toDateTime();
+            if (dt.isValid())
+                *out = dt.timeSpec() == Qt::UTC ? value : QVariant(WallDateTime(dt.date(), dt.time()));
             return TConvertResult::Ok;
         }
         if (value.typeId() == QMetaType::QDate) {
             if (value.toDate().isValid())
-                *out = QDateTime(value.toDate(), QTime(0, 0));
+                *out = WallDateTime(value.toDate(), QTime(0, 0));
             return TConvertResult::Ok;
         }
         const QString s = variantText(value).trimmed();
@@ -455,6 +444,11 @@ bool IsNumericType(TFieldType type)
     case ftFMTBcd: return true;
     default: return false;
     }
+}
+
+QDateTime WallDateTime(QDate date, QTime time)
+{
+    return QDateTime(date, time, Qt::UTC);
 }
 
 bool ConvertFieldValue(TFieldType type, int size, const QVariant& value, QVariant* out)

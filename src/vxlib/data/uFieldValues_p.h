@@ -54,8 +54,35 @@ inline int compareValues(TFieldType type, const QVariant& a, const QVariant& b, 
     case ftOraClob: return compareTextValues(a, b, options);
     case ftTime: return cmp3(get<QTime>(a).msecsSinceStartOfDay(), get<QTime>(b).msecsSinceStartOfDay());
     case ftDateTime:
-    case ftTimeStamp: return cmp3(get<QDateTime>(a), get<QDateTime>(b));
+    case ftTimeStamp: {   // as written: the date, then the time of day (see WallDateTime)
+        const QDateTime x = get<QDateTime>(a), y = get<QDateTime>(b);
+        if (x.timeSpec() == Qt::UTC && y.timeSpec() == Qt::UTC)
+            return cmp3(x.toMSecsSinceEpoch(), y.toMSecsSinceEpoch());
+        if (const int c = cmp3(x.date().toJulianDay(), y.date().toJulianDay()))
+            return c;
+        return cmp3(x.time().msecsSinceStartOfDay(), y.time().msecsSinceStartOfDay());
+    }
     default: return 0;   // blobs and the other types compare equal
+    }
+}
+
+// A value that is already the canonical value of a field of `type` and `size` (the common case
+// of keys, of values set through the typed setters and of values copied between datasets), so
+// that it needs no conversion. False says nothing: convertValue decides.
+inline bool isCanonical(TFieldType type, int size, const QVariant& value)
+{
+    if (value.data_ptr().is_null)
+        return false;
+    switch (type) {
+    case ftInteger:
+    case ftAutoInc: return holds<int>(value);
+    case ftLargeint: return holds<qlonglong>(value);
+    case ftString:
+    case ftFixedChar:
+    case ftWideString:
+    case ftGuid:
+        return holds<QString>(value) && (size <= 0 || static_cast<const QString*>(value.data_ptr().storage())->size() <= size);
+    default: return false;
     }
 }
 

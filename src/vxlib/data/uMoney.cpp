@@ -8,9 +8,9 @@ TMoney TMoney::fromDouble(double value)
     return fromUnits(static_cast<std::int64_t>(std::llround(value * double(Scale))));
 }
 
-bool TMoney::parse(const QString& text, TMoney* out)
+bool TMoney::parse(QStringView text, TMoney* out)
 {
-    const QString t = text.trimmed();
+    const QStringView t = text.trimmed();
     if (t.isEmpty())
         return false;
     int i = 0;

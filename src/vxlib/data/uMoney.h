@@ -15,7 +15,7 @@ public:
     static constexpr TMoney fromUnits(std::int64_t units) { TMoney m; m.m_units = units; return m; }
     static TMoney fromDouble(double value);
     // Accepts "12", "-3.5", "0.1234"; false for anything else (more than four decimals included).
-    static bool parse(const QString& text, TMoney* out);
+    static bool parse(QStringView text, TMoney* out);
     // Null and empty read as zero; text is parsed exactly, numbers are rounded.
     static TMoney fromVariant(const QVariant& value);
 

@@ -4,8 +4,13 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <new>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 // ---------------------------------------------------------------------------------------------
 // Record store
@@ -22,7 +27,11 @@ static_assert(sizeof(TMemRecord) % alignof(QVariant) == 0);
 // The slot list, the free list and the record blocks; shared by attached tables.
 class TMemStore {
 public:
-    static constexpr int ChunkRecords = 1024;
+    // Records of the first block; each further block holds twice as many as the one before, up
+    // to blocks of MaxBlockBytes, so that a table of a few rows stays small and a table of a
+    // million asks the system for memory a few dozen times instead of a thousand.
+    static constexpr size_t FirstBlockRecords = 1024;
+    static constexpr size_t MaxBlockBytes = size_t(16) << 20;
 
     ~TMemStore() { clear(); }
 
@@ -36,36 +45,43 @@ public:
     void setWidth(int width)
     {
         Q_ASSERT(m_slots.empty());
-        m_chunks.clear();
+        m_blocks.clear();
+        m_blockUsed = m_blockRecords = 0;
         m_width = width;
         m_stride = sizeof(TMemRecord) + size_t(width) * sizeof(QVariant);
     }
 
-    // A new record with null values in the most recently freed slot, or a new slot. Refuses
-    // (before storing anything) when the slot list is full.
-    TMemRecord* allocate()
+    // A new record in the most recently freed slot, or a new slot, with copies of the values at
+    // `from` (width() of them), or null values without. Refuses (before storing anything) when
+    // the slot list is full.
+    TMemRecord* allocate(const QVariant* from = nullptr)
     {
-        int slot;
+        TMemRecord* r;
         if (!m_free.empty()) {
-            slot = m_free.back();
+            r = m_free.back();
             m_free.pop_back();
         } else {
             if (qint64(m_slots.size()) >= TVXCustomMemTable::MaxSlots)
                 throw EMemTableError(QStringLiteral("Bookmark counter is out of range. Please close and reopen table."));
-            slot = int(m_slots.size());
-            if (size_t(slot / ChunkRecords) >= m_chunks.size())
-                m_chunks.emplace_back(new std::byte[m_stride * ChunkRecords]);
+            if (m_blockUsed == m_blockRecords)
+                addBlock();
+            r = reinterpret_cast<TMemRecord*>(m_blocks.back().get() + m_blockUsed * m_stride);
+            ++m_blockUsed;
+            r->slot = int(m_slots.size());
             m_slots.push_back(nullptr);
         }
-        auto* r = reinterpret_cast<TMemRecord*>(m_chunks[size_t(slot / ChunkRecords)].get() + size_t(slot % ChunkRecords) * m_stride);
-        r->slot = slot;
         if (++m_serial == 0)
             ++m_serial;
         r->serial = m_serial;
         QVariant* v = r->values();
-        for (int i = 0; i < m_width; ++i)
-            new (v + i) QVariant();
-        m_slots[size_t(slot)] = r;
+        if (from) {
+            for (int i = 0; i < m_width; ++i)
+                new (v + i) QVariant(from[i]);
+        } else {
+            for (int i = 0; i < m_width; ++i)
+                new (v + i) QVariant();
+        }
+        m_slots[size_t(r->slot)] = r;
         ++m_live;
         return r;
     }
@@ -76,7 +92,7 @@ public:
         for (int i = 0; i < m_width; ++i)
             v[i].~QVariant();
         m_slots[size_t(r->slot)] = nullptr;
-        m_free.push_back(r->slot);
+        m_free.push_back(r);
         r->serial = 0;
         --m_live;
     }
@@ -92,7 +108,8 @@ public:
         }
         m_slots.clear();
         m_free.clear();
-        m_chunks.clear();
+        m_blocks.clear();
+        m_blockUsed = m_blockRecords = 0;
         m_live = 0;
     }
 
@@ -111,11 +128,42 @@ public:
     QList<TVXCustomMemTable*> members;
 
 private:
+    void addBlock()
+    {
+        size_t records = m_blocks.empty() ? FirstBlockRecords : m_blockRecords * 2;
+        records = std::max<size_t>(1, std::min(records, MaxBlockBytes / m_stride));
+        const size_t bytes = records * m_stride;
+        std::byte* block;
+#ifdef __linux__
+        // Blocks of whole huge pages: the system then maps them a huge page at a time instead of
+        // one small page at a time, which is most of the cost of filling a large table.
+        if (bytes >= HugePage) {
+            const size_t rounded = (bytes + HugePage - 1) / HugePage * HugePage;
+            block = static_cast<std::byte*>(std::aligned_alloc(HugePage, rounded));
+            if (!block)
+                throw std::bad_alloc();
+            madvise(block, rounded, MADV_HUGEPAGE);
+        } else
+#endif
+            block = static_cast<std::byte*>(std::malloc(bytes));
+        if (!block)
+            throw std::bad_alloc();
+        m_blocks.emplace_back(block);
+        m_blockRecords = records;
+        m_blockUsed = 0;
+    }
+
     int m_width = 0;
     size_t m_stride = sizeof(TMemRecord);
-    std::vector<std::unique_ptr<std::byte[]>> m_chunks;
+    struct TFree {
+        void operator()(std::byte* p) const { std::free(p); }
+    };
+    static constexpr size_t HugePage = size_t(2) << 20;
+    std::vector<std::unique_ptr<std::byte, TFree>> m_blocks;
+    size_t m_blockRecords = 0;   // records the last block holds
+    size_t m_blockUsed = 0;      // of them in use
     std::vector<TMemRecord*> m_slots;
-    std::vector<qint32> m_free;
+    std::vector<TMemRecord*> m_free;   // released records, their slots and places reused last in, first out
     quint32 m_serial = 0;
     int m_live = 0;
 };
@@ -199,7 +247,10 @@ void TVxIndex::rebuildKeys()
 
 void TVxIndex::insertEntry(size_t pos, TMemRecord* rec)
 {
-    m_entries.insert(m_entries.begin() + long(pos), rec);
+    if (pos == m_entries.size())
+        m_entries.push_back(rec);
+    else
+        m_entries.insert(m_entries.begin() + long(pos), rec);
     if (m_keyed) {
         qint64 k;
         if (keyOf(rec->values(), &k)) {
@@ -335,7 +386,7 @@ TMemRecord* TVXCustomMemTable::recordOfBookmark(TBookmark bm) const
 
 void TVXCustomMemTable::markAllViewsDirty()
 {
-    for (TVXCustomMemTable* t : m_store->members) {
+    for (TVXCustomMemTable* t : std::as_const(m_store->members)) {
         t->m_viewDirty = true;
         t->RecordsChanged();
     }
@@ -562,7 +613,7 @@ void TVXCustomMemTable::EmptyTable()
     try {
         if (State() == dsEdit || State() == dsInsert)
             Cancel();
-        for (TVXCustomMemTable* t : m_store->members) {
+        for (TVXCustomMemTable* t : std::as_const(m_store->members)) {
             for (auto& ix : t->m_indexes) {
                 ix->clearEntries();
                 ix->m_ordered = true;
@@ -785,6 +836,8 @@ int TVXCustomMemTable::findRecordPosition(const TVxIndex& ix, const std::vector<
 {
     if (list.empty())
         return -1;
+    if (list.back() == rec)   // an appended record: found without reading the others
+        return int(list.size() - 1);
     qint64 k;
     if (&list == &ix.m_entries && ix.m_keyed && ix.m_ordered && !ix.m_rowOrder && ix.keyOf(rec->values(), &k)) {
         const auto& keys = ix.m_keys;
@@ -817,7 +870,7 @@ int TVXCustomMemTable::findRecordPosition(const TVxIndex& ix, const std::vector<
 
 void TVXCustomMemTable::checkUnique(const QVariant* values, const TMemRecord* editing)
 {
-    for (TVXCustomMemTable* t : m_store->members) {
+    for (TVXCustomMemTable* t : std::as_const(m_store->members)) {
         if (t->State() == dsInactive || !t->m_enableIndexes)
             continue;
         for (auto& ix : t->m_indexes) {
@@ -844,7 +897,7 @@ void TVXCustomMemTable::checkUnique(const QVariant* values, const TMemRecord* ed
 
 void TVXCustomMemTable::maintainInsert(TMemRecord* rec, int viewPos)
 {
-    for (TVXCustomMemTable* t : m_store->members) {
+    for (TVXCustomMemTable* t : std::as_const(m_store->members)) {
         if (t->State() == dsInactive)
             continue;
         for (auto& ixp : t->m_indexes) {
@@ -894,7 +947,7 @@ void TVXCustomMemTable::maintainChange(TMemRecord* rec, const QVariant* newValue
     };
     std::vector<Job> jobs;
     // Find every entry first: a failure changes nothing.
-    for (TVXCustomMemTable* t : m_store->members) {
+    for (TVXCustomMemTable* t : std::as_const(m_store->members)) {
         if (t->State() == dsInactive)
             continue;
         for (auto& ixp : t->m_indexes) {
@@ -912,7 +965,7 @@ void TVXCustomMemTable::maintainChange(TMemRecord* rec, const QVariant* newValue
             jobs.push_back({t, ix, pos});
         }
     }
-    for (TVXCustomMemTable* t : m_store->members) {
+    for (TVXCustomMemTable* t : std::as_const(m_store->members)) {
         if (t->State() == dsInactive)
             continue;
         for (auto& ixp : t->m_indexes)
@@ -933,7 +986,7 @@ void TVXCustomMemTable::maintainChange(TMemRecord* rec, const QVariant* newValue
 void TVXCustomMemTable::maintainDelete(TMemRecord* rec)
 {
     // Every index of every table of the group, maintained or not: no entry may outlive its record.
-    for (TVXCustomMemTable* t : m_store->members) {
+    for (TVXCustomMemTable* t : std::as_const(m_store->members)) {
         for (auto& ixp : t->m_indexes) {
             auto& e = ixp->m_entries;
             if (e.empty())
@@ -1264,10 +1317,7 @@ int TVXCustomMemTable::InternalPost(int row, bool inserting, const QVariant* val
     if (inserting) {
         checkUnique(values, nullptr);
         rows();   // the view the insert position refers to
-        rec = m_store->allocate();
-        QVariant* v = rec->values();
-        for (int i = 0; i < m_store->width(); ++i)
-            v[i] = values[i];
+        rec = m_store->allocate(values);
         maintainInsert(rec, row);
     } else {
         rec = recordOfBookmark(m_editRecord);
@@ -1302,7 +1352,7 @@ void TVXCustomMemTable::InternalDelete(int row)
 
 void TVXCustomMemTable::DoAfterPost()
 {
-    if (m_attachedAutoRefresh) {
+    if (m_attachedAutoRefresh && m_store->members.size() > 1) {
         for (TVXCustomMemTable* t : QList<TVXCustomMemTable*>(m_store->members))
             if (t != this && t->State() == dsBrowse)
                 t->Refresh();
@@ -1312,7 +1362,7 @@ void TVXCustomMemTable::DoAfterPost()
 
 void TVXCustomMemTable::DoAfterDelete()
 {
-    if (m_attachedAutoRefresh) {
+    if (m_attachedAutoRefresh && m_store->members.size() > 1) {
         for (TVXCustomMemTable* t : QList<TVXCustomMemTable*>(m_store->members))
             if (t != this && t->State() == dsBrowse)
                 t->Refresh();
@@ -1550,12 +1600,24 @@ bool TVXCustomMemTable::canAppendDirectly() const
     return true;
 }
 
-void TVXCustomMemTable::appendDirectly(QVariant* values)
+QVariant* TVXCustomMemTable::beginDirectRecord()
 {
-    TMemRecord* rec = m_store->allocate();
-    QVariant* v = rec->values();
-    for (int i = 0; i < m_store->width(); ++i)
-        v[i] = std::move(values[i]);
+    Q_ASSERT(!m_directRecord);
+    m_directRecord = m_store->allocate();
+    return m_directRecord->values();
+}
+
+void TVXCustomMemTable::abandonDirectRecord()
+{
+    if (m_directRecord)
+        m_store->release(m_directRecord);
+    m_directRecord = nullptr;
+}
+
+void TVXCustomMemTable::endDirectRecord()
+{
+    TMemRecord* rec = m_directRecord;
+    m_directRecord = nullptr;
     // The record goes to the end of the row order, whatever slot it took; the other indexes are
     // rebuilt once after the load.
     for (auto& ix : m_indexes) {

@@ -301,7 +301,11 @@ private:
 
     // files
     bool canAppendDirectly() const;
-    void appendDirectly(QVariant* values);
+    // A record filled in place by a load: its values (null) until it joins the table at the end
+    // of the row order, or is given up.
+    QVariant* beginDirectRecord();
+    void endDirectRecord();
+    void abandonDirectRecord();
     void writeText(QIODevice* out, TVxMemTableSaveFlags flags);
     void writeBinary(QIODevice* out, TVxMemTableSaveFlags flags);
     void readText(const QByteArray& bytes);
@@ -343,6 +347,7 @@ private:
     void masterDisabled();
 
     std::shared_ptr<TMemStore> m_store;
+    TMemRecord* m_directRecord = nullptr;   // see beginDirectRecord
     TIndexDefs m_indexDefs;
     std::vector<std::unique_ptr<TVxIndex>> m_indexes;
     TVxIndex* m_rowOrder = nullptr;

@@ -176,13 +176,115 @@ bool parseFixedDate(QStringView s, QDate* d)
     return d->isValid();
 }
 
-// The value of a text item for a field that is neither text nor blob: the fixed forms first,
-// then the dataset's own text forms (ISO dates and the like).
-QVariant valueFromText(const TField* f, const QString& text)
+// Plain decimal digits, 1 to `most` of them, at s[*i]; moves *i past them.
+bool digitsAt(QStringView s, qsizetype* i, int most, int* out)
 {
-    const QString s = text.trimmed();
-    QVariant out;
+    int v = 0, n = 0;
+    while (*i < s.size() && n < most && s[*i] >= u'0' && s[*i] <= u'9') {
+        v = v * 10 + (s[*i].unicode() - u'0');
+        ++*i;
+        ++n;
+    }
+    *out = v;
+    return n > 0;
+}
+
+// The forms the writer uses, read without the general parsers: d/m/yyyy, and h:mm:ss or
+// h:mm:ss.zzz after it. False for anything else, which the general readers then see as before.
+bool quickDate(QStringView s, qsizetype* i, QDate* d)
+{
+    int day, month, year;
+    if (!digitsAt(s, i, 2, &day) || *i >= s.size() || s[*i] != u'/')
+        return false;
+    ++*i;
+    if (!digitsAt(s, i, 2, &month) || *i >= s.size() || s[*i] != u'/')
+        return false;
+    ++*i;
+    if (!digitsAt(s, i, 4, &year) || (*i < s.size() && s[*i] >= u'0' && s[*i] <= u'9'))
+        return false;
+    *d = QDate(year, month, day);
+    return d->isValid();
+}
+
+bool quickTime(QStringView s, qsizetype i, QTime* t)
+{
+    int h, m, sec, ms = 0;
+    if (!digitsAt(s, &i, 2, &h) || i >= s.size() || s[i] != u':')
+        return false;
+    ++i;
+    const qsizetype mAt = i;
+    if (!digitsAt(s, &i, 2, &m) || i - mAt != 2 || i >= s.size() || s[i] != u':')
+        return false;
+    ++i;
+    const qsizetype sAt = i;
+    if (!digitsAt(s, &i, 2, &sec) || i - sAt != 2)
+        return false;
+    if (i < s.size()) {
+        if (s[i] != u'.')
+            return false;
+        ++i;
+        const qsizetype zAt = i;
+        if (!digitsAt(s, &i, 3, &ms) || i - zAt != 3 || i != s.size())
+            return false;
+    }
+    *t = QTime(h, m, sec, ms);
+    return t->isValid();
+}
+
+// Plain decimal digits with an optional minus, as the writer puts integers.
+bool quickInteger(QStringView s, qint64* out)
+{
+    qsizetype i = s.startsWith(u'-') ? 1 : 0;
+    if (i == s.size() || s.size() - i > 18)
+        return false;
+    qint64 v = 0;
+    for (; i < s.size(); ++i) {
+        if (s[i] < u'0' || s[i] > u'9')
+            return false;
+        v = v * 10 + (s[i].unicode() - u'0');
+    }
+    *out = s.startsWith(u'-') ? -v : v;
+    return true;
+}
+
+// The value of a text item for a field that is neither text nor blob: the writer's own forms
+// first (read directly), then the fixed forms, then the dataset's own text forms (ISO dates
+// and the like).
+QVariant valueFromText(const TField* f, QStringView text)
+{
+    const QStringView s = text.trimmed();
     switch (f->DataType()) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc: {
+        qint64 n;
+        const qint64 lo = f->DataType() == ftSmallint ? -32768 : f->DataType() == ftWord ? 0 : std::numeric_limits<int>::min();
+        const qint64 hi = f->DataType() == ftSmallint ? 32767 : f->DataType() == ftWord ? 65535 : std::numeric_limits<int>::max();
+        if (quickInteger(s, &n) && n >= lo && n <= hi)
+            return int(n);
+        break;
+    }
+    case ftLargeint: {
+        qint64 n;
+        if (quickInteger(s, &n))
+            return qlonglong(n);
+        break;
+    }
+    case ftBoolean:
+        if (s == u"True")
+            return true;
+        if (s == u"False")
+            return false;
+        break;
+    case ftCurrency:
+    case ftBCD:
+    case ftFMTBcd: {
+        TMoney m;
+        if (TMoney::parse(s, &m))
+            return QVariant::fromValue(m);
+        break;
+    }
     case ftFloat: {
         bool ok = false;
         const double d = QLocale::c().toDouble(s, &ok);
@@ -191,30 +293,43 @@ QVariant valueFromText(const TField* f, const QString& text)
         break;
     }
     case ftDate: {
+        qsizetype i = 0;
         QDate d;
-        if (parseFixedDate(QStringView(s).left(s.indexOf(u' ') < 0 ? s.size() : s.indexOf(u' ')), &d))
+        if (quickDate(s, &i, &d) && i == s.size())
+            return d;
+        const qsizetype sp = s.indexOf(u' ');
+        if (parseFixedDate(s.left(sp < 0 ? s.size() : sp), &d))
             return d;
         break;
     }
     case ftDateTime:
     case ftTimeStamp: {
-        const qsizetype sp = s.indexOf(u' ');
+        qsizetype i = 0;
         QDate d;
-        if (parseFixedDate(QStringView(s).left(sp < 0 ? s.size() : sp), &d)) {
+        QTime t;
+        if (quickDate(s, &i, &d)) {
+            if (i == s.size())
+                return WallDateTime(d, QTime(0, 0));
+            if (s[i] == u' ' && quickTime(s, i + 1, &t))
+                return WallDateTime(d, t);
+        }
+        const qsizetype sp = s.indexOf(u' ');
+        if (parseFixedDate(s.left(sp < 0 ? s.size() : sp), &d)) {
             if (sp < 0)
-                return QDateTime(d, QTime(0, 0));
-            const QString ts = s.mid(sp + 1).trimmed();
-            QTime t = QTime::fromString(ts, ts.contains(u'.') ? u"h:mm:ss.zzz"_s : u"h:mm:ss"_s);
+                return WallDateTime(d, QTime(0, 0));
+            const QString ts = s.mid(sp + 1).trimmed().toString();
+            t = QTime::fromString(ts, ts.contains(u'.') ? u"h:mm:ss.zzz"_s : u"h:mm:ss"_s);
             if (!t.isValid())
                 t = QTime::fromString(ts, u"h:mm"_s);
             if (t.isValid())
-                return QDateTime(d, t);
+                return WallDateTime(d, t);
         }
         break;
     }
     default: break;
     }
-    if (!ConvertFieldValue(f->DataType(), f->Size(), s, &out) && !s.isEmpty())
+    QVariant out;
+    if (!ConvertFieldValue(f->DataType(), f->Size(), s.toString(), &out) && !s.isEmpty())
         throw EMemTableError(u"'%1' is not a valid value for field '%2'"_s.arg(text, f->FieldName()));
     return out;
 }
@@ -257,10 +372,10 @@ QString escapeText(const QString& text)
 }
 
 // A '%' before any other character, or at the end, stays as it is.
-QString unescapeText(const QString& text)
+QString unescapeText(QStringView text)
 {
     if (!text.contains(u'%'))
-        return text;
+        return text.toString();
     QString s;
     s.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -323,10 +438,11 @@ public:
     explicit TLineItems(QStringView line) : m_line(line) {}
     // Characters are left before the line's last character.
     bool more() const { return m_p < m_line.size() - 1; }
-    // False for a null item.
-    bool next(QString* out)
+    // False for a null item. The item's text is a part of the line, or of `*scratch` where
+    // doubled quotes had to be undone; it stays valid until the next call.
+    bool next(QStringView* out, QString* scratch)
     {
-        out->clear();
+        *out = {};
         const qsizetype last = m_line.size() - 1;
         while (m_p < last && m_line[m_p] != u'"' && m_line[m_p] != u',')
             ++m_p;
@@ -342,27 +458,115 @@ public:
             return false;
         }
         ++m_p;
-        for (;;) {
-            const qsizetype q = m_line.indexOf(u'"', m_p);
-            if (q < 0) {
-                out->append(m_line.mid(m_p));
-                m_p = m_line.size();
-                return true;
-            }
-            out->append(m_line.mid(m_p, q - m_p));
-            if (q + 1 < m_line.size() && m_line[q + 1] == u'"') {
-                out->append(u'"');
-                m_p = q + 2;
-                continue;
-            }
+        qsizetype q = m_line.indexOf(u'"', m_p);
+        if (q < 0) {
+            *out = m_line.mid(m_p);
+            m_p = m_line.size();
+            return true;
+        }
+        if (q + 1 >= m_line.size() || m_line[q + 1] != u'"') {
+            *out = m_line.mid(m_p, q - m_p);
             m_p = std::min(q + 2, m_line.size());
             return true;
         }
+        scratch->clear();
+        for (;;) {
+            if (q < 0) {
+                scratch->append(m_line.mid(m_p));
+                m_p = m_line.size();
+                break;
+            }
+            scratch->append(m_line.mid(m_p, q - m_p));
+            if (q + 1 < m_line.size() && m_line[q + 1] == u'"') {
+                scratch->append(u'"');
+                m_p = q + 2;
+                q = m_line.indexOf(u'"', m_p);
+                continue;
+            }
+            m_p = std::min(q + 2, m_line.size());
+            break;
+        }
+        *out = *scratch;
+        return true;
     }
 
 private:
     QStringView m_line;
     qsizetype m_p = 0;
+};
+
+// The lines of a text file in GB18030, decoded a block of whole lines at a time, so that the
+// file's text is never held whole beside its bytes. No byte of a GB18030 character's second
+// to fourth bytes is a line break or a NUL, so the blocks are cut at those bytes; blocks of
+// plain ASCII are widened directly.
+class TTextLines {
+public:
+    explicit TTextLines(const QByteArray& bytes) : m_bytes(bytes) {}
+
+    // The next line, without its break; empty at the end. Valid until the next call.
+    QStringView next()
+    {
+        for (;;) {
+            const char16_t* text = reinterpret_cast<const char16_t*>(m_text.constData());
+            const qsizetype n = m_text.size();
+            while (m_pos < n && isBreak(text[m_pos]))
+                ++m_pos;
+            if (m_pos < n) {
+                const qsizetype start = m_pos;
+                while (m_pos < n && !isBreak(text[m_pos]))
+                    ++m_pos;
+                return QStringView(text + start, m_pos - start);
+            }
+            if (!fill())
+                return {};
+        }
+    }
+
+private:
+    static constexpr qsizetype BlockBytes = 1 << 20;
+    static bool isBreak(char16_t c) { return c == u'\r' || c == u'\n' || c == 0; }
+    static bool isBreakByte(char c) { return c == '\r' || c == '\n' || c == 0; }
+    static bool isAscii(QByteArrayView bytes)
+    {
+        const char* p = bytes.data();
+        const char* end = p + bytes.size();
+        quint64 high = 0;
+        for (; end - p >= 8; p += 8) {
+            quint64 word;
+            std::memcpy(&word, p, 8);
+            high |= word;
+        }
+        for (; p < end; ++p)
+            high |= quint8(*p);
+        return (high & 0x8080808080808080ULL) == 0;
+    }
+
+    bool fill()
+    {
+        m_text.clear();
+        m_pos = 0;
+        if (m_at >= m_bytes.size())
+            return false;
+        qsizetype end = std::min(m_at + BlockBytes, m_bytes.size());
+        while (end < m_bytes.size() && !isBreakByte(m_bytes[end - 1]))
+            ++end;
+        const QByteArrayView block = m_bytes.sliced(m_at, end - m_at);
+        m_at = end;
+        if (isAscii(block)) {
+            m_text = QString::fromLatin1(block);
+        } else {
+            m_text.resize(m_gb.requiredSpace(block.size()));
+            const QChar* out = m_gb.appendToBuffer(m_text.data(), block);
+            m_text.truncate(out - m_text.constData());
+        }
+        return true;
+    }
+
+    QByteArrayView m_bytes;
+    qsizetype m_at = 0;
+    QStringDecoder m_gb{"GB18030"};
+    QString m_text;
+    qsizetype m_pos = 0;
 };
 
 // Items of a definition: separated by commas, quoted items with doubled quotes inside,
@@ -655,24 +859,35 @@ class TMemLoadSink {
 public:
     explicit TMemLoadSink(TVXCustomMemTable* t) : m_t(t), m_direct(t->canAppendDirectly())
     {
-        m_values.resize(size_t(t->DataFieldCount()));
+        m_valueIndex.reserve(size_t(t->FieldCount()));
+        for (int i = 0; i < t->FieldCount(); ++i)
+            m_valueIndex.push_back(t->Fields(i)->ValueIndex());
+    }
+    ~TMemLoadSink()
+    {
+        if (m_direct && m_values)
+            m_t->abandonDirectRecord();
     }
     bool direct() const { return m_direct; }
 
     void begin()
     {
-        // Direct: the values were moved into the previous record and are null again.
-        if (!m_direct)
+        if (m_direct)
+            m_values = m_t->beginDirectRecord();
+        else
             m_t->Append();
     }
     // A value for field i (null: invalid QVariant), canonical for its type.
     void set(int i, QVariant&& value)
     {
-        TField* f = m_t->Fields(i);
         if (m_direct) {
-            m_values[size_t(f->ValueIndex())] = std::move(value);
+            // Straight into the record's null value: nothing to give up first.
+            QVariant* slot = m_values + m_valueIndex[size_t(i)];
+            slot->~QVariant();
+            new (slot) QVariant(std::move(value));
             return;
         }
+        TField* f = m_t->Fields(i);
         if (f->FieldKind() == fkData)
             f->SetValue(value);
         if (m_t->OnLoadField)
@@ -681,7 +896,8 @@ public:
     void end()
     {
         if (m_direct) {
-            m_t->appendDirectly(m_values.data());
+            m_values = nullptr;
+            m_t->endDirectRecord();
             return;
         }
         bool accept = true;
@@ -694,14 +910,20 @@ public:
     }
     void abandon()
     {
-        if (!m_direct && (m_t->State() == dsInsert || m_t->State() == dsEdit))
+        if (m_direct) {
+            if (m_values)
+                m_t->abandonDirectRecord();
+            m_values = nullptr;
+        } else if (m_t->State() == dsInsert || m_t->State() == dsEdit) {
             m_t->Cancel();
+        }
     }
 
 private:
     TVXCustomMemTable* m_t;
     bool m_direct;
-    std::vector<QVariant> m_values;
+    std::vector<int> m_valueIndex;
+    QVariant* m_values = nullptr;   // of the record being filled (direct)
 };
 
 namespace {
@@ -1013,32 +1235,20 @@ void TVXCustomMemTable::readText(const QByteArray& bytes)
                          EnableControls();
                      }};
 
-    QStringDecoder gb("GB18030");
-    const QString all = gb.decode(bytes);
-    qsizetype pos = 0;
-    auto isBreak = [](QChar c) { return c == u'\r' || c == u'\n' || c.unicode() == 0; };
-    // The next line; empty at the end.
-    auto nextLine = [&]() -> QStringView {
-        while (pos < all.size() && isBreak(all[pos]))
-            ++pos;
-        const qsizetype start = pos;
-        while (pos < all.size() && !isBreak(all[pos]))
-            ++pos;
-        return QStringView(all).mid(start, pos - start);
-    };
-
+    TTextLines lines(bytes);
     enum { Outside, InTable, InIndexes } where = Outside;
     int defCount = 0;
-    QString item;
+    QStringView item;
+    QString scratch;
     // Definition phase.
     for (;;) {
-        const QStringView line = nextLine();
+        const QStringView line = lines.next();
         if (line.isEmpty())
             return;
         TLineItems items(line);
-        items.next(&item);
+        items.next(&item, &scratch);
         if (item == u"@@FILE VERSION@@") {
-            items.next(&item);
+            items.next(&item, &scratch);
         } else if (item == u"@@TABLEDEF START@@") {
             where = InTable;
             Close();
@@ -1058,8 +1268,8 @@ void TVXCustomMemTable::readText(const QByteArray& bytes)
             break;   // the header line
         } else {
             const qsizetype eq = item.indexOf(u'=');
-            const QString name = eq < 0 ? item : item.left(eq);
-            const QStringList parts = splitDefinitionItems(eq < 0 ? QStringView() : QStringView(item).mid(eq + 1));
+            const QString name = (eq < 0 ? item : item.left(eq)).toString();
+            const QStringList parts = splitDefinitionItems(eq < 0 ? QStringView() : item.mid(eq + 1));
             auto part = [&](int i) { return i < parts.size() ? parts[i] : QString(); };
             auto flag = [&](int from, QStringView f) {
                 for (int i = from; i < parts.size(); ++i)
@@ -1106,7 +1316,7 @@ void TVXCustomMemTable::readText(const QByteArray& bytes)
     CheckActive();
     TMemLoadSink sink(this);
     for (;;) {
-        const QStringView line = nextLine();
+        const QStringView line = lines.next();
         if (line.isEmpty())
             break;
         TLineItems items(line);
@@ -1115,7 +1325,7 @@ void TVXCustomMemTable::readText(const QByteArray& bytes)
             for (int i = 0; items.more() && i < FieldCount(); ++i) {
                 TField* f = Fields(i);
                 QVariant v;
-                if (items.next(&item)) {
+                if (items.next(&item, &scratch)) {
                     const TFieldType t = f->DataType();
                     if (isTextFileType(t)) {
                         QString s = unescapeText(item);
@@ -1292,7 +1502,7 @@ void TVXCustomMemTable::readBinary(const QByteArray& bytes)
                     else if (f->DataType() == ftTime)
                         v = t;
                     else
-                        v = QDateTime(d, t);
+                        v = WallDateTime(d, t);
                     break;
                 }
                 case ftLargeint: {

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <ctime>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -240,6 +241,87 @@ TEST_P(RoundTrip, RecordsAreAppendedAfterTheTablesOwnAndIndexesFollow)
     for (t.First(); !t.Eof(); t.Next())
         rows << t.Fields(0)->AsString();
     EXPECT_EQ(rows, (QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"x"_s}));
+}
+
+// The machine's time zone for a while: unset (the system's own zone file) or a TZ value.
+class TZoneScope {
+public:
+    explicit TZoneScope(const QByteArray& zone) : m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ")) { set(zone); }
+    ~TZoneScope()
+    {
+        if (m_had)
+            qputenv("TZ", m_old);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    static void set(const QByteArray& zone)
+    {
+        if (zone.isEmpty())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", zone);
+        tzset();
+    }
+
+private:
+    bool m_had;
+    QByteArray m_old;
+};
+
+// Date-times are the date and time of day as written: saved and read back in any time zone, a
+// file written in one zone read in another, they come back the same, also where a zone skips
+// the time or has it twice at a change of daylight-saving time.
+TEST_P(RoundTrip, DateTimesComeBackAsWrittenInEveryTimeZone)
+{
+    struct Case {
+        QDate date;
+        QTime time;
+        const char* text;
+    };
+    const Case cases[] = {
+        {QDate(2021, 3, 14), QTime(2, 30), "2021-03-14 02:30:00"},            // skipped in New York
+        {QDate(2021, 11, 7), QTime(1, 30), "2021-11-07 01:30:00"},            // twice in New York
+        {QDate(2021, 3, 28), QTime(1, 0, 1), "2021-03-28 01:00:01"},          // skipped in London
+        {QDate(2021, 10, 31), QTime(1, 15, 30, 500), "2021-10-31 01:15:30"},  // twice in London
+        {QDate(1988, 4, 10), QTime(2, 0), "1988-04-10 02:00:00"},             // skipped in Shanghai then
+        {QDate(2021, 4, 4), QTime(1, 45), "2021-04-04 01:45:00"},             // twice on Lord Howe Island
+        {QDate(2026, 6, 1), QTime(23, 59, 59, 999), "2026-06-01 23:59:59"},
+        {QDate(1850, 1, 1), QTime(12, 0), "1850-01-01 12:00:00"},
+    };
+    const QByteArray zones[] = {"", "UTC", "Asia/Shanghai", "America/New_York", "Europe/London", "Australia/Lord_Howe"};
+    const TZoneScope restore("");
+    for (const QByteArray& writeZone : zones) {
+        TZoneScope::set(writeZone);
+        TVxMemTable source;
+        source.FieldDefs().Add(u"DT"_s, ftDateTime);
+        source.Open();
+        for (const Case& c : cases)
+            source.AppendRecord({WallDateTime(c.date, c.time)});
+        // Given as the machine's local time (where it has that time), the date and time of day count.
+        source.AppendRecord({QDateTime(QDate(2021, 7, 1), QTime(9, 30))});
+        const QByteArray bytes = save(source, GetParam(), TVxMemTableSaveFlags(mtfSaveData) | mtfSaveDef);
+        for (const QByteArray& readZone : zones) {
+            TZoneScope::set(readZone);
+            SCOPED_TRACE(("written in '" + writeZone + "', read in '" + readZone + "'").constData());
+            TVxMemTable target;
+            load(target, GetParam(), bytes);
+            ASSERT_EQ(target.RecordCount(), int(std::size(cases)) + 1);
+            target.First();
+            for (const Case& c : cases) {
+                const QDateTime dt = target.Fields(0)->AsDateTime();
+                EXPECT_EQ(dt, WallDateTime(c.date, c.time));
+                EXPECT_EQ(dt.date(), c.date);
+                EXPECT_EQ(dt.time(), c.time);
+                EXPECT_EQ(target.Fields(0)->AsString(), QString::fromLatin1(c.text));
+                target.Next();
+            }
+            EXPECT_EQ(target.Fields(0)->AsDateTime(), WallDateTime(QDate(2021, 7, 1), QTime(9, 30)));
+            // Found by the date and time as written, whatever the zone.
+            EXPECT_TRUE(target.Locate(u"DT"_s, QDateTime(QDate(2021, 10, 31), QTime(1, 15, 30, 500))));
+            EXPECT_EQ(target.RecNo(), 4);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip, ::testing::Values(Text, Binary),
