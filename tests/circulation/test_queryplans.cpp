@@ -37,16 +37,10 @@ struct TPlanCase {
     QVariantList values;
 };
 
-class QueryPlanTest : public DbTest {
+class QueryPlanTest : public AppDbTest {
 protected:
-    void SetUp() override
+    void FillLibrary() override
     {
-        DbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        AppSession().businessDate = QDate(2026, 6, 15);
-        // The library is made before the run's connection (the pickers') opens: the generator
-        // loads a SQLite file without its journal, which takes it alone.
         TGenOptions o;
         o.books = 3000;
         o.magazines = 600;
@@ -55,23 +49,10 @@ protected:
         o.loans = 9000;
         o.magazineLoans = 1500;
         o.reservations = 150;
-        o.businessDate = AppSession().businessDate;
+        o.businessDate = QDate(2026, 6, 15);   // the session's date (AppDbTest)
         TLibraryGenerator(db(), o).Run();
         db().execDirect(QStringLiteral("ANALYZE"));
-        QString error;
-        ASSERT_TRUE(m_dm.ADOConnection1.open(testDb().params(), &error)) << error.toStdString();
-        m_dm.ADOConnection1.setColumnKinds(&TSchema::ColumnKind);
-        DMData = &m_dm;
     }
-    void TearDown() override
-    {
-        DMData = nullptr;
-        m_dm.DataModuleDestroy();
-        DbTest::TearDown();
-    }
-
-    TScriptedSeam seam;
-    TDMData m_dm;
 
     // The first page and the count of a paged statement.
     void addPaged(std::vector<TPlanCase>& out, const QString& what, const TPagedStatement& st)

@@ -5,7 +5,6 @@
 // common, rare, long, absent, a single character, a code's part and LIKE's own characters.
 
 #include "AppDbTest.h"
-#include "uAppSession.h"
 #include "uBookDest.h"
 #include "uCatalogueRules.h"
 #include "uContainsIndex.h"
@@ -24,14 +23,10 @@ namespace {
 
 const QDate kToday(2026, 6, 15);
 
-class SearchOrderTest : public DbTest {
+class SearchOrderTest : public AppDbTest {
 protected:
-    void SetUp() override
+    void FillLibrary() override
     {
-        DbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        AppSession().businessDate = kToday;
         TGenOptions o;
         o.books = 3000;
         o.magazines = 600;
@@ -58,16 +53,6 @@ protected:
             db().scalar(u"SELECT Code FROM Borrowinfo WHERE State = ? ORDER BY Id"_s, {LoanState::Reserved}).toString();
         db().exec(u"UPDATE Bookinfo SET Name = ? WHERE Code = ?"_s, {u"城市数学原理（预约改名）"_s, reservedCode});
         db().exec(u"DELETE FROM Borrowinfo WHERE Id = (SELECT max(Id) FROM Borrowinfo WHERE State = ?)"_s, {LoanState::Reserved});
-        QString error;
-        ASSERT_TRUE(m_dm.ADOConnection1.open(testDb().params(), &error)) << error.toStdString();
-        m_dm.ADOConnection1.setColumnKinds(&TSchema::ColumnKind);
-        DMData = &m_dm;
-    }
-    void TearDown() override
-    {
-        DMData = nullptr;
-        m_dm.DataModuleDestroy();
-        DbTest::TearDown();
     }
 
     // Every row of a statement read a few at a time, by the column `field`.
@@ -97,8 +82,6 @@ protected:
         EXPECT_EQ(read(picker.SearchStatement(text), u"Code"_s), plain) << picker.objectName().toStdString() << " " << text.toStdString();
     }
 
-    TScriptedSeam seam;
-    TDMData m_dm;
 };
 
 const QStringList kWords{

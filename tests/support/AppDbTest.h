@@ -18,6 +18,9 @@ protected:
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        FillLibrary();
+        if (HasFatalFailure())
+            return;
         QString error;
         ASSERT_TRUE(m_dm.ADOConnection1.open(testDb().params(), &error)) << error.toStdString();
         m_dm.ADOConnection1.setColumnKinds(&TSchema::ColumnKind);
@@ -32,6 +35,10 @@ protected:
         m_dm.DataModuleDestroy();
         DbTest::TearDown();
     }
+
+    // Rows the test's library needs before the data module opens (a generated library: the
+    // generator loads a SQLite file without its journal, which takes it alone).
+    virtual void FillLibrary() {}
 
     TScriptedSeam seam;
 
