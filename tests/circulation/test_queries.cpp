@@ -3,6 +3,7 @@
 // lists, on a small library of June 2026 (business date the 15th).
 
 #include "AppDbTest.h"
+#include "LookShots.h"
 #include "uBorrowCond.h"
 #include "uBorrowOrderCond.h"
 #include "uDataSetModel.h"
@@ -217,12 +218,13 @@ TEST_P(QueriesTest, PickersStartFromTheBoxAndFillIt)
         bool readerBox;
         QString typed;
         QString chosen;
+        QString title;
     };
     const QList<Case> cases{
-        {false, "TFrmFindReader", true, QStringLiteral("R2"), QStringLiteral("R2")},
-        {false, "TFrmFindBook", false, QStringLiteral("B3"), QStringLiteral("B3")},
+        {false, "TFrmFindReader", true, QStringLiteral("R2"), QStringLiteral("R2"), QStringLiteral("选择读者")},
+        {false, "TFrmFindBook", false, QStringLiteral("B3"), QStringLiteral("B3"), QStringLiteral("选择图书")},
         // A periodical query picks periodicals: a book code is no choice there.
-        {true, "TFrmFindMagz", false, QStringLiteral("M1"), QStringLiteral("M1")},
+        {true, "TFrmFindMagz", false, QStringLiteral("M1"), QStringLiteral("M1"), QStringLiteral("选择期刊")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.picker);
@@ -230,17 +232,20 @@ TEST_P(QueriesTest, PickersStartFromTheBoxAndFillIt)
         ShowActive(dlg);
         QLineEdit* box = c.readerBox ? dlg.EditRcode : dlg.EditCode;
         box->setText(c.typed);
-        QString preset;
+        QString preset, title;
         TModalScript script;
-        script.then(c.picker, [&preset](QWidget* w) {
+        script.then(c.picker, [&](QWidget* w) {
             auto* p = static_cast<TFrmFindCode*>(w);
             preset = p->Edit1->text();
+            title = p->windowTitle();
+            SaveLook(*p, QString::fromLatin1(c.picker) + QStringLiteral(".png"));
             p->DBGrid1->setFocus();
             QTest::keyClick(p->DBGrid1, Qt::Key_Return);
         });
         QTest::mouseClick(c.readerBox ? dlg.SpeedButton1 : dlg.SpeedButton2, Qt::LeftButton);
         EXPECT_TRUE(script.finished());
         EXPECT_EQ(preset, c.typed);
+        EXPECT_EQ(title, c.title);
         EXPECT_EQ(box->text(), c.chosen);
         EXPECT_EQ(dlg.focusWidget(), box);
     }
