@@ -51,18 +51,21 @@ void TFrmFindBorrBook::InitForm()
     setWindowTitle(m_periodical ? QStringLiteral("选择借出期刊") : QStringLiteral("选择借出图书"));
 }
 
+const TItemKind& TFrmFindBorrBook::kind() const
+{
+    return m_periodical ? TItemKind::Magazine() : TItemKind::Book();
+}
+
 QString TFrmFindBorrBook::columns(const QString& code) const
 {
-    return code + (m_periodical ? QStringLiteral(", a.Name, a.SortCode, a.BookIsbn, a.IsOut, a.IsLimit, b.ReturnDate, "
-                                         "a.Orderyear, a.PeriodNo, b.BorrowDate, b.Rcode, b.RName")
-                        : QStringLiteral(", a.Name, a.SortCode, a.BookIsbn, a.IsOut, a.IsLimit, b.ReturnDate, "
-                                         "b.BorrowDate, b.Rcode, b.RName"));
+    return code + QStringLiteral(", a.Name, a.SortCode, a.BookIsbn, a.IsOut, a.IsLimit, b.ReturnDate")
+        + (m_periodical ? QStringLiteral(", a.Orderyear, a.PeriodNo") : QString()) + QStringLiteral(", b.BorrowDate, b.Rcode, b.RName");
 }
 
 QString TFrmFindBorrBook::SelectSql() const
 {
-    const QString items = m_periodical ? QStringLiteral("Magzinfo") : QStringLiteral("Bookinfo");
-    const QString loans = m_periodical ? QStringLiteral("QryBorrow1") : QStringLiteral("QryBorrow");
+    const QString& items = kind().itemTable;
+    const QString& loans = kind().loanView;
     // By title the items lead, in title order along their name index, each asking for its open
     // loan: the first screen is then met at once, where reading every open loan first would sort
     // them all. A loan without its item has no title to match.
@@ -81,9 +84,9 @@ bool TFrmFindBorrBook::TextListing(TTextListing* listing) const
         return false;
     // The titles holding the word in order, each title's copies, each copy's open loan (the
     // copy's code is the loan's).
-    *listing = {m_periodical ? QStringLiteral("Magzinfo") : QStringLiteral("Bookinfo"), columns(QStringLiteral("a.Code")),
+    *listing = {kind().itemTable, columns(QStringLiteral("a.Code")),
                 QStringLiteral(" %1 %2 b ON b.Code = a.Code AND b.State = ?")
-                    .arg(Db().dialect().leadingJoin(), m_periodical ? QStringLiteral("QryBorrow1") : QStringLiteral("QryBorrow")),
+                    .arg(Db().dialect().leadingJoin(), kind().loanView),
                 SelectValues()};
     return true;
 }
@@ -95,6 +98,5 @@ QVariantList TFrmFindBorrBook::SelectValues() const
 
 QList<TSqlCondition> TFrmFindBorrBook::SearchConditions(const QString& t) const
 {
-    return ItemSearchConditions(Db(), FindMode, QStringLiteral("b.Code"), m_periodical ? QStringLiteral("Magzinfo") : QStringLiteral("Bookinfo"),
-                                t);
+    return ItemSearchConditions(Db(), FindMode, QStringLiteral("b.Code"), kind().itemTable, t);
 }

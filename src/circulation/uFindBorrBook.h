@@ -4,6 +4,8 @@
 
 #include "uFindQuery.h"
 
+struct TItemKind;
+
 class TFrmFindBorrBook : public TFrmFindQuery {
     Q_OBJECT
 public:
@@ -18,6 +20,7 @@ protected:
     bool TextListing(TTextListing* listing) const override;
 
 private:
+    const TItemKind& kind() const;
     // The result columns, the code taken from `code`.
     QString columns(const QString& code) const;
     bool m_periodical;

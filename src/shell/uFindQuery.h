@@ -49,7 +49,7 @@ public:
     QString KeyField = QStringLiteral("Code");
 
     // The statement a search for `text` in the current mode runs.
-    virtual TPagedStatement SearchStatement(const QString& text) const;
+    TPagedStatement SearchStatement(const QString& text) const;
 
 protected:
     // The statement up to its WHERE clause ("SELECT ... FROM ...").
