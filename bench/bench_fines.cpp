@@ -149,6 +149,7 @@ int main(int argc, char* argv[])
             desk.waiveDays(QStringLiteral("1"));
             if (desk.collect().result != TFineResult::Collected)
                 std::fprintf(stderr, "bench_fines: a collection failed\n");
+            desk.reloadLoans();
             pay.desk.push_back(t.ms());
 
             // The same statements, directly.

@@ -174,12 +174,9 @@ TFineCollect TFineRules::collect()
         return {TFineResult::Failed, TDecision::refusal(SaveFailedMessage(e))};
     }
     resetChoice();
-    if (!paid) {
-        reloadLoans();
+    if (!paid)
         return {TFineResult::Conflict, TDecision::refusal(QStringLiteral("此笔罚款已被收取或已更改,请重新选择!"))};
-    }
     m_total += amount;
     m_hasTotal = true;
-    reloadLoans();
     return {TFineResult::Collected, TDecision::notice(QStringLiteral("罚款成功!"))};
 }

@@ -46,9 +46,9 @@ struct TFineLoan {
 };
 
 enum class TFineResult {
-    Collected,   // the loan is paid; the list was read again
+    Collected,   // the loan is paid; the list is to be read again (reloadLoans)
     Refused,     // nothing to collect yet
-    Conflict,    // another workstation paid or changed the loan first (the list was read again)
+    Conflict,    // another workstation paid or changed the loan first (the list is to be read again)
     Failed,      // the engine failed; nothing was written, the choice is kept
 };
 

@@ -421,7 +421,10 @@ void TFrmReaderFine::BtSaveClick()
     RunGuarded([this, &result] {
         const TFineCollect collect = m_rules.collect();
         result = collect.result;
+        // Said before the list is read again: a failed read must not hide that the cash was taken.
         SayDecision(collect.decision);
+        if (result == TFineResult::Collected || result == TFineResult::Conflict)
+            m_rules.reloadLoans();
     });
     ShowState();
     if (result == TFineResult::Collected || result == TFineResult::Conflict) {

@@ -83,6 +83,9 @@ protected:
         const TFineCollect c = fines->collect();
         if (!c.decision.isNone())
             said << c.decision.text;
+        // As the desk does once it has said the decision.
+        if (c.result == TFineResult::Collected || c.result == TFineResult::Conflict)
+            fines->reloadLoans();
         return c.result;
     }
     QStringList said;
