@@ -303,6 +303,9 @@ void TMDIBase::BtSaveClick()
     if (!CheckSave())
         return;
     const TOutcome saved = m_rules.save();
+    // A saved bill has emptied the work list: the grid lets its lines go before the notice shows.
+    if (saved)
+        m_model->refresh();
     SayDecision(saved.decision);
     if (!saved)
         return;   // the refusal was said; the list stays for another try
