@@ -228,7 +228,7 @@ TOutcome TDeskRules::loadReader(const QString& code)
     return TOutcome::ok();
 }
 
-bool TDeskRules::loadWorkList()
+void TDeskRules::loadWorkList()
 {
     m_lines.clear();
     QStringList itemCols;
@@ -255,7 +255,6 @@ bool TDeskRules::loadWorkList()
         m_lines.append(l);
     }
     m_loanCount = m_mode == TDeskMode::Borrow ? int(m_lines.size()) : 0;
-    return true;
 }
 
 TDeskRules::TItemRow TDeskRules::readItem(const QString& code)

@@ -176,7 +176,7 @@ private:
     void clearReader();
     TOutcome refuseReader(const QString& message);
     void resetLimits();
-    bool loadWorkList();
+    void loadWorkList();
     TItemRow readItem(const QString& code);
     int indexOf(const QString& code) const;
     void sortLines();
