@@ -42,7 +42,8 @@ QDateTime fromSerial(double serial)
     const qint64 days = qint64(std::floor(serial));
     const QDate base = serial < 61 ? QDate(1899, 12, 31) : QDate(1899, 12, 30);
     const qint64 ms = qint64(std::llround((serial - double(days)) * 86400000.0));
-    return QDateTime(base.addDays(days), QTime(0, 0)).addMSecs(ms);
+    // As written, in no time zone: a day whose clocks change keeps its times of day.
+    return WallDateTime(base.addDays(days), QTime(0, 0)).addMSecs(ms);
 }
 
 void setDate(TSheetCell& c, const QDateTime& t)
@@ -159,12 +160,15 @@ bool readXls(const QString& fileName, TWorkbookData* book, QString* error)
                     cell.value = cell.text;
                     break;
                 case FREEXL_CELL_DATE:
-                    setDate(cell, QDateTime(QDate::fromString(QString::fromLatin1(v.value.text_value), u"yyyy-MM-dd"_s),
-                                            QTime(0, 0)));
+                    setDate(cell, WallDateTime(QDate::fromString(QString::fromLatin1(v.value.text_value), u"yyyy-MM-dd"_s),
+                                               QTime(0, 0)));
                     break;
-                case FREEXL_CELL_DATETIME:
-                    setDate(cell, QDateTime::fromString(QString::fromLatin1(v.value.text_value), u"yyyy-MM-dd hh:mm:ss"_s));
+                case FREEXL_CELL_DATETIME: {
+                    const QString text = QString::fromLatin1(v.value.text_value);
+                    setDate(cell, WallDateTime(QDate::fromString(text.left(10), u"yyyy-MM-dd"_s),
+                                               QTime::fromString(text.mid(11), u"hh:mm:ss"_s)));
                     break;
+                }
                 case FREEXL_CELL_TIME:
                     cell.kind = TSheetCellKind::Text;
                     cell.text = QString::fromLatin1(v.value.text_value);
