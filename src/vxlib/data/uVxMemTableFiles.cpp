@@ -868,7 +868,6 @@ public:
         if (m_direct && m_values)
             m_t->abandonDirectRecord();
     }
-    bool direct() const { return m_direct; }
 
     void begin()
     {

@@ -111,7 +111,7 @@ void TVXCustomDBVGrid::SetTitlesWidth(int value)
 TVColumn* TVXCustomDBVGrid::CurrentColumn() const
 {
     const int i = SelectedIndex();
-    return i >= 0 && i < m_columns->Count() ? rowColumn(i) : nullptr;
+    return i >= 0 && i < m_columns->Count() ? Columns().Items(i) : nullptr;
 }
 
 TField* TVXCustomDBVGrid::SelectedField()
@@ -326,7 +326,7 @@ void TVXCustomDBVGrid::DrawCell(QPainter& p, int col, int row, const QRect& cell
         p.fillRect(cellRect, FixedColor());
         return;
     }
-    TVColumn* c = fieldIndex < m_columns->Count() ? rowColumn(fieldIndex) : nullptr;
+    TVColumn* c = fieldIndex < m_columns->Count() ? Columns().Items(fieldIndex) : nullptr;
     if (col < m_titleOffset) {
         const QColor back = c ? c->Title()->Color() : FixedColor();
         if (rect != cellRect) {

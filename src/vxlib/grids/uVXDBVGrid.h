@@ -24,9 +24,7 @@ class TVXDBVGridColumns;
 // have no meaning here).
 using TDBVGridOptions = TVXDBGridOptions;
 
-inline constexpr TDBVGridOptions DefaultDBVGridOptions = dgEditing | dgTitles | dgIndicator | dgColumnResize
-                                                         | dgColLines | dgRowLines | dgTabs | dgConfirmDelete
-                                                         | dgCancelOnExit;
+inline constexpr TDBVGridOptions DefaultDBVGridOptions = DefaultDBGridOptions;
 
 // What moving between records by key may do.
 enum TDBGridModeFlag : quint8 {
@@ -146,6 +144,7 @@ public:
     int TitlesWidth() const { return m_titlesWidth; }
     void SetTitlesWidth(int value);
     TVXDBVGridColumns& Columns() { return static_cast<TVXDBVGridColumns&>(*m_columns); }
+    const TVXDBVGridColumns& Columns() const { return static_cast<const TVXDBVGridColumns&>(*m_columns); }
     TDBVGridBookmarkList& Bookmarks() { return static_cast<TDBVGridBookmarkList&>(*m_bookmarks); }
     TField* SelectedField() override;
     int SelectedIndex() const { return Row() - m_indicatorOffset; }
@@ -218,8 +217,6 @@ private:
     void clearSelection();
     bool isTabStop(int row);
     void moveBy(int distance);
-    // The field row of a column index.
-    TVColumn* rowColumn(int index) const { return static_cast<TVColumn*>(m_columns->Items(index)); }
 
     TDBGridMode m_gridMode = dmDelete | dmAppend | dmInsert;
     int m_titlesWidth = 100;

@@ -112,7 +112,7 @@ bool TVXCustomDBVGrid::isTabStop(int row)
     const int i = row - m_indicatorOffset;
     if (i < 0 || i >= m_columns->Count() || !m_dataLink->Active())
         return false;
-    TVColumn* c = rowColumn(i);
+    TVColumn* c = Columns().Items(i);
     TField* f = c->Field();
     if (c->ReadOnly() || !f || f->IsCalculated())
         return false;
@@ -332,7 +332,7 @@ void TVXCustomDBVGrid::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shi
     const TGridCoord cell = MouseCoord(pt.x(), pt.y());
     if (cell.Y < m_indicatorOffset || cell.X < 0)
         return;
-    TVColumn* clicked = cell.Y - m_indicatorOffset < m_columns->Count() ? rowColumn(cell.Y - m_indicatorOffset) : nullptr;
+    TVColumn* clicked = cell.Y - m_indicatorOffset < m_columns->Count() ? Columns().Items(cell.Y - m_indicatorOffset) : nullptr;
     if (button == Qt::RightButton) {
         if (clicked && clicked->PopupMenu()) {
             CancelMode();
