@@ -300,6 +300,18 @@ private:
     std::vector<QByteArray> m_names;
 };
 
+// A desk step that did not do its work (a reader refused, a scan asking a question because the
+// reader borrowed the book today already, a save refused) would be timed against the full work of
+// its baseline: the bench stops instead of printing such a figure.
+[[noreturn]] void notDone(const char* step, const QString& reader, const QString& said)
+{
+    std::fprintf(stderr,
+                 "bench_desk: the desk's %s for reader %s was not done (%s); a library this bench has run on "
+                 "already lends the same books to the same readers again: run it on a fresh copy\n",
+                 step, qPrintable(reader), qPrintable(said));
+    std::exit(1);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -388,26 +400,38 @@ int main(int argc, char* argv[])
         next += 5;
         desk.setMode(TDeskMode::Borrow);
         t.start();
-        counted(&counts.load[0], [&] { desk.loadReader(reader); });
+        counted(&counts.load[0], [&] {
+            const TOutcome loaded = desk.loadReader(reader);
+            if (!loaded)
+                notDone("reader load", reader, loaded.decision.text);
+        });
         load.desk.push_back(t.ms());
         for (qsizetype k = 0; k < codes.size(); ++k) {
             t.start();
-            counted(k == 0 ? &counts.scan[0] : nullptr, [&] { desk.processCode(codes[k]); });
+            counted(k == 0 ? &counts.scan[0] : nullptr, [&] {
+                const TScanStep step = desk.processCode(codes[k]);
+                if (step.result != TScanResult::Added)
+                    notDone("borrow scan", reader, step.decision.text);
+            });
             scan.desk.push_back(t.ms());
         }
         t.start();
         counted(&counts.save[0], [&] {
-            if (!desk.save())
-                std::fprintf(stderr, "bench_desk: a save failed\n");
+            const TOutcome saved = desk.save();
+            if (!saved)
+                notDone("bill", reader, saved.decision.text);
         });
         save.desk.push_back(t.ms());
         desk.setMode(TDeskMode::Return);
         t.start();
         counted(&counts.ret[0], [&] {
-            desk.loadReader(reader);
+            if (const TOutcome loaded = desk.loadReader(reader); !loaded)
+                notDone("return's reader load", reader, loaded.decision.text);
             for (const QString& c : codes)
-                desk.processCode(c);
-            desk.save();
+                if (const TScanStep step = desk.processCode(c); step.result != TScanResult::Added)
+                    notDone("return scan", reader, step.decision.text);
+            if (const TOutcome saved = desk.save(); !saved)
+                notDone("return", reader, saved.decision.text);
         });
         ret.desk.push_back(t.ms());
 
