@@ -577,7 +577,7 @@ TCost medianCost(const std::vector<TRound>& rounds, TCost TRound::*what)
 
 void printCost(const char* what, const TCost& c)
 {
-    std::printf("%-36s %9.1f %9.1f", what, c.wall, c.cpu);
+    std::printf("%-46s %9.1f %9.1f", what, c.wall, c.cpu);
     if (c.serverKnown)
         std::printf(" %9.1f %9.1f", c.server, c.cpu + c.server);
     std::printf("\n");
@@ -634,7 +634,7 @@ int main(int argc, char* argv[])
                 qPrintable(DbEngineName(a.engine())), o.books, o.magazines, o.readers, o.loans, o.magazineLoans, o.reservations,
                 int(done.size()));
     const TCost generator = medianCost(done, &TRound::generator), direct = medianCost(done, &TRound::direct);
-    std::printf("%-36s %9s %9s", "", "wall s", "CPU s");
+    std::printf("%-46s %9s %9s", "", "wall s", "CPU s");
     if (generator.serverKnown)
         std::printf(" %9s %9s", "server s", "CPU+srv s");
     std::printf("\n");

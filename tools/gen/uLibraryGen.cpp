@@ -410,6 +410,8 @@ void TLibraryGenerator::Run(const std::function<void(const QString&)>& progress)
         }
         b.finish();
     }
+    // Reservations are loan rows too: the loans' indexes follow both.
+    say(QStringLiteral("indexes of the book loans"));
     CreateIndexes(m_conn, &secondary, QStringLiteral("Borrowinfo"));
 
     say(QStringLiteral("%1 periodical loans").arg(m_opt.magazineLoans));
