@@ -6,6 +6,7 @@
 #include "ScriptedSeam.h"
 #include "uSheetReader.h"
 #include "uVxMemTable.h"
+#include "ZoneScope.h"
 
 #include <QDate>
 #include <QFile>
@@ -122,6 +123,30 @@ TEST(SheetReader, ReadsTheKindsOfCells)
     EXPECT_EQ(s.Cell(2, 3).value, QVariant(true));
     EXPECT_EQ(s.merges, QList<TSheetRange>({TSheetRange{5, 1, 5, 3}}));
     EXPECT_DOUBLE_EQ(s.columnWidths.value(3), 20.5);
+}
+
+// Dates and times are read as the sheet holds them, whatever the machine's zone: 02:30 on the
+// night New York's clocks go forward (a time that zone skips) stays 02:30, midnight stays midnight.
+TEST(SheetReader, DatesAreReadAsWrittenInAnyTimeZone)
+{
+    const TZoneScope zone("America/New_York");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"dates.xlsx"_s);
+    // 46089 is 2026-03-08; 0.5 / 24 of a day past 2 o'clock is 02:30.
+    const QByteArray rows = R"(<row r="1"><c r="A1" s="4"><v>46089.104166666664</v></c><c r="B1" s="1"><v>46089</v></c></row>)";
+    ASSERT_TRUE(writeZip(path, {{u"xl/workbook.xml"_s, Workbook},
+                                {u"xl/_rels/workbook.xml.rels"_s, Rels},
+                                {u"xl/styles.xml"_s, Styles},
+                                {u"xl/worksheets/data.xml"_s, sheetXml(rows)}}));
+    TWorkbookData book;
+    QString error;
+    ASSERT_TRUE(ReadWorkbook(path, &book, &error)) << error.toStdString();
+    const TSheetData& s = book.sheets[0];
+    EXPECT_EQ(s.Cell(1, 1).text, u"2026-03-08 02:30:00"_s);
+    EXPECT_EQ(s.Cell(1, 1).value.toDateTime().date(), QDate(2026, 3, 8));
+    EXPECT_EQ(s.Cell(1, 1).value.toDateTime().time(), QTime(2, 30));
+    EXPECT_EQ(s.Cell(1, 2).text, u"2026-03-08"_s);
+    EXPECT_EQ(s.Cell(1, 2).value.toDate(), QDate(2026, 3, 8));
 }
 
 TEST(SheetReader, DamagedFilesGiveAnError)

@@ -140,7 +140,7 @@ TEST(DataSet, ValuesAndTextConversions)
     f("T")->SetAsString(QStringLiteral("8:05"));
     EXPECT_EQ(f("T")->AsTime(), QTime(8, 5));
     f("DT")->SetAsString(QStringLiteral("2026-01-02 03:04:05"));
-    EXPECT_EQ(f("DT")->AsDateTime(), QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
+    EXPECT_EQ(f("DT")->AsDateTime(), WallDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
     f("B")->SetAsString(QStringLiteral("是"));
     EXPECT_TRUE(f("B")->AsBoolean());
     f("B")->SetDisplayValues(QStringLiteral("已付;未付"));

@@ -3,6 +3,7 @@
 // that are damaged, short or lie about their lengths.
 
 #include "DataTestHelpers.h"
+#include "ZoneScope.h"
 #include "uExtended80.h"
 #include "uVxMemTable.h"
 
@@ -13,7 +14,6 @@
 #include <QTemporaryDir>
 
 #include <cmath>
-#include <ctime>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -242,32 +242,6 @@ TEST_P(RoundTrip, RecordsAreAppendedAfterTheTablesOwnAndIndexesFollow)
         rows << t.Fields(0)->AsString();
     EXPECT_EQ(rows, (QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"x"_s}));
 }
-
-// The machine's time zone for a while: unset (the system's own zone file) or a TZ value.
-class TZoneScope {
-public:
-    explicit TZoneScope(const QByteArray& zone) : m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ")) { set(zone); }
-    ~TZoneScope()
-    {
-        if (m_had)
-            qputenv("TZ", m_old);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-    static void set(const QByteArray& zone)
-    {
-        if (zone.isEmpty())
-            qunsetenv("TZ");
-        else
-            qputenv("TZ", zone);
-        tzset();
-    }
-
-private:
-    bool m_had;
-    QByteArray m_old;
-};
 
 // Date-times are the date and time of day as written: saved and read back in any time zone, a
 // file written in one zone read in another, they come back the same, also where a zone skips
