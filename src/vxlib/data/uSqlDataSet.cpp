@@ -659,7 +659,10 @@ void TSqlDataSet::InternalRefresh()
                 m_hasLastPos = true;
                 m_lastInclusive = true;
             }
-            readPages(rows);
+            // A window reads at most half of itself at a time: reads follow until it holds as
+            // many rows as before, so the current row is among them again.
+            while (readPages(rows - qint64(m_order.size())) > 0 && m_more && qint64(m_order.size()) < rows) {
+            }
             // Every row of the window gone: the rows before it.
             if (fromFirstHeld && m_order.empty())
                 readBack(m_pageSize, &firstHeld);

@@ -558,6 +558,17 @@ TEST_P(PagedDataSetTest, AWindowGoesFarWithoutReadingTheRowsBetween)
     q.Requery();
     EXPECT_EQ(idsShown(q).first(), held.first());
     EXPECT_EQ(id(), expected[r00]);
+
+    // A full window with the cursor near its end: a requery reads every row it held again (more
+    // than one read of a window takes), and the cursor stays on its row.
+    q.First();
+    q.MoveBy(280);
+    const QList<int> full = idsShown(q);
+    const int current = id();
+    ASSERT_GT(full.size(), 280);
+    q.Requery();
+    EXPECT_EQ(idsShown(q), full);
+    EXPECT_EQ(id(), current);
 }
 
 // Names and titles in the reading order: the common characters by pinyin, Latin letters before
