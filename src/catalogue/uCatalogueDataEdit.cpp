@@ -283,8 +283,7 @@ void TFrmCatalogueDataEdit::rowChanged()
     const bool add = adding();
     // A new copy (also after 保存增加) is registered on the business date.
     if (add) {
-        const QDate business = AppSession().businessDate;
-        const QDate today = business.isValid() ? business : QDate::currentDate();
+        const QDate today = AppBusinessDay();
         AdoqEdit->FieldByName(QStringLiteral("RegDate"))->SetAsDate(today);
         NewRowDefaults(today);
     }

@@ -39,8 +39,7 @@ void TFrmMagzCond::InitForm()
 {
     TFrmCatalogueCond::InitForm();
     // Untouched, the dialog selects this year's current issues.
-    const QDate business = AppSession().businessDate;
-    EditYear->setText(QString::number((business.isValid() ? business : QDate::currentDate()).year()));
+    EditYear->setText(QString::number(AppBusinessDay().year()));
     Rbx->setChecked(true);
     EditCode->setFocus();
 }

@@ -161,8 +161,7 @@ void TFrmOrderDataEdit::rowChanged()
         return;
     const bool add = adding();
     if (add) {
-        const QDate business = AppSession().businessDate;
-        const QDate regDate = business.isValid() ? business : QDate::currentDate();
+        const QDate regDate = AppBusinessDay();
         AdoqEdit->FieldByName(QStringLiteral("RegDate"))->SetAsDate(regDate);
     }
     for (const QString& column : m_columns) {

@@ -110,8 +110,7 @@ void TFrmRejectDataEdit::rowChanged()
         return;
     auto field = [this](const char* name) { return AdoqEdit->FieldByName(QString::fromLatin1(name)); };
     if (adding()) {
-        const QDate business = AppSession().businessDate;
-        field("RejectDate")->SetAsDate(business.isValid() ? business : QDate::currentDate());
+        field("RejectDate")->SetAsDate(AppBusinessDay());
     }
     m_readCode = adding() ? QString() : field("Code")->AsString();
     const QDate d = field("RejectDate")->AsDate();

@@ -203,8 +203,7 @@ void TFrmReaderDataEdit::loadControls()
     const bool adding = AdoqEdit->State() == dsInsert;
     // A new reader (also after "保存增加") is registered on the business date and not stopped.
     if (adding) {
-        const QDate business = AppSession().businessDate;
-        field("RegDate")->SetAsDate(business.isValid() ? business : QDate::currentDate());
+        field("RegDate")->SetAsDate(AppBusinessDay());
         field("Isstop")->SetAsBoolean(false);
     }
     m_readCode = adding ? QString() : field("Code")->AsString();

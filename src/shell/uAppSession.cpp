@@ -1,4 +1,5 @@
 #include "uAppSession.h"
+#include "uPublic.h"
 
 namespace {
 TSession g_standIn;
@@ -13,4 +14,10 @@ TSession& AppSession()
 void InstallAppSession(TSession* session)
 {
     g_session = session;
+}
+
+QDate AppBusinessDay()
+{
+    const QDate business = AppSession().businessDate;
+    return business.isValid() ? business : ComputerDate();
 }

@@ -11,3 +11,6 @@
 TSession& AppSession();
 // Installs `session` (not owned) as the windows' session; nullptr returns to the stand-in.
 void InstallAppSession(TSession* session);
+// The session's business date; before one is confirmed (a window opened on its own), the
+// computer's date.
+QDate AppBusinessDay();
