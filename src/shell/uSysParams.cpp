@@ -6,60 +6,6 @@
 
 #include <QPair>
 
-bool ReadSystemParameters(TDbConnection& conn, TLibraryParams* params)
-{
-    auto q = conn.exec(QStringLiteral(
-        "SELECT CorpName, PerFine, PerFine1, IfFine, IfExcced, Ifrepeat, InDay FROM AcctInfo ORDER BY Id"));
-    if (!q.next())
-        return false;
-    TLibraryParams p;
-    p.corpName = q.value(0).toString();
-    p.bookFinePerDay = TMoney::fromVariant(q.value(1));
-    p.magzFinePerDay = TMoney::fromVariant(q.value(2));
-    p.fineEnabled = TDbConnection::toBool(q.value(3));
-    p.overdueWarning = TDbConnection::toBool(q.value(4));
-    p.repeatBorrowWarning = TDbConnection::toBool(q.value(5));
-    p.newBookDays = q.value(6).toInt();
-    *params = p;
-    return true;
-}
-
-void CreateSystemParameters(TDbConnection& conn)
-{
-    const QString sql = conn.dialect().upsert(
-        QStringLiteral("AcctInfo"),
-        {QStringLiteral("Id"), QStringLiteral("CorpName"), QStringLiteral("IfFine"), QStringLiteral("IfExcced"),
-         QStringLiteral("Ifrepeat"), QStringLiteral("PerFine")},
-        {QStringLiteral("Id")}, {});
-    conn.exec(sql, {1, kAppTitle, false, true, true, QVariant::fromValue(TMoney())});
-}
-
-TLibraryParams LoadSystemParameters(TDbConnection& conn)
-{
-    TLibraryParams params;
-    if (ReadSystemParameters(conn, &params))
-        return params;
-    CreateSystemParameters(conn);
-    if (!ReadSystemParameters(conn, &params))
-        throw EDbError(QStringLiteral("AcctInfo has no row after it was created"));
-    return params;
-}
-
-// ---- The parameters dialog ---------------------------------------------------------------------
-
-TLibraryParams TSysParamValues::libraryParams() const
-{
-    TLibraryParams p;
-    p.corpName = corpName;
-    p.bookFinePerDay = perFine;
-    p.magzFinePerDay = perFine1;
-    p.fineEnabled = ifFine;
-    p.overdueWarning = ifExcced;
-    p.repeatBorrowWarning = ifRepeat;
-    p.newBookDays = inDay;
-    return p;
-}
-
 namespace {
 const QString kParamColumns = QStringLiteral("CorpName, Tel, Fax, Addr, Remarks, IfFine, IfExcced, Ifrepeat, PerFine, "
                                              "PerFine1, InDay");
@@ -82,6 +28,45 @@ TSysParamValues paramValues(const TDbQuery& q)
     return v;
 }
 } // namespace
+
+bool ReadSystemParameters(TDbConnection& conn, TLibraryParams* params)
+{
+    auto q = conn.exec(QStringLiteral("SELECT Id, %1 FROM AcctInfo ORDER BY Id").arg(kParamColumns));
+    if (!q.next())
+        return false;
+    *params = paramValues(q).libraryParams();
+    return true;
+}
+
+void CreateSystemParameters(TDbConnection& conn)
+{
+    const QString sql = conn.dialect().upsert(
+        QStringLiteral("AcctInfo"),
+        {QStringLiteral("Id"), QStringLiteral("CorpName"), QStringLiteral("IfFine"), QStringLiteral("IfExcced"),
+         QStringLiteral("Ifrepeat"), QStringLiteral("PerFine")},
+        {QStringLiteral("Id")}, {});
+    conn.exec(sql, {1, kAppTitle, false, true, true, QVariant::fromValue(TMoney())});
+}
+
+TLibraryParams LoadSystemParameters(TDbConnection& conn)
+{
+    return ReadSystemParameterRow(conn).libraryParams();
+}
+
+// ---- The parameters dialog ---------------------------------------------------------------------
+
+TLibraryParams TSysParamValues::libraryParams() const
+{
+    TLibraryParams p;
+    p.corpName = corpName;
+    p.bookFinePerDay = perFine;
+    p.magzFinePerDay = perFine1;
+    p.fineEnabled = ifFine;
+    p.overdueWarning = ifExcced;
+    p.repeatBorrowWarning = ifRepeat;
+    p.newBookDays = inDay;
+    return p;
+}
 
 TSysParamValues ReadSystemParameterRow(TDbConnection& conn)
 {

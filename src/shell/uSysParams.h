@@ -15,8 +15,8 @@ class TDbConnection;
 // The library's parameters from AcctInfo, creating the row of a new library on the first run.
 TLibraryParams LoadSystemParameters(TDbConnection& conn);
 
-// The two steps of the load. ReadSystemParameters reads the first row into *params and is false
-// when there is none. CreateSystemParameters adds the row of a new library: the name
+// ReadSystemParameters reads the first row into *params and is false when there is none (the
+// load creates it then, through ReadSystemParameterRow). CreateSystemParameters adds the row of a new library: the name
 // "鸿川图书馆管理系统", fines off at 0 a day, overdue and repeat warnings on, the column defaults
 // for the rest. The row always takes the first key, so when another workstation has just
 // created it, nothing is added.
