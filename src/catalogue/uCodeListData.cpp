@@ -17,11 +17,6 @@ void TFrmCodeListData::InitForm()
     FirstBox->setFocus();
 }
 
-bool TFrmCodeListData::CanDelete()
-{
-    return true;
-}
-
 void TFrmCodeListData::BtAddClick()
 {
     m_list.edit(*this, true);

@@ -29,7 +29,6 @@ class TFrmCodeListData : public TMDIBaseData {
 public:
     // Inherited; the report and help page, every row, the focus to the first search box.
     void InitForm() override;
-    bool CanDelete() override;
     // 增加 and 修改: the kind's editor.
     void BtAddClick() override;
     void BtEditClick() override;

@@ -950,8 +950,7 @@ void TVXCustomDBGrid::DrawCell(QPainter& p, int col, int row, const QRect& rect,
         OnDrawDataCell(this, rect, field, state);
     if (OnDrawColumnCell)
         OnDrawColumnCell(this, p, rect, dataCol, column, state);
-    if (DefaultDrawing() && (state & gdSelected) && (hasFocus() || HasDBOption(dgAlwaysShowSelection)) && !PaintLocked()
-        && !HasDBOption(dgRowSelect) && hasFocus())
+    if (DefaultDrawing() && (state & gdSelected) && !PaintLocked() && !HasDBOption(dgRowSelect) && hasFocus())
         DrawFocusFrame(p, rect, fontColor);
 }
 
