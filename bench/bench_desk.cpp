@@ -135,25 +135,22 @@ class TStatementCount {
 public:
     explicit TStatementCount(TDbConnection& db)
     {
-        if (db.engine() != TDbEngine::SQLite)
-            return;
-        const QVariant handle = db.database().driver()->handle();
-        m_lite = *static_cast<sqlite3* const*>(handle.constData());
-        sqlite3_trace_v2(m_lite, SQLITE_TRACE_STMT, &TStatementCount::traced, this);
-    }
-    ~TStatementCount()
-    {
-        if (m_lite)
-            sqlite3_trace_v2(m_lite, 0, nullptr, nullptr);
+        m_lite = db.sqliteHandle();
     }
     bool available() const { return m_lite != nullptr; }
-    // The statements run by f, BEGIN and COMMIT left out.
+    // The statements run by f, BEGIN and COMMIT left out. The trace is on only meanwhile, so
+    // that it costs the rounds that are not counted nothing.
     int of(const std::function<void()>& f)
     {
         m_count = 0;
-        m_on = true;
-        f();
-        m_on = false;
+        sqlite3_trace_v2(m_lite, SQLITE_TRACE_STMT, &TStatementCount::traced, this);
+        try {
+            f();
+        } catch (...) {
+            sqlite3_trace_v2(m_lite, 0, nullptr, nullptr);
+            throw;
+        }
+        sqlite3_trace_v2(m_lite, 0, nullptr, nullptr);
         return m_count;
     }
 
@@ -162,13 +159,12 @@ private:
     {
         auto* t = static_cast<TStatementCount*>(self);
         const char* sql = static_cast<const char*>(text);
-        if (t->m_on && sql && std::strncmp(sql, "--", 2) != 0 && std::strncmp(sql, "BEGIN", 5) != 0
+        if (sql && std::strncmp(sql, "--", 2) != 0 && std::strncmp(sql, "BEGIN", 5) != 0
             && std::strncmp(sql, "COMMIT", 6) != 0)
             ++t->m_count;
         return 0;
     }
     sqlite3* m_lite = nullptr;
-    bool m_on = false;
     int m_count = 0;
 };
 
@@ -178,11 +174,8 @@ class TCBill {
 public:
     TCBill(TDbConnection& db, qsizetype items) : m_db(db)
     {
-        const QVariant handle = db.database().driver()->handle();
-        if (db.engine() == TDbEngine::SQLite)
-            m_lite = *static_cast<sqlite3* const*>(handle.constData());
-        else
-            m_pg = *static_cast<PGconn* const*>(handle.constData());
+        m_lite = db.sqliteHandle();
+        m_pg = db.pgHandle();
         const QStringList statements{
             lockReaderSql(db),
             lockItemsSql(db, items),

@@ -24,7 +24,6 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -125,17 +124,7 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------
-// The engines' handles and catalogues
-
-sqlite3* liteOf(TDbConnection& db)
-{
-    return *static_cast<sqlite3* const*>(db.database().driver()->handle().constData());
-}
-
-PGconn* pgOf(TDbConnection& db)
-{
-    return *static_cast<PGconn* const*>(db.database().driver()->handle().constData());
-}
+// The engines' catalogues
 
 QStringList column(TDbConnection& db, const QString& sql)
 {
@@ -194,7 +183,7 @@ class TLiteRows {
 public:
     void read(TDbConnection& conn, const QString& table)
     {
-        sqlite3* db = liteOf(conn);
+        sqlite3* db = conn.sqliteHandle();
         m_bytes.clear();
         m_rows = 0;
         sqlite3_stmt* st = prepare(db, QStringLiteral("SELECT * FROM %1").arg(table));
@@ -231,13 +220,12 @@ public:
         }
         sqlite3_finalize(st);
     }
-    qint64 rows() const { return m_rows; }
 
     // Timed: the rows into `table` of the other library, in one transaction.
     void write(TDbConnection& conn, const QString& table) const
     {
         conn.beginTransaction();
-        sqlite3* db = liteOf(conn);
+        sqlite3* db = conn.sqliteHandle();
         sqlite3_stmt* st = prepare(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                            .arg(table, m_columns.join(u','), QStringList(m_columns.size(), QStringLiteral("?")).join(u',')));
         const char* p = m_bytes.constData();
@@ -302,10 +290,9 @@ public:
     void read(TDbConnection& db, const QString& table)
     {
         m_chunks.clear();
-        m_rows = 0;
         // Through the connection first, so that it gives up what it still holds of its last query.
         db.beginTransaction();
-        PGconn* pg = pgOf(db);
+        PGconn* pg = db.pgHandle();
         PGresult* r = PQexec(pg, QStringLiteral("COPY %1 TO STDOUT").arg(table).toUtf8().constData());
         if (PQresultStatus(r) != PGRES_COPY_OUT)
             die(QString::fromUtf8(PQerrorMessage(pg)));
@@ -316,7 +303,6 @@ public:
         while ((n = PQgetCopyData(pg, &line, 0)) > 0) {
             chunk.append(line, n);
             PQfreemem(line);
-            ++m_rows;
             if (chunk.size() > (1 << 20)) {
                 m_chunks.push_back(chunk);
                 chunk.clear();
@@ -328,12 +314,11 @@ public:
             PQclear(end);
         db.commit();
     }
-    qint64 rows() const { return m_rows; }
 
     void write(TDbConnection& db, const QString& table) const
     {
         db.beginTransaction();
-        PGconn* pg = pgOf(db);
+        PGconn* pg = db.pgHandle();
         PGresult* r = PQexec(pg, QStringLiteral("COPY %1 FROM STDIN").arg(table).toUtf8().constData());
         if (PQresultStatus(r) != PGRES_COPY_IN)
             die(QString::fromUtf8(PQerrorMessage(pg)));
@@ -353,7 +338,6 @@ public:
 
 private:
     std::vector<QByteArray> m_chunks;
-    qint64 m_rows = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -373,7 +357,7 @@ QByteArray tableDigest(TDbConnection& db, const QString& table)
                                     {table}).toInt() == 0;
     TTransaction tx(db);   // the connection gives up what it holds of its last query
     if (db.engine() == TDbEngine::SQLite) {
-        sqlite3* lite = liteOf(db);
+        sqlite3* lite = db.sqliteHandle();
         sqlite3_stmt* st = nullptr;
         // The engine's own tables in the order of their names: they are written in no fixed order.
         const QString order = table.startsWith(u"sqlite_") ? QStringLiteral(" ORDER BY 1, 2")
@@ -397,7 +381,7 @@ QByteArray tableDigest(TDbConnection& db, const QString& table)
         sqlite3_finalize(st);
         return h.result();
     }
-    PGconn* pg = pgOf(db);
+    PGconn* pg = db.pgHandle();
     QStringList order;
     for (int i = 1; i <= columns; ++i)
         order << QString::number(i);

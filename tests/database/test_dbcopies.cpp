@@ -96,12 +96,6 @@ public:
     QTemporaryDir dir;
 };
 
-sqlite3* handleOf(TDbConnection& c)
-{
-    const QVariant v = c.database().driver()->handle();
-    return qstrcmp(v.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(v.data()) : nullptr;
-}
-
 // Runs `step` in a child process; true when the child ended by SIGKILL, as the step's own hook
 // makes it end half-way.
 bool killedHalfWay(const std::function<void()>& step)
@@ -223,7 +217,7 @@ TEST(DatabaseCopies, AKilledRunLeavesNoCopyUnderAGoodNameAndTheNextStartClearsWh
              static QString data;
              data = p.data();
              sqlite3_progress_handler(
-                 handleOf(c), 1000,
+                 c.sqliteHandle(), 1000,
                  [](void*) {
                      for (const QFileInfo& f : QDir(data).entryInfoList(QDir::Files | QDir::Hidden))
                          if (f.fileName().startsWith(QStringLiteral(".zerdo.dat.upgrade.")) && f.size() > 0)
@@ -241,7 +235,7 @@ TEST(DatabaseCopies, AKilledRunLeavesNoCopyUnderAGoodNameAndTheNextStartClearsWh
              if (!c.open(params))
                  return;
              sqlite3_trace_v2(
-                 handleOf(c), SQLITE_TRACE_STMT,
+                 c.sqliteHandle(), SQLITE_TRACE_STMT,
                  [](unsigned, void*, void*, void* sql) {
                      if (QByteArray(static_cast<const char*>(sql)).startsWith("UPDATE SchemaInfo"))
                          ::raise(SIGKILL);

@@ -98,7 +98,6 @@ struct TBulkLoad::Copy {
 TBulkLoad::TBulkLoad(TDbConnection& conn, TPath path, const QString& table, const QStringList& columns)
     : m_conn(conn), m_table(table), m_columns(columns.size())
 {
-    const QVariant handle = conn.database().driver()->handle();
     const QString names = columns.join(u',');
     const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                .arg(table, names, QStringList(columns.size(), QStringLiteral("?")).join(u','));
@@ -108,13 +107,13 @@ TBulkLoad::TBulkLoad(TDbConnection& conn, TPath path, const QString& table, cons
             m_insert = insert;
         } else if (conn.engine() == TDbEngine::SQLite) {
             m_lite = std::make_unique<Lite>();
-            m_lite->db = *static_cast<sqlite3* const*>(handle.constData());
+            m_lite->db = conn.sqliteHandle();
             const QString& sql = insert;
             if (sqlite3_prepare_v2(m_lite->db, sql.toUtf8().constData(), -1, &m_lite->statement, nullptr) != SQLITE_OK)
                 m_lite->fail(sql);
         } else {
             m_copy = std::make_unique<Copy>();
-            m_copy->pg = *static_cast<PGconn* const*>(handle.constData());
+            m_copy->pg = conn.pgHandle();
             const QString sql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, names);
             PGresult* r = PQexec(m_copy->pg, sql.toUtf8().constData());
             const bool ok = PQresultStatus(r) == PGRES_COPY_IN;

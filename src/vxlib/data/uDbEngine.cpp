@@ -498,9 +498,39 @@ void TDbConnection::readInBackground(const QString& sql, const QVariantList& val
     m_background->Read(sql, values, context, std::move(done));
 }
 
+namespace {
+// The drivers' handles, checked for their type before they are taken.
+sqlite3* sqliteHandleOf(const QSqlDatabase& db)
+{
+    if (!db.isValid() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    return handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(handle.constData())
+                                                                           : nullptr;
+}
+
+PGconn* pgHandleOf(const QSqlDatabase& db)
+{
+    if (!db.isValid() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    return handle.metaType() == QMetaType::fromType<PGconn*>() ? *static_cast<PGconn* const*>(handle.constData()) : nullptr;
+}
+} // namespace
+
 QSqlDatabase TDbConnection::database() const
 {
     return QSqlDatabase::database(m_current, false);
+}
+
+sqlite3* TDbConnection::sqliteHandle() const
+{
+    return engine() == TDbEngine::SQLite ? sqliteHandleOf(database()) : nullptr;
+}
+
+pg_conn* TDbConnection::pgHandle() const
+{
+    return engine() == TDbEngine::PostgreSQL ? pgHandleOf(database()) : nullptr;
 }
 
 bool TDbConnection::isOpen() const
@@ -600,9 +630,7 @@ QString TDbConnection::setupAfterOpen(QSqlDatabase& db)
             || !run(QStringLiteral("SELECT count(*) FROM sqlite_master")))
             return q.lastError().text();
         // The reading order of names and titles (TDbDialect::readingKey).
-        const QVariant handle = db.driver()->handle();
-        sqlite3* lite = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(handle.data())
-                                                                                         : nullptr;
+        sqlite3* lite = sqliteHandleOf(db);
         // (SQLite frees the function's cache with the connection, or at once when it is refused.)
         if (!lite || sqlite3_create_function_v2(lite, "zerdo_reading_key", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, new TReadingKeyCache,
                                                 &sqliteReadingKey, nullptr, nullptr,
@@ -685,10 +713,9 @@ bool TDbConnection::serverGone() const
     const QSqlDatabase db = database();
     if (!db.isValid() || !db.driver())
         return false;
-    const QVariant handle = db.driver()->handle();
-    if (handle.metaType() != QMetaType::fromType<PGconn*>())
+    if (db.driver()->handle().metaType() != QMetaType::fromType<PGconn*>())
         return false;
-    const PGconn* pg = *static_cast<PGconn* const*>(handle.constData());
+    const PGconn* pg = pgHandleOf(db);
     return pg == nullptr || PQstatus(pg) == CONNECTION_BAD;
 }
 

@@ -31,6 +31,8 @@ enum class TDbErrorKind {
 };
 
 class QSqlError;
+struct sqlite3;
+struct pg_conn;   // libpq's PGconn
 
 // A failed statement, transaction or connection: carries the engine's own text and, where the
 // engine gave one, its error code (SQLite result code, PostgreSQL SQLSTATE).
@@ -267,6 +269,10 @@ public:
     const TDbParams& params() const { return m_params; }
     QSqlDatabase database() const;
     QString connectionName() const { return m_current; }
+    // The engine's own handle of the connection, for its C interface (bulk loads, benchmarks),
+    // or null when the connection is not open or is of the other engine.
+    sqlite3* sqliteHandle() const;
+    pg_conn* pgHandle() const;
 
     // Binds and executes, preparing the text only when the cache has no idle statement of it;
     // the query is positioned before the first row.
