@@ -13,6 +13,7 @@
 
 #include "uBench.h"
 #include "uExtended80.h"
+#include "uToolArgs.h"
 #include "uVxMemTable.h"
 
 #include <QCoreApplication>
@@ -21,7 +22,6 @@
 #include <QTemporaryDir>
 
 #include <malloc.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -181,27 +181,19 @@ bool sameAsSaved(TVxMemTable& t, int n, const char* what)
     return i == n;
 }
 
-// The processor time of the process so far, in milliseconds.
-double cpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
 // A step's wall and processor time.
 class TStepTimer {
 public:
     void start()
     {
         malloc_trim(0);
-        m_cpu = cpuMs();
+        m_cpu = 1e3 * ProcessCpuSeconds();
         m_wall.start();
     }
     void stop(std::vector<double>& wall, std::vector<double>& cpu) const
     {
         wall.push_back(double(m_wall.nsecsElapsed()) / 1e6);
-        cpu.push_back(cpuMs() - m_cpu);
+        cpu.push_back(1e3 * ProcessCpuSeconds() - m_cpu);
     }
 
 private:

@@ -229,8 +229,6 @@ void TLibraryGenerator::Run(const std::function<void(const QString&)>& progress)
     // A fine of `over` tenths as the loans store it ("1.5"), each text made once.
     std::vector<QString> fines;
     auto fineText = [&fines](int over) {
-        if (over < 0)
-            return QStringLiteral("%1.%2").arg(over / 10).arg(over % 10);
         if (std::size_t(over) >= fines.size())
             fines.resize(std::size_t(over) + 1);
         QString& s = fines[std::size_t(over)];

@@ -32,7 +32,7 @@ struct TGenOptions {
 class TGenArgs {
 public:
     explicit TGenArgs(QCommandLineParser& cli);
-    // False (with the reason) when the date is missing or no date.
+    // False (with the reason) when --date is not a date; without it the date is today.
     bool options(const QCommandLineParser& cli, TGenOptions* out, QString* error) const;
 
 private:

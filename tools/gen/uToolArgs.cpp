@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sys/resource.h>
+#include <ctime>
 
 TToolDbArgs::TToolDbArgs(QCommandLineParser& cli)
     : m_sqlite(QStringLiteral("sqlite"), QStringLiteral("SQLite database file."), QStringLiteral("file")),
@@ -108,8 +108,7 @@ bool OpenOrCreateLibrary(TDbConnection& conn, const TDbParams& p, bool mustBeNew
 
 double ProcessCpuSeconds()
 {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(u.ru_utime) + seconds(u.ru_stime);
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
