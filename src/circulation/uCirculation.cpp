@@ -257,6 +257,21 @@ void TDeskRules::loadWorkList()
     m_loanCount = m_mode == TDeskMode::Borrow ? int(m_lines.size()) : 0;
 }
 
+TScanResult TDeskRules::scan(const QString& text, const std::function<unsigned(const TDecision&)>& say)
+{
+    TScanStep step = processCode(text);
+    unsigned consent = 0;
+    while (step.decision.is(TDecision::Question)) {
+        const unsigned allowed = say(step.decision);
+        if (!allowed)
+            return step.result;
+        consent |= allowed;
+        step = processCode(step.code, consent);
+    }
+    say(step.decision);
+    return step.result;
+}
+
 TDeskRules::TItemRow TDeskRules::readItem(const QString& code)
 {
     TItemRow row;

@@ -120,6 +120,10 @@ public:
     // Processes a scanned or typed item code (or ISBN) in the current mode; `consent` holds the
     // consents (TDeskConsent) the librarian's answers gave to the questions of this scan.
     TScanStep processCode(const QString& text, unsigned consent = 0);
+    // A whole scan: `say` is handed each decision; for a question it returns the consents its
+    // answer gives (0 ends the scan as the rule said), and the scan is processed again with all
+    // the consents given so far.
+    TScanResult scan(const QString& text, const std::function<unsigned(const TDecision&)>& say);
     // The double-click on a line: due date of a new loan (borrow, through pickDueDate; a date
     // before the loan date is refused and the line keeps its date), renew or return of that line.
     TScanStep activateLine(int index);

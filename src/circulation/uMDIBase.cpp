@@ -201,18 +201,8 @@ void TMDIBase::ProcessBookCode()
 
 TScanResult TMDIBase::Scan(const QString& text)
 {
-    TScanStep step = m_rules.processCode(text);
-    unsigned consent = 0;
     // A question: the scan goes on with what the answer allows, or ends as the rule said.
-    while (step.decision.is(TDecision::Question)) {
-        const unsigned allowed = SayDecision(step.decision);
-        if (!allowed)
-            return step.result;
-        consent |= allowed;
-        step = m_rules.processCode(step.code, consent);
-    }
-    SayDecision(step.decision);
-    return step.result;
+    return m_rules.scan(text, SayDecision);
 }
 
 bool TMDIBase::CheckSave()

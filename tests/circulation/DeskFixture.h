@@ -157,24 +157,17 @@ protected:
     // again with the item and what the answers allowed.
     TScanResult scan(const QString& text, TDeskRules* rules = nullptr)
     {
-        TDeskRules& r = rules ? *rules : *desk;
-        TScanStep step = r.processCode(text);
-        unsigned consent = 0;
-        for (;;) {
-            note(step.decision);
-            if (!step.decision.is(TDecision::Question))
-                return step.result;
+        return (rules ? *rules : *desk).scan(text, [this](const TDecision& d) -> unsigned {
+            note(d);
+            if (!d.is(TDecision::Question))
+                return 0;
             bool yes = true;
             if (!answers.empty()) {
                 yes = answers.front();
                 answers.pop_front();
             }
-            const unsigned allowed = yes ? step.decision.onYes : step.decision.onNo;
-            if (!allowed)
-                return step.result;
-            consent |= allowed;
-            step = r.processCode(step.code, consent);
-        }
+            return yes ? d.onYes : d.onNo;
+        });
     }
     TScanResult activate(int index)
     {
