@@ -66,7 +66,7 @@ public:
     // "打印": the print dialog, then the chosen pages.
     void PrintClick();
     // "保存": a report file, PDF or text, as the filter chosen in the save dialog says; the
-    // file gets the format's extension when the name typed has none.
+    // file gets the format's extension when the name typed does not end with it.
     void SaveClick();
     // "打开": a saved report file shown instead, its name in the caption; a missing or
     // damaged file is told in a message.
