@@ -346,19 +346,10 @@ void TMDIBaseData::BtDeleteClick()
     TDbConnection& db = Db();
     try {
         TTransaction transaction(db);
-        if (hasRow) {
-            BeforeDelete();
-            // What CanDelete checked must still hold: another workstation may have changed it.
-            const TSqlCondition where = TSqlCondition(DeleteKey + QStringLiteral(" = ?"), {code}) && DeleteGuard(code);
-            const int deleted = db.execAffected(QStringLiteral("DELETE FROM %1").arg(DataTable) + where.whereClause(), where.values());
-            if (deleted != 1) {
-                const bool stillThere = db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(DataTable, DeleteKey), {code}).toInt() > 0;
-                if (stillThere) {
-                    transaction.rollback();
-                    ShowInfo(DeleteRefusal());
-                    return;
-                }
-            }
+        if (hasRow && !deleteCurrentRow(db, code)) {
+            transaction.rollback();
+            ShowInfo(DeleteRefusal());
+            return;
         }
         transaction.commit();
     } catch (const EDbError&) {
@@ -374,6 +365,17 @@ void TMDIBaseData::BtDeleteClick()
     }
     LastCode = after;
     RequeryAndLocate(LastCode);
+}
+
+bool TMDIBaseData::deleteCurrentRow(TDbConnection& db, const QVariant& key)
+{
+    BeforeDelete();
+    // What CanDelete checked must still hold: another workstation may have changed it.
+    const TSqlCondition where = TSqlCondition(DeleteKey + QStringLiteral(" = ?"), {key}) && DeleteGuard(key.toString());
+    if (db.execAffected(QStringLiteral("DELETE FROM %1").arg(DataTable) + where.whereClause(), where.values()) == 1)
+        return true;
+    // Gone meanwhile is no refusal; still there is.
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(DataTable, DeleteKey), {key}).toInt() == 0;
 }
 
 QString TMDIBaseData::MarkedDeleteQuestion(int rows) const
@@ -450,27 +452,17 @@ void TMDIBaseData::deleteMarked()
                 for (const Marked& m : rows)
                     keys.insert(m.key.toString());
             size_t next = 0;
-            const auto deleteCurrent = [&](const QVariant& key) {
-                BeforeDelete();
-                const QString code = key.toString();
-                const TSqlCondition where = TSqlCondition(DeleteKey + QStringLiteral(" = ?"), {key}) && DeleteGuard(code);
-                const int n = db.execAffected(QStringLiteral("DELETE FROM %1").arg(DataTable) + where.whereClause(), where.values());
-                if (n == 1)
-                    return true;
-                // Gone meanwhile is no refusal; still there is (the guard no longer holds).
-                return db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(DataTable, DeleteKey), {key}).toInt() == 0;
-            };
             bool ok = true;
             if (all) {
                 for (ADOqData->First(); ok && !ADOqData->Eof(); ADOqData->Next()) {
                     const QVariant key = keyValue();
                     if (keys.remove(key.toString()))
-                        ok = deleteCurrent(key);
+                        ok = deleteCurrentRow(db, key);
                 }
             } else {
                 for (; ok && next < rows.size(); ++next) {
                     ADOqData->GotoBookmark(rows[next].bookmark);
-                    ok = deleteCurrent(rows[next].key);
+                    ok = deleteCurrentRow(db, rows[next].key);
                 }
             }
             if (!ok) {

@@ -210,6 +210,10 @@ private:
     // " 删除(&D)" with marked rows: CanDelete for each, one question, one transaction with
     // BeforeDelete and the guarded delete of each; a refusal or error leaves them all.
     void deleteMarked();
+    // Inside the delete's transaction: BeforeDelete and the delete of the current row by its
+    // key under DeleteGuard. True when the row is gone (also when another workstation deleted
+    // it meanwhile); false when it is still there, the guard no longer holding.
+    bool deleteCurrentRow(TDbConnection& db, const QVariant& key);
     void runReport(TReportAction action);
     void enableOutputs();
 
