@@ -4,6 +4,8 @@
 #include "uVXGuard.h"
 #include "uVxIMEPad.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPainter>
@@ -11,6 +13,98 @@
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+// Whether the cell of a column may be edited; when it may, the link puts the data set into
+// edit state and counts the editor's text as pending. False when editing did not start.
+bool CanModifyCell(TVXColumn* c, bool gridReadOnly, TGridFieldLink* link)
+{
+    if (gridReadOnly || !link->Active() || link->ReadOnly())
+        return false;
+    if (!c || c->ReadOnly())
+        return false;
+    TField* f = c->Field();
+    if (!f || !f->CanModify())
+        return false;
+    if ((f->IsBlob() || f->DataType() == ftADT || f->DataType() == ftArray || f->DataType() == ftDataSet)
+        && !f->OnSetText)
+        return false;
+    link->Edit();
+    if (!link->Editing())
+        return false;
+    link->Modified();
+    return true;
+}
+
+// A new grid font reaches the editor, and the titles too until they are given their own.
+void FollowFont(const QFont& font, QWidget* editor, QFont& titleFont, bool titleFontAssigned)
+{
+    if (editor)
+        editor->setFont(font);
+    if (!titleFontAssigned)
+        titleFont = font;
+}
+
+// Whether the grid may change its data set at all (cells aside).
+bool CanModifyDataSet(const TGridFieldLink* link, bool gridReadOnly)
+{
+    TDataSet* ds = link->DataSet();
+    return link->Active() && ds && ds->CanModify() && !gridReadOnly && !link->ReadOnly();
+}
+
+// Whether the current cell's field takes a typed character.
+bool CellAcceptsKey(const TGridFieldLink* link, const TField* f, QChar key)
+{
+    return link->Active() && f && f->IsValidChar(key);
+}
+
+// The editor's length limit: a text field's size; other fields have none (0).
+int CellEditLimit(const TField* f)
+{
+    return f && IsStringType(f->DataType()) ? f->Size() : 0;
+}
+
+// Whether the grid takes composed text: editing is on and the column's input method mode
+// (the grid's where the column sets none) is neither off nor closed.
+bool ImeEnabled(const TVXColumn* column, TImeMode gridMode, bool editing)
+{
+    const TImeMode mode = column && column->IsImeModeAssigned() ? column->ImeMode() : gridMode;
+    return editing && mode != imDisable && mode != imClose;
+}
+
+// Whether the focus leaves the grid for good: not into the grid's own editor (or `alsoInside`),
+// not to a popup, not to another window for a while.
+bool FocusLeavesGrid(const QFocusEvent* event, const QWidget* grid, const QWidget* alsoInside)
+{
+    const QWidget* now = QApplication::focusWidget();
+    const bool inside = now && (now == grid || grid->isAncestorOf(now) || (alsoInside && now == alsoInside));
+    return !inside && event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason;
+}
+
+// Leaving the grid, while the link is active and inside the guard: an inserted record nothing
+// was typed into is dropped when the grid cancels on exit; otherwise `post` writes the pending
+// edit, and when that fails the grid takes the focus back (the operator corrects the cell) and
+// the error goes to the error box.
+void SettleOnLeave(const TGridFieldLink* link, bool cancelOnExit, const std::function<void()>& post,
+                             QWidget* grid)
+{
+    if (!link->Active())
+        return;
+    RunGuarded([&] {
+        TDataSet* ds = link->DataSet();
+        if (cancelOnExit && ds->State() == dsInsert && !ds->Modified() && !link->IsModified()) {
+            ds->Cancel();
+            return;
+        }
+        try {
+            post();
+        } catch (...) {
+            grid->setFocus(Qt::OtherFocusReason);
+            throw;
+        }
+    });
+}
+} // namespace
 
 // What the horizontal and the vertical data-aware grid share: the link and its field map, the
 // layout locks, the default columns, the editing protocol, the events and the guarded handlers.
@@ -240,12 +334,12 @@ void TVXDBGridBase::CellEditStored(const QString& text)
 
 bool TVXDBGridBase::CanEditAcceptKey(QChar key)
 {
-    return vxdbgrid::CellAcceptsKey(m_dataLink.get(), SelectedField(), key);
+    return CellAcceptsKey(m_dataLink.get(), SelectedField(), key);
 }
 
 bool TVXDBGridBase::CanEditModify()
 {
-    return vxdbgrid::CanModifyCell(CellEditColumn(), m_readOnly, m_dataLink.get());
+    return CanModifyCell(CellEditColumn(), m_readOnly, m_dataLink.get());
 }
 
 QString TVXDBGridBase::GetEditText(int, int)
@@ -268,7 +362,7 @@ QString TVXDBGridBase::GetEditMask(int, int)
 
 int TVXDBGridBase::GetEditLimit()
 {
-    return vxdbgrid::CellEditLimit(SelectedField());
+    return CellEditLimit(SelectedField());
 }
 
 bool TVXDBGridBase::CanEditShow()
@@ -278,7 +372,7 @@ bool TVXDBGridBase::CanEditShow()
 
 bool TVXDBGridBase::canModifyDataSet() const
 {
-    return vxdbgrid::CanModifyDataSet(m_dataLink.get(), m_readOnly);
+    return CanModifyDataSet(m_dataLink.get(), m_readOnly);
 }
 
 void TVXDBGridBase::PickCandidate(int hotIndex, bool clearOnNone)
@@ -311,7 +405,7 @@ void TVXDBGridBase::applyImeMode()
 {
     // The current column's mode where it sets one, else the grid's; off and closed take no
     // composed text. The input method's name is kept for the forms, not applied.
-    setAttribute(Qt::WA_InputMethodEnabled, vxdbgrid::ImeEnabled(CellEditColumn(), m_imeMode, HasDBOption(dgEditing)));
+    setAttribute(Qt::WA_InputMethodEnabled, ImeEnabled(CellEditColumn(), m_imeMode, HasDBOption(dgEditing)));
 }
 
 void TVXDBGridBase::ColEnter()
@@ -394,8 +488,8 @@ void TVXDBGridBase::mouseReleaseEvent(QMouseEvent* event)
 
 void TVXDBGridBase::focusOutEvent(QFocusEvent* event)
 {
-    if (vxdbgrid::FocusLeavesGrid(event, this, FocusCompanion()))
-        vxdbgrid::SettleOnLeave(m_dataLink.get(), HasDBOption(dgCancelOnExit), [this] { updateData(); }, this);
+    if (FocusLeavesGrid(event, this, FocusCompanion()))
+        SettleOnLeave(m_dataLink.get(), HasDBOption(dgCancelOnExit), [this] { updateData(); }, this);
     TVXCustomGrid::focusOutEvent(event);
 }
 
@@ -404,14 +498,14 @@ void TVXDBGridBase::EditorFocusLeft()
     // The editor hands its text to the grid as it hides; the field then takes it, as when the
     // grid itself loses the focus.
     TVXCustomGrid::EditorFocusLeft();
-    vxdbgrid::SettleOnLeave(m_dataLink.get(), HasDBOption(dgCancelOnExit), [this] { updateData(); }, this);
+    SettleOnLeave(m_dataLink.get(), HasDBOption(dgCancelOnExit), [this] { updateData(); }, this);
 }
 
 void TVXDBGridBase::changeEvent(QEvent* event)
 {
     TVXCustomGrid::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
-        vxdbgrid::FollowFont(font(), InplaceEditor(), m_titleFont, m_titleFontAssigned);
+        FollowFont(font(), InplaceEditor(), m_titleFont, m_titleFontAssigned);
         LayoutChanged();
     }
 }

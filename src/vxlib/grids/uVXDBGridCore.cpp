@@ -632,27 +632,6 @@ void TVXCustomDBGrid::updateData()
         m_dataLink->UpdateRecord();
 }
 
-// ---- Editing protocol -----------------------------------------------------------------------
-
-bool vxdbgrid::CanModifyCell(TVXColumn* c, bool gridReadOnly, TGridFieldLink* link)
-{
-    if (gridReadOnly || !link->Active() || link->ReadOnly())
-        return false;
-    if (!c || c->ReadOnly())
-        return false;
-    TField* f = c->Field();
-    if (!f || !f->CanModify())
-        return false;
-    if ((f->IsBlob() || f->DataType() == ftADT || f->DataType() == ftArray || f->DataType() == ftDataSet)
-        && !f->OnSetText)
-        return false;
-    link->Edit();
-    if (!link->Editing())
-        return false;
-    link->Modified();
-    return true;
-}
-
 // ---- Columns: sizing, moving and lookups ----------------------------------------------------
 
 void TVXCustomDBGrid::ColWidthsChanged()

@@ -7,7 +7,6 @@
 #include "uVxMsgDlg.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -559,36 +558,6 @@ void TVXCustomDBGrid::TitleMenuAction(int tag)
 
 // ---- Shared with the vertical grid ----------------------------------------------------------
 
-void vxdbgrid::FollowFont(const QFont& font, QWidget* editor, QFont& titleFont, bool titleFontAssigned)
-{
-    if (editor)
-        editor->setFont(font);
-    if (!titleFontAssigned)
-        titleFont = font;
-}
-
-bool vxdbgrid::CanModifyDataSet(const TGridFieldLink* link, bool gridReadOnly)
-{
-    TDataSet* ds = link->DataSet();
-    return link->Active() && ds && ds->CanModify() && !gridReadOnly && !link->ReadOnly();
-}
-
-bool vxdbgrid::CellAcceptsKey(const TGridFieldLink* link, const TField* f, QChar key)
-{
-    return link->Active() && f && f->IsValidChar(key);
-}
-
-int vxdbgrid::CellEditLimit(const TField* f)
-{
-    return f && IsStringType(f->DataType()) ? f->Size() : 0;
-}
-
-bool vxdbgrid::ImeEnabled(const TVXColumn* column, TImeMode gridMode, bool editing)
-{
-    const TImeMode mode = column && column->IsImeModeAssigned() ? column->ImeMode() : gridMode;
-    return editing && mode != imDisable && mode != imClose;
-}
-
 void vxdbgrid::MarkClickedRecord(TBookmarkList& marks, Qt::KeyboardModifiers shift)
 {
     if (shift & Qt::ControlModifier) {
@@ -597,33 +566,6 @@ void vxdbgrid::MarkClickedRecord(TBookmarkList& marks, Qt::KeyboardModifiers shi
         marks.Clear();
         marks.SetCurrentRowSelected(true);
     }
-}
-
-bool vxdbgrid::FocusLeavesGrid(const QFocusEvent* event, const QWidget* grid, const QWidget* alsoInside)
-{
-    const QWidget* now = QApplication::focusWidget();
-    const bool inside = now && (now == grid || grid->isAncestorOf(now) || (alsoInside && now == alsoInside));
-    return !inside && event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason;
-}
-
-void vxdbgrid::SettleOnLeave(const TGridFieldLink* link, bool cancelOnExit, const std::function<void()>& post,
-                             QWidget* grid)
-{
-    if (!link->Active())
-        return;
-    RunGuarded([&] {
-        TDataSet* ds = link->DataSet();
-        if (cancelOnExit && ds->State() == dsInsert && !ds->Modified() && !link->IsModified()) {
-            ds->Cancel();
-            return;
-        }
-        try {
-            post();
-        } catch (...) {
-            grid->setFocus(Qt::OtherFocusReason);
-            throw;
-        }
-    });
 }
 
 void vxdbgrid::ShowCellPicker(TField* f, bool asDate, QWidget* grid)
