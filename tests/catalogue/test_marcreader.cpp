@@ -1,7 +1,8 @@
 // MARC records into the pre-catalogue: the reader on records built byte by byte (byte lengths of
 // Chinese values, repeated tags, lost terminators, prices, damaged directories and data, records
-// that disagree with their leader, both file layouts, damaged records cut off from the next) and
-// the import on both engines (good records in, bad ones reported by line, one transaction).
+// that disagree with their leader, both file layouts, damaged records cut off from the next, a
+// terminator in place of any byte of a record) and the import on both engines (good records in,
+// bad ones reported by line, one transaction).
 
 #include "MarcRecords.h"
 #include "TestDb.h"
@@ -113,12 +114,19 @@ TEST(MarcReader, FieldRules)
     EXPECT_TRUE(value(book, "YName").isNull());
     EXPECT_FALSE(book.price.has_value());
 
-    // The line lost the last field's terminator with its end: the last subfield runs to the
-    // field's end.
-    QByteArray cut = record({{"200", "1 " + sf('a', u"题名"_s) + sf('f', u"作者甲"_s)}});
-    cut.chop(2);
-    ASSERT_TRUE(parseFirst(cut + "   ", &book, &reason)) << reason.toStdString();
-    EXPECT_EQ(value(book, "Writer"), u"作者甲"_s);
+    // The line lost the last field's terminator and the record's with its end: the last subfield
+    // runs to the field's end, whether blanks follow it on the line or nothing does, with the
+    // record's length in its leader or without.
+    for (const auto make : {record, iso}) {
+        const QByteArray whole = make({{"200", "1 " + sf('a', u"题名"_s) + sf('f', u"作者甲"_s)}});
+        for (const QByteArray& lineEnd : {QByteArray("   "), QByteArray(), QByteArray("\r\n")}) {
+            const QByteArray cut = whole.chopped(2) + lineEnd;
+            ASSERT_TRUE(parseFirst(cut, &book, &reason))
+                << reason.toStdString() << " " << cut.toPercentEncoding().data();
+            EXPECT_EQ(value(book, "Name"), u"题名"_s);
+            EXPECT_EQ(value(book, "Writer"), u"作者甲"_s);
+        }
+    }
 
     // A directory of 30 bytes holds two entries (2.5 rounds to even); 42 bytes hold four, the
     // last incomplete.
@@ -174,6 +182,25 @@ TEST(MarcReader, RefusesDamagedRecords)
     // Without one: bytes after the last field.
     QByteArray unreferenced = good;
     unreferenced.insert(good.size() - 1, "TP3");
+    // Terminators where a byte of the directory or of a field's data stood: the record is read
+    // as a whole (a record terminator among its bytes does not cut it in two) and refused.
+    QByteArray fieldTerminatorInValue = good;
+    fieldTerminatorInValue[good.indexOf("TP3") + 1] = 0x1E;
+    QByteArray recordTerminatorInValue = stated;
+    recordTerminatorInValue[stated.indexOf("I242.4") + 1] = 0x1D;
+    QByteArray recordTerminatorInTag = good;
+    recordTerminatorInTag[good.indexOf("6900") + 1] = 0x1D;
+    QByteArray fieldTerminatorInTag = stated;
+    fieldTerminatorInTag[stated.indexOf("6900") + 1] = 0x1E;
+    // The leader's base address says where the directory ends: it must end there, in whole entries.
+    QByteArray partEntry = stated;
+    partEntry.insert(24 + 24, "123456");
+    partEntry.replace(0, 5, QByteArray::number(partEntry.size()).rightJustified(5, '0'));
+    partEntry.replace(12, 5, QByteArray::number(partEntry.indexOf(char(0x1E)) + 1).rightJustified(5, '0'));
+    // A directory too short for one entry (a field terminator at its second byte).
+    QByteArray noEntry = stated;
+    noEntry[25] = 0x1E;
+    noEntry.replace(12, 5, "00000");
     const struct {
         const char* name;
         QByteArray bytes;
@@ -189,6 +216,12 @@ TEST(MarcReader, RefusesDamagedRecords)
         {"field shorter than its entry", shortField, u"200 字段没有在目录给出的长度处结束"_s},
         {"last field longer than its entry", longLast, u"690 字段没有在目录给出的长度处结束"_s},
         {"data after the last field", unreferenced, u"数据区末尾有目录之外的内容"_s},
+        {"a field terminator inside a value", fieldTerminatorInValue, u"690 字段的数据中有字段结束符"_s},
+        {"a record terminator inside a value", recordTerminatorInValue, u"690 字段的数据中有记录结束符"_s},
+        {"a record terminator inside a tag", recordTerminatorInTag, u"目录中有记录结束符"_s},
+        {"a field terminator inside a tag", fieldTerminatorInTag, u"目录没有在记录头给出的数据起始位置结束"_s},
+        {"part of an entry before the base address", partEntry, u"目录不完整"_s},
+        {"no entry", noEntry, u"目录中没有字段"_s},
     };
     for (const auto& c : cases) {
         TMarcBook book;
@@ -231,6 +264,10 @@ TEST(MarcReader, ADamagedRecordIsCutOffAndTheNextOneReadAtItsLeader)
     for (const bool stated : {true, false}) {
         const auto [first, second, third] = threeBooks(stated);
         const QByteArray cut = second.chopped(30);
+        QByteArray inner = second;
+        inner[second.indexOf("328") + 1] = 0x1D;
+        QByteArray leaderCut = second;
+        leaderCut[0] = 0x1D;
         const struct {
             const char* name;
             QByteArray file;
@@ -254,6 +291,15 @@ TEST(MarcReader, ADamagedRecordIsCutOffAndTheNextOneReadAtItsLeader)
             {"one per line, a line break lost with the end",
              first + "\n" + cut + third + "\n" + first + "\n",
              {u"1.1 甲书"_s, u"2.1 -"_s, u"2.2 丙书"_s, u"3.1 甲书"_s}},
+            {"a record terminator inside the second",
+             first + inner + third,
+             {u"1.1 甲书"_s, u"1.2 -"_s, u"1.3 丙书"_s}},
+            {"one per line, a record terminator inside the second",
+             first + "\r\n" + inner + "\r\n" + third + "\r\n",
+             {u"1.1 甲书"_s, u"2.1 -"_s, u"3.1 丙书"_s}},
+            {"one per line, the first byte of the second's leader a record terminator",
+             first + "\n" + leaderCut + "\n" + third + "\n",
+             {u"1.1 甲书"_s, u"2.1 -"_s, u"3.1 丙书"_s}},
         };
         for (const auto& c : cases)
             EXPECT_EQ(read(c.file), c.records) << c.name << (stated ? " (length stated)" : " (length 00000)");
@@ -280,6 +326,20 @@ protected:
             out << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
                                q.value(3).toString()}
                        .join(u'|');
+        return out;
+    }
+    // Each row with every column the import fills, the price last ("~" for null).
+    QStringList stored()
+    {
+        QStringList out;
+        const QString columns = TMarcReader::Columns().join(u", "_s);
+        auto q = db().exec(u"SELECT %1, BookPrice FROM BookinfoPre ORDER BY Id"_s.arg(columns));
+        while (q.next()) {
+            QStringList row;
+            for (qsizetype c = 0; c <= TMarcReader::Columns().size(); ++c)
+                row << (q.value(int(c)).isNull() ? u"~"_s : q.value(int(c)).toString());
+            out << row.join(u'|');
+        }
         return out;
     }
 };
@@ -316,6 +376,9 @@ TEST_P(MarcImportTest, DamagedRecordsAreReportedAndNoRowHoldsBytesOfTwo)
     QByteArray shortTitle =
         iso({{"200", "1 " + sf('a', u"红楼梦"_s) + sf('f', u"曹雪芹"_s)}, {"690", "  " + sf('a', u"I242.4"_s)}});
     shortTitle.replace(shortTitle.indexOf("2000019"), 7, "2000008");
+    // A record terminator in place of a byte of the second's 215 $a "328页": one record refused.
+    QByteArray inner = second;
+    inner[second.indexOf("328") + 1] = 0x1D;
     const QString header = u"有 1 条记录有错,没有导入:\n第 1 行第 2 条记录: "_s;
     const struct {
         const char* name;
@@ -332,6 +395,10 @@ TEST_P(MarcImportTest, DamagedRecordsAreReportedAndNoRowHoldsBytesOfTwo)
          first + shortTitle + third,
          {u"甲书|作者甲|1999|I210"_s, u"丙书|作者丙|2001|I247.5"_s},
          u"Marc数据导入完成,共导入 2 条记录。\n\n"_s + header + u"200 字段没有在目录给出的长度处结束"_s},
+        {"a record terminator inside the second",
+         first + inner + third,
+         {u"甲书|作者甲|1999|I210"_s, u"丙书|作者丙|2001|I247.5"_s},
+         u"Marc数据导入完成,共导入 2 条记录。\n\n"_s + header + u"215 字段的数据中有记录结束符"_s},
         {"one per line, two whole records on the second",
          first + "\r\n" + second + third + "\r\n",
          {u"甲书|作者甲|1999|I210"_s, u"乙书|作者乙|1982|TP311.13"_s, u"丙书|作者丙|2001|I247.5"_s},
@@ -352,6 +419,82 @@ TEST_P(MarcImportTest, AnEngineErrorWritesNothing)
     const QByteArray file = titled(u"甲"_s) + "\n" + titled(u"乙"_s) + "\n" + titled(u"甲"_s) + "\n";
     EXPECT_THROW(TMarcImport::ImportBytes(db(), file, QDate(2026, 12, 1)), EDbError);
     EXPECT_EQ(rows(), QStringList{u"原有"_s});
+}
+
+TEST_P(MarcImportTest, ATerminatorInPlaceOfAnyByteIsRefusedOrReadAsItStands)
+{
+    // The record damaged: an unmapped field, a price, Chinese values, fields of two subfields.
+    const QList<marc::TField> fields = {
+        {"001", "0123456"},
+        {"010", "  " + sf('a', u"7-5053-1234-5"_s) + sf('d', u"CNY25.80"_s)},
+        {"200", "1 " + sf('a', u"数据库系统概论"_s) + sf('f', u"王珊"_s)},
+        {"210", "  " + sf('c', u"高等教育出版社"_s) + sf('d', u"2000"_s)},
+        {"690", "  " + sf('a', u"TP311.13"_s) + sf('v', u"4"_s)},
+    };
+    const struct {
+        const char* name;
+        bool stated;           // length and base address in the leaders
+        QByteArray lineEnd;    // after each record; empty: all on one line
+        qsizetype lost;        // bytes each record lost at its end (its terminators) with the line's end
+    } layouts[] = {
+        {"one line, lengths stated", true, "", 0},
+        {"one line, lengths 00000", false, "", 0},
+        {"one per line, lengths stated", true, "\r\n", 0},
+        {"one per line, lengths 00000", false, "\n", 0},
+        {"one per line, lengths stated, terminators lost", true, "\n", 2},
+        {"one per line, lengths 00000, terminators lost", false, "\n", 2},
+    };
+    // Some two thousand imports: a commit need not wait for the disk here.
+    db().execDirect(GetParam() == TDbEngine::SQLite ? u"PRAGMA synchronous=OFF"_s : u"SET synchronous_commit = off"_s);
+    for (const auto& layout : layouts) {
+        const TThreeBooks books = threeBooks(layout.stated);
+        const QByteArray good = (layout.stated ? iso : record)(fields).chopped(layout.lost);
+        const auto file = [&](const QByteArray& middle) {
+            return books.first.chopped(layout.lost) + layout.lineEnd + middle + layout.lineEnd
+                   + books.third.chopped(layout.lost) + layout.lineEnd;
+        };
+        const auto import = [&](const QByteArray& middle) {
+            db().exec(u"DELETE FROM BookinfoPre"_s);
+            return TMarcImport::ImportBytes(db(), file(middle), QDate(2026, 12, 1));
+        };
+        const TMarcImportResult whole = import(good);
+        const QStringList all = stored();
+        ASSERT_EQ(all.size(), 3) << layout.name << " " << TMarcImport::Summary(whole).toStdString();
+        ASSERT_TRUE(whole.skipped.isEmpty()) << layout.name << " " << TMarcImport::Summary(whole).toStdString();
+        EXPECT_EQ(all[1].section(u'|', 0, 14),
+                  u"7-5053-1234-5|~|~|数据库系统概论|~|王珊|~|高等教育出版社|2000|~|~|~|~|TP311.13|4"_s)
+            << layout.name;
+        const QStringList others = {all[0], all[2]};
+        const int line = layout.lineEnd.isEmpty() ? 1 : 2;
+        const int place = layout.lineEnd.isEmpty() ? 2 : 1;
+
+        // The damaged record is refused and named by its place, or read with exactly the values
+        // it holds; the records around it go in whole either way.
+        QStringList faults;
+        int variants = 0;
+        for (qsizetype at = 0; at < good.size(); ++at) {
+            for (const char terminator : {char(0x1E), char(0x1D)}) {
+                if (good[at] == terminator)
+                    continue;
+                ++variants;
+                QByteArray damaged = good;
+                damaged[at] = terminator;
+                const TMarcImportResult result = import(damaged);
+                const QStringList rows = stored();
+                const bool storedWhole = rows == all && result.imported == 3 && result.skipped.isEmpty();
+                const bool refused = rows == others && result.imported == 2 && result.skipped.size() == 1
+                                     && result.skipped[0].line == line && result.skipped[0].indexInLine == place;
+                if ((!storedWhole && !refused) || !result.sharedLines.isEmpty())
+                    faults << u"byte %1 (%2) -> %3: %4"_s.arg(at)
+                                  .arg(uint(quint8(good[at])), 2, 16, QChar(u'0'))
+                                  .arg(uint(quint8(terminator)), 2, 16, QChar(u'0'))
+                                  .arg(TMarcImport::Summary(result).replace(u'\n', u' ') + u" "_s
+                                       + rows.join(u" / "_s).replace(QChar(u'\x1E'), u"<1E>"_s));
+            }
+        }
+        EXPECT_TRUE(faults.isEmpty()) << layout.name << ": " << faults.size() << " of " << variants << " variants\n"
+                                      << faults.mid(0, 12).join(u'\n').toStdString();
+    }
 }
 
 ZERDO_INSTANTIATE_ENGINES(MarcImportTest);
