@@ -91,20 +91,22 @@ std::vector<TField*> fieldsOf(const TExcelColumnSource& source)
     throw TVXDBToTextError(writeFailed(fileName) + u'\n' + error.cause);
 }
 
-// The files of one export, each written whole and synced before any replaces its old file, so
-// a full disk leaves every old file as it was.
+// The files of one export, each written whole and synced before any replaces its old file, and
+// replaced together, so a full disk leaves every old file as it was.
 void saveWhole(const QList<std::pair<QString, QByteArray>>& files, TFileAccess access)
 {
     std::vector<std::unique_ptr<TSaveFile>> saves;
+    QList<TSaveFile*> group;
     for (const auto& [name, bytes] : files) {
         auto f = std::make_unique<TSaveFile>(name, access);
-        if (!f->open() || f->write(bytes) != bytes.size() || !f->finish())
+        if (!f->open() || f->write(bytes) != bytes.size())
             throwWriteFailed(name, f->error());
+        group.append(f.get());
         saves.push_back(std::move(f));
     }
-    for (const auto& f : saves)
-        if (!f->commit())
-            throwWriteFailed(f->fileName(), f->error());
+    TSaveError error;
+    if (!TSaveFile::CommitTogether(group, &error))
+        throwWriteFailed(error.fileName, error);
 }
 
 // Runs an export's pass over the dataset; on failure the dataset goes back to its first record.
