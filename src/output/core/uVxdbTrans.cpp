@@ -125,11 +125,22 @@ void runOver(TDataSet* ds, F&& pass)
 }
 } // namespace
 
+QString BooleanShownText(const TField* field)
+{
+    if (field->OnGetText)
+        return field->DisplayText();
+    return !field->IsNull() && field->AsBoolean() ? u"是"_s : u"否"_s;
+}
+
 QString ExportCellText(const TField* field)
 {
-    if (!field || field->IsNull())
+    if (!field)
         return {};
     const TFieldType type = field->DataType();
+    if (type == ftBoolean)
+        return BooleanShownText(field);
+    if (field->IsNull())
+        return {};
     if (type == ftDateTime || type == ftTimeStamp) {
         const QDateTime dt = field->AsDateTime();
         return dt.time() == QTime(0, 0) ? dt.date().toString(u"yyyy-MM-dd"_s)

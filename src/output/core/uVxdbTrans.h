@@ -34,8 +34,12 @@ public:
 };
 
 // A value as the text, HTML and printed exports show it: empty for null, dates yyyy-MM-dd,
-// date-times with their time (HH:mm:ss) unless it is midnight, anything else as its text.
+// date-times with their time (HH:mm:ss) unless it is midnight, Booleans in words as the lists
+// show them ("是", "否"), anything else as its text.
 QString ExportCellText(const TField* field);
+// A Boolean as the lists show it in words (their exports and Word copies): the field's own shown
+// text when it has an OnGetText ("限制", "不限制"), else "是" for true and "否" for false or null.
+QString BooleanShownText(const TField* field);
 
 class TVXDatasetToText {
 public:

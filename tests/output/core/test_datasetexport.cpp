@@ -102,6 +102,29 @@ TEST_F(DatasetExport, DbaseTableHasTypedColumnsCodePage936AndNeverCutsACharacter
     DBFClose(h);
 }
 
+// A Boolean is written in the words the lists show: "是" and "否", or the field's own shown
+// text ("限制") where the list gives one.
+TEST_F(DatasetExport, TextAndHtmlWriteBooleansInTheWordsTheListsShow)
+{
+    TExcelColumnSource flags{&t, {column(u"Name"_s, u"名称"_s), column(u"Flag"_s, u"停借"_s)}};
+    TVXDatasetToText text;
+    text.SaveToFile(flags, path(u"flags.txt"_s));
+    EXPECT_EQ(fromGb(readAll(path(u"flags.txt"_s))), u"\"张三\"\t\"是\"\r\n\"长书名长书名长书名\"\t\"否\"\r\n"_s);
+    TVXDataSetToHTML html;
+    html.SaveToFile(flags, path(u"flags.htm"_s));
+    const QString page = fromGb(readAll(path(u"flags.htm"_s)));
+    EXPECT_TRUE(page.contains(u"<td nowrap  >是 </td>"_s)) << page.toStdString();
+    EXPECT_TRUE(page.contains(u"<td nowrap  >否 </td>"_s)) << page.toStdString();
+    EXPECT_FALSE(page.contains(u"True"_s) || page.contains(u"False"_s));
+
+    t.FieldByName(u"Flag"_s)->OnGetText = [](TField* f, QString& shown, bool) { shown = f->AsBoolean() ? u"限制"_s : u"不限制"_s; };
+    text.SaveToFile(flags, path(u"flags.txt"_s));
+    EXPECT_EQ(fromGb(readAll(path(u"flags.txt"_s))),
+              u"\"张三\"\t\"限制\"\r\n\"长书名长书名长书名\"\t\"不限制\"\r\n"_s);
+    html.SaveToFile(flags, path(u"flags.htm"_s));
+    EXPECT_TRUE(fromGb(readAll(path(u"flags.htm"_s))).contains(u"<td nowrap  >不限制 </td>"_s));
+}
+
 TEST_F(DatasetExport, WhatCannotBeExportedSaysWhyAndLeavesNoFile)
 {
     auto message = [](const std::function<void()>& run) {
