@@ -1423,7 +1423,7 @@ bool TVXPrintGrid::ExportToText(const QString& fileName, QString* cause) const
         bytes += "\r\n";
     }
     TSaveError error;
-    if (!SaveFileData(fileName, bytes, &error)) {
+    if (!SaveFileData(fileName, bytes, &error, TFileAccess::OwnerOnly)) {
         if (cause)
             *cause = error.cause;
         return false;
@@ -1595,7 +1595,7 @@ bool TVXPrintGrid::ExportToRtf(const QString& fileName) const
     }
     out += "}\r\n";
     TSaveError error;
-    if (!SaveFileData(fileName, out, &error)) {
+    if (!SaveFileData(fileName, out, &error, TFileAccess::OwnerOnly)) {
         MsgBox(u"生成文件:"_s + fileName + u"出错！\n"_s + error.cause, u"错误"_s, TMsgIcon::Error, mbOk, mbOk);
         return false;
     }

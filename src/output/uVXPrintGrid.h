@@ -242,7 +242,8 @@ public:
     // Preview (true) or print through the print seam, with the messages of a failed build.
     void Print(bool preview, QWidget* parent = nullptr);
     // The text copy: a GB18030 file with framed cells, written whole or not at all; false when
-    // nothing was written, with the cause in *cause when the file could not be.
+    // nothing was written, with the cause in *cause when the file could not be. Like the Word
+    // copy it holds the library's rows and is readable by its owner only.
     bool ExportToText(const QString& fileName, QString* cause = nullptr) const override;
     bool HasTextExport() const override { return true; }
     // The Word copy (RTF): per span of columns a table, broken into pages of the rows a page

@@ -8,6 +8,7 @@
 #include "uExcelExport.h"
 #include "uGridPrinter.h"
 #include "uIniFile.h"
+#include "uPageHtml.h"
 #include "uPrintSeam.h"
 #include "uReportPage.h"
 #include "uReportTemplate.h"
@@ -238,6 +239,21 @@ std::vector<TWriter> writers()
              return orOk([&] { return WriteRtfDocument(doc, dir.filePath(u"list.rtf"_s), &cause); }, [&] { return cause; });
          },
          fullDisk},
+        {"web page of a printout", {u"grid.htm"_s},
+         [mark](const QDir& dir, int rows) {
+             QStandardItemModel model;
+             model.setHorizontalHeaderLabels({u"编号"_s, u"书名"_s});
+             for (int i = 0; i < rows; ++i)
+                 model.appendRow({new QStandardItem(u"B%1"_s.arg(i)), new QStandardItem(mark.arg(rows))});
+             QTableView view;
+             view.setModel(&model);
+             TGridPrinter printer(&view);
+             const TPrintedPages pages = RenderPictures(printer, PrintableSize(printer, 96), 96);
+             QString cause;
+             return orOk([&] { return WriteHtmlPages(printer, pages, dir.filePath(u"grid.htm"_s), &cause); },
+                         [&] { return cause; });
+         },
+         fullDisk},
         {"PDF", {u"grid.pdf"_s},
          [mark](const QDir& dir, int rows) {
              QStandardItemModel model;
@@ -290,11 +306,12 @@ TEST(SaveFailures, EveryWriterOnAFullDiskSaysSoAndKeepsTheOldFiles)
 }
 
 // The exports hold the library's rows (readers, loans): their files are their owner's only,
-// whatever the user's file mask, a replaced file too.
+// whatever the user's file mask, a replaced file too; so are the printouts saved as files.
 TEST(SaveFailures, TheExportsOfTheLibrarysRowsAreReadableByTheirOwnerOnly)
 {
     const std::set<std::string> exports{"text export with its side file", "HTML export", "dBase export with its memo file",
-                                        "Excel export", "Word document"};
+                                        "Excel export", "Word document", "report pages", "grid printer, text copy",
+                                        "grid printer, Word copy", "web page of a printout", "PDF"};
     const mode_t oldMask = ::umask(022);
     int seen = 0;
     for (const TWriter& w : writers()) {
