@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -256,6 +257,98 @@ void TSaveFile::cancel()
 void TSaveFile::close()
 {
     cancel();
+}
+
+namespace {
+// A hidden second name for the file at target, so it can be put back: a hard link, or where the
+// file system has none the file itself moved aside (*moved). 0, or the system's error.
+int keepAside(const QByteArray& target, QByteArray* backup, bool* moved)
+{
+    const QFileInfo info(QFile::decodeName(target));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString tag = u"%1"_s.arg(QRandomGenerator::global()->generate() & 0xFFFFFF, 6, 16, QChar(u'0'));
+        *backup = QFile::encodeName(info.absoluteDir().filePath(u".%1.%2.old"_s.arg(info.fileName(), tag)));
+        *moved = false;
+        if (::link(target.constData(), backup->constData()) == 0)
+            return 0;
+        if (errno == EEXIST)
+            continue;
+        // No hard links here (FAT, some shares): the old file steps aside until the new is placed.
+        struct stat st {};
+        if (::lstat(backup->constData(), &st) == 0)
+            continue;
+        if (::rename(target.constData(), backup->constData()) != 0)
+            return errno;
+        *moved = true;
+        return 0;
+    }
+    return EEXIST;
+}
+} // namespace
+
+bool TSaveFile::CommitTogether(const QList<TSaveFile*>& files, TSaveError* error)
+{
+    auto failed = [&](TSaveFile* f) {
+        if (error)
+            *error = f->error();
+        for (TSaveFile* g : files)
+            g->cancel();
+        return false;
+    };
+    for (TSaveFile* f : files)
+        if (!f->finish())
+            return failed(f);
+
+    // The files placed so far, with what puts the old ones back.
+    struct TPlaced {
+        QByteArray target;
+        QByteArray backup;   // empty: there was no old file
+        std::optional<int> mode;
+    };
+    std::vector<TPlaced> placed;
+    auto undo = [&] {
+        for (auto p = placed.rbegin(); p != placed.rend(); ++p) {
+            if (p->backup.isEmpty()) {
+                ::unlink(p->target.constData());
+                continue;
+            }
+            ::rename(p->backup.constData(), p->target.constData());
+            if (p->mode)
+                ::chmod(p->target.constData(), mode_t(*p->mode));
+        }
+    };
+    for (TSaveFile* f : files) {
+        TPlaced p;
+        p.target = QFile::encodeName(finalName(f->m_fileName));
+        p.mode = f->m_narrowed;
+        struct stat st {};
+        bool moved = false;
+        if (!f->m_placeholder && ::stat(p.target.constData(), &st) == 0) {
+            // A folder made there since the file was opened is never moved aside.
+            const int failure = S_ISDIR(st.st_mode) ? EISDIR : keepAside(p.target, &p.backup, &moved);
+            if (failure) {
+                f->fail(failure);
+                undo();
+                return failed(f);
+            }
+        }
+        if (!f->commit()) {
+            if (moved) {
+                ::rename(p.backup.constData(), p.target.constData());
+                if (p.mode)
+                    ::chmod(p.target.constData(), mode_t(*p.mode));
+            } else if (!p.backup.isEmpty()) {
+                ::unlink(p.backup.constData());
+            }
+            undo();
+            return failed(f);
+        }
+        placed.push_back(p);
+    }
+    for (const TPlaced& p : placed)
+        if (!p.backup.isEmpty())
+            ::unlink(p.backup.constData());
+    return true;
 }
 
 void TSaveFile::undoAccess()

@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QIODevice>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -65,6 +66,12 @@ public:
     QString fileName() const { return m_fileName; }
     bool failed() const { return !m_error.isNull(); }
     const TSaveError& error() const { return m_error; }
+
+    // Files that belong together (a table and its memo file, a text and its side file), each
+    // opened and written: every one is finished before any replaces its target, and should one
+    // fail to take its place, those already placed get their old files back, so no failure leaves
+    // the set half replaced. False with the first failure in *error; every file is then cancelled.
+    [[nodiscard]] static bool CommitTogether(const QList<TSaveFile*>& files, TSaveError* error = nullptr);
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override;
