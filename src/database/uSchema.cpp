@@ -2,6 +2,7 @@
 
 #include "uPubRoutines.h"
 
+#include "uClassCounts.h"
 #include "uContainsIndex.h"
 #include "uDbMaintenance.h"
 #include "uItemKind.h"
@@ -419,6 +420,9 @@ const QList<TSchemaStep>& TSchema::UpgradeSteps()
         {6, &rebuildIsbnKeys},
         {7, &addTextIndex},
         {8, &rebuildIsbnKeys},
+        // Version 10: the counts by class the statistics read, and their triggers, counted from
+        // the rows there are.
+        {10, &RebuildClassCounts},
     };
     return steps;
 }
@@ -505,7 +509,8 @@ const TTableDef* TSchema::Table(const QString& name)
 
 QStringList TSchema::CreateStatements(TDbEngine engine)
 {
-    return ::CreateStatements(Tables(), Indexes(), Views(), engine) + TContainsIndex::CreateStatements(engine);
+    return ::CreateStatements(Tables(), Indexes(), Views(), engine) + TContainsIndex::CreateStatements(engine) +
+           TClassCounts::CreateStatements(engine);
 }
 
 TColumnKind TSchema::ColumnKind(const QString& table, const QString& column)

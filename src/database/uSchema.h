@@ -19,7 +19,7 @@ struct TSchemaStep {
 class TSchema {
 public:
     // The version this program's schema has; stored in SchemaInfo.
-    static constexpr int Version = 8;
+    static constexpr int Version = 10;
     // The width of every search-code column (Py, Wb, Wbh).
     static constexpr int SearchCodeWidth = 50;
 
@@ -29,7 +29,7 @@ public:
     static const TTableDef* Table(const QString& name);
 
     // Data-definition statements for an empty database, in order (with the contains index of
-    // the names, see uContainsIndex.h).
+    // the names, see uContainsIndex.h, and the counts by class, see uClassCounts.h).
     static QStringList CreateStatements(TDbEngine engine);
 
     // The kind of a column as the program reads it, matched in any letter case: amounts of money

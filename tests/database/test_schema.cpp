@@ -5,6 +5,7 @@
 #include "uDataSetModel.h"
 #include "uMoney.h"
 #include "uPubRoutines.h"
+#include "uClassCounts.h"
 #include "uContainsIndex.h"
 #include "uSchema.h"
 #include "uSeedData.h"
@@ -274,6 +275,10 @@ protected:
         TContainsIndex::DropTriggers(c);
         for (const QString& table : TContainsIndex::Tables())
             c.execDirect(QStringLiteral("DROP TABLE %1").arg(table));
+        // Nor the counts by class.
+        TClassCounts::DropTriggers(c);
+        for (const QString& table : TClassCounts::Tables(c.engine()))
+            c.execDirect(QStringLiteral("DROP TABLE %1").arg(table));
         c.exec(QStringLiteral("UPDATE SchemaInfo SET Version = 1"));
     }
 
@@ -311,7 +316,8 @@ protected:
 
 TEST_P(SchemaUpgradeTest, AnOlderLibraryGetsTheIndexesOfANewOneAndKeepsItsRows)
 {
-    db().exec(QStringLiteral("INSERT INTO Bookinfo (Code, Name, SortCode) VALUES ('B1', '数据库原理', 'TP')"));
+    db().exec(QStringLiteral("INSERT INTO Bookinfo (Code, Name, SortCode, BookPrice) VALUES ('B1', '数据库原理', 'TP', 12.5)"));
+    db().exec(QStringLiteral("INSERT INTO Borrowinfo (Code, Rcode, State, BorrowDate) VALUES ('B1', 'R1', '已还', '2026-05-20')"));
     ASSERT_EQ(TSchema::InstalledVersion(db()), 1);
     ASSERT_FALSE(indexes().contains(QStringLiteral("ix_borrowinfo_open_due")));
 
@@ -335,6 +341,18 @@ TEST_P(SchemaUpgradeTest, AnOlderLibraryGetsTheIndexesOfANewOneAndKeepsItsRows)
         EXPECT_FALSE(q.next());
     }
     EXPECT_GT(db().scalar(QStringLiteral("SELECT count(*) FROM %1").arg(TContainsIndex::GramTable(QStringLiteral("Bookinfo")))).toInt(), 0);
+    // The counts by class hold the rows there were and follow the new ones.
+    db().exec(QStringLiteral("INSERT INTO Borrowinfo (Code, Rcode, State, BorrowDate) VALUES ('B2', 'R1', '未还', '2026-05-21')"));
+    const auto counted = [this](const char* sql) {
+        QStringList out;
+        for (auto q = db().exec(QString::fromLatin1(sql)); q.next();)
+            out << QStringLiteral("%1 %2 %3").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
+        return out;
+    };
+    EXPECT_EQ(counted("SELECT SortCode, Copies, Price FROM BookinfoClassCount ORDER BY SortCode"),
+              (QStringList{QStringLiteral("O1 1 0"), QStringLiteral("TP 1 125000")}));
+    EXPECT_EQ(counted("SELECT SortCode, Loans, Returned FROM BorrowinfoClassCount ORDER BY SortCode"),
+              (QStringList{QStringLiteral("O1 1 0"), QStringLiteral("TP 1 1")}));
 
     // A local file is first copied beside itself, as it was; a server database is not copied.
     if (engine() == TDbEngine::SQLite) {

@@ -1,6 +1,7 @@
 #include "uLibraryGen.h"
 
 #include "uBulkLoad.h"
+#include "uClassCounts.h"
 #include "uContainsIndex.h"
 #include "uItemKind.h"
 
@@ -185,8 +186,10 @@ void TLibraryGenerator::Run(const std::function<void(const QString&)>& progress)
 
     BeginBulkLoad(m_conn);
     const TBulkLoad::TPath path = m_opt.boundStatements ? TBulkLoad::TPath::Statements : TBulkLoad::TPath::Bulk;
-    // The contains index is built once after the load rather than row by row.
+    // The contains index and the counts by class are built once after the load rather than
+    // row by row.
     TContainsIndex::DropTriggers(m_conn);
+    TClassCounts::DropTriggers(m_conn);
 
     // The other indexes are built once after the load, each table's as soon as its rows are
     // all written (while they are still in the cache); the unique ones stay and check the keys
@@ -432,6 +435,8 @@ void TLibraryGenerator::Run(const std::function<void(const QString&)>& progress)
     CreateIndexes(m_conn, secondary);
     say(QStringLiteral("contains index"));
     TContainsIndex::Rebuild(m_conn);
+    say(QStringLiteral("counts by class"));
+    TClassCounts::Rebuild(m_conn);
 
     say(QStringLiteral("statistics"));
     EndBulkLoad(m_conn);

@@ -1,0 +1,190 @@
+// The counts by class the database keeps for the statistics, on both engines: after every kind
+// of change to items and loans, of one row or of many in one statement, they equal the counts
+// made again from the rows; a transaction rolled back leaves them as they were. On PostgreSQL
+// saves crossing each other's classes take no count before they commit, and nothing is left in
+// the delta tables once they have.
+
+#include "TestDb.h"
+#include "uClassCounts.h"
+#include "uItemKind.h"
+#include "uSchema.h"
+
+#include <vector>
+
+namespace {
+
+struct TKindTables {
+    const char* items;
+    const char* loans;
+};
+constexpr TKindTables kKinds[] = {{"Bookinfo", "Borrowinfo"}, {"Magzinfo", "Borrowinfo1"}};
+
+class ClassCountsTest : public DbTest {
+protected:
+    // Every count table as text, a row a line, without the rows that count nothing; class numbers
+    // in lower case (the counts keep one row for a number in any letter case).
+    QStringList counts(TDbConnection& c)
+    {
+        QStringList out;
+        for (const TKindTables& k : kKinds) {
+            const QString h = TClassCounts::HoldingsTable(QLatin1String(k.items));
+            for (auto q = c.exec(QStringLiteral("SELECT lower(SortCode), State, Copies, Price FROM %1 "
+                                                "WHERE Copies <> 0 OR Price <> 0 ORDER BY 1, 2")
+                                     .arg(h));
+                 q.next();)
+                out << QStringLiteral("%1 %2 %3 copies %4").arg(h, q.value(0).toString(), q.value(1).toString(), q.value(2).toString())
+                           + QStringLiteral(" price %1").arg(q.value(3).toLongLong());
+            const QString l = TClassCounts::LoansTable(QLatin1String(k.loans));
+            for (auto q = c.exec(QStringLiteral("SELECT Month, lower(SortCode), Loans, Returned FROM %1 "
+                                                "WHERE Loans <> 0 OR Returned <> 0 ORDER BY 1, 2")
+                                     .arg(l));
+                 q.next();)
+                out << QStringLiteral("%1 %2 %3 loans %4 returned %5")
+                           .arg(l, TDbConnection::toDate(q.value(0)).toString(Qt::ISODate), q.value(1).toString(),
+                                q.value(2).toString(), q.value(3).toString());
+        }
+        return out;
+    }
+
+    // The counts kept equal those counted again from the rows, and no delta is left behind.
+    void expectRecounted(const std::string& after)
+    {
+        const QStringList kept = counts(db());
+        if (engine() == TDbEngine::PostgreSQL) {
+            // What another workstation sees, and what this one keeps.
+            auto other = testDb().openAnother();
+            for (const QString& t : TClassCounts::Tables(engine()))
+                if (t.endsWith(QStringLiteral("Delta"))) {
+                    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM %1").arg(t)).toInt(), 0) << after << ' ' << t.toStdString();
+                    EXPECT_EQ(other->scalar(QStringLiteral("SELECT count(*) FROM %1").arg(t)).toInt(), 0) << after;
+                }
+            EXPECT_EQ(counts(*other), kept) << after;
+        }
+        TClassCounts::Rebuild(db());
+        EXPECT_EQ(counts(db()), kept) << after;
+    }
+
+    // Runs each statement for books and for periodicals ({items}, {loans}).
+    void run(const std::vector<const char*>& statements)
+    {
+        for (const TKindTables& k : kKinds)
+            for (const char* s : statements)
+                db().execDirect(QString::fromUtf8(s)
+                                    .replace(QStringLiteral("{items}"), QLatin1String(k.items))
+                                    .replace(QStringLiteral("{loans}"), QLatin1String(k.loans)));
+    }
+};
+
+TEST_P(ClassCountsTest, EveryChangeOfItemsAndLoansKeepsTheCountsOfTheRows)
+{
+    struct Step {
+        const char* what;
+        std::vector<const char*> statements;
+    };
+    const std::vector<Step> steps{
+        {"items of every state, price and class number, one a statement",
+         {"INSERT INTO {items} (Code, SortCode, BookPrice, IsOut) VALUES ('B1', 'TP', 12.3456, NULL)",
+          "INSERT INTO {items} (Code, SortCode, BookPrice, IsOut) VALUES ('B2', 'tp', 0.1, '外借')",
+          "INSERT INTO {items} (Code, SortCode, BookPrice, IsOut) VALUES ('B3', 'O1', NULL, '报废')",
+          "INSERT INTO {items} (Code, SortCode, BookPrice, IsOut) VALUES ('B4', NULL, 5, NULL)",
+          "INSERT INTO {items} (Code, SortCode, BookPrice, IsOut) VALUES ('B5', 'O1', 7.25, '')",
+          "INSERT INTO {items} (Code, SortCode, BookPrice, IsOut) VALUES ('B6', 'NOCLASS', 1e12, '别的')"}},
+        {"loans, returns, reservations, a loan without a date or an item, in one statement",
+         {"INSERT INTO {loans} (Code, Rcode, State, BorrowDate) VALUES ('B1', 'R1', '未还', '2026-05-31'), "
+          "('b1', 'R2', '已还', '2026-06-01'), ('B5', 'R1', '预约', '2026-06-02'), ('B2', 'R3', '未还', '2026-06-02'), "
+          "('B3', 'R1', '已还', NULL), ('NONE', 'R1', '已还', '2026-06-03'), ('B5', 'R4', '已还', '2021-01-15'), "
+          "('B4', 'R4', '已还', '2025-12-31')"}},
+        {"a loan returned", {"UPDATE {loans} SET State = '已还', ReturnDate = '2026-06-10' WHERE Code = 'B1' AND State = '未还'"}},
+        {"a reservation made a loan", {"UPDATE {loans} SET State = '未还' WHERE State = '预约'"}},
+        {"a loan renewed", {"UPDATE {loans} SET RenewDate = '2026-06-12', RenewTimes = 1 WHERE State = '未还'"}},
+        {"a loan moved to another month", {"UPDATE {loans} SET BorrowDate = '2026-04-30' WHERE Code = 'b1'"}},
+        {"loans moved to another item", {"UPDATE {loans} SET Code = 'B6' WHERE Code = 'B5'"}},
+        {"an item reclassified", {"UPDATE {items} SET SortCode = 'O1' WHERE Code = 'B1'"}},
+        {"a class number taken away and given back",
+         {"UPDATE {items} SET SortCode = NULL WHERE Code = 'B2'", "UPDATE {items} SET SortCode = 'Tp' WHERE Code = 'B2'"}},
+        {"prices changed, a price taken away", {"UPDATE {items} SET BookPrice = BookPrice * 3", "UPDATE {items} SET BookPrice = NULL WHERE Code = 'B5'"}},
+        {"many items lent and written off at once",
+         {"UPDATE {items} SET IsOut = '外借' WHERE IsOut IS NULL OR IsOut = ''", "UPDATE {items} SET IsOut = '报废' WHERE Code = 'B2'"}},
+        {"an item's code changed, then its loans'",
+         {"UPDATE {items} SET Code = 'B9' WHERE Code = 'B1'", "UPDATE {loans} SET Code = 'B9' WHERE Code = 'B1'"}},
+        {"an item deleted, its loans left", {"DELETE FROM {items} WHERE Code = 'B9'"}},
+        {"an item catalogued for loans already there", {"INSERT INTO {items} (Code, SortCode, BookPrice) VALUES ('b9', 'X1', 2)"}},
+        {"items and loans copied in one statement each",
+         {"INSERT INTO {items} (Code, SortCode, BookPrice, IsOut) SELECT 'C' || Code, SortCode, BookPrice, IsOut FROM {items}",
+          "INSERT INTO {loans} (Code, Rcode, State, BorrowDate) SELECT 'C' || Code, Rcode, State, BorrowDate FROM {loans}"}},
+        {"returned loans deleted", {"DELETE FROM {loans} WHERE State = '已还' AND Code LIKE 'C%'"}},
+        {"a loan's item code changed to another item's", {"UPDATE {loans} SET Code = 'CB3' WHERE Code = 'CB2'"}},
+        {"every item deleted", {"DELETE FROM {items}"}},
+        {"every loan deleted", {"DELETE FROM {loans}"}},
+    };
+    for (const Step& s : steps) {
+        run(s.statements);
+        expectRecounted(s.what);
+        if (HasFailure())
+            return;
+        // The first steps leave something to count.
+        if (std::string(s.what).starts_with("loans,")) {
+            EXPECT_GT(counts(db()).size(), 6) << s.what;
+        }
+    }
+}
+
+TEST_P(ClassCountsTest, ATransactionRolledBackLeavesTheCounts)
+{
+    run({"INSERT INTO {items} (Code, SortCode, BookPrice) VALUES ('B1', 'TP', 10), ('B2', 'O1', 20)",
+         "INSERT INTO {loans} (Code, Rcode, State, BorrowDate) VALUES ('B1', 'R1', '已还', '2026-06-01')"});
+    const QStringList before = counts(db());
+    {
+        TTransaction tx(db());
+        run({"INSERT INTO {loans} (Code, Rcode, State, BorrowDate) VALUES ('B2', 'R1', '未还', '2026-06-02')",
+             "UPDATE {items} SET IsOut = '外借', BookPrice = 11 WHERE Code = 'B2'", "DELETE FROM {items} WHERE Code = 'B1'"});
+        // SQLite counts each change at once; PostgreSQL when the transaction commits.
+        if (engine() == TDbEngine::SQLite)
+            EXPECT_NE(counts(db()), before);
+        else
+            EXPECT_EQ(counts(db()), before);
+    }
+    EXPECT_EQ(counts(db()), before);
+    expectRecounted("rolled back");
+}
+
+TEST_P(ClassCountsTest, SavesCrossingEachOthersClassesTakeNoCountBeforeTheyCommit)
+{
+    if (engine() != TDbEngine::PostgreSQL)
+        GTEST_SKIP() << "SQLite takes its write lock when a save begins";
+    run({"INSERT INTO {items} (Code, SortCode, BookPrice) VALUES ('X1', 'TP', 10), ('X2', 'TP', 10), ('Y1', 'O1', 20), ('Y2', 'O1', 20)",
+         "INSERT INTO {loans} (Code, Rcode, State, BorrowDate) VALUES ('X1', 'R0', '已还', '2026-06-01'), ('Y1', 'R0', '已还', '2026-06-01')"});
+    // Two workstations lend copies of the classes TP and O1 in opposite orders, statement by
+    // statement, in one thread: a statement waiting for a count the other holds would wait for
+    // ever, so it gives up after a while and fails the test instead.
+    auto a = testDb().openAnother(), b = testDb().openAnother();
+    for (TDbConnection* c : {a.get(), b.get()})
+        c->execDirect(QStringLiteral("SET lock_timeout = '10s'"));
+    const auto lend = [](TDbConnection& c, const char* code, const char* reader) {
+        c.exec(QStringLiteral("UPDATE Bookinfo SET IsOut = '外借' WHERE Code = ?"), {QLatin1String(code)});
+        c.exec(QStringLiteral("INSERT INTO Borrowinfo (Code, Rcode, State, BorrowDate) VALUES (?, ?, '未还', '2026-06-15')"),
+               {QLatin1String(code), QLatin1String(reader)});
+    };
+    a->beginTransaction();
+    b->beginTransaction();
+    lend(*a, "X1", "R1");
+    lend(*b, "Y1", "R2");
+    lend(*a, "Y2", "R1");
+    lend(*b, "X2", "R2");
+    // A new class number in both.
+    a->exec(QStringLiteral("INSERT INTO Bookinfo (Code, SortCode, BookPrice) VALUES ('Z1', 'NEW', 1)"));
+    b->exec(QStringLiteral("INSERT INTO Bookinfo (Code, SortCode, BookPrice) VALUES ('Z2', 'NEW', 2)"));
+    // Neither sees the other's counts before it commits.
+    const QString lent = QStringLiteral("SELECT COALESCE(sum(Copies), 0) FROM BookinfoClassCount WHERE State = 1");
+    EXPECT_EQ(a->scalar(lent).toInt(), 0);
+    a->commit();
+    EXPECT_EQ(b->scalar(lent).toInt(), 2);
+    b->commit();
+    EXPECT_EQ(db().scalar(lent).toInt(), 4);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT Copies FROM BookinfoClassCount WHERE SortCode = 'new'")).toInt(), 2);
+    expectRecounted("crossing saves");
+}
+
+} // namespace
+
+ZERDO_INSTANTIATE_ENGINES(ClassCountsTest);
