@@ -1,5 +1,6 @@
 #include "uClassStats.h"
 
+#include "uClassCounts.h"
 #include "uClassTable.h"
 #include "uItemKind.h"
 
@@ -32,8 +33,35 @@ int childKeyLength(const QString& parentKey)
 QString listClasses(const QString& columns, const QString& counts)
 {
     return QStringLiteral("SELECT a.SortCode AS Sortcode, a.SortName, %1 FROM (SELECT sKey, SortCode, SortName FROM Type "
-                          "WHERE ParentKey = ?) a LEFT JOIN (%2) b ON a.sKey = b.sKey ORDER BY a.sKey")
+                          "WHERE ParentKey = ?) a LEFT JOIN (%2) v ON a.sKey = v.sKey ORDER BY a.sKey")
         .arg(columns, counts);
+}
+
+// The counts of `rows` (a sub-select with the column SortCode, the items' class number) summed
+// into `sums` by the child of `parentKey` their class belongs to. The class of a number is the
+// one the item views take (the smallest key of the number); a number no class has counts
+// nowhere.
+QString byChildClass(const TDbDialect& dialect, const QString& parentKey, const QString& sums, const QString& rows,
+                     QVariantList* values)
+{
+    const QString child = dialect.left(QStringLiteral("t.sKey"), childKeyLength(parentKey));
+    QString where;
+    if (parentKey != TClassTable::RootKey) {
+        where = QStringLiteral(" WHERE ") + dialect.like(QStringLiteral("t.sKey"));
+        *values << LikePattern(parentKey, TLikeMode::StartsWith);
+    }
+    return QStringLiteral("SELECT %1 AS sKey, %2 FROM (%3) c JOIN (SELECT SortCode, MIN(sKey) AS sKey FROM Type GROUP BY SortCode) t "
+                          "ON t.SortCode = c.SortCode%4 GROUP BY %1")
+        .arg(child, sums, rows, where);
+}
+
+// The sum of the prices `price` (in ten-thousandths) as the amount, a number of the engine's own
+// floating type as the items' prices are: the nearest to the exact sum.
+QString priceSum(const TDbDialect& dialect, const QString& price)
+{
+    return QStringLiteral("CAST(sum(%1) AS %2) / %3")
+        .arg(price, dialect.engine() == TDbEngine::SQLite ? QStringLiteral("REAL") : QStringLiteral("DOUBLE PRECISION"))
+        .arg(TClassCounts::PriceScale);
 }
 
 } // namespace
@@ -41,54 +69,58 @@ QString listClasses(const QString& columns, const QString& counts)
 TClassStatement TClassStats::Holdings(const TDbDialect& dialect, const TItemKind& kind, const QString& parentKey,
                                       THoldingState state)
 {
-    const QString view = kind.periodical ? QStringLiteral("QryMagzInfo") : QStringLiteral("QryBookInfo");
-    const QString child = dialect.left(QStringLiteral("i.sKey"), childKeyLength(parentKey));
-    QStringList where;
     QVariantList values{parentKey};
-    if (parentKey != TClassTable::RootKey) {
-        where << dialect.like(QStringLiteral("i.sKey"));
-        values << LikePattern(parentKey, TLikeMode::StartsWith);
-    } else {
-        where << QStringLiteral("i.sKey IS NOT NULL");
-    }
+    QString where;
     switch (state) {
     case THoldingState::Any: break;
-    case THoldingState::OnShelf:
-        where << QStringLiteral("(i.IsOut IS NULL OR (i.IsOut <> ? AND i.IsOut <> ?))");
-        values << ItemState::OnLoan << ItemState::WrittenOff;
-        break;
-    case THoldingState::Lent:
-        where << QStringLiteral("i.IsOut = ?");
-        values << ItemState::OnLoan;
-        break;
-    case THoldingState::WrittenOff:
-        where << QStringLiteral("i.IsOut = ?");
-        values << ItemState::WrittenOff;
-        break;
+    case THoldingState::OnShelf: values << int(TCountedState::InLibrary); break;
+    case THoldingState::Lent: values << int(TCountedState::OnLoan); break;
+    case THoldingState::WrittenOff: values << int(TCountedState::WrittenOff); break;
     }
-    const QString counts = QStringLiteral("SELECT %1 AS sKey, count(*) AS BookQty, sum(i.BookPrice) AS BookSum FROM %2 i "
-                                          "WHERE %3 GROUP BY %1")
-                               .arg(child, view, where.join(QStringLiteral(" AND ")));
-    return {listClasses(QStringLiteral("COALESCE(b.BookQty, 0) AS BookQty, COALESCE(b.BookSum, 0) AS BookSum"), counts),
+    if (state != THoldingState::Any)
+        where = QStringLiteral(" WHERE s.State = ?");
+    const QString rows = QStringLiteral("SELECT s.SortCode, s.Copies, s.Price FROM %1 s%2").arg(TClassCounts::HoldingsTable(kind.itemTable), where);
+    const QString counts = byChildClass(dialect, parentKey,
+                                        QStringLiteral("sum(c.Copies) AS BookQty, %1 AS BookSum").arg(priceSum(dialect, QStringLiteral("c.Price"))),
+                                        rows, &values);
+    return {listClasses(QStringLiteral("COALESCE(v.BookQty, 0) AS BookQty, COALESCE(v.BookSum, 0) AS BookSum"), counts),
             values};
 }
 
 TClassStatement TClassStats::Borrowing(const TDbDialect& dialect, const TItemKind& kind, const QString& parentKey,
                                        const QDate& from, const QDate& to)
 {
-    const QString view = kind.periodical ? QStringLiteral("QryBorrowqSort") : QStringLiteral("QryBorrowSort");
-    const QString child = dialect.left(QStringLiteral("l.sKey"), childKeyLength(parentKey));
-    QString where = QStringLiteral("l.BorrowDate >= %1 AND l.BorrowDate <= %1").arg(dialect.dateParam());
-    QVariantList values{parentKey, DateValue(from), DateValue(to)};
-    if (parentKey != TClassTable::RootKey) {
-        where += QStringLiteral(" AND ") + dialect.like(QStringLiteral("l.sKey"));
-        values << LikePattern(parentKey, TLikeMode::StartsWith);
+    // Whole months from their counts, the days before the first and after the last from the
+    // loans themselves, along their date.
+    QVariantList values{parentKey};
+    QStringList parts;
+    const QString loansOf = QStringLiteral(
+        "SELECT k.SortCode, count(*) AS Loans, sum(CASE WHEN l.State = ? THEN 1 ELSE 0 END) AS Returned FROM %1 l "
+        "JOIN %2 k ON k.Code = l.Code WHERE l.BorrowDate >= %3 AND l.BorrowDate <= %3 AND l.State IN (?, ?) GROUP BY k.SortCode")
+                                .arg(kind.loanTable, kind.itemTable, dialect.dateParam());
+    const auto days = [&](const QDate& first, const QDate& last) {
+        parts << loansOf;
+        values << LoanState::Returned << DateValue(first) << DateValue(last) << LoanState::Open << LoanState::Returned;
+    };
+    const QDate firstMonth = from.isValid() && from.day() == 1 ? from : TClassCounts::MonthOf(from).addMonths(1);
+    const QDate afterLastMonth = to.isValid() && to.addDays(1).day() == 1 ? to.addDays(1) : TClassCounts::MonthOf(to);
+    if (firstMonth.isValid() && afterLastMonth.isValid() && firstMonth < afterLastMonth) {
+        if (from < firstMonth)
+            days(from, firstMonth.addDays(-1));
+        parts << QStringLiteral("SELECT s.SortCode, s.Loans, s.Returned FROM %1 s WHERE s.Month >= %2 AND s.Month <= %2")
+                     .arg(TClassCounts::LoansTable(kind.loanTable), dialect.dateParam());
+        values << DateValue(firstMonth) << DateValue(afterLastMonth.addMonths(-1));
+        if (afterLastMonth <= to)
+            days(afterLastMonth, to);
+    } else {
+        days(from, to);
     }
-    const QString counts = QStringLiteral("SELECT %1 AS sKey, sum(l.BookQty) AS BookQty, sum(l.beQty) AS BeQty, "
-                                          "sum(l.NotQty) AS NotQty FROM %2 l WHERE %3 GROUP BY %1")
-                               .arg(child, view, where);
-    return {listClasses(QStringLiteral("COALESCE(b.BookQty, 0) AS BookQty, COALESCE(b.BeQty, 0) AS BeQty, "
-                                       "COALESCE(b.NotQty, 0) AS NotQty"),
+    const QString counts = byChildClass(dialect, parentKey,
+                                        QStringLiteral("sum(c.Loans) AS BookQty, sum(c.Returned) AS BeQty, "
+                                                       "sum(c.Loans) - sum(c.Returned) AS NotQty"),
+                                        parts.join(QStringLiteral(" UNION ALL ")), &values);
+    return {listClasses(QStringLiteral("COALESCE(v.BookQty, 0) AS BookQty, COALESCE(v.BeQty, 0) AS BeQty, "
+                                       "COALESCE(v.NotQty, 0) AS NotQty"),
                         counts),
             values};
 }

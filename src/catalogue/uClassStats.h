@@ -6,6 +6,11 @@
 // so the first 4 characters of an item's key name its top-level class and the first n + 4 the
 // child of a class whose key has n. Classes without any count are listed with 0; an item whose
 // class is not in the table is counted nowhere.
+//
+// The statements read the counts by class the database keeps (uClassCounts.h), never every item
+// or loan: the holdings from the items' counts; the loans of whole months from the loans'
+// counts, and those of the days before the first whole month and after the last from the loans
+// themselves, along their date. The results are those of counting the items and loan views.
 
 #include "uDbEngine.h"
 

@@ -1,9 +1,11 @@
 // What a desk's save re-checks against other workstations, on both engines and for both item
 // kinds: the reader's row (deleted, code changed, stopped between load and save), the return of
 // a loan whose reader is gone, a busy database, and on PostgreSQL bills that wait for each
-// other's locks instead of deadlocking.
+// other's locks instead of deadlocking, and bills lending the same classes in opposite orders,
+// which the counts by class must not make wait for each other.
 
 #include "DeskFixture.h"
+#include "uClassCounts.h"
 
 #include <QThread>
 
@@ -313,6 +315,78 @@ TEST_P(DeskGuardTest, BillsLendingTheSameCopiesInOppositeOrderWaitInsteadOfDeadl
     EXPECT_EQ(one(QStringLiteral("SELECT %1 FROM Readerinfo WHERE Code = ?").arg(kind().onLoanColumn), {winner.reader}).toInt(), 2);
     EXPECT_EQ(one(QStringLiteral("SELECT %1 FROM Readerinfo WHERE Code = ?").arg(kind().onLoanColumn), {loser.reader}).toInt(), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT sum(Times) FROM %1").arg(items())), 2);
+}
+
+TEST_P(DeskGuardTest, BillsLendingTheSameClassesInOppositeOrdersBothSave)
+{
+    if (engine() != TDbEngine::PostgreSQL)
+        GTEST_SKIP() << "SQLite takes its write lock when a save begins";
+    item(QStringLiteral("B4"), QStringLiteral("第四本"));
+    for (const auto& [code, sortCode] : {std::pair{"B1", "X"}, std::pair{"B2", "Y"}, std::pair{"B3", "Y"}, std::pair{"B4", "X"}})
+        db().exec(QStringLiteral("UPDATE %1 SET SortCode = ? WHERE Code = ?").arg(items()), {QLatin1String(sortCode), QLatin1String(code)});
+    struct TRun {
+        QString reader;
+        QStringList codes;
+        bool ready = false;
+        bool saved = false;
+        QString said = {};
+    };
+    // One bill lends a copy of X, then one of Y; the other one of Y, then one of X.
+    TRun runs[2] = {{QStringLiteral("R1"), {QStringLiteral("B1"), QStringLiteral("B2")}},
+                    {QStringLiteral("R2"), {QStringLiteral("B3"), QStringLiteral("B4")}}};
+    // A third workstation holds each bill's second copy: both saves lend their first copy, so
+    // that each has counted a loan of its first class, then wait; when it lets go, each goes on
+    // to the class the other has counted.
+    auto holder = m_db->openAnother();
+    holder->beginTransaction();
+    holder->exec(QStringLiteral("SELECT Code FROM %1 WHERE Code IN ('B2', 'B4') FOR UPDATE").arg(items()));
+
+    const TDbParams params = m_db->params();
+    std::latch scanned(3);
+    std::atomic<int> finished{0};
+    auto work = [&](TRun& run) {
+        {
+            TDbConnection own;
+            bool ready = own.open(params);
+            TDeskRules rules(own, kind(), session);
+            ready = ready && rules.loadReader(run.reader);
+            for (const QString& code : std::as_const(run.codes))
+                ready = ready && rules.processCode(code).result == TScanResult::Added;
+            run.ready = ready;
+            scanned.arrive_and_wait();
+            if (ready) {
+                const TOutcome save = rules.save();
+                run.saved = save.done;
+                run.said = save.decision.text;
+            }
+        }
+        ++finished;
+    };
+    std::thread first(work, std::ref(runs[0]));
+    std::thread second(work, std::ref(runs[1]));
+    scanned.arrive_and_wait();
+    if (runs[0].ready && runs[1].ready)
+        waitForLockWaiters(2, finished);
+    holder->rollback();
+    first.join();
+    second.join();
+
+    ASSERT_TRUE(runs[0].ready && runs[1].ready);
+    EXPECT_TRUE(runs[0].saved) << runs[0].said.toStdString();
+    EXPECT_TRUE(runs[1].saved) << runs[1].said.toStdString();
+    EXPECT_EQ(runs[0].said, QStringLiteral("张三借书成功,本次借出2本！"));
+    EXPECT_EQ(runs[1].said, QStringLiteral("李四借书成功,本次借出2本！"));
+    // Both bills counted.
+    const auto counted = [this](const QString& sql) {
+        QStringList out;
+        for (auto q = db().exec(sql); q.next();)
+            out << QStringLiteral("%1 %2 %3").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
+        return out;
+    };
+    EXPECT_EQ(counted(QStringLiteral("SELECT SortCode, State, Copies FROM %1 WHERE Copies <> 0 ORDER BY SortCode, State").arg(TClassCounts::HoldingsTable(items()))),
+              (QStringList{QStringLiteral("X 1 2"), QStringLiteral("Y 1 2")}));
+    EXPECT_EQ(counted(QStringLiteral("SELECT SortCode, Loans, Returned FROM %1 ORDER BY SortCode").arg(TClassCounts::LoansTable(loans()))),
+              (QStringList{QStringLiteral("X 2 0"), QStringLiteral("Y 2 0")}));
 }
 
 TEST_P(DeskGuardTest, AReaderDeletedWhileTheSaveWaitsForItIsCaught)

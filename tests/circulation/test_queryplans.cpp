@@ -9,6 +9,8 @@
 #include "uBookExccedlist.h"
 #include "uCatalogueRules.h"
 #include "uCirculation.h"
+#include "uClassStats.h"
+#include "uClassTable.h"
 #include "uFindBook.h"
 #include "uFindBorrBook.h"
 #include "uFindBorrMagz.h"
@@ -139,6 +141,26 @@ protected:
                            {code, LoanState::Reserved}});
             out.push_back({desk + QStringLiteral("reader's loans of an item"), TDeskScanSql::ReaderLoanCount(k),
                            {code, QStringLiteral("R0000001"), LoanState::Open}});
+
+            // The statistics by class read the counts by class, and the loans of the days outside
+            // whole months along the loans' date.
+            const QDate today = AppSession().businessDate;
+            const QString top = db().scalar(QStringLiteral("SELECT MIN(sKey) FROM Type WHERE ParentKey = ?"), {TClassTable::RootKey}).toString();
+            for (const QString& parent : {TClassTable::RootKey, top}) {
+                const QString below = kind + QStringLiteral(" statistics below ") + parent + QStringLiteral(": ");
+                for (const THoldingState state : {THoldingState::Any, THoldingState::OnShelf}) {
+                    const TClassStatement st = TClassStats::Holdings(d, k, parent, state);
+                    out.push_back({below + QStringLiteral("holdings"), st.sql, st.values});
+                }
+                const std::pair<const char*, QDate> periods[] = {{"the month", QDate(today.year(), today.month(), 1)},
+                                                                 {"30 days", today.addDays(-29)},
+                                                                 {"a year", today.addYears(-1).addDays(1)},
+                                                                 {"five years", today.addYears(-5).addDays(1)}};
+                for (const auto& [what, from] : periods) {
+                    const TClassStatement st = TClassStats::Borrowing(d, k, parent, from, today);
+                    out.push_back({below + QStringLiteral("loans of ") + QLatin1String(what), st.sql, st.values});
+                }
+            }
         }
         return out;
     }
