@@ -77,12 +77,14 @@ protected:
                           {code, reserved ? QStringLiteral("R3") : QStringLiteral("R%1").arg(1 + n % 3),
                            reserved ? LoanState::Reserved : LoanState::Returned, d, reserved ? QVariant() : DateValue(d.addDays(10))});
             }
-            // And on the days where the periods below begin and end, and the days beside them.
+            // And on the days where the periods below begin and end, the days beside them and the first
+            // days of their first whole months.
             const QDate edges[] = {QDate(2025, 1, 30), QDate(2025, 1, 31), QDate(2025, 3, 1),   QDate(2025, 3, 2),
                                    QDate(2026, 5, 16), QDate(2026, 5, 17), QDate(2026, 5, 31),  QDate(2026, 6, 1),
                                    QDate(2023, 12, 31), QDate(2024, 1, 1), QDate(2024, 12, 31), QDate(2025, 1, 1),
                                    QDate(2025, 6, 15), QDate(2025, 6, 16), QDate(2021, 6, 15),  QDate(2021, 6, 16),
-                                   QDate(2022, 3, 1),  kToday};
+                                   QDate(2022, 3, 1),  QDate(2025, 2, 1),  QDate(2025, 7, 1),   QDate(2021, 7, 1),
+                                   kToday};
             for (const QDate& d : edges)
                 db().exec(QStringLiteral("INSERT INTO %1 (Code, Rcode, State, BorrowDate, ReturnDate) VALUES (?, 'R2', ?, ?, ?)")
                               .arg(t == u"Bookinfo" ? QStringLiteral("Borrowinfo") : QStringLiteral("Borrowinfo1")),
