@@ -3,6 +3,7 @@
 // database alone when refused; repair and the compaction on exit shrink the file; a shared
 // database is left to its administrator.
 
+#include "FileSizeLimit.h"
 #include "GuiScript.h"
 #include "ScriptedSeam.h"
 #include "TestDb.h"
@@ -113,6 +114,44 @@ TEST_F(MaintenanceTest, AFailedBackupKeepsTheEarlierCopy)
     EXPECT_NE(BackupDatabase(DBPath, target), QString());
     EXPECT_EQ(booksIn(target), 20);
     EXPECT_NE(BackupDatabase(DBPath, path(QStringLiteral("missing/dir/x.HCB"))), QString());
+}
+
+TEST_F(MaintenanceTest, AFailedBackupNamesTheChosenFileAndItsCauseInChinese)
+{
+    QDir(m_folder.path()).mkdir(QStringLiteral("folder.HCB"));
+    {
+        QFile plain(path(QStringLiteral("plain")));
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    }
+    const auto refusal = [](const QString& target, const QString& cause) {
+        return QStringLiteral("无法保存文件 %1: %2").arg(QDir::toNativeSeparators(target), cause);
+    };
+    const struct {
+        const char* what;
+        QString target;
+        QString cause;
+    } cases[] = {
+        {"a missing folder", path(QStringLiteral("无此文件夹/Bck20260615.HCB")), QStringLiteral("文件夹不存在")},
+        {"a file where the folder should be", path(QStringLiteral("plain/Bck20260615.HCB")), QStringLiteral("文件夹不存在")},
+        {"a folder under the chosen name", path(QStringLiteral("folder.HCB")), QStringLiteral("同名的文件夹已存在")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(BackupDatabase(DBPath, c.target), refusal(c.target, c.cause));
+    }
+    // A full disk, as a file-size limit makes it for a process of its own.
+    const QString full = path(QStringLiteral("Bck20260616.HCB"));
+    const TLimitedRun run = RunWithFileSizeLimit(16 * 1024, [&] { return BackupDatabase(DBPath, full); });
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.report, refusal(full, QStringLiteral("磁盘空间不足")));
+    EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("folder.HCB"), QStringLiteral("plain")}));
+
+    // The entry says it under its own words.
+    seam.answers = {mbOk};
+    seam.fileNames = {cases[0].target};
+    NBackupClick(m_folder.path());
+    EXPECT_EQ(seam.lastText(), QStringLiteral("备份不成功！\n") + refusal(cases[0].target, cases[0].cause));
 }
 
 TEST_F(MaintenanceTest, RestoreTakesOnlyACheckedCopyAndKeepsWhatItReplaced)
