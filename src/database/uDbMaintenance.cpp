@@ -164,14 +164,21 @@ bool sameFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Makes `folder` when it is missing, readable by its owner only; a folder already there is left
-// as it is.
+// Makes `folder` when it is missing, readable by its owner only; one already there that others
+// may read or enter is narrowed to its owner in the same way. One the program may not narrow
+// (another user's) is used as it is: every copy in it is made readable by its owner only from
+// its first byte, so no one else reads a copy, and whoever owns the folder decided who sees
+// the copies' names.
 void makePrivateFolder(const QString& folder)
 {
-    if (QFileInfo(folder).isDir())
-        return;
-    QDir().mkpath(QFileInfo(folder).absolutePath());
     const QByteArray native = QFile::encodeName(folder);
+    struct stat st {};
+    if (::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (st.st_mode & (S_IRWXG | S_IRWXO))
+            ::chmod(native.constData(), st.st_mode & 07777 & ~mode_t(S_IRWXG | S_IRWXO));
+        return;
+    }
+    QDir().mkpath(QFileInfo(folder).absolutePath());
     if (::mkdir(native.constData(), S_IRWXU) == 0)
         ::chmod(native.constData(), S_IRWXU);   // the umask may have taken some of the owner's rights
 }

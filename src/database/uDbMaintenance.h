@@ -10,8 +10,8 @@
 
 #include <functional>
 
-// The folder of the backups: "Backup" in the program folder, created when missing (readable by
-// its owner only, as the copies in it are).
+// The folder of the backups: "Backup" in the program folder, readable by its owner only, as
+// the copies in it are: created so when missing, narrowed so when others may read it.
 QString BackupFolder(const QString& programFolder);
 // The name a backup of `date` is offered under: "Bck" + yyyymmdd + ".HCB".
 QString ProposedBackupName(const QDate& date);
