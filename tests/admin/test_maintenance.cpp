@@ -13,14 +13,20 @@
 #include "uPublic.h"
 #include "uSchema.h"
 #include "uShowProcMess.h"
+#include "uStartup.h"
+#include "uWidgetMsgSeam.h"
 #include "LookShots.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QWindow>
 
 namespace {
@@ -300,6 +306,47 @@ TEST_F(MaintenanceTest, TheEntriesAskChooseAndReport)
     seam.clear();
     NCopaClick();
     EXPECT_EQ(seam.lastText(), QStringLiteral("数据整理成功！"));
+}
+
+TEST_F(MaintenanceTest, TheBackupAndRestoreDialogsNameTheirFilesAlikeInChinese)
+{
+    // The questions are scripted, the file dialogs are Qt's own as the operator sees them.
+    struct TRealFileDialogs : TScriptedSeam {
+        TWidgetMsgSeam widgets;
+        QString openFileName(const TFileRequest& r) override { return widgets.openFileName(r); }
+        QString saveFileName(const TFileRequest& r) override { return widgets.saveFileName(r); }
+    } dialogs;
+    ASSERT_TRUE(InstallQtTranslations());
+    const auto noTranslations = qScopeGuard([] {
+        delete QCoreApplication::instance()->findChild<QTranslator*>(QStringLiteral("QtTranslations"));
+    });
+    QStringList filters, shownFilters;
+    const auto look = [&](const QString& picture) {
+        return [&, picture](QFileDialog* dlg) {
+            filters << dlg->nameFilters();
+            if (auto* types = dlg->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+                shownFilters << types->currentText();
+            dlg->resize(640, 400);
+            SaveLook(*dlg, picture);
+            dlg->reject();
+        };
+    };
+    dialogs.answers = {mbOk, mbOk};
+    {
+        TModalScript script;
+        script.then<QFileDialog>(look(QStringLiteral("backup-dialog.png")));
+        NBackupClick(m_folder.path());
+        EXPECT_TRUE(script.finished());
+    }
+    {
+        TModalScript script;
+        script.then<QFileDialog>(look(QStringLiteral("restore-dialog.png")));
+        EXPECT_FALSE(NRestoreClick(m_folder.path(), [] { return true; }));
+        EXPECT_TRUE(script.finished());
+    }
+    const QStringList expected(2, QStringLiteral("备份文件 (*.HCB)"));
+    EXPECT_EQ(filters, expected);
+    EXPECT_EQ(shownFilters, expected);
 }
 
 TEST_F(MaintenanceTest, ASharedDatabaseIsLeftToItsAdministrator)

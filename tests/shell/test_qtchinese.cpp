@@ -152,7 +152,7 @@ TEST_F(QtChineseTest, TheOpenDialogSpeaksChineseAndStartsInTheKindsOwnFolderFirs
     TFileRequest request(TFileKind::Backup);
     request.caption = QStringLiteral("选择备份文件");
     request.directory = backups;
-    request.filter = QStringLiteral("HCBck file (*.HCB)");
+    request.filter = QStringLiteral("备份文件 (*.HCB)");
 
     QString startedIn;
     TShown dialog;
