@@ -583,7 +583,7 @@ TEST_P(MarcImportTest, ThousandsOfRecordsGoInByTheBulkPathAsAnInsertARowStoresTh
     } else {
         db().beginTransaction();
         db().execDirect(u"SET LOCAL enable_seqscan = off"_s);
-        EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM BookinfoPre WHERE %1"_s.arg(IsbnKeyColumn(u"BookIsbn"_s)) + u" = ?"_s,
+        EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM BookinfoPre WHERE %1"_s.arg(IsbnKeyColumn(db().dialect(), u"BookIsbn"_s)) + u" = ?"_s,
                               {u"978717"_s})
                       .toInt(),
                   1);
