@@ -72,7 +72,10 @@ TEST_P(StatisticsEntriesTest, EachEntryAndButtonOpensItsWindowModallyOnTheTopLev
 
 TEST_P(StatisticsEntriesTest, AnEngineErrorShowsItsBoxAndNoWindow)
 {
-    db().execDirect(QStringLiteral("DROP VIEW QryBorrowSort"));
+    // The loans' statistics read their counts by month and, for the days outside whole months,
+    // the loans themselves: neither is there.
+    db().execDirect(QStringLiteral("ALTER TABLE Borrowinfo RENAME TO BorrowinfoAway"));
+    db().execDirect(QStringLiteral("DROP TABLE BorrowinfoClassCount"));
     TModalScript script;
     bool windowShown = false;
     script.then<TFrmQryBorrowS>([&windowShown](TFrmQryBorrowS* w) {
