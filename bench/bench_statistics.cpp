@@ -1,5 +1,6 @@
 // The statistics by class on a large library: the holdings at the top level and below a class,
-// and the loans of a month, a year and five years by class. Each window is timed to its first
+// and the loans of a month, the last 30 days, the 2nd of a month to the last but one day of the
+// next, a year and five years by class. Each window is timed to its first
 // screen with its count and footer, against the same statement run through a plain QSqlQuery
 // that reads every row; medians of the rounds and their ratio.
 //
@@ -101,15 +102,19 @@ int main(int argc, char* argv[])
             holdings.DBGridEh1->viewport()->repaint();
         };
     };
-    const auto loansFrom = [&](const QDate& from) {
-        return [&, from] {
+    const auto loansOf = [&](const QDate& from, const QDate& to) {
+        return [&, from, to] {
             borrows.DateFrom->setDate(from);
-            borrows.DateTo->setDate(today);
+            borrows.DateTo->setDate(to);
             borrows.BtFindClick();
             (void)borrows.DBGridEh1Footer->FieldText(QStringLiteral("BookQty"));
             borrows.DBGridEh1->viewport()->repaint();
         };
     };
+    const auto loansFrom = [&](const QDate& from) { return loansOf(from, today); };
+    // The most days outside whole months a period can have: the 2nd of the month before last to
+    // the last but one day of last month.
+    const QDate edgesFrom = monthStart.addMonths(-2).addDays(1), edgesTo = monthStart.addDays(-2);
     const TCase cases[] = {
         {"holdings, top level", holdingsBy(QString()),
          TClassStats::Holdings(d, book, TClassTable::RootKey, THoldingState::Any)},
@@ -118,6 +123,8 @@ int main(int argc, char* argv[])
          TClassStats::Borrowing(d, book, TClassTable::RootKey, monthStart, today)},
         {"borrowing statistics, the last 30 days", loansFrom(today.addDays(-29)),
          TClassStats::Borrowing(d, book, TClassTable::RootKey, today.addDays(-29), today)},
+        {"borrowing statistics, 2nd to last but one", loansOf(edgesFrom, edgesTo),
+         TClassStats::Borrowing(d, book, TClassTable::RootKey, edgesFrom, edgesTo)},
         {"borrowing statistics, a year", loansFrom(today.addYears(-1).addDays(1)),
          TClassStats::Borrowing(d, book, TClassTable::RootKey, today.addYears(-1).addDays(1), today)},
         {"borrowing statistics, five years", loansFrom(today.addYears(-5).addDays(1)),

@@ -90,26 +90,22 @@ TClassStatement TClassStats::Holdings(const TDbDialect& dialect, const TItemKind
 TClassStatement TClassStats::Borrowing(const TDbDialect& dialect, const TItemKind& kind, const QString& parentKey,
                                        const QDate& from, const QDate& to)
 {
-    // Whole months from their counts, the days before the first and after the last from the
-    // loans themselves, along their date.
+    // Whole months from the counts by month, the days before the first and after the last from
+    // the counts by day.
     QVariantList values{parentKey};
     QStringList parts;
-    const QString loansOf = QStringLiteral(
-        "SELECT k.SortCode, count(*) AS Loans, sum(CASE WHEN l.State = ? THEN 1 ELSE 0 END) AS Returned FROM %1 l "
-        "JOIN %2 k ON k.Code = l.Code WHERE l.BorrowDate >= %3 AND l.BorrowDate <= %3 AND l.State IN (?, ?) GROUP BY k.SortCode")
-                                .arg(kind.loanTable, kind.itemTable, dialect.dateParam());
-    const auto days = [&](const QDate& first, const QDate& last) {
-        parts << loansOf;
-        values << LoanState::Returned << DateValue(first) << DateValue(last) << LoanState::Open << LoanState::Returned;
+    const auto counted = [&](const QString& table, const char* key, const QDate& first, const QDate& last) {
+        parts << QStringLiteral("SELECT s.SortCode, s.Loans, s.Returned FROM %1 s WHERE s.%2 >= %3 AND s.%2 <= %3")
+                     .arg(table, QLatin1String(key), dialect.dateParam());
+        values << DateValue(first) << DateValue(last);
     };
+    const auto days = [&](const QDate& first, const QDate& last) { counted(TClassCounts::DayLoansTable(kind.loanTable), "Day", first, last); };
     const QDate firstMonth = from.isValid() && from.day() == 1 ? from : TClassCounts::MonthOf(from).addMonths(1);
     const QDate afterLastMonth = to.isValid() && to.addDays(1).day() == 1 ? to.addDays(1) : TClassCounts::MonthOf(to);
     if (firstMonth.isValid() && afterLastMonth.isValid() && firstMonth < afterLastMonth) {
         if (from < firstMonth)
             days(from, firstMonth.addDays(-1));
-        parts << QStringLiteral("SELECT s.SortCode, s.Loans, s.Returned FROM %1 s WHERE s.Month >= %2 AND s.Month <= %2")
-                     .arg(TClassCounts::LoansTable(kind.loanTable), dialect.dateParam());
-        values << DateValue(firstMonth) << DateValue(afterLastMonth.addMonths(-1));
+        counted(TClassCounts::LoansTable(kind.loanTable), "Month", firstMonth, afterLastMonth.addMonths(-1));
         if (afterLastMonth <= to)
             days(afterLastMonth, to);
     } else {

@@ -9,8 +9,8 @@
 //
 // The statements read the counts by class the database keeps (uClassCounts.h), never every item
 // or loan: the holdings from the items' counts; the loans of whole months from the loans'
-// counts, and those of the days before the first whole month and after the last from the loans
-// themselves, along their date. The results are those of counting the items and loan views.
+// counts by month, and those of the days before the first whole month and after the last from
+// the loans' counts by day. The results are those of counting the items and loan views.
 
 #include "uDbEngine.h"
 

@@ -23,9 +23,10 @@ struct TCounted {
 };
 constexpr TCounted kCounted[] = {{"Bookinfo", "Borrowinfo"}, {"Magzinfo", "Borrowinfo1"}};
 
+// "BookinfoClassCount" -> "BookinfoClassDelta", "BorrowinfoClassDayCount" -> "BorrowinfoClassDayDelta".
 QString deltaTable(const QString& counts)
 {
-    return QString(counts).replace(QStringLiteral("ClassCount"), QStringLiteral("ClassDelta"));
+    return counts.chopped(5) + QStringLiteral("Delta");
 }
 
 // Data definitions take no bound values: the state words are written into them.
@@ -56,11 +57,30 @@ QString priceOf(const QString& x, TDbEngine engine)
         .arg(x, scaled.arg(x).arg(TClassCounts::PriceScale));
 }
 
-// The month key of the date expression `date`: its month's first day.
-QString monthOf(const QString& date, TDbEngine engine)
+// The loans are counted by month and by day: a table of each, keyed by the date expression
+// `key` makes of the loan date (the month's first day, or the day itself).
+struct TLoanCount {
+    const char* table;   // after the loan table's name
+    const char* columns;
+    const char* keys;
+    QString (*key)(const QString& date, TDbEngine engine);
+};
+
+const TLoanCount kLoanCounts[] = {
+    {"ClassCount", "Month, SortCode, Loans, Returned", "Month, SortCode",
+     [](const QString& date, TDbEngine engine) {
+         return isLite(engine) ? QStringLiteral("substr(%1, 1, 7) || '-01'").arg(date)
+                               : QStringLiteral("CAST(date_trunc('month', %1) AS DATE)").arg(date);
+     }},
+    {"ClassDayCount", "Day, SortCode, Loans, Returned", "Day, SortCode",
+     [](const QString& date, TDbEngine engine) {
+         return isLite(engine) ? QStringLiteral("substr(%1, 1, 10)").arg(date) : QStringLiteral("CAST(%1 AS DATE)").arg(date);
+     }},
+};
+
+QString countTable(const TLoanCount& n, const char* loans)
 {
-    return isLite(engine) ? QStringLiteral("substr(%1, 1, 7) || '-01'").arg(date)
-                          : QStringLiteral("CAST(date_trunc('month', %1) AS DATE)").arg(date);
+    return latin(loans) + latin(n.table);
 }
 
 // The loan row `x` is counted: a loan (open or returned, no reservation) with a date.
@@ -96,8 +116,6 @@ QString addTo(const QString& counts, const QString& columns, const QString& keys
 
 const QString kHoldingColumns = QStringLiteral("SortCode, State, Copies, Price");
 const QString kHoldingKeys = QStringLiteral("SortCode, State");
-const QString kLoanColumns = QStringLiteral("Month, SortCode, Loans, Returned");
-const QString kLoanKeys = QStringLiteral("Month, SortCode");
 
 // The copies of the item rows: the row NEW or OLD (`from` empty), or the rows of a transition
 // table `from` aliased x; `s` is +1 or -1.
@@ -112,30 +130,40 @@ QString holdings(const TCounted& c, const QString& x, const QString& from, int s
     return addTo(TClassCounts::HoldingsTable(latin(c.items)), kHoldingColumns, kHoldingKeys, select, engine);
 }
 
-// The loans of the items (as in holdings), counted under their class numbers.
-QString loansOfItems(const TCounted& c, const QString& x, const QString& from, int s, TDbEngine engine)
+// The loans of the items (as in holdings), counted under their class numbers in the count `n`.
+QString loansOfItems(const TCounted& c, const TLoanCount& n, const QString& x, const QString& from, int s, TDbEngine engine)
 {
     const QString item = from.isEmpty() ? x : QStringLiteral("x");
     const QString source = from.isEmpty() ? QString() : QStringLiteral("%1 x JOIN ").arg(from);
     const QString join = from.isEmpty() ? QStringLiteral("WHERE b.Code = %1.Code AND").arg(x) : QStringLiteral("ON b.Code = x.Code WHERE");
     const QString select = QStringLiteral("SELECT %1, %2.SortCode, %3 count(*), %3 sum(%4) FROM %5%6 b %7 %2.SortCode IS NOT NULL AND %8 "
                                           "GROUP BY 1, 2")
-                               .arg(monthOf(QStringLiteral("b.BorrowDate"), engine), item, sign(s), returnedOf(QStringLiteral("b")), source,
+                               .arg(n.key(QStringLiteral("b.BorrowDate"), engine), item, sign(s), returnedOf(QStringLiteral("b")), source,
                                     latin(c.loans), join, isLoan(QStringLiteral("b")));
-    return addTo(TClassCounts::LoansTable(latin(c.loans)), kLoanColumns, kLoanKeys, select, engine);
+    return addTo(countTable(n, c.loans), latin(n.columns), latin(n.keys), select, engine);
 }
 
-// The loan rows (as in holdings), counted under the class numbers of their items.
-QString loans(const TCounted& c, const QString& x, const QString& from, int s, TDbEngine engine)
+// The loan rows (as in holdings), counted under the class numbers of their items in the count `n`.
+QString loans(const TCounted& c, const TLoanCount& n, const QString& x, const QString& from, int s, TDbEngine engine)
 {
     const QString row = from.isEmpty() ? x : QStringLiteral("x");
     const QString source = from.isEmpty() ? QString() : QStringLiteral("%1 x JOIN ").arg(from);
     const QString join = from.isEmpty() ? QStringLiteral("WHERE k.Code = %1.Code AND").arg(x) : QStringLiteral("ON k.Code = x.Code WHERE");
     const QString select = QStringLiteral("SELECT %1, k.SortCode, %2 count(*), %2 sum(%3) FROM %4%5 k %6 k.SortCode IS NOT NULL AND %7 "
                                           "GROUP BY 1, 2")
-                               .arg(monthOf(row + QStringLiteral(".BorrowDate"), engine), sign(s), returnedOf(row), source,
+                               .arg(n.key(row + QStringLiteral(".BorrowDate"), engine), sign(s), returnedOf(row), source,
                                     latin(c.items), join, isLoan(row));
-    return addTo(TClassCounts::LoansTable(latin(c.loans)), kLoanColumns, kLoanKeys, select, engine);
+    return addTo(countTable(n, c.loans), latin(n.columns), latin(n.keys), select, engine);
+}
+
+// The statements of `count` (loans or loansOfItems) for every loan count, in their order.
+template <typename F>
+QStringList everyLoanCount(F count)
+{
+    QStringList out;
+    for (const TLoanCount& n : kLoanCounts)
+        out << count(n);
+    return out;
 }
 
 // What makes an item row count elsewhere (its copy, its loans), and a loan row.
@@ -181,21 +209,24 @@ QStringList liteTriggers(const TCounted& c)
     const TDbEngine e = TDbEngine::SQLite;
     const QString items = latin(c.items), loanTable = latin(c.loans);
     const QString N = QStringLiteral("NEW"), O = QStringLiteral("OLD");
+    const auto body = [](const QStringList& statements) { return statements.join(QStringLiteral("; ")); };
+    const auto ofItems = [&](const QString& x, int s) { return everyLoanCount([&](const TLoanCount& n) { return loansOfItems(c, n, x, {}, s, e); }); };
+    const auto ofLoans = [&](const QString& x, int s) { return everyLoanCount([&](const TLoanCount& n) { return loans(c, n, x, {}, s, e); }); };
     return {
-        QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3; %4; END")
-            .arg(triggerName(items, "_ins"), items, holdings(c, N, {}, 1, e), loansOfItems(c, N, {}, 1, e)),
-        QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN %3; %4; END")
-            .arg(triggerName(items, "_del"), items, holdings(c, O, {}, -1, e), loansOfItems(c, O, {}, -1, e)),
+        QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3; END")
+            .arg(triggerName(items, "_ins"), items, body(QStringList{holdings(c, N, {}, 1, e)} + ofItems(N, 1))),
+        QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN %3; END")
+            .arg(triggerName(items, "_del"), items, body(QStringList{holdings(c, O, {}, -1, e)} + ofItems(O, -1))),
         QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF SortCode, IsOut, BookPrice ON %2 WHEN %3 BEGIN %4; %5; END")
             .arg(triggerName(items, "_upd"), items, liteCondition(holdingChanged(e)), holdings(c, O, {}, -1, e), holdings(c, N, {}, 1, e)),
-        QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF SortCode, Code ON %2 WHEN %3 BEGIN %4; %5; END")
-            .arg(triggerName(items, "_move"), items, liteCondition(kItemMoved), loansOfItems(c, O, {}, -1, e), loansOfItems(c, N, {}, 1, e)),
+        QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF SortCode, Code ON %2 WHEN %3 BEGIN %4; END")
+            .arg(triggerName(items, "_move"), items, liteCondition(kItemMoved), body(ofItems(O, -1) + ofItems(N, 1))),
         QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 WHEN %3 BEGIN %4; END")
-            .arg(triggerName(loanTable, "_ins"), loanTable, isLoan(N), loans(c, N, {}, 1, e)),
+            .arg(triggerName(loanTable, "_ins"), loanTable, isLoan(N), body(ofLoans(N, 1))),
         QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 WHEN %3 BEGIN %4; END")
-            .arg(triggerName(loanTable, "_del"), loanTable, isLoan(O), loans(c, O, {}, -1, e)),
-        QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF State, BorrowDate, Code ON %2 WHEN %3 BEGIN %4; %5; END")
-            .arg(triggerName(loanTable, "_upd"), loanTable, liteCondition(kLoanChanged), loans(c, O, {}, -1, e), loans(c, N, {}, 1, e)),
+            .arg(triggerName(loanTable, "_del"), loanTable, isLoan(O), body(ofLoans(O, -1))),
+        QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF State, BorrowDate, Code ON %2 WHEN %3 BEGIN %4; END")
+            .arg(triggerName(loanTable, "_upd"), loanTable, liteCondition(kLoanChanged), body(ofLoans(O, -1) + ofLoans(N, 1))),
     };
 }
 
@@ -234,13 +265,19 @@ QStringList pgTriggers(const TCounted& c)
             << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3 FOR EACH ROW WHEN (%4) EXECUTE FUNCTION %5()")
                    .arg(name, columns, table, when, functionName(name));
     };
-    statementTrigger(items, "_ins", "INSERT", n, {holdings(c, {}, n, 1, e), loansOfItems(c, {}, n, 1, e)});
-    statementTrigger(items, "_del", "DELETE", o, {holdings(c, {}, o, -1, e), loansOfItems(c, {}, o, -1, e)});
+    const auto ofItems = [&](const QString& x, const QString& from, int s) {
+        return everyLoanCount([&](const TLoanCount& k) { return loansOfItems(c, k, x, from, s, e); });
+    };
+    const auto ofLoans = [&](const QString& x, const QString& from, int s) {
+        return everyLoanCount([&](const TLoanCount& k) { return loans(c, k, x, from, s, e); });
+    };
+    statementTrigger(items, "_ins", "INSERT", n, QStringList{holdings(c, {}, n, 1, e)} + ofItems({}, n, 1));
+    statementTrigger(items, "_del", "DELETE", o, QStringList{holdings(c, {}, o, -1, e)} + ofItems({}, o, -1));
     rowTrigger(items, "_upd", QStringLiteral("SortCode, IsOut, BookPrice"), holdingChanged(e), {holdings(c, O, {}, -1, e), holdings(c, N, {}, 1, e)});
-    rowTrigger(items, "_move", QStringLiteral("SortCode, Code"), kItemMoved, {loansOfItems(c, O, {}, -1, e), loansOfItems(c, N, {}, 1, e)});
-    statementTrigger(loanTable, "_ins", "INSERT", n, {loans(c, {}, n, 1, e)});
-    statementTrigger(loanTable, "_del", "DELETE", o, {loans(c, {}, o, -1, e)});
-    rowTrigger(loanTable, "_upd", QStringLiteral("State, BorrowDate, Code"), kLoanChanged, {loans(c, O, {}, -1, e), loans(c, N, {}, 1, e)});
+    rowTrigger(items, "_move", QStringLiteral("SortCode, Code"), kItemMoved, ofItems(O, {}, -1) + ofItems(N, {}, 1));
+    statementTrigger(loanTable, "_ins", "INSERT", n, ofLoans({}, n, 1));
+    statementTrigger(loanTable, "_del", "DELETE", o, ofLoans({}, o, -1));
+    rowTrigger(loanTable, "_upd", QStringLiteral("State, BorrowDate, Code"), kLoanChanged, ofLoans(O, {}, -1) + ofLoans(N, {}, 1));
     return out;
 }
 
@@ -270,13 +307,14 @@ QStringList pgFold()
     QStringList folds;
     for (const TCounted& c : kCounted)
         folds << foldInto(TClassCounts::HoldingsTable(latin(c.items)), kHoldingKeys, {QStringLiteral("Copies"), QStringLiteral("Price")});
-    for (const TCounted& c : kCounted)
-        folds << foldInto(TClassCounts::LoansTable(latin(c.loans)), kLoanKeys, {QStringLiteral("Loans"), QStringLiteral("Returned")});
+    for (const TLoanCount& n : kLoanCounts)
+        for (const TCounted& c : kCounted)
+            folds << foldInto(countTable(n, c.loans), latin(n.keys), {QStringLiteral("Loans"), QStringLiteral("Returned")});
     QStringList out{QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ "
                                    "DECLARE own BIGINT := txid_current(); BEGIN %2; RETURN NULL; END $$")
                         .arg(kFoldFunction, folds.join(QStringLiteral("; ")))};
     for (const QString& t : TClassCounts::Tables(TDbEngine::PostgreSQL))
-        if (t.endsWith(QStringLiteral("ClassDelta")))
+        if (t.endsWith(QStringLiteral("Delta")))
             out << QStringLiteral("CREATE CONSTRAINT TRIGGER tr_%1_fold AFTER INSERT ON %2 DEFERRABLE INITIALLY DEFERRED "
                                   "FOR EACH ROW EXECUTE FUNCTION %3()")
                        .arg(t.toLower(), t, kFoldFunction);
@@ -291,16 +329,20 @@ QStringList tableStatements(TDbEngine engine)
     const QString tail = lite ? QStringLiteral(" WITHOUT ROWID") : QString();
     const QString holdingColumns = QStringLiteral("SortCode %1 NOT NULL, State INTEGER NOT NULL, Copies INTEGER NOT NULL, Price %2 NOT NULL")
                                        .arg(text, big);
-    const QString loanColumns = QStringLiteral("Month DATE NOT NULL, SortCode %1 NOT NULL, Loans INTEGER NOT NULL, Returned INTEGER NOT NULL").arg(text);
     QStringList out;
     for (const TCounted& c : kCounted) {
-        const QString h = TClassCounts::HoldingsTable(latin(c.items)), l = TClassCounts::LoansTable(latin(c.loans));
-        out << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2, PRIMARY KEY (%3))%4").arg(h, holdingColumns, kHoldingKeys, tail)
-            << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2, PRIMARY KEY (%3))%4").arg(l, loanColumns, kLoanKeys, tail);
+        QList<std::pair<QString, QString>> tables{{TClassCounts::HoldingsTable(latin(c.items)), holdingColumns}};
+        out << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2, PRIMARY KEY (%3))%4").arg(tables.front().first, holdingColumns, kHoldingKeys, tail);
+        for (const TLoanCount& n : kLoanCounts) {
+            const QString columns = QStringLiteral("%1 DATE NOT NULL, SortCode %2 NOT NULL, Loans INTEGER NOT NULL, Returned INTEGER NOT NULL")
+                                        .arg(latin(n.keys).section(u',', 0, 0), text);
+            tables.append({countTable(n, c.loans), columns});
+            out << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2, PRIMARY KEY (%3))%4").arg(countTable(n, c.loans), columns, latin(n.keys), tail);
+        }
         if (lite)
             continue;
         // Rows that never outlive their transaction: not written to the server's log.
-        for (const auto& [table, columns] : {std::pair{h, holdingColumns}, std::pair{l, loanColumns}})
+        for (const auto& [table, columns] : tables)
             out << QStringLiteral("CREATE UNLOGGED TABLE IF NOT EXISTS %1 (Tx BIGINT NOT NULL DEFAULT txid_current(), %2)")
                        .arg(deltaTable(table), columns)
                 << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_%1_tx ON %2 (Tx)").arg(deltaTable(table).toLower(), deltaTable(table));
@@ -332,18 +374,31 @@ QString TClassCounts::LoansTable(const QString& loans)
 {
     for (const TCounted& c : kCounted)
         if (latin(c.loans).compare(loans, Qt::CaseInsensitive) == 0)
-            return latin(c.loans) + QStringLiteral("ClassCount");
+            return countTable(kLoanCounts[0], c.loans);
+    return {};
+}
+
+QString TClassCounts::DayLoansTable(const QString& loans)
+{
+    for (const TCounted& c : kCounted)
+        if (latin(c.loans).compare(loans, Qt::CaseInsensitive) == 0)
+            return countTable(kLoanCounts[1], c.loans);
     return {};
 }
 
 QStringList TClassCounts::Tables(TDbEngine engine)
 {
     QStringList out;
-    for (const TCounted& c : kCounted)
-        out << HoldingsTable(latin(c.items)) << LoansTable(latin(c.loans));
-    if (!isLite(engine))
-        for (const TCounted& c : kCounted)
-            out << deltaTable(HoldingsTable(latin(c.items))) << deltaTable(LoansTable(latin(c.loans)));
+    for (const TCounted& c : kCounted) {
+        out << HoldingsTable(latin(c.items));
+        for (const TLoanCount& n : kLoanCounts)
+            out << countTable(n, c.loans);
+    }
+    if (!isLite(engine)) {
+        const qsizetype counts = out.size();
+        for (qsizetype i = 0; i < counts; ++i)
+            out << deltaTable(out.at(i));
+    }
     return out;
 }
 
@@ -379,16 +434,23 @@ void TClassCounts::Rebuild(TDbConnection& conn)
         conn.execDirect(sql);
     // Each table filled in key order, so it is written front to back.
     for (const TCounted& c : kCounted) {
-        const QString h = HoldingsTable(latin(c.items)), l = LoansTable(latin(c.loans));
+        const QString h = HoldingsTable(latin(c.items));
         conn.execDirect(QStringLiteral("INSERT INTO %1 (%2) SELECT k.SortCode, %3, count(*), sum(%4) FROM %5 k "
                                        "WHERE k.SortCode IS NOT NULL GROUP BY 1, 2 ORDER BY 1, 2")
                             .arg(h, kHoldingColumns, stateOf(QStringLiteral("k")), priceOf(QStringLiteral("k"), engine), latin(c.items)));
+        conn.execDirect(QStringLiteral("ANALYZE %1").arg(h));
+        // The loans by day from the loans, those by month from the days.
+        const TLoanCount& byMonth = kLoanCounts[0];
+        const TLoanCount& byDay = kLoanCounts[1];
+        const QString days = countTable(byDay, c.loans), months = countTable(byMonth, c.loans);
         conn.execDirect(QStringLiteral("INSERT INTO %1 (%2) SELECT %3, k.SortCode, count(*), sum(%4) FROM %5 b JOIN %6 k ON k.Code = b.Code "
                                        "WHERE k.SortCode IS NOT NULL AND %7 GROUP BY 1, 2 ORDER BY 1, 2")
-                            .arg(l, kLoanColumns, monthOf(QStringLiteral("b.BorrowDate"), engine), returnedOf(QStringLiteral("b")),
+                            .arg(days, latin(byDay.columns), byDay.key(QStringLiteral("b.BorrowDate"), engine), returnedOf(QStringLiteral("b")),
                                  latin(c.loans), latin(c.items), isLoan(QStringLiteral("b"))));
-        conn.execDirect(QStringLiteral("ANALYZE %1").arg(h));
-        conn.execDirect(QStringLiteral("ANALYZE %1").arg(l));
+        conn.execDirect(QStringLiteral("INSERT INTO %1 (%2) SELECT %3, d.SortCode, sum(d.Loans), sum(d.Returned) FROM %4 d GROUP BY 1, 2 ORDER BY 1, 2")
+                            .arg(months, latin(byMonth.columns), byMonth.key(QStringLiteral("d.Day"), engine), days));
+        conn.execDirect(QStringLiteral("ANALYZE %1").arg(days));
+        conn.execDirect(QStringLiteral("ANALYZE %1").arg(months));
     }
     for (const QString& sql : triggerStatements(engine))
         conn.execDirect(sql);

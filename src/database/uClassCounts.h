@@ -5,7 +5,8 @@
 // of the items (SortCode) and state (in the library, on loan, written off), the copies and the
 // sum of their prices; for each loan table (Borrowinfo, Borrowinfo1), per class number of the
 // lent item and month of the loan date, the loans and how many of them are returned
-// (reservations are no loans). An item without a class number, a loan without a date or whose
+// (reservations are no loans), and the same per day of the loan date, so that a period reads
+// its whole months from the one and no more than the days before and after them from the other. An item without a class number, a loan without a date or whose
 // item is not there count nowhere, as in the item and loan views. The counts keep the items'
 // own class numbers: the statistics join them to the class table as those views do (the
 // smallest key of a number), so editing the class tree touches no count. Prices are summed in
@@ -25,7 +26,8 @@
 // (summed by class) to a delta table, each delta row marked with its transaction; nothing is
 // updated, so saves never wait for each other there. When the transaction commits, a deferred
 // trigger folds its own deltas into the count tables (and deletes them), the tables in one order
-// and the rows of each in the order of their keys. A save thus takes no count row before its
+// (the items', the loans' by month, the loans' by day) and the rows of each in the order of
+// their keys. A save thus takes no count row before its
 // commit, and then takes them in the one order every save uses: two saves may wait a moment for
 // each other, never deadlock. The delta tables hold nothing committed, and a statistic reads the
 // count tables alone.
@@ -45,6 +47,9 @@ public:
     // "Borrowinfo" -> "BorrowinfoClassCount" (Month, SortCode, Loans, Returned); Month is the
     // first day of the loan date's month.
     static QString LoansTable(const QString& loans);
+    // "Borrowinfo" -> "BorrowinfoClassDayCount" (Day, SortCode, Loans, Returned); Day is the
+    // loan date.
+    static QString DayLoansTable(const QString& loans);
     // The count tables; on PostgreSQL their delta tables too.
     static QStringList Tables(TDbEngine engine);
 

@@ -84,6 +84,7 @@ protected:
                                    QDate(2023, 12, 31), QDate(2024, 1, 1), QDate(2024, 12, 31), QDate(2025, 1, 1),
                                    QDate(2025, 6, 15), QDate(2025, 6, 16), QDate(2021, 6, 15),  QDate(2021, 6, 16),
                                    QDate(2022, 3, 1),  QDate(2025, 2, 1),  QDate(2025, 7, 1),   QDate(2021, 7, 1),
+                                   QDate(2026, 4, 1),  QDate(2026, 4, 2),  QDate(2026, 4, 30),  QDate(2026, 5, 30),
                                    kToday};
             for (const QDate& d : edges)
                 db().exec(QStringLiteral("INSERT INTO %1 (Code, Rcode, State, BorrowDate, ReturnDate) VALUES (?, 'R2', ?, ?, ?)")
@@ -167,6 +168,7 @@ protected:
             {"a whole month", QDate(2026, 5, 1), QDate(2026, 5, 31)},
             {"whole months", QDate(2024, 1, 1), QDate(2024, 12, 31)},
             {"a month's last day to the next's first", QDate(2025, 1, 31), QDate(2025, 3, 1)},
+            {"a month's second day to the next's last but one", QDate(2026, 4, 2), QDate(2026, 5, 30)},
             {"a year", kToday.addYears(-1).addDays(1), kToday},
             {"five years", kToday.addYears(-5).addDays(1), kToday},
             {"ten years", kToday.addYears(-10), kToday.addYears(1)},

@@ -34,14 +34,15 @@ protected:
                  q.next();)
                 out << QStringLiteral("%1 %2 %3 copies %4").arg(h, q.value(0).toString(), q.value(1).toString(), q.value(2).toString())
                            + QStringLiteral(" price %1").arg(q.value(3).toLongLong());
-            const QString l = TClassCounts::LoansTable(QLatin1String(k.loans));
-            for (auto q = c.exec(QStringLiteral("SELECT Month, lower(SortCode), Loans, Returned FROM %1 "
-                                                "WHERE Loans <> 0 OR Returned <> 0 ORDER BY 1, 2")
-                                     .arg(l));
-                 q.next();)
-                out << QStringLiteral("%1 %2 %3 loans %4 returned %5")
-                           .arg(l, TDbConnection::toDate(q.value(0)).toString(Qt::ISODate), q.value(1).toString(),
-                                q.value(2).toString(), q.value(3).toString());
+            for (const auto& [l, key] : {std::pair{TClassCounts::LoansTable(QLatin1String(k.loans)), "Month"},
+                                         std::pair{TClassCounts::DayLoansTable(QLatin1String(k.loans)), "Day"}})
+                for (auto q = c.exec(QStringLiteral("SELECT %1, lower(SortCode), Loans, Returned FROM %2 "
+                                                    "WHERE Loans <> 0 OR Returned <> 0 ORDER BY 1, 2")
+                                         .arg(QLatin1String(key), l));
+                     q.next();)
+                    out << QStringLiteral("%1 %2 %3 loans %4 returned %5")
+                               .arg(l, TDbConnection::toDate(q.value(0)).toString(Qt::ISODate), q.value(1).toString(),
+                                    q.value(2).toString(), q.value(3).toString());
         }
         return out;
     }
@@ -98,6 +99,7 @@ TEST_P(ClassCountsTest, EveryChangeOfItemsAndLoansKeepsTheCountsOfTheRows)
         {"a reservation made a loan", {"UPDATE {loans} SET State = '未还' WHERE State = '预约'"}},
         {"a loan renewed", {"UPDATE {loans} SET RenewDate = '2026-06-12', RenewTimes = 1 WHERE State = '未还'"}},
         {"a loan moved to another month", {"UPDATE {loans} SET BorrowDate = '2026-04-30' WHERE Code = 'b1'"}},
+        {"a loan moved to another day of its month", {"UPDATE {loans} SET BorrowDate = '2026-06-20' WHERE Code = 'B2'"}},
         {"loans moved to another item", {"UPDATE {loans} SET Code = 'B6' WHERE Code = 'B5'"}},
         {"an item reclassified", {"UPDATE {items} SET SortCode = 'O1' WHERE Code = 'B1'"}},
         {"a class number taken away and given back",

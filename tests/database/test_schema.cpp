@@ -353,6 +353,8 @@ TEST_P(SchemaUpgradeTest, AnOlderLibraryGetsTheIndexesOfANewOneAndKeepsItsRows)
               (QStringList{QStringLiteral("O1 1 0"), QStringLiteral("TP 1 125000")}));
     EXPECT_EQ(counted("SELECT SortCode, Loans, Returned FROM BorrowinfoClassCount ORDER BY SortCode"),
               (QStringList{QStringLiteral("O1 1 0"), QStringLiteral("TP 1 1")}));
+    EXPECT_EQ(counted("SELECT SortCode, Loans, Returned FROM BorrowinfoClassDayCount ORDER BY SortCode"),
+              (QStringList{QStringLiteral("O1 1 0"), QStringLiteral("TP 1 1")}));
 
     // A local file is first copied beside itself, as it was; a server database is not copied.
     if (engine() == TDbEngine::SQLite) {
