@@ -95,7 +95,7 @@ TClassStatement TClassStats::Borrowing(const TDbDialect& dialect, const TItemKin
     QVariantList values{parentKey};
     QStringList parts;
     const auto counted = [&](const QString& table, const char* key, const QDate& first, const QDate& last) {
-        parts << QStringLiteral("SELECT s.SortCode, s.Loans, s.Returned FROM %1 s WHERE s.%2 >= %3 AND s.%2 <= %3")
+        parts << QStringLiteral("SELECT SortCode, Loans, Returned FROM %1 WHERE %2 >= %3 AND %2 <= %3")
                      .arg(table, QLatin1String(key), dialect.dateParam());
         values << DateValue(first) << DateValue(last);
     };

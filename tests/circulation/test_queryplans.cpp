@@ -30,8 +30,11 @@
 
 namespace {
 
-const QStringList kLargeTables{QStringLiteral("bookinfo"), QStringLiteral("magzinfo"), QStringLiteral("borrowinfo"),
-                               QStringLiteral("borrowinfo1"), QStringLiteral("readerinfo")};
+// The loans' counts by day hold a row per class and day: a statistic reads the days of its
+// period, never them all.
+const QStringList kLargeTables{QStringLiteral("bookinfo"),    QStringLiteral("magzinfo"),   QStringLiteral("borrowinfo"),
+                               QStringLiteral("borrowinfo1"), QStringLiteral("readerinfo"), QStringLiteral("borrowinfoclassdaycount"),
+                               QStringLiteral("borrowinfo1classdaycount")};
 
 struct TPlanCase {
     QString what;
@@ -142,8 +145,8 @@ protected:
             out.push_back({desk + QStringLiteral("reader's loans of an item"), TDeskScanSql::ReaderLoanCount(k),
                            {code, QStringLiteral("R0000001"), LoanState::Open}});
 
-            // The statistics by class read the counts by class, and the loans of the days outside
-            // whole months along the loans' date.
+            // The statistics by class read the counts by class: of whole months by month, of the
+            // days outside them by day, along the day.
             const QDate today = AppSession().businessDate;
             const QString top = db().scalar(QStringLiteral("SELECT MIN(sKey) FROM Type WHERE ParentKey = ?"), {TClassTable::RootKey}).toString();
             for (const QString& parent : {TClassTable::RootKey, top}) {
@@ -160,6 +163,10 @@ protected:
                     const TClassStatement st = TClassStats::Borrowing(d, k, parent, from, today);
                     out.push_back({below + QStringLiteral("loans of ") + QLatin1String(what), st.sql, st.values});
                 }
+                // No whole month: the 2nd of a month to the last day but one of the next.
+                const QDate month(today.year(), today.month(), 1);
+                const TClassStatement edges = TClassStats::Borrowing(d, k, parent, month.addMonths(-2).addDays(1), month.addDays(-2));
+                out.push_back({below + QStringLiteral("loans of two months' days"), edges.sql, edges.values});
             }
         }
         return out;
