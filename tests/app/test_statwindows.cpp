@@ -73,9 +73,9 @@ TEST_P(StatisticsEntriesTest, EachEntryAndButtonOpensItsWindowModallyOnTheTopLev
 TEST_P(StatisticsEntriesTest, AnEngineErrorShowsItsBoxAndNoWindow)
 {
     // The loans' statistics read their counts by month and, for the days outside whole months,
-    // the loans themselves: neither is there.
-    db().execDirect(QStringLiteral("ALTER TABLE Borrowinfo RENAME TO BorrowinfoAway"));
+    // by day: neither is there.
     db().execDirect(QStringLiteral("DROP TABLE BorrowinfoClassCount"));
+    db().execDirect(QStringLiteral("DROP TABLE BorrowinfoClassDayCount"));
     TModalScript script;
     bool windowShown = false;
     script.then<TFrmQryBorrowS>([&windowShown](TFrmQryBorrowS* w) {
