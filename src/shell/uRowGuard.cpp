@@ -22,8 +22,8 @@ bool keyBefore(const QVariant& a, const QVariant& b)
 }
 } // namespace
 
-TDeleteOutcome TRowGuard::Delete(TDbConnection& db, const QString& table, const QString& keyColumn, const QVariantList& keys,
-                                 const TDeleteGuard& guard)
+TDeleteOutcome TRowGuard::Delete(TDbConnection& db, const QString& table, const QString& keyColumn,
+                                 const QVariantList& keys, const TDeleteGuard& guard)
 {
     TDeleteOutcome out;
     if (!IsSqlIdentifier(table) || !IsSqlIdentifier(keyColumn)) {
@@ -102,7 +102,8 @@ QHash<QString, TRowGuard::THold> TRowGuard::HoldAll(TDbConnection& db, const QSt
     for (qsizetype from = 0; from < sorted.size(); from += kLockBatch) {
         const QVariantList batch = sorted.mid(from, kLockBatch);
         const QStringList marks(batch.size(), QStringLiteral("?"));
-        const QString select = QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN (%3) ORDER BY %1").arg(keyColumn, table, marks.join(u','));
+        const QString select =
+            QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN (%3) ORDER BY %1").arg(keyColumn, table, marks.join(u','));
         if (lookFirst) {
             auto seen = db.exec(select, batch);
             while (seen.next())

@@ -41,8 +41,8 @@ struct TDeleteOutcome {
         Failed,    // the engine failed: nothing was deleted
     };
     TKind kind = Deleted;
-    QVariant key;   // Refused: the row that must stay
-    QString text;   // Refused: why (the guard's words); Failed: the engine's text
+    QVariant key;      // Refused: the row that must stay
+    QString text;      // Refused: why (the guard's words); Failed: the engine's text
     int deleted = 0;   // Deleted: the rows this delete removed
 
     bool done() const { return kind == Deleted; }
@@ -57,8 +57,8 @@ public:
     // refusal or engine error rolls everything back. No keys: an empty transaction. `table` and
     // `keyColumn` are plain names from the program's code. Errors other than the engine's pass on
     // (rolled back).
-    static TDeleteOutcome Delete(TDbConnection& db, const QString& table, const QString& keyColumn, const QVariantList& keys,
-                                 const TDeleteGuard& guard);
+    static TDeleteOutcome Delete(TDbConnection& db, const QString& table, const QString& keyColumn,
+                                 const QVariantList& keys, const TDeleteGuard& guard);
 
     // What a save found of the row it refers to.
     enum class THold {

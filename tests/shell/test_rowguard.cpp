@@ -26,7 +26,9 @@ TDeleteGuard publisherGuard()
     return {[](TDbConnection& db, const QVariant& key) {
                 return db.scalar(u"SELECT 1 FROM Bookinfo WHERE Publisher = ?"_s, {key}).isValid() ? kInUse : QString();
             },
-            [](TDbConnection& db, const QVariant& key) { db.exec(u"INSERT INTO Booksupplier (Code) VALUES (?)"_s, {key}); }};
+            [](TDbConnection& db, const QVariant& key) {
+                db.exec(u"INSERT INTO Booksupplier (Code) VALUES (?)"_s, {key});
+            }};
 }
 
 class RowGuardTest : public DbTest {
@@ -59,11 +61,11 @@ TEST_P(RowGuardTest, ADeleteTakesEveryRowOrNoneAndSaysWhichRowMustStayAndWhy)
         QVariantList keys;
         std::function<void(TDeleteGuard&)> change;
         TDeleteOutcome::TKind kind;
-        QVariant key;            // Refused: the row named
-        QString text;            // Refused: why
+        QVariant key;   // Refused: the row named
+        QString text;   // Refused: why
         int deleted;
         QStringList left;
-        QStringList before;      // the keys `before` was given, kept
+        QStringList before;   // the keys `before` was given, kept
     };
     // Five publishers; a book names B.
     const QStringList all{u"丙"_s, u"乙"_s, u"甲"_s, u"B"_s, u"P1"_s};
@@ -81,15 +83,45 @@ TEST_P(RowGuardTest, ADeleteTakesEveryRowOrNoneAndSaysWhichRowMustStayAndWhy)
     };
     const Case cases[] = {
         {"one row", {u"乙"_s}, {}, TDeleteOutcome::Deleted, {}, {}, 1, without({u"乙"_s}), {u"乙"_s}},
-        {"several rows", {u"甲"_s, u"丙"_s}, {}, TDeleteOutcome::Deleted, {}, {}, 2, without({u"甲"_s, u"丙"_s}), {u"丙"_s, u"甲"_s}},
-        {"a key in another letter case", {u"甲"_s, u"p1"_s}, {}, TDeleteOutcome::Deleted, {}, {}, 2, without({u"甲"_s, u"P1"_s}),
+        {"several rows",
+         {u"甲"_s, u"丙"_s},
+         {},
+         TDeleteOutcome::Deleted,
+         {},
+         {},
+         2,
+         without({u"甲"_s, u"丙"_s}),
+         {u"丙"_s, u"甲"_s}},
+        {"a key in another letter case",
+         {u"甲"_s, u"p1"_s},
+         {},
+         TDeleteOutcome::Deleted,
+         {},
+         {},
+         2,
+         without({u"甲"_s, u"P1"_s}),
          {u"P1"_s, u"甲"_s}},
         {"one that a book names", {u"甲"_s, u"B"_s, u"丙"_s}, {}, TDeleteOutcome::Refused, u"B"_s, kInUse, 0, all, {}},
-        {"a row gone meanwhile counts as deleted", {u"丁"_s, u"乙"_s}, {}, TDeleteOutcome::Deleted, {}, {}, 1, without({u"乙"_s}),
+        {"a row gone meanwhile counts as deleted",
+         {u"丁"_s, u"乙"_s},
+         {},
+         TDeleteOutcome::Deleted,
+         {},
+         {},
+         1,
+         without({u"乙"_s}),
          {u"乙"_s}},
         {"no rows: nothing", {}, {}, TDeleteOutcome::Deleted, {}, {}, 0, all, {}},
         {"an engine error leaves everything", {u"甲"_s, u"乙"_s}, failing, TDeleteOutcome::Failed, {}, {}, 0, all, {}},
-        {"without a guard", {u"B"_s}, [](TDeleteGuard& g) { g = {}; }, TDeleteOutcome::Deleted, {}, {}, 1, without({u"B"_s}), {}},
+        {"without a guard",
+         {u"B"_s},
+         [](TDeleteGuard& g) { g = {}; },
+         TDeleteOutcome::Deleted,
+         {},
+         {},
+         1,
+         without({u"B"_s}),
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -165,7 +197,8 @@ TEST_P(RowGuardTest, AHoldTellsAListedRowFromOneThatIsNot)
     EXPECT_EQ(TRowGuard::Hold(db(), u"BookPub"_s, u"Code"_s, u"ABC出版社"_s), TRowGuard::THold::Held);
     EXPECT_EQ(TRowGuard::Hold(db(), u"BookPub"_s, u"Code"_s, u"abc出版社"_s), TRowGuard::THold::Held);
     EXPECT_EQ(TRowGuard::Hold(db(), u"BookPub"_s, u"Code"_s, u"丁"_s), TRowGuard::THold::Unlisted);
-    const QHash<QString, TRowGuard::THold> all = TRowGuard::HoldAll(db(), u"BookPub"_s, u"Code"_s, {u"乙"_s, u"丁"_s, u"abc出版社"_s});
+    const QHash<QString, TRowGuard::THold> all =
+        TRowGuard::HoldAll(db(), u"BookPub"_s, u"Code"_s, {u"乙"_s, u"丁"_s, u"abc出版社"_s});
     EXPECT_EQ(all.value(u"乙"_s), TRowGuard::THold::Held);
     EXPECT_EQ(all.value(u"丁"_s), TRowGuard::THold::Unlisted);
     EXPECT_EQ(all.value(u"abc出版社"_s), TRowGuard::THold::Held);

@@ -21,10 +21,11 @@
 // activity).
 inline void WaitForLockWaiters(TDbConnection& watcher, int n, const std::function<bool()>& stop = {})
 {
-    while (!(stop && stop()) &&
-           watcher.scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity "
-                                         "WHERE datname = current_database() AND wait_event_type = 'Lock'"))
-                   .toInt() < n)
+    while (!(stop && stop())
+           && watcher.scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity "
+                                            "WHERE datname = current_database() AND wait_event_type = 'Lock'"))
+                      .toInt()
+                  < n)
         QThread::yieldCurrentThread();
 }
 
@@ -33,7 +34,8 @@ public:
     // The other workstation opens `params` in its thread; `kinds` (may be empty) types its
     // columns as the program's connections are typed.
     explicit TRaceRounds(const TDbParams& params, std::function<TColumnKind(const QString&, const QString&)> kinds = {})
-        : m_sync(2), m_thread([this, params, kinds] { work(params, kinds); })
+        : m_sync(2)
+        , m_thread([this, params, kinds] { work(params, kinds); })
     {
         m_sync.arrive_and_wait();   // the other connection is open (or failed)
     }
@@ -65,7 +67,8 @@ public:
     // The same, the two released when `here` calls the function it is given (a point inside what
     // it does), or when it returns without calling it.
     void RoundFrom(const std::function<void(const std::function<void()>& go)>& here,
-                   const std::function<void(TDbConnection&)>& there, const std::function<void(TDbConnection&)>& prepare = {})
+                   const std::function<void(TDbConnection&)>& there,
+                   const std::function<void(TDbConnection&)>& prepare = {})
     {
         m_prepare = prepare;
         m_there = there;
