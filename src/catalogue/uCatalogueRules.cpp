@@ -1,6 +1,7 @@
 #include "uCatalogueRules.h"
 
 #include "uContainsIndex.h"
+#include "uSearchText.h"
 #include "uPubRoutines.h"
 
 #include <algorithm>
@@ -202,6 +203,37 @@ TSqlCondition TCatalogueRules::QuickSearch(TDbConnection& db, const TCatalogueDe
     if (const QString c = sortCode.trimmed(); !c.isEmpty())
         return contains(d, QStringLiteral("SortCode"), c);
     return {};
+}
+
+QString TCatalogueRules::QuickSearchRefusal(const TCatalogueDesc& desc, const QString& code, const QString& isbn,
+                                            const QString& sortCode)
+{
+    if (!code.trimmed().isEmpty()) {
+        QStringList columns{QStringLiteral("Name"), QStringLiteral("Scode")};
+        if (desc.HasCodes())
+            columns << QStringLiteral("Code");
+        return TSearchText::Refusal(code, desc.itemTable, columns + TContainsIndex::CodeColumns());
+    }
+    if (!isbn.trimmed().isEmpty())
+        return {};
+    return TSearchText::Refusal(sortCode, desc.itemTable, {QStringLiteral("SortCode")});
+}
+
+QString TCatalogueRules::TermsRefusal(const TCatalogueDesc& desc, const TCatalogueTerms& terms)
+{
+    const QString& t = desc.itemTable;
+    auto in = [&t](const QString& text, const char* column) { return TSearchText::TBox{text, t, {QString::fromLatin1(column)}}; };
+    return TSearchText::Refusal({in(terms.code, "Code"),
+                                 {terms.name, t, QStringList{QStringLiteral("Name")} + TContainsIndex::CodeColumns()},
+                                 in(terms.yname, "YName"),
+                                 in(terms.scode, "Scode"),
+                                 in(terms.publisher, "Publisher"),
+                                 {terms.isbn, t, {}},
+                                 in(terms.sortCode, "SortCode"),
+                                 in(terms.writer, "Writer"),
+                                 in(terms.translator, "Translator"),
+                                 in(terms.remarks, "Remarks"),
+                                 in(terms.remarks1, "Remarks1")});
 }
 
 TSqlCondition TCatalogueRules::TermsCondition(TDbConnection& db, const TCatalogueDesc& desc, const TCatalogueTerms& terms,
