@@ -1,8 +1,9 @@
 #include "uCatalogueRules.h"
 
 #include "uContainsIndex.h"
-#include "uSearchText.h"
 #include "uPubRoutines.h"
+#include "uSearchText.h"
+#include "uVXADODB.h"
 
 #include <algorithm>
 #include <limits>
@@ -292,14 +293,24 @@ TCatalogueRules::TTransfer TCatalogueRules::Transfer(TDbConnection& db, const TC
     if (CodeTaken(db, desc, c))
         return TTransfer::CodeTaken;
     const QString columns = desc.copyColumns.join(u',');
-    const int added = db.execAffected(QStringLiteral("INSERT INTO %1 (Code,%2) SELECT ?,%2 FROM %3 WHERE Id = ?")
-                                          .arg(desc.itemTable, columns, desc.preTable),
-                                      {c, preId});
+    // An engine error is told with the code typed, before the engine's cause; nothing is written.
+    int added = 0;
+    try {
+        added = db.execAffected(QStringLiteral("INSERT INTO %1 (Code,%2) SELECT ?,%2 FROM %3 WHERE Id = ?")
+                                    .arg(desc.itemTable, columns, desc.preTable),
+                                {c, preId});
+    } catch (const EDbError& e) {
+        throw DbFailure(QStringLiteral("转库出错：图书编号“%1”未能写入书库，预编记录保持原样。").arg(c), e);
+    }
     if (added != 1)
         return TTransfer::RowGone;
-    if (!keepRecord)
-        db.exec(QStringLiteral("DELETE FROM %1 WHERE Id = ?").arg(desc.preTable), {preId});
-    transaction.commit();
+    try {
+        if (!keepRecord)
+            db.exec(QStringLiteral("DELETE FROM %1 WHERE Id = ?").arg(desc.preTable), {preId});
+        transaction.commit();
+    } catch (const EDbError& e) {
+        throw DbFailure(QStringLiteral("转库出错：图书编号“%1”没有转入书库，预编记录保持原样。").arg(c), e);
+    }
     return TTransfer::Done;
 }
 

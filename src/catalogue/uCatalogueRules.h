@@ -150,7 +150,7 @@ public:
     // it was typed), the copy added to `desc`'s items with the description of the pre-catalogue
     // row `preId` and the code (not lent, no search codes yet) and, unless `keepRecord`, the
     // pre-catalogue row deleted. Nothing is written unless Done. An engine error rolls back
-    // and is thrown.
+    // and is thrown, naming the code before the engine's cause.
     static TTransfer Transfer(TDbConnection& db, const TCatalogueDesc& desc, const QVariant& preId, const QString& code,
                               bool keepRecord);
     // Deletes the rows of `desc`'s items meeting `condition` (empty: every row). The rows deleted.
