@@ -124,7 +124,7 @@ QList<QVariantMap> TCatalogueRules::CopySources(TDbConnection& db, const TCatalo
 {
     const QString table = fromPre && !desc.preTable.isEmpty() ? desc.preTable : desc.itemTable;
     QList<QVariantMap> out;
-    const TSqlCondition byIsbn = IsbnMatch(QStringLiteral("BookIsbn"), isbn);
+    const TSqlCondition byIsbn = IsbnMatch(db.dialect(), QStringLiteral("BookIsbn"), isbn);
     if (byIsbn.isEmpty())
         return out;
     auto q = db.exec(QStringLiteral("SELECT Id, %1 FROM %2%3 ORDER BY Id").arg(desc.copyColumns.join(u','), table, byIsbn.whereClause()),
@@ -165,7 +165,7 @@ int TCatalogueRules::CountArrival(TDbConnection& db, const TCatalogueDesc& desc,
     TSqlCondition match;
     if (const QString n = name.trimmed(); !n.isEmpty())
         match = TSqlCondition(QStringLiteral("Name = ?"), {n});
-    if (const TSqlCondition byIsbn = IsbnMatch(QStringLiteral("BookIsbn"), isbn); !byIsbn.isEmpty())
+    if (const TSqlCondition byIsbn = IsbnMatch(db.dialect(), QStringLiteral("BookIsbn"), isbn); !byIsbn.isEmpty())
         match = match.isEmpty() ? byIsbn : (match || byIsbn);
     if (match.isEmpty())
         return 0;
@@ -200,7 +200,7 @@ TSqlCondition TCatalogueRules::QuickSearch(TDbConnection& db, const TCatalogueDe
         return TContainsIndex::AnyOf(db, desc.itemTable, QString(), parts);
     }
     if (const QString s = isbn.trimmed(); !s.isEmpty())
-        return IsbnMatch(QStringLiteral("BookIsbn"), s);
+        return IsbnMatch(d, QStringLiteral("BookIsbn"), s);
     if (const QString c = sortCode.trimmed(); !c.isEmpty())
         return contains(d, QStringLiteral("SortCode"), c);
     return {};

@@ -116,12 +116,26 @@ bool lengthAgrees(QByteArrayView record, qsizetype kept, bool terminated, int st
     return kept <= stated && stated <= record.size() + 2;
 }
 
-// Walks one record: its leader, its length against the leader's, its directory, and its fields,
-// each of which must end with the field terminator exactly where its directory entry says.
-// `field` hears each entry's tag and field, in directory order. False with the reason (the
-// program's text) at the first fault. `kept`: the record's size without the blanks at its end.
+// The base address a leader states: the place of the directory's terminator plus one, from its
+// bytes 12-16; 0 when they are zeros or not digits.
+int statedBase(QByteArrayView record)
+{
+    int n = 0;
+    return record.size() >= 17 && digitsOf(record.sliced(12, 5), &n) ? n : 0;
+}
+
+// Whether the walk checks only where a record's parts stand (enough to tell where a record ends
+// in a file) or also that no terminator stands inside the directory or a field's data.
+enum class TWalk { Structure, Whole };
+
+// Walks one record: its leader, its length against the leader's, its directory (whole entries
+// ending where the leader's base address says, when it states one; at least one entry), and its
+// fields, each of which must end with the field terminator exactly where its directory entry says
+// and, for a whole walk, hold no field or record terminator before that place. `field` hears
+// each entry's tag and field, in directory order. False with the reason (the program's text) at
+// the first fault. `kept`: the record's size without the blanks at its end.
 template <class Field>
-bool walkRecord(QByteArrayView record, qsizetype kept, bool terminated, Field&& field, QString* reason)
+bool walkRecord(QByteArrayView record, qsizetype kept, bool terminated, TWalk walk, Field&& field, QString* reason)
 {
     if (record.size() < TMarcReader::LeaderLength) {
         *reason = QStringLiteral("记录头不足24个字节");
@@ -147,13 +161,34 @@ bool walkRecord(QByteArrayView record, qsizetype kept, bool terminated, Field&& 
         return false;
     }
     const QByteArrayView directory = rest.first(fieldStart);
+    // A leader that states its base address says where the directory ends: a terminator before
+    // that place stands inside the directory, and the directory is whole entries.
+    if (const int base = statedBase(record); base > 0) {
+        if (from + fieldStart + 1 != base) {
+            *reason = QStringLiteral("目录没有在记录头给出的数据起始位置结束");
+            return false;
+        }
+        if (directory.size() % TMarcReader::EntryLength != 0) {
+            *reason = QStringLiteral("目录不完整");
+            return false;
+        }
+    }
+    if (walk == TWalk::Whole && directory.contains(TMarcReader::RecordTerminator)) {
+        *reason = QStringLiteral("目录中有记录结束符");
+        return false;
+    }
     const QByteArrayView data = rest.sliced(fieldStart + 1);
     const qsizetype filled = restKept - fieldStart - 1;
-    // The furthest place a field's terminator may stand: the data area's last byte, or where the
-    // record terminator stands when the field lost its own just before it.
-    const qsizetype lastEnd = data.size() - (terminated ? 0 : 1);
+    // The furthest place a field's terminator may stand: the data area's last byte, or just past
+    // it, where the record terminator stands (or stood, when the record lost both terminators
+    // with its line's end) and the last field lost its own.
+    const qsizetype lastEnd = data.size();
     // The entry count rounds halves to even, like the directory's length / 12 always has.
     const auto entries = static_cast<qsizetype>(std::nearbyint(double(directory.size()) / TMarcReader::EntryLength));
+    if (entries == 0) {
+        *reason = QStringLiteral("目录中没有字段");
+        return false;
+    }
     qsizetype furthest = 0;
     for (qsizetype e = 0; e < entries; ++e) {
         if ((e + 1) * TMarcReader::EntryLength > directory.size()) {
@@ -179,6 +214,19 @@ bool walkRecord(QByteArrayView record, qsizetype kept, bool terminated, Field&& 
                 || data.sliced(filled, std::min(end, data.size()) - filled).contains(TMarcReader::FieldTerminator))) {
             *reason = QStringLiteral("%1 字段没有在目录给出的长度处结束").arg(QString::fromLatin1(entry.first(3)));
             return false;
+        }
+        // A terminator before that place: a byte of the field was overwritten, or the field was
+        // cut and the directory no longer tells its bytes.
+        if (walk == TWalk::Whole && end > start) {
+            const QByteArrayView bytes = data.sliced(start, std::min(end, data.size()) - start);
+            for (const char separator : {TMarcReader::FieldTerminator, TMarcReader::RecordTerminator})
+                if (bytes.contains(separator)) {
+                    *reason = QStringLiteral("%1 字段的数据中有%2")
+                                  .arg(QString::fromLatin1(entry.first(3)), separator == TMarcReader::FieldTerminator
+                                                                                ? QStringLiteral("字段结束符")
+                                                                                : QStringLiteral("记录结束符"));
+                    return false;
+                }
         }
         furthest = std::max(furthest, end + 1);
         const qsizetype shown = std::min<qsizetype>(length, std::max<qsizetype>(0, filled - start));
@@ -206,7 +254,7 @@ bool holdsOneRecord(QByteArrayView piece, bool terminated)
     if (const int stated = statedLength(piece); stated > 0)
         return lengthAgrees(piece, kept, terminated, stated);
     QString reason;
-    return walkRecord(piece, kept, terminated, ignoreField, &reason);
+    return walkRecord(piece, kept, terminated, TWalk::Structure, ignoreField, &reason);
 }
 
 // Whether `v` starts with a leader as ISO 2709 writes it: the record length (five digits),
@@ -224,17 +272,20 @@ bool looksLikeLeader(QByteArrayView v)
            || (base > TMarcReader::LeaderLength && base <= v.size() && v[base - 1] == TMarcReader::FieldTerminator);
 }
 
+// No record is longer than its leader's five digits can say.
+constexpr qsizetype LongestRecord = 99999;
+
 // Where, inside a damaged piece, a whole record starts at its own leader and runs to the piece's
-// end; 0 when none does. No record is longer than its leader's five digits can say, so only the
-// piece's last 99999 bytes (its trailing blanks aside) are searched, however long it is.
+// end; 0 when none does. Only the piece's last LongestRecord bytes (its trailing blanks aside) are
+// searched, however long it is.
 qsizetype nextRecordIn(QByteArrayView piece, bool terminated)
 {
-    constexpr qsizetype longest = 99999;
     const qsizetype kept = trimmedSize(piece);
     QString reason;
-    for (qsizetype at = std::max<qsizetype>(1, kept - longest); at + TMarcReader::LeaderLength <= kept; ++at) {
+    for (qsizetype at = std::max<qsizetype>(1, kept - LongestRecord); at + TMarcReader::LeaderLength <= kept; ++at) {
         const QByteArrayView candidate = piece.sliced(at);
-        if (looksLikeLeader(candidate) && walkRecord(candidate, kept - at, terminated, ignoreField, &reason))
+        if (looksLikeLeader(candidate)
+            && walkRecord(candidate, kept - at, terminated, TWalk::Structure, ignoreField, &reason))
             return at;
     }
     return 0;
@@ -297,7 +348,7 @@ void TMarcReader::SplitRecords(QByteArrayView bytes, const std::function<void(co
         qsizetype start = lineStart;
         while (start <= contentEnd) {
             qsizetype end = bytes.indexOf(RecordTerminator, start);
-            const bool terminated = end >= 0 && end < contentEnd;
+            bool terminated = end >= 0 && end < contentEnd;
             if (!terminated)
                 end = contentEnd;
             const QByteArrayView piece = bytes.sliced(start, end - start);
@@ -313,8 +364,30 @@ void TMarcReader::SplitRecords(QByteArrayView bytes, const std::function<void(co
                     start += next;
                     continue;
                 }
+                // A record terminator where another byte of the record stood cuts the record in
+                // pieces: they are one damaged record, read (and refused) as one. The piece after
+                // the terminator is more of it when it holds something, starts no record of its
+                // own and either completes the record or holds none by itself.
+                while (terminated) {
+                    qsizetype nextEnd = bytes.indexOf(RecordTerminator, end + 1);
+                    const bool nextTerminated = nextEnd >= 0 && nextEnd < contentEnd;
+                    if (!nextTerminated)
+                        nextEnd = contentEnd;
+                    const QByteArrayView next = bytes.sliced(end + 1, nextEnd - end - 1);
+                    const QByteArrayView joined = bytes.sliced(start, nextEnd - start);
+                    if (joined.size() > LongestRecord || std::all_of(next.begin(), next.end(), isBlank)
+                        || looksLikeLeader(next))
+                        break;
+                    const bool whole = holdsOneRecord(joined, nextTerminated);
+                    if (!whole && holdsOneRecord(next, nextTerminated))
+                        break;
+                    end = nextEnd;
+                    terminated = nextTerminated;
+                    if (whole)
+                        break;
+                }
             }
-            each(TMarcChunk{piece, line, index++, terminated});
+            each(TMarcChunk{bytes.sliced(start, end - start), line, index++, terminated});
             start = end + 1;
         }
         if (last)
@@ -364,7 +437,7 @@ bool TMarcReader::ParseRecord(const TMarcChunk& chunk, TMarcBook* book, QString*
                 found[m] = value;
         }
     };
-    if (!walkRecord(chunk.bytes, trimmedSize(chunk.bytes), chunk.terminated, field, reason))
+    if (!walkRecord(chunk.bytes, trimmedSize(chunk.bytes), chunk.terminated, TWalk::Whole, field, reason))
         return false;
 
     book->values.clear();

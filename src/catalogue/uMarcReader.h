@@ -62,16 +62,23 @@ public:
     // is cut again where a whole record starts at its own leader: the part before becomes a
     // chunk of its own (ParseRecord refuses it unless it lost no more than its terminators), so
     // no chunk holds bytes of two records. Where no whole record follows, the piece stays one
-    // chunk. The chunks point into `bytes`, which must outlive them.
+    // chunk. A piece that holds no whole record and ends at a record terminator takes in the
+    // pieces after it on its line that belong to it (a terminator stood where a byte of the
+    // record did): they start no record of their own and complete the record or hold none, so a
+    // damaged record is one chunk however many terminators stand in it. The chunks point into
+    // `bytes`, which must outlive them.
     static void SplitRecords(QByteArrayView bytes, const std::function<void(const TMarcChunk&)>& each);
 
     // Reads one record; false with the reason (the program's text) for a record that cannot be
     // read whole: a short leader, bytes that do not agree with the record length the leader
-    // states (when it states one: not 00000), no field terminator, an incomplete or non-numeric
-    // directory entry, a field past the data area or not ended by the field terminator exactly at
-    // the length its entry gives, bytes after the last field of a record without a stated
-    // length, a value that is not GBK, a price out of range. A record at the end of its line may
-    // have lost its terminators with the line's trailing blanks.
+    // states (when it states one: not 00000), no field terminator, a directory that does not end
+    // at the base address the leader states (when it states one) in whole entries, a directory
+    // without an entry or holding a record terminator, an incomplete or non-numeric directory
+    // entry, a field past the data area or not ended by the field terminator exactly at the
+    // length its entry gives, a field terminator or record terminator inside a field's data,
+    // bytes after the last field of a record without a stated length, a value that is not GBK, a
+    // price out of range. A record at the end of its line may have lost its terminators (its
+    // last field's and its own) with the line's end or its trailing blanks.
     static bool ParseRecord(const TMarcChunk& chunk, TMarcBook* book, QString* reason);
 
     // The price rule: digits and the first "." are kept, everything else dropped ("CNY25.80" →

@@ -66,7 +66,7 @@ TSqlCondition TOrderRules::TermsCondition(TDbConnection& db, const TOrderDesc& d
     if (!desc.periodical)
         like("YName", terms.yname);
     like("Publisher", terms.publisher);
-    out = out && IsbnMatch(QStringLiteral("BookIsbn"), terms.isbn);
+    out = out && IsbnMatch(d, QStringLiteral("BookIsbn"), terms.isbn);
     if (const QString t = terms.sortCode.trimmed(); !t.isEmpty()) {
         // Alone the class number may be a part of one; after another term it is exact.
         if (out.isEmpty())

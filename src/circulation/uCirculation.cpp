@@ -70,8 +70,7 @@ QString TDeskScanSql::ItemsByIsbn(const TItemKind& kind, const TDbDialect& d)
 {
     // Without a row limit, which could make an engine walk every code in order to stop at the
     // second copy instead of looking the number up; the caller reads two rows at most.
-    Q_UNUSED(d);
-    return QStringLiteral("SELECT Code FROM %1 WHERE %2 ORDER BY Code").arg(kind.itemTable, IsbnMatchSql(QStringLiteral("BookIsbn")));
+    return QStringLiteral("SELECT Code FROM %1 WHERE %2 ORDER BY Code").arg(kind.itemTable, IsbnMatchSql(d, QStringLiteral("BookIsbn")));
 }
 
 QString TDeskScanSql::OpenLoanByCode(const TItemKind& kind)
@@ -85,7 +84,7 @@ QString TDeskScanSql::OpenLoansByIsbn(const TItemKind& kind, const TDbDialect& d
     // millions, the copies of one ISBN a few.
     return d.limit(QStringLiteral("SELECT b.Code, b.Rcode FROM %1 k JOIN %2 b ON b.Code = k.Code "
                                   "WHERE %3 AND b.State = ? ORDER BY b.Code")
-                       .arg(kind.itemTable, kind.loanTable, IsbnMatchSql(QStringLiteral("k.BookIsbn"))),
+                       .arg(kind.itemTable, kind.loanTable, IsbnMatchSql(d, QStringLiteral("k.BookIsbn"))),
                    2);
 }
 

@@ -31,9 +31,9 @@ TSqlCondition equals(const QString& column, const QString& text)
 
 // The loans of the copies of a number, found from the copies: a term on the item's column of the
 // view would read every loan of the period to look its item up.
-TSqlCondition isbnCondition(bool periodical, const QString& typed)
+TSqlCondition isbnCondition(const TDbDialect& d, bool periodical, const QString& typed)
 {
-    const TSqlCondition copies = IsbnMatch(QStringLiteral("BookIsbn"), typed);
+    const TSqlCondition copies = IsbnMatch(d, QStringLiteral("BookIsbn"), typed);
     if (copies.isEmpty())
         return {};
     return TSqlCondition(QStringLiteral("Code IN (SELECT Code FROM %1 WHERE %2)")
@@ -76,7 +76,7 @@ TSqlCondition TLoanQueries::Condition(const TDbDialect& d, TLoanQueryKind kind, 
     switch (kind) {
     case TLoanQueryKind::Loans: {
         TSqlCondition c = PeriodCondition(d, t.from, t.to) && contains(d, QStringLiteral("Rcode"), t.reader) &&
-                          contains(d, QStringLiteral("Code"), t.item) && isbnCondition(periodical, t.isbn) &&
+                          contains(d, QStringLiteral("Code"), t.item) && isbnCondition(d, periodical, t.isbn) &&
                           equals(QStringLiteral("Department"), t.department);
         if (t.state == TLoanTerms::OpenOnly)
             c = c && TSqlCondition(QStringLiteral("State = ?"), {LoanState::Open});

@@ -46,25 +46,32 @@ QString FormatIsbn10(const QString& digits);
 QString UnformatIsbn13(const QString& s);
 QString UnformatIsbn10(const QString& s);
 
-// ISBNs and ISSNs are compared by their key: the number as written, its letters in capitals and
-// without the texts of IsbnKeyNoise (blanks, hyphens, colons and the labels "ISBN" and "ISSN"),
-// so that 7-111-07489-X, "ISBN 7-111-07489-x", "978 7 111 07489 2" and "isbn:9787111074892"
-// compare as the numbers they are. IsbnKey is the key of a text; IsbnKeyColumn is the same key of
-// a column in SQL, as the items' indexes hold it. Both fold only the letters a-z, as SQLite's
-// upper() does: an ISBN or ISSN has no others.
+// ISBNs and ISSNs are compared by their key: the number as written, with its letters in capitals,
+// full-width digits and letters as their plain twins, and without hyphens and dashes, blanks,
+// colons, the labels "ISBN" and "ISSN" and the length a printed label names ("ISBN-13:",
+// "ISBN-10 ": with a colon or a blank after it; "ISBN-1312…" keeps its digits). So
+// 7-111-07489-X, "ISBN 7-111-07489-x", "978 7 111 07489 2", "isbn:9787111074892",
+// "９７８－７－１１１－０７４８９－２" and "ISBN-13: 978–7–111–07489–2" compare as the numbers they
+// are. Only the letters a-z and their full-width twins change case: an ISBN or ISSN has no others.
+//
+// IsbnKey is the key of a text. IsbnKeyColumn is the same key of a column in SQL, as the items'
+// indexes hold it: PostgreSQL translates the characters in one call; SQLite, which has no such
+// call and parses only some thirty calls one inside the other, takes the first IsbnKeyWidth
+// characters one at a time (the ISBN columns hold no more).
+constexpr int IsbnKeyWidth = 20;
 QString IsbnKey(const QString& written);
-QString IsbnKeyColumn(const QString& column);
-// The texts IsbnKey and IsbnKeyColumn take out once the letters are capitals, in this order:
-// blanks, hyphens and colons, then the labels (so a label spaced or hyphenated goes too).
-const QStringList& IsbnKeyNoise();
+QString IsbnKeyColumn(const TDbDialect& d, const QString& column);
 // The keys of a typed number, the typed one first: its IsbnKey, and for an ISBN-13 of prefix 978
-// its ISBN-10, for an ISBN-10 its ISBN-13; an ISBN-13 of another prefix (979) has none. A text
-// without a number (nothing typed, or only a label, blanks and hyphens): none.
+// its ISBN-10, for an ISBN-10 its ISBN-13; an ISBN-13 of another prefix (979) has none. A key
+// without a digit names no number (nothing typed, a label, blanks and hyphens alone, or what a
+// catalogue writes for a book without one, such as "无" or "暂无"): none, so it looks nothing up
+// and counts nothing, whatever rows hold the same text.
 QStringList IsbnKeys(const QString& typed);
 // The column's key is one of the typed number's keys: IsbnMatchSql ("key IN (?, ?)") with the
 // values of IsbnMatchValues (a number with one key names it twice, so the statement's text is the
 // same for any number; none for a text without a number, which looks nothing up). IsbnMatch is
 // both: empty when nothing is typed, a condition no row meets when the text holds no number.
-QString IsbnMatchSql(const QString& column);
+// Every lookup and count of items, orders or loans by ISBN or ISSN goes through these.
+QString IsbnMatchSql(const TDbDialect& d, const QString& column);
 QVariantList IsbnMatchValues(const QString& typed);
-TSqlCondition IsbnMatch(const QString& column, const QString& typed);
+TSqlCondition IsbnMatch(const TDbDialect& d, const QString& column, const QString& typed);

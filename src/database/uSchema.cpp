@@ -188,16 +188,20 @@ QList<TSchemaIndexDef> buildIndexes()
     // with the code after it.
     for (const char* items : {"Bookinfo", "Magzinfo"})
         ix << X(items, {"BookIsbn", "Code"}) << X(items, {"SortCode", "Code"}) << X(items, {"Name", "Code"}) << X(items, {"RegDate"});
-    // The items of an ISBN (ISSN) however it was written: by its key (see IsbnKeyColumn), with
-    // the code after it for the desks, which read the copies in code order. A key that changes
-    // needs a step that makes these indexes again (see rebuildIsbnKeys).
+    // The items of an ISBN (ISSN) however it was written: by its key (see IsbnKeyColumn, which
+    // each engine writes its own way), with the code after it for the desks, which read the
+    // copies in code order. A key that changes needs a step that makes these indexes again (see
+    // rebuildIsbnKeys).
     for (const char* items : {"Bookinfo", "Magzinfo", "BookinfoPre"}) {
-        TSchemaIndexDef k = X(items, {"BookIsbn"});
-        k.name = QStringLiteral("ix_%1_isbn_key").arg(QString::fromLatin1(items).toLower());
-        k.columns = QStringList{IsbnKeyColumn(QStringLiteral("BookIsbn"))};
-        if (qstrcmp(items, "BookinfoPre") != 0)
-            k.columns << QStringLiteral("Code");
-        ix << k;
+        for (const TDbEngine engine : {TDbEngine::SQLite, TDbEngine::PostgreSQL}) {
+            TSchemaIndexDef k = X(items, {"BookIsbn"});
+            k.name = QStringLiteral("ix_%1_isbn_key").arg(QString::fromLatin1(items).toLower());
+            k.columns = QStringList{IsbnKeyColumn(TDbDialect(engine), QStringLiteral("BookIsbn"))};
+            if (qstrcmp(items, "BookinfoPre") != 0)
+                k.columns << QStringLiteral("Code");
+            k.engine = engine;
+            ix << k;
+        }
     }
     // Codes by their beginning, in any letter case. SQLite's LIKE finds a prefix along the
     // code's own index; PostgreSQL's only along one of the lower-case text compared character
@@ -358,8 +362,10 @@ void addIsbnKeysAndListViews(TDbConnection& conn)
 }
 
 // Version 6: the key of an ISBN (ISSN) leaves out its label and blanks as well as its hyphens;
-// the items' indexes of the key are made again for it. (A library of version 4 gets them twice:
-// version 5 makes them of the key there is now.)
+// the items' indexes of the key are made again for it. Version 8 does the same for the key that
+// also reads full-width digits, hyphens and colons, en and em dashes and the printed labels
+// naming the length ("ISBN-13:"). (A library of an earlier version gets them more than once:
+// each of these steps makes them of the key there is now.)
 void rebuildIsbnKeys(TDbConnection& conn)
 {
     const QStringList keys = names({"ix_bookinfo_isbn_key", "ix_magzinfo_isbn_key", "ix_bookinfopre_isbn_key"});
@@ -413,6 +419,7 @@ const QList<TSchemaStep>& TSchema::UpgradeSteps()
         {5, &addIsbnKeysAndListViews},
         {6, &rebuildIsbnKeys},
         {7, &addTextIndex},
+        {8, &rebuildIsbnKeys},
     };
     return steps;
 }
@@ -435,11 +442,13 @@ void TSchema::CreateIndexes(TDbConnection& conn, const QStringList& indexNames)
     const bool analyze = hasSqliteStatistics(conn);
     QStringList expressionTables;
     for (const QString& name : indexNames) {
+        // An index may be defined once for each engine, under one name.
         const auto& all = Indexes();
-        const auto it = std::find_if(all.begin(), all.end(), [&](const TSchemaIndexDef& ix) { return ix.name == name; });
-        if (it == all.end())
+        const auto named = [&](const TSchemaIndexDef& ix) { return ix.name == name; };
+        if (std::none_of(all.begin(), all.end(), named))
             throw EDbError(QStringLiteral("no index %1 in the schema").arg(name));
-        if (!it->existsOn(conn.engine()))
+        const auto it = std::find_if(all.begin(), all.end(), [&](const TSchemaIndexDef& ix) { return named(ix) && ix.existsOn(conn.engine()); });
+        if (it == all.end())
             continue;
         conn.execDirect(CreateIndexSql(*it, true));
         if (analyze)

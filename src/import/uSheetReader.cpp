@@ -1,6 +1,7 @@
 #include "uSheetReader.h"
 
 #include "uVxMemTable.h"
+#include "uXlsReader.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -9,12 +10,10 @@
 #include <QHash>
 #include <QXmlStreamReader>
 
-#include <freexl.h>
 #include <minizip/unzip.h>
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -22,66 +21,15 @@ using namespace Qt::StringLiterals;
 namespace {
 // An .xlsx part larger than this, or inflating more than this many times its packed size, is
 // not read: a package built to exhaust memory is refused before it is inflated.
-constexpr quint64 MaxPartSize = 512ull * 1024 * 1024;
+constexpr quint64 MaxPartSize = MaxWorkbookPartSize;
 constexpr quint64 MaxRatio = 200;
 // Rows and columns of a worksheet.
 constexpr int MaxRows = 1048576;
 constexpr int MaxColumns = 16384;
 
-QString numberText(double v)
-{
-    if (v == std::floor(v) && std::fabs(v) < 1e15)
-        return QString::number(qlonglong(v));
-    return QString::number(v, 'g', 15);
-}
-
-// A serial day number of the 1900 date system; days before 1 March 1900 count the workbook's
-// phantom 29 February.
-QDateTime fromSerial(double serial)
-{
-    const qint64 days = qint64(std::floor(serial));
-    const QDate base = serial < 61 ? QDate(1899, 12, 31) : QDate(1899, 12, 30);
-    const qint64 ms = qint64(std::llround((serial - double(days)) * 86400000.0));
-    // As written, in no time zone: a day whose clocks change keeps its times of day.
-    return WallDateTime(base.addDays(days), QTime(0, 0)).addMSecs(ms);
-}
-
-void setDate(TSheetCell& c, const QDateTime& t)
-{
-    if (t.time() == QTime(0, 0)) {
-        c.kind = TSheetCellKind::Date;
-        c.value = t.date();
-        c.text = t.date().toString(u"yyyy-MM-dd"_s);
-    } else {
-        c.kind = TSheetCellKind::DateTime;
-        c.value = t;
-        c.text = t.toString(u"yyyy-MM-dd hh:mm:ss"_s);
-    }
-}
-
-// Whether a number format code shows a date or a time: a d, m, y, h or s outside quoted text,
-// escapes and bracketed parts (colours, conditions).
 bool isDateFormat(const QString& code)
 {
-    bool quoted = false;
-    int bracket = 0;
-    for (int i = 0; i < code.size(); ++i) {
-        const QChar ch = code.at(i);
-        if (ch == u'"') {
-            quoted = !quoted;
-        } else if (quoted) {
-            continue;
-        } else if (ch == u'\\' || ch == u'_' || ch == u'*') {
-            ++i;
-        } else if (ch == u'[') {
-            ++bracket;
-        } else if (ch == u']') {
-            bracket = std::max(0, bracket - 1);
-        } else if (bracket == 0 && QStringView(u"dmyhsDMYHS").contains(ch)) {
-            return true;
-        }
-    }
-    return false;
+    return !DateFormatLetters(code).isEmpty();
 }
 
 bool isBuiltinDate(int id)
@@ -104,86 +52,6 @@ bool parseCellRef(QStringView ref, int* row, int* column)
         return false;
     *row = r;
     *column = c;
-    return true;
-}
-
-// ---------------------------------------------------------------------------- .xls
-
-bool readXls(const QString& fileName, TWorkbookData* book, QString* error)
-{
-    const void* handle = nullptr;
-    if (freexl_open(QFile::encodeName(fileName).constData(), &handle) != FREEXL_OK) {
-        if (handle)
-            freexl_close(handle);
-        *error = u"不是有效的 Excel 文件"_s;
-        return false;
-    }
-    std::unique_ptr<const void, int (*)(const void*)> guard(handle, &freexl_close);
-    unsigned int count = 0;
-    if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK) {
-        *error = u"不是有效的 Excel 文件"_s;
-        return false;
-    }
-    for (unsigned short s = 0; s < count; ++s) {
-        TSheetData sheet;
-        const char* name = nullptr;
-        if (freexl_get_worksheet_name(handle, s, &name) == FREEXL_OK && name)
-            sheet.name = QString::fromUtf8(name);
-        unsigned int rows = 0;
-        unsigned short columns = 0;
-        if (freexl_select_active_worksheet(handle, s) != FREEXL_OK
-            || freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK) {
-            *error = u"不是有效的 Excel 文件"_s;
-            return false;
-        }
-        for (unsigned int r = 0; r < rows; ++r) {
-            for (unsigned short c = 0; c < columns; ++c) {
-                FreeXL_CellValue v;
-                if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK)
-                    continue;
-                TSheetCell cell;
-                switch (v.type) {
-                case FREEXL_CELL_INT:
-                    cell.kind = TSheetCellKind::Number;
-                    cell.value = double(v.value.int_value);
-                    cell.text = QString::number(v.value.int_value);
-                    break;
-                case FREEXL_CELL_DOUBLE:
-                    cell.kind = TSheetCellKind::Number;
-                    cell.value = v.value.double_value;
-                    cell.text = numberText(v.value.double_value);
-                    break;
-                case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT:
-                    cell.kind = TSheetCellKind::Text;
-                    cell.text = QString::fromUtf8(v.value.text_value);
-                    cell.value = cell.text;
-                    break;
-                case FREEXL_CELL_DATE:
-                    setDate(cell, WallDateTime(QDate::fromString(QString::fromLatin1(v.value.text_value), u"yyyy-MM-dd"_s),
-                                               QTime(0, 0)));
-                    break;
-                case FREEXL_CELL_DATETIME: {
-                    const QString text = QString::fromLatin1(v.value.text_value);
-                    setDate(cell, WallDateTime(QDate::fromString(text.left(10), u"yyyy-MM-dd"_s),
-                                               QTime::fromString(text.mid(11), u"hh:mm:ss"_s)));
-                    break;
-                }
-                case FREEXL_CELL_TIME:
-                    cell.kind = TSheetCellKind::Text;
-                    cell.text = QString::fromLatin1(v.value.text_value);
-                    cell.value = cell.text;
-                    break;
-                default:
-                    continue;
-                }
-                sheet.rows = std::max(sheet.rows, int(r) + 1);
-                sheet.columns = std::max(sheet.columns, int(c) + 1);
-                sheet.cells[{int(r) + 1, int(c) + 1}] = cell;
-            }
-        }
-        book->sheets.append(sheet);
-    }
     return true;
 }
 
@@ -455,9 +323,6 @@ bool readWorksheet(TZip& zip, const TSheetPart& part, const QStringList& strings
             nextColumn = c + 1;
             const QString type = attrs.value("t"_L1).toString();
             const int style = attrs.value("s"_L1).toInt();
-            TSheetCell cell;
-            if (style >= 0 && style < styles.codes.size())
-                cell.numberFormat = styles.codes.at(style);
             const bool isDate = style >= 0 && style < styles.dates.size() && styles.dates.at(style);
             QString raw;
             bool hasValue = false;
@@ -480,6 +345,7 @@ bool readWorksheet(TZip& zip, const TSheetPart& part, const QStringList& strings
             }
             if (!hasValue)
                 continue;
+            TSheetCell cell;
             if (type == u"s") {
                 bool ok = false;
                 const int i = raw.toInt(&ok);
@@ -487,37 +353,24 @@ bool readWorksheet(TZip& zip, const TSheetPart& part, const QStringList& strings
                     *error = u"文件已损坏: "_s + part.path;
                     return false;
                 }
-                cell.kind = TSheetCellKind::Text;
-                cell.text = strings.at(i);
+                cell = TextCell(strings.at(i));
             } else if (type == u"inlineStr") {
-                cell.kind = TSheetCellKind::Text;
-                cell.text = inlineText;
+                cell = TextCell(inlineText);
             } else if (type == u"str") {
-                cell.kind = TSheetCellKind::Text;
-                cell.text = raw;
+                cell = TextCell(raw);
             } else if (type == u"b") {
-                cell.kind = TSheetCellKind::Boolean;
-                cell.value = raw.trimmed() == u"1";
-                cell.text = cell.value.toBool() ? u"TRUE"_s : u"FALSE"_s;
+                cell = BooleanCell(raw.trimmed() == u"1");
             } else if (type == u"e") {
-                cell.kind = TSheetCellKind::Error;
-                cell.text = raw;
-                cell.value = raw;
+                cell = ErrorCell(raw);
             } else {
                 bool ok = false;
                 const double v = raw.toDouble(&ok);
                 if (!ok)
                     continue;
-                if (isDate && v >= 0 && v < 2958466) {
-                    setDate(cell, fromSerial(v));
-                } else {
-                    cell.kind = TSheetCellKind::Number;
-                    cell.value = v;
-                    cell.text = numberText(v);
-                }
+                cell = isDate && v >= 0 && v < 2958466 ? SerialDateCell(v) : NumberCell(v);
             }
-            if (cell.kind == TSheetCellKind::Text)
-                cell.value = cell.text;
+            if (style >= 0 && style < styles.codes.size())
+                cell.numberFormat = styles.codes.at(style);
             sheet->rows = std::max(sheet->rows, r);
             sheet->columns = std::max(sheet->columns, c);
             sheet->cells[{r, c}] = cell;
@@ -555,6 +408,93 @@ bool readXlsx(const QString& fileName, TWorkbookData* book, QString* error)
 
 } // namespace
 
+TSheetCell NumberCell(double value)
+{
+    TSheetCell c;
+    c.kind = TSheetCellKind::Number;
+    c.value = value;
+    if (value == std::floor(value) && std::fabs(value) < 1e15)
+        c.text = QString::number(qlonglong(value));
+    else
+        c.text = QString::number(value, 'g', 15);
+    return c;
+}
+
+TSheetCell SerialDateCell(double serial)
+{
+    const qint64 days = qint64(std::floor(serial));
+    const QDate base = serial < 61 ? QDate(1899, 12, 31) : QDate(1899, 12, 30);
+    const qint64 ms = qint64(std::llround((serial - double(days)) * 86400000.0));
+    // As written, in no time zone: a day whose clocks change keeps its times of day.
+    const QDateTime t = WallDateTime(base.addDays(days), QTime(0, 0)).addMSecs(ms);
+    TSheetCell c;
+    if (t.time() == QTime(0, 0)) {
+        c.kind = TSheetCellKind::Date;
+        c.value = t.date();
+        c.text = t.date().toString(u"yyyy-MM-dd"_s);
+    } else {
+        c.kind = TSheetCellKind::DateTime;
+        c.value = t;
+        c.text = t.toString(u"yyyy-MM-dd hh:mm:ss"_s);
+    }
+    return c;
+}
+
+TSheetCell TextCell(const QString& text)
+{
+    TSheetCell c;
+    c.kind = TSheetCellKind::Text;
+    c.value = text;
+    c.text = text;
+    return c;
+}
+
+TSheetCell BooleanCell(bool value)
+{
+    TSheetCell c;
+    c.kind = TSheetCellKind::Boolean;
+    c.value = value;
+    c.text = value ? u"TRUE"_s : u"FALSE"_s;
+    return c;
+}
+
+TSheetCell ErrorCell(const QString& text)
+{
+    TSheetCell c;
+    c.kind = TSheetCellKind::Error;
+    c.value = text;
+    c.text = text;
+    return c;
+}
+
+QString DateFormatLetters(const QString& code)
+{
+    bool quoted = false;
+    int bracket = 0;
+    QString seen;
+    for (int i = 0; i < code.size(); ++i) {
+        const QChar ch = code.at(i);
+        if (ch == u'"') {
+            quoted = !quoted;
+        } else if (quoted) {
+            continue;
+        } else if (ch == u'\\' || ch == u'_' || ch == u'*') {
+            ++i;
+        } else if (ch == u'[') {
+            ++bracket;
+        } else if (ch == u']') {
+            bracket = std::max(0, bracket - 1);
+        } else if (bracket == 0 && QStringView(u"dmyhsDMYHS").contains(ch)) {
+            seen += ch.toLower();
+        }
+    }
+    QString out;
+    for (const QChar letter : u"dmyhs"_s)
+        if (seen.contains(letter))
+            out += letter;
+    return out;
+}
+
 const TSheetCell& TSheetData::Cell(int row, int column) const
 {
     static const TSheetCell empty;
@@ -574,14 +514,26 @@ bool ReadWorkbook(const QString& fileName, TWorkbookData* book, QString* error)
         return false;
     }
     const QByteArray magic = f.read(8);
-    f.close();
     bool ok = false;
-    if (magic.startsWith("PK\x03\x04"))
+    if (magic.startsWith("PK\x03\x04")) {
+        f.close();
         ok = readXlsx(fileName, book, error);
-    else if (magic.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
-        ok = readXls(fileName, book, error);
-    else
+    } else if (magic.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
+        // The compound file is read whole and taken apart in memory.
+        if (f.size() > MaxWorkbookPartSize) {
+            *error = u"文件过大"_s;
+        } else if (!f.seek(0)) {
+            *error = u"无法读取文件: "_s + fileName;
+        } else {
+            const QByteArray bytes = f.readAll();
+            if (bytes.size() != f.size())
+                *error = u"无法读取文件: "_s + fileName;
+            else
+                ok = ReadXlsWorkbook(bytes, book, error);
+        }
+    } else {
         *error = u"不是有效的 Excel 文件"_s;
+    }
     if (!ok)
         *book = TWorkbookData();
     return ok;

@@ -1,9 +1,10 @@
 #pragma once
 
-// Reads the cells of a workbook for the import: .xls through freexl, .xlsx through our own
-// reader of the zip package. Each cell reports its kind, its value, its number format and its
-// text as the formula bar shows it (numbers in full, dates as yyyy-mm-dd, Booleans TRUE/FALSE).
-// A damaged or foreign file gives an error text, never a crash; the parts of an .xlsx are
+// Reads the cells of a workbook for the import: .xls through our own reader of the compound file
+// and its records (uXlsReader), .xlsx through our own reader of the zip package. Each cell
+// reports its kind, its value, its number format and its text as the formula bar shows it
+// (numbers in full, dates as yyyy-mm-dd, Booleans TRUE/FALSE). A damaged or foreign file gives
+// an error text, never a crash nor a read outside the file's bytes; the parts of an .xlsx are
 // checked for size and compression ratio before they are inflated.
 
 #include <QList>
@@ -45,10 +46,24 @@ struct TSheetData {
 
 struct TWorkbookData {
     QList<TSheetData> sheets;
-    // The sheet the workbook opens on: .xlsx records it; freexl does not report it for .xls,
-    // which therefore opens on its first sheet.
+    // The sheet the workbook opens on, as the file records it; the first when it records none.
     int activeSheet = 0;
 };
+
+// Cells as both readers make them. A number's text is the number in full; a serial day number
+// of the 1900 date system (days before 1 March 1900 count the phantom 29 February) gives a Date
+// cell, or a DateTime cell when it has a time of day, read as written in no time zone.
+TSheetCell NumberCell(double value);
+TSheetCell SerialDateCell(double serial);
+TSheetCell TextCell(const QString& text);
+TSheetCell BooleanCell(bool value);
+TSheetCell ErrorCell(const QString& text);
+// Which of the letters d, m, y, h and s a number format code shows (outside quoted text, escapes
+// and bracketed parts such as colours and conditions), in lower case and in that order; empty
+// for a format that shows no date or time.
+QString DateFormatLetters(const QString& code);
+// The largest file ReadWorkbook reads, and the largest part of an .xlsx it inflates.
+inline constexpr qint64 MaxWorkbookPartSize = 512ll * 1024 * 1024;
 
 // Reads every sheet of an .xls or .xlsx file (told apart by content, not by name). False with
 // *error set when the file cannot be read.

@@ -197,6 +197,35 @@ bool TGridPrinter::PageSetup(QPageSize* size, QPageLayout::Orientation* orientat
     return true;
 }
 
+namespace {
+// The size a table prints at on a page of that width: the view's font, or a smaller one down to
+// kMinZoom when the columns do not fit; narrower still, the columns go on span pages.
+struct TTableSize {
+    int pixels;
+    double zoom;
+    bool spanning;
+};
+
+TTableSize tableSize(const TGridPrintSnapshot& snap, qreal pageWidth)
+{
+    const qreal natural = snap.naturalWidth();
+    TTableSize size{snap.basePixels, 1, false};
+    if (!snap.columns.isEmpty() && natural > pageWidth) {
+        const double fit = pageWidth / natural;
+        const int least = int(std::ceil(snap.basePixels * kMinZoom - 1e-9));
+        size.pixels = int(std::floor(snap.basePixels * fit + 1e-9));
+        if (size.pixels >= least) {
+            size.zoom = fit;
+        } else {
+            size.pixels = least;
+            size.zoom = double(least) / snap.basePixels;
+            size.spanning = true;
+        }
+    }
+    return size;
+}
+} // namespace
+
 TGridPrintLayout TGridPrinter::Layout(QSizeF page) const
 {
     const std::shared_ptr<const TGridPrintSnapshot> snap = snapshot();
@@ -206,22 +235,10 @@ TGridPrintLayout TGridPrinter::Layout(QSizeF page) const
     const qreal pageHeight = page.height();
 
     // The size the table prints at: the view's, smaller when the columns do not fit.
-    const qreal natural = snap->naturalWidth();
-    int pixels = snap->basePixels;
-    double zoom = 1;
-    bool spanning = false;
-    if (n > 0 && natural > pageWidth) {
-        const double fit = pageWidth / natural;
-        const int least = int(std::ceil(snap->basePixels * kMinZoom - 1e-9));
-        pixels = int(std::floor(snap->basePixels * fit + 1e-9));
-        if (pixels >= least) {
-            zoom = fit;
-        } else {
-            pixels = least;
-            zoom = double(pixels) / snap->basePixels;
-            spanning = true;
-        }
-    }
+    const TTableSize size = tableSize(*snap, pageWidth);
+    const int pixels = size.pixels;
+    const double zoom = size.zoom;
+    const bool spanning = size.spanning;
     const TRptFont font = sized(snap->font, pixels);
     const QFont bodyFont = ReportQFont(font);
     const qreal lineHeight = pixelsOfMm(LineHeightMm(font));
@@ -429,10 +446,72 @@ void TGridPrinter::Preview(QWidget* parent) const
     PrintSeam().preview(*this, parent);
 }
 
+namespace {
+// The characters a column of the text copy needs for its widest text.
+int textChars(const TGridPrintSnapshot& s, int column)
+{
+    const TGridPrintSnapshot::TColumn& c = s.columns[column];
+    int chars = std::max({1, TextColumns(c.title), TextColumns(c.footer.text)});
+    for (const auto& row : s.rows)
+        chars = std::max(chars, TextColumns(row[column].text));
+    return chars;
+}
+
+// The text copy of a grid printout: the print grid's framed text table over what the printout
+// prints, read once (its columns, their titles, every cell's text and the footer row), each
+// column as wide as its widest text so that every value is whole.
+class TGridTextCopy : public TVXPrintGrid {
+public:
+    TGridTextCopy(const TVXPrintGrid& settings, std::shared_ptr<const TGridPrintSnapshot> snap)
+        : TVXPrintGrid(settings), m_snap(std::move(snap))
+    {
+    }
+
+protected:
+    bool readTextSource(TTable& table) const override
+    {
+        const TGridPrintSnapshot& s = *m_snap;
+        for (int i = 0; i < s.columns.size(); ++i) {
+            const TGridPrintSnapshot::TColumn& c = s.columns[i];
+            TTable::Col col;
+            col.field = QString::number(i);
+            col.title = c.title;
+            col.titleAlignment = c.titleAlignment;
+            if (!s.rows.isEmpty())
+                col.alignment = s.rows.first()[i].alignment;
+            col.chars = textChars(s, i);
+            col.fieldIndex = i;
+            table.fields << col.field;
+            table.cols << col;
+        }
+        for (const auto& row : s.rows) {
+            QStringList texts;
+            texts.reserve(row.size());
+            for (const auto& cell : row)
+                texts << cell.text;
+            table.rows << texts;
+        }
+        return !table.cols.isEmpty();
+    }
+
+private:
+    std::shared_ptr<const TGridPrintSnapshot> m_snap;
+};
+} // namespace
+
 bool TGridPrinter::ExportToText(const QString& fileName, QString* cause) const
 {
-    // The header lines enter as quoted texts, so nothing typed is read as an expression.
-    TVXPrintGrid copy(*this);
+    // What the printout prints, kept while the copy is made (as it is while a preview shows it).
+    const bool kept = bool(m_kept);
+    const std::shared_ptr<const TGridPrintSnapshot> snap = snapshot();
+    m_kept = snap;
+    const auto release = qScopeGuard([this, kept] {
+        if (!kept)
+            m_kept.reset();
+    });
+    TGridTextCopy copy(*this, snap);
+    // The header lines enter as quoted texts, so nothing typed is read as an expression; so do
+    // the footer row's texts, as the sums under their columns.
     copy.GridHeadExpr.clear();
     const int rows = int(std::max(CenterLines.size(), LeftLines.size()));
     for (int i = 0; i < rows; ++i) {
@@ -446,6 +525,20 @@ bool TGridPrinter::ExportToText(const QString& fileName, QString* cause) const
         if (!centre.isEmpty())
             line += u"||"_s + QuotedReportText(centre);
         copy.GridHeadExpr << line;
+    }
+    copy.SumTotalColumn.clear();
+    if (snap->footer)
+        for (int i = 0; i < snap->columns.size(); ++i)
+            if (const QString t = snap->columns[i].footer.text; !t.isEmpty())
+                copy.SumTotalColumn << QString::number(i) + u',' + QuotedReportText(t);
+    // The columns stand side by side as on the printout's pages; only when the printout has to
+    // continue them on span pages do they continue on tables of a page's width.
+    const qreal pageWidth = std::max<qreal>(1, std::floor(PrintableSize(*this, int(kScreenDpi)).width()));
+    if (!tableSize(*snap, pageWidth).spanning) {
+        int chars = 1;
+        for (int i = 0; i < snap->columns.size(); ++i)
+            chars += textChars(*snap, i) + 2;
+        copy.ExportTxtColsPerRow = std::max(chars, 10);
     }
     return copy.TVXPrintGrid::ExportToText(fileName, cause);
 }

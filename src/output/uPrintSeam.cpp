@@ -444,6 +444,8 @@ bool savePdf(const QString& fileName, QString* cause, const std::function<int(QP
         return paint(writer) > 0;
     };
     how.check = &PdfFileComplete;
+    // A printout holds the library's rows (readers, loans): its owner's only, from the first byte.
+    how.access = TFileAccess::OwnerOnly;
     TSaveError error;
     if (SaveFileThrough(fileName, how, &error))
         return true;

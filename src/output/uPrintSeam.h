@@ -86,8 +86,8 @@ QList<int> PageSequence(int pageCount, int from, int to, int copies, bool collat
 
 // Gives a printer or PDF writer the document's paper, orientation and margins.
 void SetupPrintDevice(const TPrintDocument& doc, QPagedPaintDevice& device);
-// Writes recorded pages of the document as a PDF file, whole or not at all (an old file stays
-// until the new one is complete); false, with the cause in *cause when given, when the file
+// Writes recorded pages of the document as a PDF file, readable by its owner only from the
+// first byte, whole or not at all (an old file stays until the new one is complete); false, with the cause in *cause when given, when the file
 // cannot be written.
 bool WritePdfPages(const TPrintDocument& doc, const TPrintedPages& pages, const QString& fileName,
                    QString* cause = nullptr);

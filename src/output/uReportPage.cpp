@@ -246,7 +246,7 @@ bool LoadQrp(const QByteArray& bytes, QList<TReportPage>* pages, QString* error)
 bool SaveQrpFile(const QList<TReportPage>& pages, const QString& fileName, QString* error)
 {
     TSaveError failure;
-    if (!SaveFileData(fileName, SaveQrp(pages), &failure)) {
+    if (!SaveFileData(fileName, SaveQrp(pages), &failure, TFileAccess::OwnerOnly)) {
         if (error)
             *error = QStringLiteral("无法写入报表文件 %1: %2").arg(QFileInfo(fileName).fileName(), failure.cause);
         return false;

@@ -63,6 +63,7 @@ void PaintReportPage(QPainter& painter, const TReportPage& page, double scale);
 QByteArray SaveQrp(const QList<TReportPage>& pages);
 // False, with the reason in *error, when the bytes are no .QRP file or are damaged.
 bool LoadQrp(const QByteArray& bytes, QList<TReportPage>* pages, QString* error);
-// Written whole or not at all; false with the file's name and the cause in *error.
+// Written whole or not at all, readable by its owner only; false with the file's name and the
+// cause in *error.
 bool SaveQrpFile(const QList<TReportPage>& pages, const QString& fileName, QString* error);
 bool LoadQrpFile(const QString& fileName, QList<TReportPage>* pages, QString* error);

@@ -606,31 +606,6 @@ QString FittedCellText(const QString& text, const QFontMetricsF& metrics, qreal 
 
 // ---- The print grid ----------------------------------------------------------------------
 
-struct TVXPrintGrid::TTable {
-    struct Col {
-        QString field;
-        QString title;
-        int width = 0;   // pixels
-        int chars = 0;   // characters of a text line
-        Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
-        Qt::Alignment titleAlignment = Qt::AlignCenter;
-        int fieldIndex = -1;
-    };
-    QList<Col> cols;
-    QStringList fields;
-    QList<QStringList> rows;   // every field's display text, per row
-    QStringList masterFields;  // with a master: its fields and the current record's texts
-    QStringList masterRow;
-
-    int fieldIndex(const QString& name) const
-    {
-        for (int i = 0; i < fields.size(); ++i)
-            if (fields[i].compare(name.trimmed(), Qt::CaseInsensitive) == 0)
-                return i;
-        return -1;
-    }
-};
-
 TVXPrintGrid::TVXPrintGrid()
     : GroupFont(songTi(9))
     , SumFont(songTi(9))
@@ -1299,12 +1274,17 @@ void TVXPrintGrid::Print(bool preview, QWidget* parent)
         parent->activateWindow();
 }
 
+bool TVXPrintGrid::readTextSource(TTable& table) const
+{
+    return readSource(table);
+}
+
 bool TVXPrintGrid::ExportToText(const QString& fileName, QString* cause) const
 {
     if (fileName.trimmed().isEmpty())
         return false;
     TTable table;
-    if (!readSource(table))
+    if (!readTextSource(table))
         return false;
     // Character columns: the set count, or the page width in "X"s.
     const int W = TPGPage::MmToPixels(Page.Width()) - TPGPage::MmToPixels(Page.LeftMargin) - TPGPage::MmToPixels(Page.RightMargin);
@@ -1423,7 +1403,7 @@ bool TVXPrintGrid::ExportToText(const QString& fileName, QString* cause) const
         bytes += "\r\n";
     }
     TSaveError error;
-    if (!SaveFileData(fileName, bytes, &error)) {
+    if (!SaveFileData(fileName, bytes, &error, TFileAccess::OwnerOnly)) {
         if (cause)
             *cause = error.cause;
         return false;
@@ -1595,7 +1575,7 @@ bool TVXPrintGrid::ExportToRtf(const QString& fileName) const
     }
     out += "}\r\n";
     TSaveError error;
-    if (!SaveFileData(fileName, out, &error)) {
+    if (!SaveFileData(fileName, out, &error, TFileAccess::OwnerOnly)) {
         MsgBox(u"生成文件:"_s + fileName + u"出错！\n"_s + error.cause, u"错误"_s, TMsgIcon::Error, mbOk, mbOk);
         return false;
     }

@@ -242,7 +242,8 @@ public:
     // Preview (true) or print through the print seam, with the messages of a failed build.
     void Print(bool preview, QWidget* parent = nullptr);
     // The text copy: a GB18030 file with framed cells, written whole or not at all; false when
-    // nothing was written, with the cause in *cause when the file could not be.
+    // nothing was written, with the cause in *cause when the file could not be. Like the Word
+    // copy it holds the library's rows and is readable by its owner only.
     bool ExportToText(const QString& fileName, QString* cause = nullptr) const override;
     bool HasTextExport() const override { return true; }
     // The Word copy (RTF): per span of columns a table, broken into pages of the rows a page
@@ -259,8 +260,37 @@ public:
     // The window that says "正在预处理报表..." while the pages are counted; tests watch it.
     static std::function<void(QWidget*)>& PreRunShown();
 
+protected:
+    // The source read once: the printed columns and every field's display text per row.
+    struct TTable {
+        struct Col {
+            QString field;
+            QString title;
+            int width = 0;   // pixels
+            int chars = 0;   // characters of a text line
+            Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+            Qt::Alignment titleAlignment = Qt::AlignCenter;
+            int fieldIndex = -1;
+        };
+        QList<Col> cols;
+        QStringList fields;
+        QList<QStringList> rows;   // every field's display text, per row
+        QStringList masterFields;  // with a master: its fields and the current record's texts
+        QStringList masterRow;
+
+        int fieldIndex(const QString& name) const
+        {
+            for (int i = 0; i < fields.size(); ++i)
+                if (fields[i].compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+                    return i;
+            return -1;
+        }
+    };
+    // What the text copy writes: the source as the printout reads it; a printer whose printout
+    // differs gives its own.
+    virtual bool readTextSource(TTable& table) const;
+
 private:
-    struct TTable;
     static TGridExprScope rowsScope(const TTable* table, int first, int last);
     bool readSource(TTable& table) const;
     void layout(const QList<TTable>& sections);

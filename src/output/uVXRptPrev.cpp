@@ -4,6 +4,7 @@
 #include "uVXRrtPrDlg.h"
 
 #include "uMsgSeam.h"
+#include "uPageHtml.h"
 #include "uReport.h"
 
 #include <QActionGroup>
@@ -410,46 +411,54 @@ void TfrmNetScapePreview::SaveClick()
     if (m_generating || PageCount() == 0)
         return;
     const auto* report = dynamic_cast<const TPreparedReport*>(m_doc);
-    enum TFormat { Qrp, Pdf, Text };
+    enum TFormat { Qrp, Pdf, Text, Html };
     struct TChoice {
         QString filter;
-        QString suffix;
+        QStringList suffixes;   // the first is the one a name without any gets
         TFormat format;
+        QString kind;
+        bool offered;
     };
-    QList<TChoice> choices;
-    if (report)
-        choices.append({QStringLiteral("报表文件 (*.QRP)"), QStringLiteral("QRP"), Qrp});
-    choices.append({QStringLiteral("PDF 文件 (*.pdf)"), QStringLiteral("pdf"), Pdf});
-    if (m_doc->HasTextExport())
-        choices.append({QStringLiteral("文本文件 (*.txt)"), QStringLiteral("txt"), Text});
+    const QList<TChoice> formats = {
+        {QStringLiteral("报表文件 (*.QRP)"), {QStringLiteral("QRP")}, Qrp, QStringLiteral("报表文件"), report != nullptr},
+        {QStringLiteral("PDF 文件 (*.pdf)"), {QStringLiteral("pdf")}, Pdf, QStringLiteral("PDF 文件"), true},
+        {QStringLiteral("文本文件 (*.txt)"), {QStringLiteral("txt")}, Text, QStringLiteral("文本文件"), m_doc->HasTextExport()},
+        {QStringLiteral("网页文件 (*.htm)"), {QStringLiteral("htm"), QStringLiteral("html")}, Html, QStringLiteral("网页文件"), true},
+    };
     QStringList filters;
-    for (const TChoice& c : choices)
-        filters << c.filter;
+    for (const TChoice& c : formats)
+        if (c.offered)
+            filters << c.filter;
     QString chosenFilter;
     TFileRequest request(TFileKind::Report);
     request.caption = QStringLiteral("保存报表");
     request.filter = filters.join(QStringLiteral(";;"));
-    request.defaultSuffix = choices.first().suffix;
+    request.defaultSuffix = report ? QStringLiteral("QRP") : QStringLiteral("pdf");
     request.selectedFilter = &chosenFilter;
     QString file = MsgSeam().saveFileName(request);
     if (file.isEmpty())
         return;
-    // The filter chosen decides the format, and the file gets its extension; a dialog that
-    // does not tell its filter leaves the choice to the name's extension.
+    // A name that ends in the extension of a format is saved in that format, whatever the
+    // filter; only a name without one takes the filter's format and its extension (a dialog
+    // that does not tell its filter gives PDF).
+    const QString suffix = QFileInfo(file).suffix();
     const TChoice* choice = nullptr;
-    for (const TChoice& c : choices)
-        if (c.filter == chosenFilter)
+    for (const TChoice& c : formats)
+        if (!suffix.isEmpty() && c.suffixes.contains(suffix, Qt::CaseInsensitive))
             choice = &c;
-    if (!choice) {
-        const QString suffix = QFileInfo(file).suffix();
-        for (const TChoice& c : choices)
-            if (c.suffix.compare(suffix, Qt::CaseInsensitive) == 0)
-                choice = &c;
+    if (choice && !choice->offered) {
+        MsgBox(QStringLiteral("此报表不能保存为%1，请选择其他文件类型。").arg(choice->kind), QStringLiteral("提示"),
+               TMsgIcon::Warning, mbOk, mbOk);
+        return;
     }
-    if (!choice)
-        choice = &choices[report ? 1 : 0];
-    if (!file.endsWith(u'.' + choice->suffix, Qt::CaseInsensitive))
-        file += u'.' + choice->suffix;
+    if (!choice) {
+        for (const TChoice& c : formats)
+            if (c.offered && c.filter == chosenFilter)
+                choice = &c;
+        if (!choice)
+            choice = &formats[Pdf];
+        file += u'.' + choice->suffixes.first();
+    }
     bool ok = false;
     QString why;   // the cause, told under the message when known
     switch (choice->format) {
@@ -460,6 +469,7 @@ void TfrmNetScapePreview::SaveClick()
         ok = SaveQrpFile(report->Pages(), file, &why);
         break;
     case Pdf: ok = WritePdfPages(*m_doc, m_pages, file, &why); break;
+    case Html: ok = WriteHtmlPages(*m_doc, m_pages, file, &why); break;
     }
     if (!ok)
         MsgBox(QStringLiteral("生成文件:") + file + QStringLiteral("出错！") + (why.isEmpty() ? QString() : u'\n' + why),

@@ -3,7 +3,7 @@
 // The preview window of a printout: its pages, made one at a time (the first shows while the
 // rest are still being made, "停止" ends the making), zoom, paging by keys and buttons,
 // printing through the program's print dialog, saving as a report file (.QRP, for a report),
-// PDF or text, and opening a saved report file in its place.
+// PDF, text or a web page, and opening a saved report file in its place.
 
 #include "uPrintSeam.h"
 
@@ -65,8 +65,11 @@ public:
 
     // "打印": the print dialog, then the chosen pages.
     void PrintClick();
-    // "保存": a report file, PDF or text, as the filter chosen in the save dialog says; the
-    // file gets the format's extension when the name typed does not end with it.
+    // "保存": a report file (a report's), PDF, text (a document with a text copy) or a web
+    // page. A name typed with the extension of one of them (.QRP, .pdf, .txt, .htm or .html, in
+    // any letter case) is saved in that format whatever the filter chosen in the save dialog
+    // (a format the document has not is refused in a message); a name without one is saved in
+    // the filter's format with its extension added.
     void SaveClick();
     // "打开": a saved report file shown instead, its name in the caption; a missing or
     // damaged file is told in a message.

@@ -177,6 +177,9 @@ void TFrmTranOut::BtnOKClick()
         if (!Grid)
             throw TVXDBToTextError(u"网格参数不存在"_s);
         dbf.SaveToFile(name);
+        if (dbf.CutCells() > 0)
+            MsgBox(u"有 %1 个单元格的内容超出 dBase 字段的容量，未能完整写入。"_s.arg(dbf.CutCells()), QString(),
+                   TMsgIcon::Warning, mbOk, mbOk, mbOk);
         break;
     default: break;
     }

@@ -210,7 +210,7 @@ QList<TSqlCondition> ItemSearchConditions(TDbConnection& conn, int findMode, con
     // The copies of the number by their codes: the engine reads them through the ISBN's index
     // and visits them in code order, never walking every code for the few that match.
     return {byCode, TSqlCondition(QStringLiteral("%1 IN (SELECT Code FROM %2 WHERE %4) AND NOT (%3)")
-                                      .arg(codeExpr, itemTable, byCode.sql(), IsbnMatchSql(QStringLiteral("BookIsbn"))),
+                                      .arg(codeExpr, itemTable, byCode.sql(), IsbnMatchSql(d, QStringLiteral("BookIsbn"))),
                                   IsbnMatchValues(text) + byCode.values())};
 }
 

@@ -1,6 +1,7 @@
 // The import wizard for real, offscreen and on both engines: its pages driven by the mouse over
-// the reader list, the mapping template saved, deleted and read again, damaged sources and
-// templates named while the wizard stays where it was, and each list's Excel导入 reaching it.
+// the reader list, the mapping template saved, deleted and read again, damaged sources (a damaged
+// .xls among them) and templates named while the wizard stays where it was, and each list's
+// Excel导入 reaching it.
 
 #include "../import/ImportFixture.h"
 #include "AppDbTest.h"
@@ -382,6 +383,41 @@ TEST_P(ImportWizardTest, ADamagedSourceIsNamedAndTheWizardStays)
     ASSERT_EQ(seam.shown.size(), 1);
     EXPECT_TRUE(seam.lastText().contains(u"lying.dbf"_s)) << seam.lastText().toStdString();
     EXPECT_TRUE(seam.lastText().contains(u"文件头记载 3158832 条记录，文件只容得下 2 条"_s)) << seam.lastText().toStdString();
+}
+
+// A damaged .xls (the sample: a compound file whose directory sector holds other data) is
+// refused with the reading's message naming the file and the damage, before anything of it is
+// used: the wizard stays on its first page, the rows read from the file before are let go, and
+// the library holds what it held.
+TEST_P(ImportWizardTest, ADamagedXlsIsRefusedAndNothingImported)
+{
+    const QString damaged = dir.filePath(u"damaged.xls"_s);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZERDO_SOURCE_DIR "/tests/fuzz/corpus/xls/damaged.xls"), damaged));
+    const auto readers = [&] {
+        QStringList out;
+        auto q = db().exec(u"SELECT Code, Name FROM Readerinfo ORDER BY Code"_s);
+        while (q.next())
+            out << q.value(0).toString() + u'|' + q.value(1).toString();
+        return out;
+    };
+    const QStringList before = readers();
+    openWizard();
+    goToPreview();
+    ASSERT_EQ(wizard->tblImportData.RecordCount(), 3);
+    click(wizard->BtnPrior);
+    wizard->EdtFile->setText(QDir::toNativeSeparators(damaged));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        seam.clear();
+        click(wizard->BtnNext);
+        EXPECT_EQ(wizard->PageName(), u"ImportType"_s);
+        EXPECT_EQ(seam.texts(), QStringList{u"没有发现Excel,或是设置有误!\n%1: 文件已损坏: 复合文档的目录"_s.arg(
+                                    QDir::toNativeSeparators(damaged))});
+        EXPECT_FALSE(wizard->tblImportData.Active());
+        EXPECT_EQ(wizard->tblImportData.FieldDefs().Count(), 0);
+    }
+    click(wizard->BtnCancel);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(readers(), before);
 }
 
 TEST_P(ImportWizardTest, AReaderTableImportsFromDBase)

@@ -1,8 +1,10 @@
 // The cataloguing rules on both engines: numbering within a class (over the column each kind
 // numbers by), the publisher from an ISBN prefix, the copy sources, the order count, a changed
-// code carried into loans and write-offs, the ISBN search in every written form, the condition
-// dialog's terms and the limits of the search boxes' texts.
+// code carried into loans and write-offs, the ISBN search in every written form (the shared
+// table of written numbers through the copy sources, the list's search, the orders' search and
+// the arrival count), the condition dialog's terms and the limits of the search boxes' texts.
 
+#include "IsbnForms.h"
 #include "TestDb.h"
 #include "uCatalogueRules.h"
 #include "uOrderRules.h"
@@ -216,7 +218,7 @@ TEST_P(CatalogueRulesTest, FindsAnIsbnInEveryWrittenFormFromEveryTypedForm)
     book(u"N1"_s, u"书"_s, {{u"BookIsbn"_s, i979}});
     book(u"N2"_s, u"书"_s, {{u"BookIsbn"_s, FormatIsbn13(i979)}});
     book(u"N3"_s, u"书"_s, {{u"BookIsbn"_s, Isbn13To10(i979)}});
-    book(u"Q1"_s, u"书"_s, {{u"BookIsbn"_s, u"ab'c%"_s}});
+    book(u"Q1"_s, u"书"_s, {{u"BookIsbn"_s, u"ab'c%1"_s}});
 
     const QStringList four{u"F1"_s, u"F2"_s, u"F3"_s, u"F4"_s};
     for (const QString& typed : stored)
@@ -224,9 +226,96 @@ TEST_P(CatalogueRulesTest, FindsAnIsbnInEveryWrittenFormFromEveryTypedForm)
     for (const QString& typed : {i979, FormatIsbn13(i979)})
         EXPECT_EQ(found(TCatalogueRules::QuickSearch(db(), books, {}, typed, {})), (QStringList{u"N1"_s, u"N2"_s}))
             << typed.toStdString();
-    // Not digits: the text as typed, no converted forms, quotes and % literal.
-    EXPECT_EQ(found(TCatalogueRules::QuickSearch(db(), books, {}, u"ab'c%"_s, {})), QStringList{u"Q1"_s});
-    EXPECT_TRUE(found(TCatalogueRules::QuickSearch(db(), books, {}, u"ab'c"_s, {})).isEmpty());
+    // Not an ISBN: the text as typed, no converted forms, quotes and % literal.
+    EXPECT_EQ(found(TCatalogueRules::QuickSearch(db(), books, {}, u"ab'c%1"_s, {})), QStringList{u"Q1"_s});
+    EXPECT_TRUE(found(TCatalogueRules::QuickSearch(db(), books, {}, u"ab'c1"_s, {})).isEmpty());
+}
+
+TEST_P(CatalogueRulesTest, EveryWrittenFormFindsAndCountsItsNumberAndTextWithoutADigitNothing)
+{
+    // Rows stored in every written form of each number, beside rows of other numbers and of
+    // the texts catalogues hold for "no number" ("无"), in the catalogue, the pre-catalogue and
+    // the orders. Each typed form of a number copies, lists and counts the rows of its number and
+    // no other; a text holding no digit copies, lists and counts none.
+    struct Kind {
+        const char* name;
+        const TCatalogueDesc& desc;
+        const TOrderDesc& orders;
+        const TNumberForms& forms;
+    };
+    const Kind kinds[] = {{"books", TCatalogueDesc::Books(), TOrderDesc::Books(), IsbnForms()},
+                          {"periodicals", TCatalogueDesc::Magz(), TOrderDesc::Magz(), IssnForms()}};
+    const QString arrived = u"新到之书"_s;   // the title of every arriving copy: it names no order
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const TCatalogueDesc& desc = kind.desc;
+        const bool pre = !desc.preTable.isEmpty();
+        // The rows of a number are named after it: the copy sources carry the title, not the code.
+        auto store = [&](const QString& code, const QString& isbn) {
+            db().exec(u"INSERT INTO %1 (Code, Name, BookIsbn) VALUES (?, ?, ?)"_s.arg(desc.itemTable), {code, code, isbn});
+            if (pre)
+                db().exec(u"INSERT INTO %1 (Name, BookIsbn) VALUES (?, ?)"_s.arg(desc.preTable), {code, isbn});
+            db().exec(u"INSERT INTO %1 (Code, Name, BookIsbn, BeBuy) VALUES (?, ?, ?, 0)"_s.arg(kind.orders.table),
+                      {code, u"订"_s + code, isbn});
+        };
+        QList<QStringList> rowsOf;
+        for (qsizetype k = 0; k < kind.forms.numbers.size(); ++k) {
+            QStringList codes;
+            for (const QString& stored : kind.forms.numbers[k].stored) {
+                codes << u"N%1-%2"_s.arg(k).arg(codes.size(), 2, 10, QChar(u'0'));
+                store(codes.last(), stored);
+            }
+            rowsOf << codes;
+        }
+        QStringList strangers;
+        for (qsizetype i = 0; i < kind.forms.strangers.size(); ++i) {
+            strangers << u"S%1"_s.arg(i, 2, 10, QChar(u'0'));
+            store(strangers.last(), kind.forms.strangers[i]);
+        }
+        const auto names = [](const QList<QVariantMap>& rows) {
+            QStringList out;
+            for (const QVariantMap& r : rows)
+                out << r.value(u"Name"_s).toString();
+            out.sort();
+            return out;
+        };
+        const auto codes = [this](const QString& table, const TSqlCondition& c) {
+            QStringList out;
+            for (auto q = db().exec(u"SELECT Code FROM %1"_s.arg(table) + c.whereClause() + u" ORDER BY Code"_s, c.values()); q.next();)
+                out << q.value(0).toString();
+            return out;
+        };
+        const auto raised = [this, &kind] {
+            QStringList out;
+            for (auto q = db().exec(u"SELECT Code FROM %1 WHERE BeBuy <> 0 ORDER BY Code"_s.arg(kind.orders.table)); q.next();)
+                out << q.value(0).toString();
+            return out;
+        };
+        QList<std::pair<QString, QStringList>> cases;
+        for (qsizetype k = 0; k < kind.forms.numbers.size(); ++k)
+            for (const QString& typed : kind.forms.numbers[k].typed)
+                cases.append({typed, rowsOf[k]});
+        for (const QString& typed : kind.forms.findNothing)
+            cases.append({typed, {}});
+        for (const auto& [typed, rows] : cases) {
+            SCOPED_TRACE(u"typed \"%1\""_s.arg(typed).toStdString());
+            EXPECT_EQ(names(TCatalogueRules::CopySources(db(), desc, false, typed)), rows);
+            if (pre) {
+                EXPECT_EQ(names(TCatalogueRules::CopySources(db(), desc, true, typed)), rows);
+            }
+            EXPECT_EQ(codes(desc.itemTable, TCatalogueRules::QuickSearch(db(), desc, {}, typed, {})), rows);
+            TOrderTerms terms;
+            terms.isbn = typed;
+            EXPECT_EQ(codes(kind.orders.table, TOrderRules::TermsCondition(db(), kind.orders, terms)), rows);
+            db().exec(u"UPDATE %1 SET BeBuy = 0"_s.arg(kind.orders.table));
+            EXPECT_EQ(TCatalogueRules::CountArrival(db(), desc, arrived, typed), rows.size());
+            EXPECT_EQ(raised(), rows);
+        }
+        // A copy stored "无" still counts against the orders of its title, and only those.
+        db().exec(u"UPDATE %1 SET BeBuy = 0"_s.arg(kind.orders.table));
+        EXPECT_EQ(TCatalogueRules::CountArrival(db(), desc, u"订N0-00"_s, u"无"_s), 1);
+        EXPECT_EQ(raised(), QStringList{u"N0-00"_s});
+    }
 }
 
 TEST_P(CatalogueRulesTest, QuickSearchTakesTheFirstFilledBox)

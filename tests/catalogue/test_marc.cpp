@@ -1,337 +1,31 @@
-// MARC records into the pre-catalogue: the reader on records built byte by byte (byte lengths of
-// Chinese values, repeated tags, lost terminators, prices, damaged directories and data, records
-// that disagree with their leader, both file layouts, damaged records cut off from the next),
-// the import on both engines (good records in, bad ones reported by line, one transaction) and
-// the import dialog.
+// The MARC import dialog: the chosen file into the pre-catalogue on both engines, the summary
+// box, a database failure in the error box with the dialog as it was, Esc. The reader and the import themselves are tested with the catalogue rules.
 
 #include "AppDbTest.h"
-#include "uMarcImport.h"
+#include "LookShots.h"
+#include "MarcRecords.h"
 #include "uMarcIn.h"
-#include "uMarcReader.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
+using marc::titled;
 
 namespace {
-
-QByteArray gbk(const QString& s)
-{
-    QStringEncoder e("GB18030");
-    return e.encode(s);
-}
-
-// A subfield: delimiter, code, value (GBK bytes).
-QByteArray sf(char code, const QString& value)
-{
-    return QByteArray(1, 0x1F) + code + gbk(value);
-}
-
-struct TField {
-    const char* tag;
-    QByteArray body;   // indicators and subfields
-};
-
-// One record as another library system writes it: leader, directory, 0x1E, fields each ended by
-// 0x1E (counted in its length), 0x1D.
-QByteArray record(const QList<TField>& fields)
-{
-    QByteArray directory;
-    QByteArray data;
-    for (const TField& f : fields) {
-        const QByteArray field = f.body + char(0x1E);
-        directory += QByteArray(f.tag) + QByteArray::number(field.size()).rightJustified(4, '0')
-                     + QByteArray::number(data.size()).rightJustified(5, '0');
-        data += field;
-    }
-    return QByteArray("00000nam0 2200000   450 ") + directory + char(0x1E) + data + char(0x1D);
-}
-
-// The same record with its length and base address in the leader, as ISO 2709 files state them.
-QByteArray iso(const QList<TField>& fields)
-{
-    QByteArray r = record(fields);
-    r.replace(0, 5, QByteArray::number(r.size()).rightJustified(5, '0'));
-    r.replace(12, 5, QByteArray::number(r.indexOf(char(0x1E)) + 1).rightJustified(5, '0'));
-    return r;
-}
-
-// Three records of a file without line breaks. The second ends with 210 $d "1982", 215 and 690:
-// its last 30 bytes run from the "82" on; the third is 107 bytes long, so its leader begins
-// "001".
-struct TThreeBooks {
-    QByteArray first, second, third;
-};
-
-TThreeBooks threeBooks(bool stated)
-{
-    const auto make = stated ? iso : record;
-    return {
-        make({{"200", "1 " + sf('a', u"甲书"_s) + sf('f', u"作者甲"_s)},
-              {"210", "  " + sf('c', u"出版社甲"_s) + sf('d', u"1999"_s)},
-              {"690", "  " + sf('a', u"I210"_s)}}),
-        make({{"200", "1 " + sf('a', u"乙书"_s) + sf('f', u"作者乙"_s)},
-              {"210", "  " + sf('c', u"人民文学出版社"_s) + sf('d', u"1982"_s)},
-              {"215", "  " + sf('a', u"328页"_s)},
-              {"690", "  " + sf('a', u"TP311.13"_s) + sf('v', u"4"_s)}}),
-        make({{"200", "1 " + sf('a', u"丙书"_s) + sf('f', u"作者丙"_s)},
-              {"210", "  " + sf('c', u"出版社"_s) + sf('d', u"2001"_s)},
-              {"690", "  " + sf('a', u"I247.5"_s)}}),
-    };
-}
-
-QByteArray fullRecord()
-{
-    return record({
-        {"001", "0123456"},
-        {"010", "  " + sf('a', u"978-7-5053-1234-5"_s) + sf('b', u"精装"_s) + sf('d', u"CNY25.80"_s)},
-        {"101", "0 " + sf('a', u"chi"_s)},
-        {"200", "1 " + sf('a', u"数据库系统概论"_s) + sf('e', u"第三版"_s) + sf('f', u"王珊"_s)
-                    + sf('f', u"另一人"_s) + sf('g', u"萨师煊"_s)},
-        {"210", "  " + sf('a', u"北京"_s) + sf('c', u"高等教育出版社"_s) + sf('d', u"2000"_s)},
-        {"215", "  " + sf('a', u"378页"_s) + sf('d', u"26cm"_s) + sf('e', u"光盘1张"_s)},
-        {"330", "  " + sf('a', u"本书系统地介绍了数据库系统的基本原理"_s)},
-        {"690", "  " + sf('a', u"TP311.13"_s) + sf('v', u"4"_s)},
-    });
-}
-
-QString value(const TMarcBook& book, const char* column)
-{
-    return book.values.value(TMarcReader::Columns().indexOf(QString::fromLatin1(column)));
-}
-
-// Reads the first record of `bytes`; the reason when it is refused.
-bool parseFirst(const QByteArray& bytes, TMarcBook* book, QString* reason)
-{
-    bool parsed = false;
-    bool seen = false;
-    TMarcReader::SplitRecords(bytes, [&](const TMarcChunk& chunk) {
-        if (!seen)
-            parsed = TMarcReader::ParseRecord(chunk, book, reason);
-        seen = true;
-    });
-    if (!seen)
-        *reason = u"no record"_s;
-    return parsed;
-}
-
-} // namespace
-
-TEST(MarcReader, MapsEverySubfieldCuttingByBytes)
-{
-    TMarcBook book;
-    QString reason;
-    ASSERT_TRUE(parseFirst(fullRecord() + "\r\n", &book, &reason)) << reason.toStdString();
-    const struct {
-        const char* column;
-        QString value;
-    } expected[] = {
-        {"BookIsbn", u"978-7-5053-1234-5"_s}, {"Grade", u"精装"_s},      {"language", u"chi"_s},
-        {"Name", u"数据库系统概论"_s},        {"YName", u"第三版"_s},    {"Writer", u"王珊"_s},
-        {"Translator", u"萨师煊"_s},          {"Publisher", u"高等教育出版社"_s},
-        {"PubDate", u"2000"_s},               {"BookPage", u"378页"_s},  {"Size", u"26cm"_s},
-        {"Attach", u"光盘1张"_s},             {"Remarks1", u"本书系统地介绍了数据库系统的基本原理"_s},
-        {"SortCode", u"TP311.13"_s},          {"PubNum", u"4"_s},
-    };
-    for (const auto& e : expected)
-        EXPECT_EQ(value(book, e.column), e.value) << e.column;
-    ASSERT_TRUE(book.price.has_value());
-    EXPECT_EQ(book.price->toString(4), u"25.8000"_s);
-}
-
-TEST(MarcReader, FieldRules)
-{
-    TMarcBook book;
-    QString reason;
-
-    // The last of two 690 fields wins; a 200 without $e leaves YName null.
-    ASSERT_TRUE(parseFirst(record({{"200", "1 " + sf('a', u"题名"_s)},
-                                   {"690", "  " + sf('a', u"A1"_s)},
-                                   {"690", "  " + sf('a', u"B2"_s)}}),
-                           &book, &reason));
-    EXPECT_EQ(value(book, "SortCode"), u"B2"_s);
-    EXPECT_TRUE(value(book, "YName").isNull());
-    EXPECT_FALSE(book.price.has_value());
-
-    // The line lost the last field's terminator with its end: the last subfield runs to the
-    // field's end.
-    QByteArray cut = record({{"200", "1 " + sf('a', u"题名"_s) + sf('f', u"作者甲"_s)}});
-    cut.chop(2);
-    ASSERT_TRUE(parseFirst(cut + "   ", &book, &reason)) << reason.toStdString();
-    EXPECT_EQ(value(book, "Writer"), u"作者甲"_s);
-
-    // A directory of 30 bytes holds two entries (2.5 rounds to even); 42 bytes hold four, the
-    // last incomplete.
-    QByteArray thirty = record({{"200", "1 " + sf('a', u"甲"_s)}, {"690", "  " + sf('a', u"B"_s)}});
-    thirty.insert(24 + 24, "123456");
-    ASSERT_TRUE(parseFirst(thirty, &book, &reason)) << reason.toStdString();
-    EXPECT_EQ(value(book, "Name"), u"甲"_s);
-    EXPECT_EQ(value(book, "SortCode"), u"B"_s);
-    QByteArray fortyTwo =
-        record({{"200", "1 " + sf('a', u"甲"_s)}, {"690", "  " + sf('a', u"B"_s)}, {"215", "  " + sf('a', u"1"_s)}});
-    fortyTwo.insert(24 + 36, "123456");
-    EXPECT_FALSE(parseFirst(fortyTwo, &book, &reason));
-    EXPECT_EQ(reason, u"目录不完整"_s);
-}
-
-TEST(MarcReader, Prices)
-{
-    const struct {
-        const char* text;
-        const char* price;   // nullptr: none
-    } cases[] = {
-        {"CNY25.80", "25.8000"}, {"25.8.1", "25.8100"}, {".", nullptr}, {"CNY", nullptr},
-        {"￥12", "12.0000"},     {".5元", "0.5000"},     {"1.23456", "1.2346"},
-    };
-    for (const auto& c : cases) {
-        std::optional<TMoney> price;
-        ASSERT_TRUE(TMarcReader::PriceOf(QString::fromUtf8(c.text), &price)) << c.text;
-        EXPECT_EQ(price ? price->toString(4) : QString(), c.price ? QString::fromLatin1(c.price) : QString()) << c.text;
-    }
-    std::optional<TMoney> price;
-    EXPECT_FALSE(TMarcReader::PriceOf(QString(30, u'9'), &price));
-}
-
-TEST(MarcReader, RefusesDamagedRecords)
-{
-    const QByteArray good = record({{"200", "1 " + sf('a', u"题名"_s)}, {"690", "  " + sf('a', u"TP3"_s)}});
-    QByteArray noDigits = good;
-    noDigits[24 + 3] = 'x';
-    QByteArray truncated = good.left(good.size() - 8);
-    QByteArray badGbk = record({{"200", "1 " + sf('a', u"题"_s) + QByteArray("\x80\x41")}});
-    QByteArray noTerminator = QByteArray("00000nam0 2200000   450 2000005000000");
-    // With its length in the leader: a byte of the data lost, the directory giving 200 a length
-    // of 8 instead of 19 (the title cut in the middle of a character, the author lost) and the
-    // last field one byte longer than it is.
-    const QByteArray stated =
-        iso({{"200", "1 " + sf('a', u"红楼梦"_s) + sf('f', u"曹雪芹"_s)}, {"690", "  " + sf('a', u"I242.4"_s)}});
-    QByteArray lostByte = stated;
-    lostByte.remove(stated.indexOf("I242.4") + 2, 1);
-    QByteArray shortField = stated;
-    shortField.replace(stated.indexOf("2000019"), 7, "2000008");
-    QByteArray longLast = stated;
-    longLast.replace(stated.indexOf("6900011"), 7, "6900012");
-    // Without one: bytes after the last field.
-    QByteArray unreferenced = good;
-    unreferenced.insert(good.size() - 1, "TP3");
-    const struct {
-        const char* name;
-        QByteArray bytes;
-        QString reason;
-    } cases[] = {
-        {"short leader", "00000nam0 22", u"记录头不足24个字节"_s},
-        {"no field terminator", noTerminator, u"没有字段结束符"_s},
-        {"length not a number", noDigits, u"目录的字段长度或起始位置不是数字"_s},
-        {"truncated", truncated, u"字段超出数据区,记录不完整"_s},
-        {"not GBK", badGbk, u"Name 不是有效的GBK编码"_s},
-        {"a byte lost", lostByte,
-         u"记录长度与记录头不符:应为 %1 个字节,实有 %2 个字节"_s.arg(stated.size()).arg(stated.size() - 1)},
-        {"field shorter than its entry", shortField, u"200 字段没有在目录给出的长度处结束"_s},
-        {"last field longer than its entry", longLast, u"690 字段没有在目录给出的长度处结束"_s},
-        {"data after the last field", unreferenced, u"数据区末尾有目录之外的内容"_s},
-    };
-    for (const auto& c : cases) {
-        TMarcBook book;
-        QString reason;
-        EXPECT_FALSE(parseFirst(c.bytes, &book, &reason)) << c.name;
-        EXPECT_EQ(reason, c.reason) << c.name;
-    }
-}
-
-TEST(MarcReader, SplitsLinesAndTerminatedRecords)
-{
-    const QByteArray r = record({{"200", "1 " + sf('a', u"题名"_s)}});
-    // One per line (CRLF, a blank line between) and three on one line, ended by 0x1D.
-    const QByteArray file = r + "\r\n\r\n" + r + "\n" + r + r + r + "\n  \n";
-    QList<std::pair<int, int>> places;
-    TMarcReader::SplitRecords(file, [&](const TMarcChunk& chunk) {
-        places << std::pair{chunk.line, chunk.indexInLine};
-        TMarcBook book;
-        QString reason;
-        EXPECT_TRUE(TMarcReader::ParseRecord(chunk, &book, &reason)) << reason.toStdString();
-    });
-    const QList<std::pair<int, int>> expected = {{1, 1}, {3, 1}, {4, 1}, {4, 2}, {4, 3}};
-    EXPECT_EQ(places, expected);
-}
-
-TEST(MarcReader, ADamagedRecordIsCutOffAndTheNextOneReadAtItsLeader)
-{
-    // Each record as "line.place title", or "line.place -" when it is refused.
-    const auto read = [](const QByteArray& file) {
-        QStringList out;
-        TMarcReader::SplitRecords(file, [&](const TMarcChunk& chunk) {
-            TMarcBook book;
-            QString reason;
-            const bool whole = TMarcReader::ParseRecord(chunk, &book, &reason);
-            EXPECT_EQ(whole, reason.isEmpty()) << reason.toStdString();
-            out << u"%1.%2 %3"_s.arg(chunk.line).arg(chunk.indexInLine).arg(whole ? value(book, "Name") : u"-"_s);
-        });
-        return out;
-    };
-    for (const bool stated : {true, false}) {
-        const auto [first, second, third] = threeBooks(stated);
-        const QByteArray cut = second.chopped(30);
-        const struct {
-            const char* name;
-            QByteArray file;
-            QStringList records;
-        } cases[] = {
-            {"second lost its last 30 bytes",
-             first + cut + third + first,
-             {u"1.1 甲书"_s, u"1.2 -"_s, u"1.3 丙书"_s, u"1.4 甲书"_s}},
-            {"second lost its terminator only",
-             first + second.chopped(1) + third,
-             {u"1.1 甲书"_s, u"1.2 乙书"_s, u"1.3 丙书"_s}},
-            {"last lost its terminator",
-             first + second + third.chopped(1) + "\r\n",
-             {u"1.1 甲书"_s, u"1.2 乙书"_s, u"1.3 丙书"_s}},
-            {"second lost its end, third its leader",
-             first + cut + third.sliced(10) + first,
-             {u"1.1 甲书"_s, u"1.2 -"_s, u"1.3 甲书"_s}},
-            {"one per line, second cut short",
-             first + "\r\n" + cut + "\r\n" + third + "\r\n",
-             {u"1.1 甲书"_s, u"2.1 -"_s, u"3.1 丙书"_s}},
-            {"one per line, a line break lost with the end",
-             first + "\n" + cut + third + "\n" + first + "\n",
-             {u"1.1 甲书"_s, u"2.1 -"_s, u"2.2 丙书"_s, u"3.1 甲书"_s}},
-        };
-        for (const auto& c : cases)
-            EXPECT_EQ(read(c.file), c.records) << c.name << (stated ? " (length stated)" : " (length 00000)");
-    }
-}
-
-namespace {
-class MarcImportTest : public AppDbTest {
+class MarcInDialogTest : public AppDbTest {
 protected:
-    QStringList rows(const char* column = "Name")
+    QStringList rows()
     {
         QStringList out;
-        auto q = db().exec(u"SELECT %1 FROM BookinfoPre ORDER BY Id"_s.arg(QString::fromLatin1(column)));
+        auto q = db().exec(u"SELECT Name FROM BookinfoPre ORDER BY Id"_s);
         while (q.next())
             out << q.value(0).toString();
         return out;
-    }
-    // Each row as "Name|Writer|PubDate|SortCode".
-    QStringList books()
-    {
-        QStringList out;
-        auto q = db().exec(u"SELECT Name, Writer, PubDate, SortCode FROM BookinfoPre ORDER BY Id"_s);
-        while (q.next())
-            out << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                               q.value(3).toString()}
-                       .join(u'|');
-        return out;
-    }
-    static QByteArray titled(const QString& title, const QString& price = {})
-    {
-        return record({{"010", "  " + sf('a', u"7-5053-1234-5"_s) + (price.isEmpty() ? QByteArray() : sf('d', price))},
-                       {"200", "1 " + sf('a', title)}});
     }
     QString write(const QByteArray& bytes)
     {
@@ -345,76 +39,7 @@ protected:
 };
 } // namespace
 
-TEST_P(MarcImportTest, GoodRecordsGoInBadOnesAreReportedByLine)
-{
-    const QByteArray bad = titled(u"坏记录"_s).left(40);
-    const QByteArray file = titled(u"第一本"_s, u"CNY25.80"_s) + "\r\n" + bad + "\r\n\r\n" + titled(u"第二本"_s, u"."_s)
-                            + "\r\n" + titled(QString(101, u'长')) + "\r\n" + titled(u"第三本"_s) + titled(u"第四本"_s);
-    const TMarcImportResult result = TMarcImport::ImportBytes(db(), file, QDate(2026, 12, 1));
-    EXPECT_EQ(result.imported, 4);
-    ASSERT_EQ(result.skipped.size(), 2);
-    EXPECT_EQ(result.skipped[0].line, 2);
-    EXPECT_EQ(result.skipped[1].line, 5);
-    EXPECT_EQ(result.skipped[1].reason, u"Name 超过100个字符"_s);
-    EXPECT_EQ(rows(), (QStringList{u"第一本"_s, u"第二本"_s, u"第三本"_s, u"第四本"_s}));
-    EXPECT_EQ(TMoney::fromVariant(db().scalar(u"SELECT BookPrice FROM BookinfoPre WHERE Name = ?"_s, {u"第一本"_s})),
-              TMoney::fromUnits(258000));
-    EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM BookinfoPre WHERE BookPrice IS NULL"_s).toInt(), 3);
-    EXPECT_EQ(TDbConnection::toDate(db().scalar(u"SELECT MIN(RegDate) FROM BookinfoPre"_s)), QDate(2026, 12, 1));
-    EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM BookinfoPre WHERE YName IS NULL AND Py IS NULL"_s).toInt(), 4);
-    const QString summary = TMarcImport::Summary(result);
-    EXPECT_TRUE(summary.startsWith(u"Marc数据导入完成,共导入 4 条记录。"_s)) << summary.toStdString();
-    EXPECT_TRUE(summary.contains(u"第 2 行: "_s)) << summary.toStdString();
-}
-
-TEST_P(MarcImportTest, DamagedRecordsAreReportedAndNoRowHoldsBytesOfTwo)
-{
-    const auto [first, second, third] = threeBooks(true);
-    ASSERT_TRUE(third.startsWith("00107"));
-    ASSERT_TRUE(second.right(30).startsWith("82\x1E"));
-    // The directory gives 200 a length of 8 instead of 19: "1 ", $a and "红楼".
-    QByteArray shortTitle =
-        iso({{"200", "1 " + sf('a', u"红楼梦"_s) + sf('f', u"曹雪芹"_s)}, {"690", "  " + sf('a', u"I242.4"_s)}});
-    shortTitle.replace(shortTitle.indexOf("2000019"), 7, "2000008");
-    const QString header = u"有 1 条记录有错,没有导入:\n第 1 行第 2 条记录: "_s;
-    const struct {
-        const char* name;
-        QByteArray file;
-        QStringList books;
-        QString summary;
-    } cases[] = {
-        {"second lost its last 30 bytes, its terminator among them",
-         first + second.chopped(30) + third,
-         {u"甲书|作者甲|1999|I210"_s, u"丙书|作者丙|2001|I247.5"_s},
-         u"Marc数据导入完成,共导入 2 条记录。\n\n"_s + header
-             + u"记录长度与记录头不符:应为 %1 个字节,实有 %2 个字节"_s.arg(second.size()).arg(second.size() - 30)},
-        {"200 given a length of 8 instead of 19",
-         first + shortTitle + third,
-         {u"甲书|作者甲|1999|I210"_s, u"丙书|作者丙|2001|I247.5"_s},
-         u"Marc数据导入完成,共导入 2 条记录。\n\n"_s + header + u"200 字段没有在目录给出的长度处结束"_s},
-        {"one per line, two whole records on the second",
-         first + "\r\n" + second + third + "\r\n",
-         {u"甲书|作者甲|1999|I210"_s, u"乙书|作者乙|1982|TP311.13"_s, u"丙书|作者丙|2001|I247.5"_s},
-         u"Marc数据导入完成,共导入 3 条记录。\n\n有 1 行含有多条记录,已逐条读取:\n第 2 行: 2 条记录"_s},
-    };
-    for (const auto& c : cases) {
-        db().exec(u"DELETE FROM BookinfoPre"_s);
-        const TMarcImportResult result = TMarcImport::ImportBytes(db(), c.file, QDate(2026, 12, 1));
-        EXPECT_EQ(books(), c.books) << c.name;
-        EXPECT_EQ(TMarcImport::Summary(result), c.summary) << c.name;
-    }
-}
-
-TEST_P(MarcImportTest, AnEngineErrorWritesNothing)
-{
-    db().exec(u"INSERT INTO BookinfoPre (Name) VALUES ('原有')"_s);
-    db().execDirect(u"CREATE UNIQUE INDEX ux_marc_test ON BookinfoPre (Name)"_s);
-    const QByteArray file = titled(u"甲"_s) + "\n" + titled(u"乙"_s) + "\n" + titled(u"甲"_s) + "\n";
-    EXPECT_THROW(TMarcImport::ImportBytes(db(), file, QDate(2026, 12, 1)), EDbError);
-    EXPECT_EQ(rows(), QStringList{u"原有"_s});
-}
-
-TEST_P(MarcImportTest, DialogImportsTheChosenFileAndCloses)
+TEST_P(MarcInDialogTest, DialogImportsTheChosenFileAndCloses)
 {
     const QString path = write(titled(u"第一本"_s) + "\n" + titled(u"第二本"_s) + "\n");
     SetComputerDate(QDate(2026, 12, 2));
@@ -443,4 +68,26 @@ TEST_P(MarcImportTest, DialogImportsTheChosenFileAndCloses)
     EXPECT_FALSE(other.isVisible());
 }
 
-ZERDO_INSTANTIATE_ENGINES(MarcImportTest);
+TEST_P(MarcInDialogTest, ADatabaseFailureIsSaidAndLeavesTheDialogAsItWas)
+{
+    db().exec(u"INSERT INTO BookinfoPre (Name) VALUES (?)"_s, {u"原有"_s});
+    db().execDirect(u"CREATE UNIQUE INDEX ux_marc_test ON BookinfoPre (Name)"_s);
+    const QString path = write(titled(u"第一本"_s) + "\n" + titled(u"原有"_s) + "\n" + titled(u"第三本"_s) + "\n");
+    TFrmMarcIn dlg;
+    dlg.show();
+    dlg.EditFile->setText(path);
+    dlg.BtConfirm->click();
+    ASSERT_FALSE(seam.shown.isEmpty());
+    EXPECT_EQ(seam.shown.last().icon, TMsgIcon::Error);
+    EXPECT_TRUE(seam.lastText().startsWith(u"Marc数据导入失败,已全部撤销,没有导入任何记录。\n第 2 行: "_s))
+        << seam.lastText().toStdString();
+    EXPECT_TRUE(dlg.isVisible());
+    SaveLook(dlg, u"marcin_failed.png"_s);
+    EXPECT_FALSE(dlg.Label1->isVisible());
+    EXPECT_EQ(dlg.Label1->text(), u"正在导入数据,请稍后..."_s);
+    EXPECT_EQ(dlg.EditFile->text(), path);
+    EXPECT_FALSE(db().inTransaction());
+    EXPECT_EQ(rows(), QStringList{u"原有"_s});
+}
+
+ZERDO_INSTANTIATE_ENGINES(MarcInDialogTest);

@@ -100,7 +100,8 @@ TEST(PubRoutines, IsbnFormsCutAtFixedPositions)
 TEST(PubRoutines, IsbnKeysAreTheNumberAndItsOtherLength)
 {
     // However a number is written, its key is the same; an ISBN of prefix 978 and its ISBN-10
-    // name each other, 979 has none; other text is its own key.
+    // name each other, 979 has none; other text holding a digit is its own key, text holding none
+    // has no key.
     const struct {
         const char* typed;
         QStringList keys;
@@ -119,20 +120,53 @@ TEST(PubRoutines, IsbnKeysAreTheNumberAndItsOtherLength)
         {"Issn:1000 - 100x", {u"1000100X"_s}},
         {"isbn 978 7 302 12345 3", {u"9787302123453"_s, u"7302123454"_s}},
         {"ISBN\u30007-302-12345-4\t", {u"7302123454"_s, u"9787302123453"_s}},
+        // Full-width digits, letters, hyphens and colons, en and em dashes.
+        {"９７８－７－１１１－０７４８４－７", {u"9787111074847"_s, u"711107484X"_s}},
+        {"ＩＳＢＮ：７１１１０７４８４ｘ", {u"711107484X"_s, u"9787111074847"_s}},
+        {"978\u20137\u2013111\u201307484\u20137", {u"9787111074847"_s, u"711107484X"_s}},
+        {"7\u2014111\u201407484\u2014X", {u"711107484X"_s, u"9787111074847"_s}},
+        {"ISSN １０００－１２３４", {u"10001234"_s}},
+        // The printed labels naming the length, followed by a colon of either width or a blank;
+        // without one, the digits after "ISBN-" are the number's.
+        {"ISBN-13: 978-7-111-07484-7", {u"9787111074847"_s, u"711107484X"_s}},
+        {"ISBN-13：9787111074847", {u"9787111074847"_s, u"711107484X"_s}},
+        {"isbn-10 7-111-07484-x", {u"711107484X"_s, u"9787111074847"_s}},
+        {"ISBN-13 : 9787111074847", {u"9787111074847"_s, u"711107484X"_s}},
+        {"ISBN 10: 7111074841", {u"7111074841"_s, u"9787111074847"_s}},
+        {"ISBN13:9787111074847", {u"9787111074847"_s, u"711107484X"_s}},
+        {"ISBN－１３：９７８７１１１０７４８４７", {u"9787111074847"_s, u"711107484X"_s}},
+        {"ISBN-1312345675", {u"1312345675"_s, u"9781312345676"_s}},
+        {"ISBN-10:1312345675", {u"1312345675"_s, u"9781312345676"_s}},
+        {"ISBN-101234567X", {u"101234567X"_s, u"9781012345679"_s}},
+        {"ISBN 1000-1234", {u"10001234"_s}},
+        {"ISBN-13-9787111074847", {u"139787111074847"_s}},
+        // No digit, no number.
         {"  ", {}},
         {"ISBN", {}},
         {"isbn : -", {}},
+        {"无", {}},
+        {"暂无", {}},
+        {"ISBN 无", {}},
+        {"ISBN-13:", {}},
+        {"x", {}},
+        {"—", {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsbnKeys(QString::fromUtf8(c.typed)), c.keys) << c.typed;
-    // The condition names two keys whatever was typed, so its statement is always the same.
-    EXPECT_EQ(IsbnMatch(u"BookIsbn"_s, u"1000-1234"_s).values(), (QVariantList{u"10001234"_s, u"10001234"_s}));
-    EXPECT_EQ(IsbnMatch(u"BookIsbn"_s, u"1000-1234"_s).sql(), IsbnMatch(u"BookIsbn"_s, u"9787111074847"_s).sql());
-    EXPECT_TRUE(IsbnMatch(u"BookIsbn"_s, u" "_s).isEmpty());
-    // A label or hyphen alone names no number: no keys to look up, and a condition no row meets.
-    EXPECT_TRUE(IsbnMatchValues(u"ISBN -"_s).isEmpty());
-    EXPECT_FALSE(IsbnMatch(u"BookIsbn"_s, u"ISBN -"_s).isEmpty());
-    EXPECT_TRUE(IsbnMatch(u"BookIsbn"_s, u"ISBN -"_s).values().isEmpty());
+    for (const TDbEngine engine : {TDbEngine::SQLite, TDbEngine::PostgreSQL}) {
+        const TDbDialect d(engine);
+        // The condition names two keys whatever was typed, so its statement is always the same.
+        EXPECT_EQ(IsbnMatch(d, u"BookIsbn"_s, u"1000-1234"_s).values(), (QVariantList{u"10001234"_s, u"10001234"_s}));
+        EXPECT_EQ(IsbnMatch(d, u"BookIsbn"_s, u"1000-1234"_s).sql(), IsbnMatch(d, u"BookIsbn"_s, u"9787111074847"_s).sql());
+        EXPECT_TRUE(IsbnMatch(d, u"BookIsbn"_s, u" "_s).isEmpty());
+        // A label or hyphen alone, or a text without a digit, names no number: no keys to look
+        // up, and a condition no row meets.
+        for (const QString& none : {u"ISBN -"_s, u"无"_s, u"ISBN 无"_s}) {
+            EXPECT_TRUE(IsbnMatchValues(none).isEmpty());
+            EXPECT_FALSE(IsbnMatch(d, u"BookIsbn"_s, none).isEmpty());
+            EXPECT_TRUE(IsbnMatch(d, u"BookIsbn"_s, none).values().isEmpty());
+        }
+    }
 }
 
 TEST(PubRoutines, GetPyWbCodesReadsTheProgramsCodeTable)

@@ -188,27 +188,46 @@ TEST_P(SchemaTest, AmountsShowTwoDecimalsFromTablesViewsAndJoins)
 TEST_P(SchemaTest, TheIsbnKeyOfAColumnIsTheKeyOfItsText)
 {
     // The key the items' indexes hold, worked out by the engine on the column, is the key the
-    // program makes of the same text: for every stored and typed form, and for labels, blanks
-    // and colons wherever they stand. Kept in a column as wide as any typed text.
+    // program makes of the same text: for every stored and typed form the ISBN columns can
+    // hold, for labels, blanks and colons wherever they stand, and for the characters at the
+    // edges of those the key changes. Kept in a column as wide as the ISBN columns, which are no
+    // wider than the key reads on SQLite.
+    for (const TTableDef& t : TSchema::Tables())
+        for (const TColumnDef& c : t.columns)
+            if (c.name.compare(u"BookIsbn", Qt::CaseInsensitive) == 0) {
+                EXPECT_LE(c.width, IsbnKeyWidth) << t.name.toStdString();
+            }
     QStringList written{QStringLiteral("I S B N 6"), QStringLiteral("isSN:ISBN:1"), QStringLiteral("x"), QStringLiteral("\t978-7\r\n"),
-                        QStringLiteral("ISBNISBN"), QStringLiteral("IS-BN 7"), QStringLiteral("978\u00a07")};
+                        QStringLiteral("ISBNISBN"), QStringLiteral("IS-BN 7"), QStringLiteral("978\u00a07"),
+                        QStringLiteral("ISBN:13:1 ISBN-10 2"), QStringLiteral("isbn 1313:1010 :"), QStringLiteral("ISISBN13:BN-1"),
+                        // Beside the ranges the key folds: ／０９：；＠ＡＺ［｀ａｚ｛ ‒–—― @AZ[`az{ ,-./09:;
+                        QStringLiteral("\uff0f\uff10\uff19\uff1a\uff1b\uff20\uff21\uff3a\uff3b\uff40\uff41\uff5a\uff5b"),
+                        QStringLiteral("\u2012\u2013\u2014\u2015@AZ[`az{,-./09:;"), QStringLiteral("\uff0c\uff0d\uff0e\u3000\u3001\u00a0\u00a1"),
+                        QStringLiteral("12345678901234567890"), QStringLiteral("ISBN-13:978-7-302-1")};
     for (const TNumberForms* forms : {&IsbnForms(), &IssnForms()}) {
         for (const TWrittenNumber& n : forms->numbers)
             written << n.stored << n.typed;
         written << forms->strangers << forms->findNothing;
     }
+    written.removeIf([](const QString& w) { return w.size() > IsbnKeyWidth; });
     db().execDirect(CreateTableSql({QStringLiteral("IsbnSamples"), {{QStringLiteral("Id"), TColumnKind::AutoInc, 0, {}},
-                                                                    {QStringLiteral("BookIsbn"), TColumnKind::Text, 0, {}}}},
+                                                                    {QStringLiteral("BookIsbn"), TColumnKind::Text, IsbnKeyWidth, {}}}},
                                    engine()));
     for (const QString& w : std::as_const(written))
         db().exec(QStringLiteral("INSERT INTO IsbnSamples (BookIsbn) VALUES (?)"), {w});
-    auto q = db().exec(QStringLiteral("SELECT BookIsbn, %1 FROM IsbnSamples ORDER BY Id").arg(IsbnKeyColumn(QStringLiteral("BookIsbn"))));
+    db().exec(QStringLiteral("INSERT INTO IsbnSamples (BookIsbn) VALUES (NULL)"));
+    auto q = db().exec(QStringLiteral("SELECT BookIsbn, %1 FROM IsbnSamples ORDER BY Id").arg(IsbnKeyColumn(db().dialect(), QStringLiteral("BookIsbn"))));
     int rows = 0;
     while (q.next()) {
         ++rows;
-        EXPECT_EQ(q.value(1).toString(), IsbnKey(q.value(0).toString())) << q.value(0).toString().toStdString();
+        if (q.isNull(0)) {
+            EXPECT_TRUE(q.isNull(1));
+        } else {
+            EXPECT_EQ(q.value(1).toString(), IsbnKey(q.value(0).toString())) << q.value(0).toString().toStdString();
+        }
     }
-    EXPECT_EQ(rows, written.size());
+    EXPECT_EQ(rows, written.size() + 1);
+    EXPECT_GT(written.size(), 100);
     EXPECT_EQ(IsbnKey(QStringLiteral("Isbn：978 7-302\u300012345 3")), QStringLiteral("9787302123453"));
 }
 
@@ -378,12 +397,12 @@ TEST_P(SchemaUpgradeTest, AnOlderLibraryGetsTheListViewsOfThisVersion)
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM QryBorrow WHERE Code = 'B1'")).toInt(), 1);
 }
 
-TEST_P(SchemaUpgradeTest, ALibraryOfVersionFiveGetsTheIsbnKeysOfThisOne)
+TEST_P(SchemaUpgradeTest, ALibraryOfAnEarlierIsbnKeyGetsTheKeysOfThisOne)
 {
-    // Version 5 kept the key of an ISBN (ISSN) with its label and blanks. The upgrade makes the
-    // items' indexes of the key again, and a number typed in another form finds its copy
-    // through them.
-    TSchema::Upgrade(db());
+    // Version 5 kept the key of an ISBN (ISSN) with its label and blanks; versions 6 and 7 with
+    // its full-width digits and hyphens, its dashes and the length its printed label names. The
+    // upgrade makes the items' indexes of the key again, and a number typed in another form
+    // finds its copy through them.
     const QStringList keys{QStringLiteral("ix_bookinfo_isbn_key"), QStringLiteral("ix_magzinfo_isbn_key"),
                            QStringLiteral("ix_bookinfopre_isbn_key")};
     const auto definition = [this](const QString& index) {
@@ -393,18 +412,40 @@ TEST_P(SchemaUpgradeTest, ALibraryOfVersionFiveGetsTheIsbnKeysOfThisOne)
                     {index})
             .toString();
     };
-    for (const char* v5 : {"ix_bookinfo_isbn_key ON Bookinfo (upper(replace(BookIsbn, '-', '')), Code)",
-                           "ix_magzinfo_isbn_key ON Magzinfo (upper(replace(BookIsbn, '-', '')), Code)",
-                           "ix_bookinfopre_isbn_key ON BookinfoPre (upper(replace(BookIsbn, '-', '')))"}) {
-        db().execDirect(QStringLiteral("DROP INDEX %1").arg(QString::fromLatin1(v5).section(u' ', 0, 0)));
-        db().execDirect(QStringLiteral("CREATE INDEX ") + QLatin1String(v5));
-    }
-    db().exec(QStringLiteral("UPDATE SchemaInfo SET Version = 5"));
-    for (const QString& k : keys)
-        ASSERT_FALSE(definition(k).contains(QStringLiteral("ISSN"))) << k.toStdString();
+    // The key of versions 6 and 7: capitals, then blanks, hyphens, colons and labels taken out.
+    QString seven = QStringLiteral("upper(BookIsbn)");
+    for (const char16_t* cut : {u" ", u"\t", u"\r", u"\n", u"\u00a0", u"\u3000", u"-", u":", u"\uff1a", u"ISBN", u"ISSN"})
+        seven = QStringLiteral("replace(%1, '%2', '')").arg(seven, QString::fromUtf16(cut));
+    struct Found {
+        const char* table;
+        const char* column;
+        const char* typed;
+        const char* index;
+        QString found;
+    };
+    struct Earlier {
+        int version;
+        QString key;          // the key of BookIsbn the items' indexes held
+        QString notYet;       // a text of this version's definitions that the earlier ones lack
+        QList<Found> found;
+    };
+    const QList<Earlier> earlier{
+        {5, QStringLiteral("upper(replace(BookIsbn, '-', ''))"), QStringLiteral("ISSN"),
+         {{"Bookinfo", "Code", "978 7 302 12345 3", "ix_bookinfo_isbn_key", QStringLiteral("N1")},
+          {"Magzinfo", "Code", "issn 1000 1001", "ix_magzinfo_isbn_key", QStringLiteral("Q1")},
+          {"BookinfoPre", "Name", "ISBN 7-302-12345-4", "ix_bookinfopre_isbn_key", QStringLiteral("预编")}}},
+        {7, seven, QStringLiteral("ISBN13:"),
+         {{"Bookinfo", "Code", "ISBN-13: 978-1-312-34567-6", "ix_bookinfo_isbn_key", QStringLiteral("W1")},
+          {"Magzinfo", "Code", "ISSN 2095-218X", "ix_magzinfo_isbn_key", QStringLiteral("W2")},
+          {"BookinfoPre", "Name", "７－１１１－０７４８４－ｘ", "ix_bookinfopre_isbn_key", QStringLiteral("全角预编")}}},
+    };
+    TSchema::Upgrade(db());
     db().exec(QStringLiteral("INSERT INTO Bookinfo (Code, Name, BookIsbn) VALUES ('N1', '书', 'ISBN 7-302-12345-4'), ('N2', '书', '7-302-12346-2')"));
     db().exec(QStringLiteral("INSERT INTO Magzinfo (Code, Name, BookIsbn) VALUES ('Q1', '刊', 'ISSN 1000-1001')"));
     db().exec(QStringLiteral("INSERT INTO BookinfoPre (Name, BookIsbn) VALUES ('预编', '978 7 302 12345 3')"));
+    db().exec(QStringLiteral("INSERT INTO Bookinfo (Code, Name, BookIsbn) VALUES ('W1', '书', 'ISBN-10:1312345675')"));
+    db().exec(QStringLiteral("INSERT INTO Magzinfo (Code, Name, BookIsbn) VALUES ('W2', '刊', '２０９５－２１８Ｘ')"));
+    db().exec(QStringLiteral("INSERT INTO BookinfoPre (Name, BookIsbn) VALUES ('全角预编', 'ISBN13:9787111074847')"));
     {
         // Enough other numbers that an index is worth its while to the planner.
         TTransaction tx(db());
@@ -416,48 +457,47 @@ TEST_P(SchemaUpgradeTest, ALibraryOfVersionFiveGetsTheIsbnKeysOfThisOne)
         }
         tx.commit();
     }
-
-    QString copy, error;
-    ASSERT_TRUE(UpgradeLibrary(db(), &copy, &error)) << error.toStdString();
-    EXPECT_EQ(TSchema::InstalledVersion(db()), TSchema::Version);
-    for (const QString& k : keys)
-        EXPECT_TRUE(definition(k).contains(QStringLiteral("ISSN"))) << definition(k).toStdString();
-    const struct {
-        const char* table;
-        const char* column;
-        const char* typed;
-        const char* index;
-        QString found;
-    } cases[] = {
-        {"Bookinfo", "Code", "978 7 302 12345 3", "ix_bookinfo_isbn_key", QStringLiteral("N1")},
-        {"Magzinfo", "Code", "issn 1000 1001", "ix_magzinfo_isbn_key", QStringLiteral("Q1")},
-        {"BookinfoPre", "Name", "ISBN 7-302-12345-4", "ix_bookinfopre_isbn_key", QStringLiteral("预编")},
-    };
-    if (engine() == TDbEngine::PostgreSQL)
-        db().execDirect(QStringLiteral("SET enable_seqscan = off"));
-    for (const auto& c : cases) {
-        const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-                                .arg(QLatin1String(c.column), QLatin1String(c.table), IsbnMatchSql(QStringLiteral("BookIsbn")));
-        const QVariantList values = IsbnMatchValues(QString::fromUtf8(c.typed));
-        EXPECT_EQ(db().scalar(sql, values).toString(), c.found) << c.typed;
-        QStringList plan;
-        if (engine() == TDbEngine::SQLite) {
-            for (auto q = db().exec(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, values); q.next();)
-                plan << q.value(3).toString();
-        } else {
-            // EXPLAIN cannot be prepared: the keys are written into it.
-            QString text = sql;
-            for (const QVariant& v : values)
-                text.replace(text.indexOf(u'?'), 1, u'\'' + v.toString() + u'\'');
-            QSqlQuery q(db().database());
-            EXPECT_TRUE(q.exec(QStringLiteral("EXPLAIN ") + text));
-            while (q.next())
-                plan << q.value(0).toString();
+    for (const Earlier& e : earlier) {
+        SCOPED_TRACE(e.version);
+        for (const QString& k : keys) {
+            const QString table = k == keys[0] ? QStringLiteral("Bookinfo") : k == keys[1] ? QStringLiteral("Magzinfo") : QStringLiteral("BookinfoPre");
+            db().execDirect(QStringLiteral("DROP INDEX %1").arg(k));
+            db().execDirect(QStringLiteral("CREATE INDEX %1 ON %2 (%3%4)").arg(k, table, e.key, table == u"BookinfoPre" ? QString() : QStringLiteral(", Code")));
+            ASSERT_FALSE(definition(k).contains(e.notYet)) << k.toStdString();
         }
-        EXPECT_TRUE(plan.join(u'\n').contains(QLatin1String(c.index))) << c.table << ": " << plan.join(u'\n').toStdString();
+        db().exec(QStringLiteral("UPDATE SchemaInfo SET Version = ?"), {e.version});
+
+        QString copy, error;
+        ASSERT_TRUE(UpgradeLibrary(db(), &copy, &error)) << error.toStdString();
+        EXPECT_EQ(TSchema::InstalledVersion(db()), TSchema::Version);
+        for (const QString& k : keys)
+            EXPECT_TRUE(definition(k).contains(e.notYet)) << definition(k).toStdString();
+        if (engine() == TDbEngine::PostgreSQL)
+            db().execDirect(QStringLiteral("SET enable_seqscan = off"));
+        for (const Found& c : e.found) {
+            const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                                    .arg(QLatin1String(c.column), QLatin1String(c.table), IsbnMatchSql(db().dialect(), QStringLiteral("BookIsbn")));
+            const QVariantList values = IsbnMatchValues(QString::fromUtf8(c.typed));
+            EXPECT_EQ(db().scalar(sql, values).toString(), c.found) << c.typed;
+            QStringList plan;
+            if (engine() == TDbEngine::SQLite) {
+                for (auto q = db().exec(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, values); q.next();)
+                    plan << q.value(3).toString();
+            } else {
+                // EXPLAIN cannot be prepared: the keys are written into it.
+                QString text = sql;
+                for (const QVariant& v : values)
+                    text.replace(text.indexOf(u'?'), 1, u'\'' + v.toString() + u'\'');
+                QSqlQuery q(db().database());
+                EXPECT_TRUE(q.exec(QStringLiteral("EXPLAIN ") + text));
+                while (q.next())
+                    plan << q.value(0).toString();
+            }
+            EXPECT_TRUE(plan.join(u'\n').contains(QLatin1String(c.index))) << c.table << ": " << plan.join(u'\n').toStdString();
+        }
+        if (engine() == TDbEngine::PostgreSQL)
+            db().execDirect(QStringLiteral("RESET enable_seqscan"));
     }
-    if (engine() == TDbEngine::PostgreSQL)
-        db().execDirect(QStringLiteral("RESET enable_seqscan"));
 }
 
 TEST_P(SchemaUpgradeTest, EveryStepMayMeetWhatItAddsAlreadyThere)

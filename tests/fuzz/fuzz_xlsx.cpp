@@ -1,5 +1,5 @@
-// Fuzz entry: the workbook reader (the .xlsx package, and .xls through freexl when the bytes
-// say so). A damaged file must give an error text, never a crash.
+// Fuzz entry: the workbook reader (the .xlsx package, and .xls when the bytes say so; fuzz_xls
+// feeds the .xls reader directly). A damaged file must give an error text, never a crash.
 
 #include "uSheetReader.h"
 

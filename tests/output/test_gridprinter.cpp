@@ -3,6 +3,7 @@
 
 #include "RecordingDevice.h"
 #include "ScriptedPrintSeam.h"
+#include "ScriptedSeam.h"
 #include "uGridPrinter.h"
 #include "uVXRptPrev.h"
 
@@ -18,10 +19,13 @@
 #include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QToolButton>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -372,6 +376,17 @@ TEST(GridPrinter, ColumnsTooWideForALandscapePageContinueOnSpanPagesWhole)
     EXPECT_EQ(all.count(u"R20260007"_s), layout.spans + 1);
     EXPECT_EQ(printed(printer)->pageCount(), texts.size());
     savePage(printer, u"gridprint_spans.png"_s);
+
+    // Its text copy continues the columns on tables of a page's width too, every value whole.
+    QTemporaryDir dir;
+    ASSERT_TRUE(printer.ExportToText(dir.filePath(u"spans.txt"_s)));
+    QFile f(dir.filePath(u"spans.txt"_s));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString copy = QStringDecoder("GB18030").decode(f.readAll());
+    EXPECT_GE(copy.count(u"┌"_s), 2);
+    for (const QString& v : list.values)
+        EXPECT_TRUE(copy.contains(v)) << v.toStdString();
+    EXPECT_TRUE(copy.contains(u"合计 60 条"_s));
 }
 
 TEST(GridPrinter, ALongTableRepeatsHeaderAndTitlesOnEveryPageAndPrintsEachRowOnce)
@@ -475,4 +490,83 @@ TEST(GridPrinter, ItsTextCopyCarriesTheHeaderLinesAndTheShownColumns)
     EXPECT_EQ(lines[1], QStringLiteral("借书日期: 从2026-06-01 到 2026-06-15"));
     EXPECT_TRUE(all.contains(QStringLiteral("编号")) && all.contains(QStringLiteral("B003")));
     EXPECT_FALSE(all.contains(QStringLiteral("不印")));
+}
+
+// The preview's text copy of a query list is the printout's: a title of 38 characters, which the
+// screen cuts at its column's width, stands whole in the text file as on the PDF page, each
+// column as wide as its widest text; the footer row follows the rows. Both files are their
+// owner's only.
+TEST(GridPrinter, ThePreviewsTextCopyHoldsEveryValueWholeAsThePrintoutDoes)
+{
+    TScriptedSeam seam;
+    Grid g;
+    const QString title = QStringLiteral("中华人民共和国公共图书馆法实施条例释义与典型案例评析（二〇二六年修订本）上册");
+    ASSERT_EQ(title.size(), 38);
+    g.model.setItem(1, 1, new QStandardItem(title));
+    TGridPrinter printer(&g.view);
+    printer.Title = QStringLiteral("借书查询");
+    printer.CenterLines[0] = QStringLiteral("鸿川图书馆");
+    printer.FooterVisible = true;
+    printer.Footer.insert(0, {QStringLiteral("合计"), Qt::AlignLeft | Qt::AlignVCenter});
+    printer.Footer.insert(3, {QStringLiteral("7.50"), Qt::AlignRight | Qt::AlignVCenter});
+    TfrmNetScapePreview preview(printer);
+    preview.show();
+    preview.Generate();
+    ASSERT_EQ(preview.PageCount(), 1);
+
+    QTemporaryDir dir;
+    const mode_t oldMask = ::umask(022);
+    seam.fileNames.push_back(dir.filePath(QStringLiteral("借书查询")));
+    seam.fileFilters.push_back(QStringLiteral("文本文件 (*.txt)"));
+    preview.btnSave->click();
+    seam.fileNames.push_back(dir.filePath(QStringLiteral("借书查询.pdf")));
+    preview.btnSave->click();
+    seam.fileNames.push_back(dir.filePath(QStringLiteral("借书查询.htm")));
+    preview.btnSave->click();
+    ::umask(oldMask);
+    EXPECT_TRUE(seam.shown.isEmpty()) << seam.lastText().toStdString();
+
+    QFile f(dir.filePath(QStringLiteral("借书查询.txt")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString all = QStringDecoder("GB18030").decode(f.readAll());
+    const QStringList lines = all.split(QStringLiteral("\r\n"));
+    for (const QString& name : {QStringLiteral("借书查询.txt"), QStringLiteral("借书查询.pdf"), QStringLiteral("借书查询.htm")})
+        if (const QString look = LookShotPath(u"gridprint_"_s + name); !look.isEmpty()) {
+            QFile::remove(look);
+            QFile::copy(dir.filePath(name), look);
+        }
+    EXPECT_EQ(lines[0].trimmed(), QStringLiteral("鸿川图书馆"));
+    // One table: titles, the three rows and the footer, each column as wide as its widest text
+    // (the title's 76 columns).
+    const QString rule = QString(38, QChar(0x2500));
+    EXPECT_TRUE(lines.contains(QStringLiteral("┌──┬") + rule + QStringLiteral("┬──┐"))) << all.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("│编号│") + QString(36, u' ') + QStringLiteral("书名") + QString(36, u' ')
+                               + QStringLiteral("│价格│")))
+        << all.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("│B002│") + title + QStringLiteral("│2.50│"))) << all.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("│B001│书1") + QString(73, u' ') + QStringLiteral("│1.50│"))) << all.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("│合计│") + QString(76, u' ') + QStringLiteral("│7.50│"))) << all.toStdString();
+    EXPECT_FALSE(all.contains(QStringLiteral("不印")));
+
+    // The PDF of the same preview: its page holds the title whole too.
+    QFile pdf(dir.filePath(QStringLiteral("借书查询.pdf")));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5) == "%PDF-");
+    TRecordingDevice device;
+    ASSERT_EQ(render(printer, device), 1);
+    EXPECT_TRUE(device.texts(0).contains(title));
+    // And the web page of it, each text at its place.
+    QFile htm(dir.filePath(QStringLiteral("借书查询.htm")));
+    ASSERT_TRUE(htm.open(QIODevice::ReadOnly));
+    const QString page = QStringDecoder("GB18030").decode(htm.readAll());
+    EXPECT_TRUE(page.startsWith(QStringLiteral("<!DOCTYPE html>")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<title>借书查询</title>")));
+    EXPECT_TRUE(page.contains(u'>' + title + QStringLiteral("</span>"))) << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral(">合计</span>")));
+
+    for (const QString& name : {QStringLiteral("借书查询.txt"), QStringLiteral("借书查询.pdf"), QStringLiteral("借书查询.htm")}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(dir.filePath(name)).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << name.toStdString();
+    }
 }

@@ -190,7 +190,7 @@ TEST_F(GridTools, TheExportDialogWantsANameAndTheButtonPicksOne)
     EXPECT_TRUE(script.finished());
     EXPECT_FALSE(script.forcedClose());
     EXPECT_EQ(QStringDecoder("GB18030").decode(readAll(path(u"picked.txt"_s))),
-              u"\"{甲}\"\t\"True\"\r\n\"乙\\丙\"\t\"False\"\r\n\"丁\"\t\"True\"\r\n"_s);
+              u"\"{甲}\"\t\"是\"\r\n\"乙\\丙\"\t\"否\"\r\n\"丁\"\t\"是\"\r\n"_s);
     SaveLook(*grid, u"gridtools_grid.png"_s);
 }
 

@@ -9,6 +9,8 @@
 #include "uBarcode.h"
 #include "uReport.h"
 #include "uReportTemplate.h"
+#include "uVXPrintGrid.h"
+#include "uVxMemTable.h"
 #include "LookShots.h"
 
 #include <QBuffer>
@@ -19,6 +21,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScopeGuard>
+#include <QStringDecoder>
 #include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -26,6 +29,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 // Records as field maps.
@@ -560,46 +565,127 @@ QByteArray head(const QString& path, int bytes)
 }
 } // namespace
 
-// The filter chosen in the save dialog decides the format; a name typed without an extension
-// gets the format's.
-TEST(ReportPreview, SavesTheFormatOfTheFilterChosenWithItsExtension)
+namespace {
+// What a saved file is, by its first bytes: "PDF", "QRP", "HTML", "text" (the list's framed
+// cells) or "none".
+QString formatOf(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("none");
+    const QByteArray bytes = f.readAll();
+    if (bytes.startsWith("%PDF-"))
+        return QStringLiteral("PDF");
+    if (bytes.startsWith(SaveQrp({}).left(4)))
+        return QStringLiteral("QRP");
+    if (bytes.startsWith("<!DOCTYPE html>"))
+        return QStringLiteral("HTML");
+    if (QString(QStringDecoder("GB18030").decode(bytes)).contains(QStringLiteral("│B1")))
+        return QStringLiteral("text");
+    return QStringLiteral("unknown");
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 0;
+}
+} // namespace
+
+// The name typed decides the format when it ends in the extension of one (.QRP, .pdf, .txt,
+// .htm, .html, in any letter case), whatever the filter; only a name without one takes the
+// filter's format and extension. A format the document has not is refused in a message and
+// nothing is written. Every file is its owner's only.
+TEST(ReportPreview, ANameWithAKnownExtensionIsSavedInThatFormatElseTheFiltersWithItsExtension)
 {
     TScriptedSeam seam;
-    TCodesPreview p;
-    ASSERT_EQ(p.preview->PageCount(), 3);
+    TCodesPreview report;
+    ASSERT_EQ(report.preview->PageCount(), 3);
+    // A list through the print grid: a text copy, no report file.
+    TVxMemTable t;
+    t.FieldDefs().Add(QStringLiteral("Code"), ftString, 6);
+    t.Open();
+    t.FieldByName(QStringLiteral("Code"))->SetDisplayLabel(QStringLiteral("编号"));
+    for (int i = 1; i <= 3; ++i)
+        t.AppendRecord({QStringLiteral("B%1").arg(i)});
+    TVXPrintGrid grid;
+    grid.SetDataSet(&t);
+    grid.GridFootExpr.clear();
+    TfrmNetScapePreview list(grid);
+    list.show();
+    list.Generate();
+
     QTemporaryDir dir;
+    const mode_t oldMask = ::umask(022);
+    const auto restoreMask = qScopeGuard([oldMask] { ::umask(oldMask); });
     const QString pdf = QStringLiteral("PDF 文件 (*.pdf)");
     const QString qrp = QStringLiteral("报表文件 (*.QRP)");
+    const QString txt = QStringLiteral("文本文件 (*.txt)");
+    const QString htm = QStringLiteral("网页文件 (*.htm)");
+    const QString none;   // the dialog does not tell its filter
+    const QString noText = QStringLiteral("此报表不能保存为文本文件，请选择其他文件类型。");
+    const QString noQrp = QStringLiteral("此报表不能保存为报表文件，请选择其他文件类型。");
     const struct {
-        QString filter;   // empty: the dialog does not tell
+        bool isReport;   // the report's preview, else the list's
         QString typed;
-        QString written;
-        QByteArray start;
+        QString filter;
+        QString written;   // empty: nothing
+        QString format;
+        QString told;
     } cases[] = {
-        {pdf, QStringLiteral("spine"), QStringLiteral("spine.pdf"), "%PDF-"},
-        {pdf, QStringLiteral("upper.PDF"), QStringLiteral("upper.PDF"), "%PDF-"},
-        {pdf, QStringLiteral("v1.2"), QStringLiteral("v1.2.pdf"), "%PDF-"},
-        {qrp, QStringLiteral("spine"), QStringLiteral("spine.QRP"), SaveQrp({}).left(4)},
-        {QString(), QStringLiteral("named.pdf"), QStringLiteral("named.pdf"), "%PDF-"},
-        {QString(), QStringLiteral("named.QRP"), QStringLiteral("named.QRP"), SaveQrp({}).left(4)},
+        {true, QStringLiteral("cards.pdf"), qrp, QStringLiteral("cards.pdf"), QStringLiteral("PDF"), {}},
+        {true, QStringLiteral("caps.PDF"), qrp, QStringLiteral("caps.PDF"), QStringLiteral("PDF"), {}},
+        {true, QStringLiteral("spine"), pdf, QStringLiteral("spine.pdf"), QStringLiteral("PDF"), {}},
+        {true, QStringLiteral("upper.PDF"), pdf, QStringLiteral("upper.PDF"), QStringLiteral("PDF"), {}},
+        {true, QStringLiteral("v1.2"), pdf, QStringLiteral("v1.2.pdf"), QStringLiteral("PDF"), {}},
+        {true, QStringLiteral("spine"), qrp, QStringLiteral("spine.QRP"), QStringLiteral("QRP"), {}},
+        {true, QStringLiteral("lower.qrp"), pdf, QStringLiteral("lower.qrp"), QStringLiteral("QRP"), {}},
+        {true, QStringLiteral("page.htm"), qrp, QStringLiteral("page.htm"), QStringLiteral("HTML"), {}},
+        {true, QStringLiteral("page2.HTML"), pdf, QStringLiteral("page2.HTML"), QStringLiteral("HTML"), {}},
+        {true, QStringLiteral("web"), htm, QStringLiteral("web.htm"), QStringLiteral("HTML"), {}},
+        {true, QStringLiteral("named.pdf"), none, QStringLiteral("named.pdf"), QStringLiteral("PDF"), {}},
+        {true, QStringLiteral("named.QRP"), none, QStringLiteral("named.QRP"), QStringLiteral("QRP"), {}},
+        {true, QStringLiteral("plain"), none, QStringLiteral("plain.pdf"), QStringLiteral("PDF"), {}},
+        {true, QStringLiteral("codes.txt"), qrp, {}, {}, noText},
+        {false, QStringLiteral("list.txt"), pdf, QStringLiteral("list.txt"), QStringLiteral("text"), {}},
+        {false, QStringLiteral("list2"), txt, QStringLiteral("list2.txt"), QStringLiteral("text"), {}},
+        {false, QStringLiteral("list3.TXT"), htm, QStringLiteral("list3.TXT"), QStringLiteral("text"), {}},
+        {false, QStringLiteral("list.pdf"), txt, QStringLiteral("list.pdf"), QStringLiteral("PDF"), {}},
+        {false, QStringLiteral("list.htm"), txt, QStringLiteral("list.htm"), QStringLiteral("HTML"), {}},
+        {false, QStringLiteral("list.QRP"), pdf, {}, {}, noQrp},
     };
+    QStringList written;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.typed.toStdString());
+        SCOPED_TRACE((c.typed + QStringLiteral(" / ") + c.filter).toStdString());
+        seam.clear();
         seam.fileNames.push_back(dir.filePath(c.typed));
         if (!c.filter.isEmpty())
             seam.fileFilters.push_back(c.filter);
-        QTest::mouseClick(p.preview->btnSave, Qt::LeftButton);
+        QTest::mouseClick(c.isReport ? report.preview->btnSave : list.btnSave, Qt::LeftButton);
         EXPECT_TRUE(seam.fileFilters.empty());
-        EXPECT_EQ(head(dir.filePath(c.written), 4), c.start.left(4));
+        if (c.written.isEmpty()) {
+            EXPECT_EQ(seam.texts(), QStringList{c.told});
+            continue;
+        }
+        EXPECT_TRUE(seam.shown.isEmpty()) << seam.lastText().toStdString();
+        EXPECT_EQ(formatOf(dir.filePath(c.written)), c.format);
+        EXPECT_EQ(modeOf(dir.filePath(c.written)), 0600u);
+        written << c.written;
     }
-    // The dialog offered the report file first, then PDF.
-    ASSERT_FALSE(seam.fileRequests.isEmpty());
-    EXPECT_EQ(seam.fileRequests.first().filter, qrp + QStringLiteral(";;") + pdf);
-    QStringList files = QDir(dir.path()).entryList(QDir::Files);
+    // The report's dialog offers the report file first, then PDF and the web page; the list's
+    // PDF, its text copy and the web page.
+    seam.clear();
+    seam.fileNames.push_back(QString());
+    QTest::mouseClick(report.preview->btnSave, Qt::LeftButton);
+    seam.fileNames.push_back(QString());
+    QTest::mouseClick(list.btnSave, Qt::LeftButton);
+    ASSERT_EQ(seam.fileRequests.size(), 2);
+    EXPECT_EQ(seam.fileRequests[0].filter, qrp + QStringLiteral(";;") + pdf + QStringLiteral(";;") + htm);
+    EXPECT_EQ(seam.fileRequests[1].filter, pdf + QStringLiteral(";;") + txt + QStringLiteral(";;") + htm);
+    QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     files.sort();
-    EXPECT_EQ(files, (QStringList{QStringLiteral("named.QRP"), QStringLiteral("named.pdf"), QStringLiteral("spine.QRP"),
-                                  QStringLiteral("spine.pdf"), QStringLiteral("upper.PDF"), QStringLiteral("v1.2.pdf")}));
-    EXPECT_TRUE(seam.shown.isEmpty()) << seam.lastText().toStdString();
+    written.sort();
+    EXPECT_EQ(files, written);
 }
 
 // "打开" takes any name typed: a missing file is told in the program's own message, and the
@@ -653,7 +739,8 @@ TEST(ReportPreview, QtsFileDialogsGiveTheFilterChosenAndTakeAnyNameToOpen)
         EXPECT_TRUE(script.finished());
         EXPECT_FALSE(script.forcedClose());
     }
-    EXPECT_EQ(offered, (QStringList{QStringLiteral("报表文件 (*.QRP)"), QStringLiteral("PDF 文件 (*.pdf)")}));
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("报表文件 (*.QRP)"), QStringLiteral("PDF 文件 (*.pdf)"),
+                                    QStringLiteral("网页文件 (*.htm)")}));
     EXPECT_EQ(chosen, QStringLiteral("PDF 文件 (*.pdf)"));
     EXPECT_EQ(head(dir.filePath(QStringLiteral("spine.pdf")), 5), QByteArray("%PDF-"));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("spine.QRP"))));

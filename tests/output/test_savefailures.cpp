@@ -8,6 +8,7 @@
 #include "uExcelExport.h"
 #include "uGridPrinter.h"
 #include "uIniFile.h"
+#include "uPageHtml.h"
 #include "uPrintSeam.h"
 #include "uReportPage.h"
 #include "uReportTemplate.h"
@@ -77,6 +78,12 @@ void printOf(TVXPrintGrid& grid, Books& books)
     grid.RowsPerPage = 40;
     grid.ExportTxtColsPerRow = 80;
     grid.GridFootExpr.clear();
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 template <class E>
@@ -202,7 +209,7 @@ std::vector<TWriter> writers()
              return thrown<TVXDBToTextError>([&] { html.SaveToFile(b->source(), dir.filePath(u"books.htm"_s)); });
          },
          generated},
-        {"dBase export", {u"books.dbf"_s},
+        {"dBase export with its memo file", {u"books.dbf"_s, u"books.dbt"_s},
          [=](const QDir& dir, int rows) {
              auto b = books(rows);
              TVXDataSetToDBF dbf;
@@ -230,6 +237,21 @@ std::vector<TWriter> writers()
                  doc.AddTableRow({u"B%1"_s.arg(i), u"书名%1"_s.arg(i)});
              QString cause;
              return orOk([&] { return WriteRtfDocument(doc, dir.filePath(u"list.rtf"_s), &cause); }, [&] { return cause; });
+         },
+         fullDisk},
+        {"web page of a printout", {u"grid.htm"_s},
+         [mark](const QDir& dir, int rows) {
+             QStandardItemModel model;
+             model.setHorizontalHeaderLabels({u"编号"_s, u"书名"_s});
+             for (int i = 0; i < rows; ++i)
+                 model.appendRow({new QStandardItem(u"B%1"_s.arg(i)), new QStandardItem(mark.arg(rows))});
+             QTableView view;
+             view.setModel(&model);
+             TGridPrinter printer(&view);
+             const TPrintedPages pages = RenderPictures(printer, PrintableSize(printer, 96), 96);
+             QString cause;
+             return orOk([&] { return WriteHtmlPages(printer, pages, dir.filePath(u"grid.htm"_s), &cause); },
+                         [&] { return cause; });
          },
          fullDisk},
         {"PDF", {u"grid.pdf"_s},
@@ -284,11 +306,12 @@ TEST(SaveFailures, EveryWriterOnAFullDiskSaysSoAndKeepsTheOldFiles)
 }
 
 // The exports hold the library's rows (readers, loans): their files are their owner's only,
-// whatever the user's file mask, a replaced file too.
+// whatever the user's file mask, a replaced file too; so are the printouts saved as files.
 TEST(SaveFailures, TheExportsOfTheLibrarysRowsAreReadableByTheirOwnerOnly)
 {
-    const std::set<std::string> exports{"text export with its side file", "HTML export", "dBase export",
-                                        "Excel export", "Word document"};
+    const std::set<std::string> exports{"text export with its side file", "HTML export", "dBase export with its memo file",
+                                        "Excel export", "Word document", "report pages", "grid printer, text copy",
+                                        "grid printer, Word copy", "web page of a printout", "PDF"};
     const mode_t oldMask = ::umask(022);
     int seen = 0;
     for (const TWriter& w : writers()) {
@@ -320,6 +343,37 @@ TEST(SaveFailures, TheExportsOfTheLibrarysRowsAreReadableByTheirOwnerOnly)
     }
     ::umask(oldMask);
     EXPECT_EQ(seen, int(exports.size()));
+}
+
+// A table whose memo file does not fit on the disk while the table itself would: neither
+// replaces its old file, and nothing is left beside them.
+TEST(SaveFailures, TheDbaseTableAndItsMemoFileAreReplacedTogether)
+{
+    QTemporaryDir temp;
+    const QDir dir(temp.path());
+    auto write = [&](int rows, const QString& memo) {
+        TVxMemTable t;
+        t.FieldDefs().Add(u"Code"_s, ftString, 8);
+        t.FieldDefs().Add(u"Memo"_s, ftMemo, 0);
+        t.Open();
+        for (int r = 1; r <= rows; ++r)
+            t.AppendRecord({u"B%1"_s.arg(r), memo});
+        TVXDataSetToDBF dbf;
+        dbf.DataSet = &t;
+        return thrown<TVXDBToTextError>([&] { dbf.SaveToFile(dir.filePath(u"books.dbf"_s)); });
+    };
+    ASSERT_EQ(write(2, u"旧的附注"_s), u"ok"_s);
+    const QByteArray oldTable = readAll(dir.filePath(u"books.dbf"_s));
+    const QByteArray oldMemo = readAll(dir.filePath(u"books.dbt"_s));
+    ASSERT_FALSE(oldMemo.isEmpty());
+
+    // Ten records: a table of some 200 bytes, a memo file of 5,632.
+    const TLimitedRun run = RunWithFileSizeLimit(Limit, [&] { return write(10, u"新的附注"_s); });
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.report, generated(dir.filePath(u"books.dbt"_s)));
+    EXPECT_TRUE(readAll(dir.filePath(u"books.dbf"_s)) == oldTable);
+    EXPECT_TRUE(readAll(dir.filePath(u"books.dbt"_s)) == oldMemo);
+    EXPECT_EQ(dir.entryList(QDir::Files | QDir::Hidden), (QStringList{u"books.dbf"_s, u"books.dbt"_s}));
 }
 
 } // namespace

@@ -10,13 +10,9 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QStringEncoder>
-#include <QtEndian>
-
-#include <shapefil.h>
 
 #include <memory>
 #include <set>
-#include <type_traits>
 
 using namespace Qt::StringLiterals;
 
@@ -91,20 +87,22 @@ std::vector<TField*> fieldsOf(const TExcelColumnSource& source)
     throw TVXDBToTextError(writeFailed(fileName) + u'\n' + error.cause);
 }
 
-// The files of one export, each written whole and synced before any replaces its old file, so
-// a full disk leaves every old file as it was.
+// The files of one export, each written whole and synced before any replaces its old file, and
+// replaced together, so a full disk leaves every old file as it was.
 void saveWhole(const QList<std::pair<QString, QByteArray>>& files, TFileAccess access)
 {
     std::vector<std::unique_ptr<TSaveFile>> saves;
+    QList<TSaveFile*> group;
     for (const auto& [name, bytes] : files) {
         auto f = std::make_unique<TSaveFile>(name, access);
-        if (!f->open() || f->write(bytes) != bytes.size() || !f->finish())
+        if (!f->open() || f->write(bytes) != bytes.size())
             throwWriteFailed(name, f->error());
+        group.append(f.get());
         saves.push_back(std::move(f));
     }
-    for (const auto& f : saves)
-        if (!f->commit())
-            throwWriteFailed(f->fileName(), f->error());
+    TSaveError error;
+    if (!TSaveFile::CommitTogether(group, &error))
+        throwWriteFailed(error.fileName, error);
 }
 
 // Runs an export's pass over the dataset; on failure the dataset goes back to its first record.
@@ -123,11 +121,22 @@ void runOver(TDataSet* ds, F&& pass)
 }
 } // namespace
 
+QString BooleanShownText(const TField* field)
+{
+    if (field->OnGetText)
+        return field->DisplayText();
+    return !field->IsNull() && field->AsBoolean() ? u"是"_s : u"否"_s;
+}
+
 QString ExportCellText(const TField* field)
 {
-    if (!field || field->IsNull())
+    if (!field)
         return {};
     const TFieldType type = field->DataType();
+    if (type == ftBoolean)
+        return BooleanShownText(field);
+    if (field->IsNull())
+        return {};
     if (type == ftDateTime || type == ftTimeStamp) {
         const QDateTime dt = field->AsDateTime();
         return dt.time() == QTime(0, 0) ? dt.date().toString(u"yyyy-MM-dd"_s)
@@ -242,10 +251,12 @@ void TVXDataSetToHTML::SaveToFile(const TExcelColumnSource& source, const QStrin
 namespace {
 constexpr int MaxCharWidth = 254;
 constexpr int MaxNameBytes = 10;
+constexpr int MemoWidth = 10;
+constexpr qsizetype MemoBlock = 512;
 
 struct TDbfColumn {
     TField* field;
-    char letter;      // C, N, D, L
+    char letter;      // C, N, D, L, M
     int width;
     int decimals;
     QByteArray name;
@@ -279,27 +290,6 @@ QByteArray uniqueName(const QString& fieldName, std::set<QByteArray>& taken)
     return candidate;
 }
 
-// Whether the table at path is whole: it holds `records` records and is as long as its header
-// says (an end-of-file mark allowed).
-bool dbfComplete(const QString& path, int records)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = f.read(32);
-    if (head.size() < 32)
-        return false;
-    const quint32 count = qFromLittleEndian<quint32>(head.constData() + 4);
-    const quint16 headerLength = qFromLittleEndian<quint16>(head.constData() + 8);
-    const quint16 recordLength = qFromLittleEndian<quint16>(head.constData() + 10);
-    const qint64 expected = qint64(headerLength) + qint64(count) * recordLength;
-    if (count != quint32(records))
-        return false;
-    if (f.size() == expected)
-        return true;
-    return f.size() == expected + 1 && f.seek(expected) && f.read(1) == "\x1A";
-}
-
 QByteArray numberText(const TField* f, const TDbfColumn& c)
 {
     const TFieldType t = f->DataType();
@@ -312,6 +302,50 @@ QByteArray numberText(const TField* f, const TDbfColumn& c)
         text = QByteArray::number(f->AsLargeInt());
     return text.rightJustified(c.width, ' ');
 }
+
+void appendLE(QByteArray& out, quint32 value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out += char((value >> (8 * i)) & 0xFF);
+}
+
+// The table's head: dBase III (with memos when a column is M), today's date, code page 936
+// (language driver 77), the field descriptors and their terminator.
+QByteArray dbfHeader(const std::vector<TDbfColumn>& columns, int records, int recordLength, bool memo)
+{
+    const QDate today = QDate::currentDate();
+    QByteArray h;
+    h += char(memo ? 0x83 : 0x03);
+    h += char(std::clamp(today.year() - 1900, 0, 255));
+    h += char(today.month());
+    h += char(today.day());
+    appendLE(h, quint32(records), 4);
+    appendLE(h, quint32(32 + 32 * columns.size() + 1), 2);
+    appendLE(h, quint32(recordLength), 2);
+    h += QByteArray(17, '\0');
+    h += char(77);
+    h += QByteArray(2, '\0');
+    for (const TDbfColumn& c : columns) {
+        QByteArray d = c.name.leftJustified(11, '\0', true);
+        d += c.letter;
+        d += QByteArray(4, '\0');
+        d += char(c.width);
+        d += char(c.decimals);
+        d += QByteArray(14, '\0');
+        h += d;
+    }
+    h += '\x0D';
+    return h;
+}
+
+// The memo file beside a table: its extension in the letter case of the table's.
+QString memoFileName(const QString& tableName)
+{
+    const QFileInfo info(tableName);
+    const QString suffix = info.suffix();
+    const bool upper = !suffix.isEmpty() && suffix == suffix.toUpper() && suffix != suffix.toLower();
+    return tableName.left(tableName.size() - suffix.size() - 1) + (upper ? u".DBT"_s : u".dbt"_s);
+}
 } // namespace
 
 void TVXDataSetToDBF::SaveToFile(const QString& fileName)
@@ -320,6 +354,7 @@ void TVXDataSetToDBF::SaveToFile(const QString& fileName)
     QString name = fileName;
     if (QFileInfo(name).suffix().isEmpty())
         name += u".dbf"_s;
+    m_cutCells = 0;
     ds->DisableControls();
     try {
         runOver(ds, [&] {
@@ -344,56 +379,78 @@ void TVXDataSetToDBF::SaveToFile(const QString& fileName)
                 else if (t == ftBoolean)
                     c = {f, 'L', 1, 0, c.name};
                 else if (isTextBlob(t))
-                    c.width = MaxCharWidth;
+                    c = {f, 'M', MemoWidth, 0, c.name};
                 columns.push_back(c);
             }
-            // Text columns as wide as their longest value.
+            // Text columns as wide as their longest value; one that a column cannot hold
+            // becomes a memo.
             for (ds->First(); !ds->Eof(); ds->Next())
                 for (TDbfColumn& c : columns)
-                    if (c.letter == 'C' && c.width < MaxCharWidth)
-                        c.width = std::max(c.width, int(gb18030Cut(ExportCellText(c.field), MaxCharWidth).size()));
+                    if (c.letter == 'C')
+                        c.width = std::max(c.width, int(gb18030(ExportCellText(c.field)).size()));
+            bool hasMemo = false;
+            for (TDbfColumn& c : columns) {
+                if (c.letter == 'C' && c.width > MaxCharWidth)
+                    c = {c.field, 'M', MemoWidth, 0, c.name};
+                hasMemo = hasMemo || c.letter == 'M';
+            }
+            int recordLength = 1;
+            for (const TDbfColumn& c : columns)
+                recordLength += c.width;
+            if (recordLength > 0xFFFF || 33 + 32 * columns.size() > 0xFFFF)
+                throw TVXDBToTextError(writeFailed(name) + u"\n字段太多，dBase 表容纳不下"_s);
 
-            // shapelib writes the table at a path of its own (made beside the target, which it
-            // replaces only when complete) and does not tell a failed write: the table is
-            // checked against its header before it takes the target's place.
+            // The memo file: a head block telling the next free block, then each memo from a
+            // block of its own, ended by two 0x1A.
+            QByteArray memo(MemoBlock, '\0');
+            QByteArray body;
             int records = 0;
-            TPathSave how;
-            how.tempSuffix = u".dbf"_s;
-            how.access = Access;
-            how.write = [&](const QString& path) {
-                DBFHandle dbf = DBFCreateEx(QFile::encodeName(path).constData(), "LDID/77");
-                if (!dbf)
-                    return false;
-                const std::unique_ptr<std::remove_pointer_t<DBFHandle>, void (*)(DBFHandle)> closer(dbf, &DBFClose);
-                for (const TDbfColumn& c : columns)
-                    if (DBFAddNativeFieldType(dbf, c.name.constData(), c.letter, c.width, c.decimals) < 0)
-                        return false;
-                records = 0;
-                for (ds->First(); !ds->Eof(); ds->Next(), ++records) {
-                    for (int i = 0; i < int(columns.size()); ++i) {
-                        const TDbfColumn& c = columns[size_t(i)];
-                        const TField* f = c.field;
-                        bool ok = true;
-                        if (f->IsNull()) {
-                            ok = DBFWriteNULLAttribute(dbf, records, i);
-                        } else if (c.letter == 'C') {
-                            ok = DBFWriteStringAttribute(dbf, records, i, gb18030Cut(ExportCellText(f), c.width).constData());
-                        } else if (c.letter == 'N' || c.letter == 'D') {
-                            QByteArray raw = c.letter == 'N' ? numberText(f, c) : f->AsDate().toString(u"yyyyMMdd"_s).toLatin1();
-                            ok = DBFWriteAttributeDirectly(dbf, records, i, raw.data());
-                        } else {
-                            ok = DBFWriteLogicalAttribute(dbf, records, i, f->AsBoolean() ? 'T' : 'F');
+            for (ds->First(); !ds->Eof(); ds->Next(), ++records) {
+                body += ' ';
+                for (const TDbfColumn& c : columns) {
+                    const TField* f = c.field;
+                    QByteArray cell;
+                    if (f->IsNull()) {
+                        cell = QByteArray(c.width, c.letter == 'L' ? '?' : ' ');
+                    } else if (c.letter == 'C') {
+                        cell = gb18030(ExportCellText(f));
+                        if (cell.size() > c.width) {   // the value grew since the widths were taken
+                            cell = gb18030Cut(ExportCellText(f), c.width);
+                            ++m_cutCells;
                         }
-                        if (!ok)
-                            return false;
+                    } else if (c.letter == 'N') {
+                        cell = numberText(f, c);
+                        if (cell.size() > c.width) {
+                            cell.clear();
+                            ++m_cutCells;
+                        }
+                    } else if (c.letter == 'D') {
+                        cell = f->AsDate().toString(u"yyyyMMdd"_s).toLatin1();
+                    } else if (c.letter == 'L') {
+                        cell = f->AsBoolean() ? "T" : "F";
+                    } else {
+                        const QByteArray text = gb18030(ExportCellText(f));
+                        if (!text.isEmpty()) {
+                            if (text.contains('\x1A'))   // readers end the memo there
+                                ++m_cutCells;
+                            cell = QByteArray::number(memo.size() / MemoBlock);
+                            memo += text;
+                            memo += "\x1A\x1A";
+                            memo += QByteArray((MemoBlock - memo.size() % MemoBlock) % MemoBlock, '\0');
+                        }
                     }
+                    body += c.letter == 'C' ? cell.leftJustified(c.width, ' ') : cell.rightJustified(c.width, ' ');
                 }
-                return true;
-            };
-            how.check = [&](const QString& path) { return dbfComplete(path, records); };
-            TSaveError error;
-            if (!SaveFileThrough(name, how, &error))
-                throwWriteFailed(name, error);
+            }
+            body += '\x1A';
+            const quint32 nextBlock = quint32(memo.size() / MemoBlock);
+            for (int i = 0; i < 4; ++i)
+                memo[i] = char((nextBlock >> (8 * i)) & 0xFF);
+
+            QList<std::pair<QString, QByteArray>> files{{name, dbfHeader(columns, records, recordLength, hasMemo) + body}};
+            if (hasMemo)
+                files.append({memoFileName(name), memo});
+            saveWhole(files, Access);
             ds->First();
         });
     } catch (...) {

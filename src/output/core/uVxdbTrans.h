@@ -5,8 +5,8 @@
 //
 // Text and HTML write the grid's visible columns left to right under their title captions; the
 // dBase table takes every field of the dataset. Files the program exchanges with the outside
-// world are GB18030, so text, HTML and the dBase table (code page 936, LDID 77) are written in
-// it. A file that cannot be written leaves nothing behind: an existing file keeps its contents
+// world are GB18030, so text, HTML and the dBase table and its memos (code page 936, LDID 77)
+// are written in it. A file that cannot be written leaves nothing behind: an existing file keeps its contents
 // and the error says "生成文件:<name>出错！" with the cause on the next line ("磁盘空间不足").
 // Exports hold library data (readers, loans), so by default their files are readable by their
 // owner only from the first byte; Access = Usual gives the user's usual file mode.
@@ -34,8 +34,12 @@ public:
 };
 
 // A value as the text, HTML and printed exports show it: empty for null, dates yyyy-MM-dd,
-// date-times with their time (HH:mm:ss) unless it is midnight, anything else as its text.
+// date-times with their time (HH:mm:ss) unless it is midnight, Booleans in words as the lists
+// show them ("是", "否"), anything else as its text.
 QString ExportCellText(const TField* field);
+// A Boolean as the lists show it in words (their exports and Word copies): the field's own shown
+// text when it has an OnGetText ("限制", "不限制"), else "是" for true and "否" for false or null.
+QString BooleanShownText(const TField* field);
 
 class TVXDatasetToText {
 public:
@@ -75,10 +79,20 @@ public:
     TDataSet* DataSet = nullptr;
     TFileAccess Access = TFileAccess::OwnerOnly;
 
-    // Every field but the binary ones: text as C sized to the longest value (at most 254
-    // bytes, cut only between characters), memo as C(254), integers N(11,0) or N(20,0), float
-    // N(20,6), money N(20,4), dates D, Booleans L. Names are cut to 10 bytes and kept unique.
-    // ".dbf" is added to a name without extension. The dataset's controls are off while it
-    // runs; it ends on its first record. Throws TVXDBToTextError.
+    // A dBase III table of every field but the binary ones: text as C sized to the longest
+    // value, or as a memo (M) when that is longer than a C column holds (254 bytes), memo fields
+    // as M; integers N(11,0) or N(20,0), float N(20,6), money N(20,4), dates D, Booleans L. An
+    // empty value is written blank, as dBase does (L: "?"). Memos go to the memo file beside the
+    // table (".dbt", in the letter case of the table's extension): 512-byte blocks, each memo
+    // ended by two 0x1A. Names are cut to 10 bytes and kept unique. ".dbf" is added to a name
+    // without extension. The table and its memo file are replaced together or not at all. The
+    // dataset's controls are off while it runs; it ends on its first record. Throws
+    // TVXDBToTextError.
     void SaveToFile(const QString& fileName);
+    // Cells of the last save that the table does not hold whole: a number wider than its column
+    // (left blank), a memo holding the end mark 0x1A (readers stop there).
+    int CutCells() const { return m_cutCells; }
+
+private:
+    int m_cutCells = 0;
 };

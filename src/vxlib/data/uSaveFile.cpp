@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -91,26 +92,54 @@ QString TSaveError::text() const
     return u"无法保存文件 %1: %2"_s.arg(QDir::toNativeSeparators(fileName), cause);
 }
 
-QString FileErrorCause(int error)
+QString FileErrorCause(int error, TFileDeed deed)
 {
+    const bool reading = deed == TFileDeed::Read;
     switch (error) {
-    case 0: return u"文件未能完整写入"_s;
+    case 0: return reading ? u"文件未能完整读出"_s : u"文件未能完整写入"_s;
     case ENOSPC:
     case EDQUOT:
     case EFBIG: return u"磁盘空间不足"_s;
     case EACCES:
-    case EPERM: return u"没有写入的权限"_s;
+    case EPERM: return reading ? u"没有读取的权限"_s : u"没有写入的权限"_s;
     case EROFS: return u"磁盘是只读的"_s;
-    case ENOENT:
+    case ENOENT: return reading ? u"文件不存在"_s : u"文件夹不存在"_s;
     case ENOTDIR: return u"文件夹不存在"_s;
-    case EISDIR: return u"同名的文件夹已存在"_s;
+    case EISDIR: return reading ? u"所选的是文件夹"_s : u"同名的文件夹已存在"_s;
+    case EEXIST: return u"同名的文件已存在"_s;
     case ENAMETOOLONG: return u"文件名太长"_s;
+    case ELOOP: return u"路径中的链接太多"_s;
     case EIO: return u"磁盘读写出错"_s;
     case EBUSY:
     case ETXTBSY: return u"文件正在使用中"_s;
+    case EAGAIN: return u"文件暂时无法使用"_s;
+    case ENOLCK: return u"文件无法锁定"_s;
     case EMFILE:
     case ENFILE: return u"打开的文件太多"_s;
-    default: return u"写入出错（%1）"_s.arg(QString::fromLocal8Bit(std::strerror(error)));
+    case ENOMEM:
+    case ENOBUFS: return u"内存不足"_s;
+    case EXDEV: return u"不能跨磁盘移动文件"_s;
+    case EOVERFLOW: return u"文件太大"_s;
+    case EMLINK: return u"文件夹中的项目太多"_s;
+    case ENOTEMPTY: return u"文件夹不是空的"_s;
+    case ENXIO:
+    case ENODEV: return u"设备不存在"_s;
+    case ENOTSUP: return u"磁盘不支持此操作"_s;
+    case EINTR: return u"操作被中断"_s;
+    case ESTALE:
+    case ENOTCONN:
+    case ECONNRESET:
+    case ECONNABORTED:
+    case ETIMEDOUT:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+    case ENETDOWN:
+    case ENETUNREACH:
+    case ENETRESET: return u"网络共享的连接已断开"_s;
+    default:
+        // The system's own text would follow the machine's language: the number is what a
+        // technician looks up.
+        return (reading ? u"读取出错（错误号 %1）"_s : u"写入出错（错误号 %1）"_s).arg(error);
     }
 }
 
@@ -256,6 +285,98 @@ void TSaveFile::cancel()
 void TSaveFile::close()
 {
     cancel();
+}
+
+namespace {
+// A hidden second name for the file at target, so it can be put back: a hard link, or where the
+// file system has none the file itself moved aside (*moved). 0, or the system's error.
+int keepAside(const QByteArray& target, QByteArray* backup, bool* moved)
+{
+    const QFileInfo info(QFile::decodeName(target));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString tag = u"%1"_s.arg(QRandomGenerator::global()->generate() & 0xFFFFFF, 6, 16, QChar(u'0'));
+        *backup = QFile::encodeName(info.absoluteDir().filePath(u".%1.%2.old"_s.arg(info.fileName(), tag)));
+        *moved = false;
+        if (::link(target.constData(), backup->constData()) == 0)
+            return 0;
+        if (errno == EEXIST)
+            continue;
+        // No hard links here (FAT, some shares): the old file steps aside until the new is placed.
+        struct stat st {};
+        if (::lstat(backup->constData(), &st) == 0)
+            continue;
+        if (::rename(target.constData(), backup->constData()) != 0)
+            return errno;
+        *moved = true;
+        return 0;
+    }
+    return EEXIST;
+}
+} // namespace
+
+bool TSaveFile::CommitTogether(const QList<TSaveFile*>& files, TSaveError* error)
+{
+    auto failed = [&](TSaveFile* f) {
+        if (error)
+            *error = f->error();
+        for (TSaveFile* g : files)
+            g->cancel();
+        return false;
+    };
+    for (TSaveFile* f : files)
+        if (!f->finish())
+            return failed(f);
+
+    // The files placed so far, with what puts the old ones back.
+    struct TPlaced {
+        QByteArray target;
+        QByteArray backup;   // empty: there was no old file
+        std::optional<int> mode;
+    };
+    std::vector<TPlaced> placed;
+    auto undo = [&] {
+        for (auto p = placed.rbegin(); p != placed.rend(); ++p) {
+            if (p->backup.isEmpty()) {
+                ::unlink(p->target.constData());
+                continue;
+            }
+            ::rename(p->backup.constData(), p->target.constData());
+            if (p->mode)
+                ::chmod(p->target.constData(), mode_t(*p->mode));
+        }
+    };
+    for (TSaveFile* f : files) {
+        TPlaced p;
+        p.target = QFile::encodeName(finalName(f->m_fileName));
+        p.mode = f->m_narrowed;
+        struct stat st {};
+        bool moved = false;
+        if (!f->m_placeholder && ::stat(p.target.constData(), &st) == 0) {
+            // A folder made there since the file was opened is never moved aside.
+            const int failure = S_ISDIR(st.st_mode) ? EISDIR : keepAside(p.target, &p.backup, &moved);
+            if (failure) {
+                f->fail(failure);
+                undo();
+                return failed(f);
+            }
+        }
+        if (!f->commit()) {
+            if (moved) {
+                ::rename(p.backup.constData(), p.target.constData());
+                if (p.mode)
+                    ::chmod(p.target.constData(), mode_t(*p.mode));
+            } else if (!p.backup.isEmpty()) {
+                ::unlink(p.backup.constData());
+            }
+            undo();
+            return failed(f);
+        }
+        placed.push_back(p);
+    }
+    for (const TPlaced& p : placed)
+        if (!p.backup.isEmpty())
+            ::unlink(p.backup.constData());
+    return true;
 }
 
 void TSaveFile::undoAccess()

@@ -7,6 +7,7 @@
 #include "uVXGraphics.h"
 #include "uVXGuard.h"
 #include "uVXTools.h"
+#include "uVxdbTrans.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -914,7 +915,7 @@ bool TVXCustomDBGrid::ExportToWord(const QString& header, const QString& footer,
                     if (!f)
                         cells.append(QString());
                     else if (f->DataType() == ftBoolean)
-                        cells.append(!f->IsNull() && f->AsBoolean() ? u"是"_s : u"否"_s);
+                        cells.append(BooleanShownText(f));
                     else
                         cells.append(f->AsString());
                 }

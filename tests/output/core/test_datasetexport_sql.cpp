@@ -38,13 +38,16 @@ TEST_P(SqlExportTest, TextAndDbaseOfAPagedQueryKeepTheEnginesTypes)
     QTemporaryDir dir;
 
     TVXDatasetToText text;
-    text.SaveToFile({&q, {column(u"Code"_s), column(u"Rcode"_s), column(u"BorrowDate"_s), column(u"ExceedFund"_s)}},
+    text.SaveToFile({&q, {column(u"Code"_s), column(u"Rcode"_s), column(u"BorrowDate"_s), column(u"ExceedFund"_s),
+                          column(u"IsPay"_s)}},
                     dir.filePath(u"loans"_s));
     QFile f(dir.filePath(u"loans.txt"_s));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QStringList lines = QString(QStringDecoder("GB18030").decode(f.readAll())).split(u"\r\n"_s);
     ASSERT_EQ(lines.size(), 4);
-    EXPECT_EQ(lines[1], u"\"书2\"\t\"读者\"\"2\"\"\"\t\"2026-05-02\"\t\"2.25\""_s);
+    // The engine's Boolean in the words the lists show.
+    EXPECT_EQ(lines[0], u"\"书1\"\t\"读者\"\"1\"\"\"\t\"2026-05-01\"\t\"1.25\"\t\"否\""_s);
+    EXPECT_EQ(lines[1], u"\"书2\"\t\"读者\"\"2\"\"\"\t\"2026-05-02\"\t\"2.25\"\t\"是\""_s);
 
     TVXDataSetToDBF dbf;
     dbf.DataSet = &q;

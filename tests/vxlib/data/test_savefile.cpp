@@ -9,10 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include <sys/stat.h>
@@ -247,6 +249,75 @@ TEST(SaveFile, UsualSavesKeepTheModeOfTheFileTheyReplaceAndFollowALink)
     ::umask(mask);
 }
 
+// A table and its memo file are saved together: both replace their old files, or, when the
+// second cannot take its place, the first gets its old file back, with its old mode, and no new
+// file stays where there was none.
+TEST(SaveFile, FilesCommittedTogetherAreReplacedTogetherOrNotAtAll)
+{
+    QTemporaryDir dir;
+    const QString table = dir.filePath(u"books.dbf"_s);
+    const QString memo = dir.filePath(u"books.dbt"_s);
+    auto open = [](TSaveFile& f, const QByteArray& bytes) {
+        ASSERT_TRUE(f.open());
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    };
+
+    writeFile(table, "old table", 0644);
+    writeFile(memo, "old memo", 0644);
+    {
+        TSaveFile t(table, TFileAccess::OwnerOnly);
+        TSaveFile m(memo, TFileAccess::OwnerOnly);
+        open(t, "new table");
+        open(m, "new memo");
+        TSaveError error;
+        ASSERT_TRUE(TSaveFile::CommitTogether({&t, &m}, &error)) << error.text().toStdString();
+    }
+    EXPECT_EQ(readAll(table), QByteArray("new table"));
+    EXPECT_EQ(readAll(memo), QByteArray("new memo"));
+    EXPECT_EQ(modeOf(table), 0600u);
+    EXPECT_EQ(modeOf(memo), 0600u);
+    EXPECT_EQ(entries(dir.path()), (QStringList{u"books.dbf"_s, u"books.dbt"_s}));
+
+    const struct {
+        const char* name;
+        bool oldTable;   // whether there is a table to give back
+        TFileAccess access;
+    } cases[] = {
+        {"over an old table, owner only", true, TFileAccess::OwnerOnly},
+        {"over an old table, usual", true, TFileAccess::Usual},
+        {"no old table, owner only", false, TFileAccess::OwnerOnly},
+        {"no old table, usual", false, TFileAccess::Usual},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(table);
+        QFile::remove(memo);
+        QDir(memo).removeRecursively();
+        if (c.oldTable)
+            writeFile(table, "old table", 0644);
+        writeFile(memo, "old memo", 0644);
+        TSaveFile t(table, c.access);
+        TSaveFile m(memo, c.access);
+        open(t, "new table");
+        open(m, "new memo");
+        // The memo's place is taken by a folder before the two are placed.
+        ASSERT_TRUE(QFile::remove(memo));
+        ASSERT_TRUE(QDir().mkpath(memo + u"/inside"_s));
+        TSaveError error;
+        EXPECT_FALSE(TSaveFile::CommitTogether({&t, &m}, &error));
+        EXPECT_EQ(error.text(), u"无法保存文件 "_s + memo + u": 同名的文件夹已存在"_s);
+        if (c.oldTable) {
+            EXPECT_EQ(readAll(table), QByteArray("old table"));
+            EXPECT_EQ(modeOf(table), 0644u);
+            EXPECT_EQ(entries(dir.path()), QStringList{u"books.dbf"_s});
+        } else {
+            EXPECT_FALSE(QFile::exists(table));
+            EXPECT_TRUE(entries(dir.path()).isEmpty()) << entries(dir.path()).join(u' ').toStdString();
+        }
+        EXPECT_TRUE(QFileInfo(memo).isDir());
+    }
+}
+
 TEST(SaveFile, OtherFailuresAreToldInChineseAndLeaveNothingBehind)
 {
     QTemporaryDir dir;
@@ -300,6 +371,28 @@ TEST(SaveFile, OtherFailuresAreToldInChineseAndLeaveNothingBehind)
     }
     EXPECT_EQ(readAll(target), QByteArray("old"));
     EXPECT_EQ(entries(dir.path()), QStringList({u"out.dbf"_s, u"plain"_s}));
+}
+
+TEST(SaveFile, EveryCauseIsToldInChineseWhateverTheMachinesLanguage)
+{
+    // The system's own texts follow the machine's locale (English under C.UTF-8): none of them
+    // reaches the operator.
+    static const QRegularExpression latin(u"[A-Za-z]"_s);
+    for (const TFileDeed deed : {TFileDeed::Write, TFileDeed::Read}) {
+        for (int error = 0; error < 134; ++error) {
+            const QString cause = FileErrorCause(error, deed);
+            EXPECT_FALSE(cause.isEmpty()) << error;
+            EXPECT_FALSE(cause.contains(latin)) << error << ": " << cause.toStdString();
+        }
+    }
+    // What was being done decides where it matters; writing is what is meant without a word.
+    EXPECT_EQ(FileErrorCause(ENOENT), u"文件夹不存在"_s);
+    EXPECT_EQ(FileErrorCause(ENOENT, TFileDeed::Read), u"文件不存在"_s);
+    EXPECT_EQ(FileErrorCause(EACCES), u"没有写入的权限"_s);
+    EXPECT_EQ(FileErrorCause(EACCES, TFileDeed::Read), u"没有读取的权限"_s);
+    EXPECT_EQ(FileErrorCause(EFBIG, TFileDeed::Read), u"磁盘空间不足"_s);
+    EXPECT_EQ(FileErrorCause(ELOOP), u"路径中的链接太多"_s);
+    EXPECT_EQ(FileErrorCause(EDOM), u"写入出错（错误号 %1）"_s.arg(EDOM));
 }
 
 } // namespace
