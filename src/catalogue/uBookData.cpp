@@ -187,6 +187,11 @@ void TFrmCatalogueList::SbtFindClick()
 {
     if (!CheckInputText(Panel1))
         return;
+    if (const QString refusal = TCatalogueRules::QuickSearchRefusal(desc(), Editcode->text(), EditIsbn->text(), EditSort->text());
+        !refusal.isEmpty()) {
+        ShowInfo(refusal);
+        return;
+    }
     ShowCondition(TCatalogueRules::QuickSearch(Db(), desc(), Editcode->text(), EditIsbn->text(),
                                                EditSort->text()));
 }

@@ -7,6 +7,7 @@
 #include "uMessages.h"
 #include "uPublic.h"
 #include "uPublisherRules.h"
+#include "uSearchText.h"
 #include "uSqlDataSet.h"
 
 #include <QFrame>
@@ -55,6 +56,13 @@ void TFrmBookPubData::SbtFindClick()
     const QString t = Editcode->text().trimmed();
     if (t.isEmpty()) {
         openList({});
+        return;
+    }
+    if (const QString refusal = TSearchText::Refusal(t, QStringLiteral("BookPub"), {QStringLiteral("Code"), QStringLiteral("Isbn"),
+                                                                                   QStringLiteral("PY"), QStringLiteral("WB"),
+                                                                                   QStringLiteral("WBH")});
+        !refusal.isEmpty()) {
+        ShowInfo(refusal);
         return;
     }
     // The name containing the text, a search code beginning with it, or the prefix itself.

@@ -135,6 +135,13 @@ public:
     // terms only for rows that have codes.
     static TSqlCondition TermsCondition(TDbConnection& db, const TCatalogueDesc& desc, const TCatalogueTerms& terms,
                                         const QDate& businessDate, int newBookDays);
+    // The refusal of a search text longer than every column its box looks in (TSearchText), for
+    // the window to say before it searches: the box QuickSearch takes (the ISBN box, whose number
+    // is looked up however it is written around it, takes any text), or a term of the condition
+    // dialog that looks for its text inside a column. Empty when the search may run.
+    static QString QuickSearchRefusal(const TCatalogueDesc& desc, const QString& code, const QString& isbn,
+                                      const QString& sortCode);
+    static QString TermsRefusal(const TCatalogueDesc& desc, const TCatalogueTerms& terms);
 
     // Transfer of a pre-catalogue record into the catalogue as a new copy.
     static inline const QString TransferCaption = QStringLiteral("请输入图书编号(条码号)");
@@ -146,7 +153,7 @@ public:
     // while the transfer waited for it; TPublisherRules), the copy added to `desc`'s items with
     // the description of the pre-catalogue row `preId` and the code (not lent, no search codes
     // yet) and, unless `keepRecord`, the pre-catalogue row deleted. Nothing is written unless
-    // Done. An engine error rolls back and is thrown.
+    // Done. An engine error rolls back and is thrown, naming the code before the engine's cause.
     static TTransfer Transfer(TDbConnection& db, const TCatalogueDesc& desc, const QVariant& preId, const QString& code,
                               bool keepRecord);
     // Deletes the rows of `desc`'s items meeting `condition` (empty: every row). The rows deleted.

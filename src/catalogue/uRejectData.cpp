@@ -5,6 +5,7 @@
 #include "uFindBook.h"
 #include "uFindReader.h"
 #include "uMagzRejectDataEdit.h"
+#include "uMessages.h"
 #include "uRejectRules.h"
 #include "uVXForms.h"
 
@@ -66,6 +67,10 @@ void TFrmRejectData::SbtFindClick()
 {
     if (!CheckInputText(Panel1))
         return;
+    if (const QString refusal = TRejectRules::FilterRefusal(m_desc, EditBook->text(), EditReader->text()); !refusal.isEmpty()) {
+        ShowInfo(refusal);
+        return;
+    }
     OpenList(TRejectRules::Filter(Db(), EditBook->text(), EditReader->text()));
 }
 

@@ -122,6 +122,10 @@ void TFrmReaderData::SbtFindClick()
     if (!CheckInputText(Panel1))
         return;
     const QString t = Editcode->text().trimmed();
+    if (const QString refusal = TReaderRules::QuickSearchRefusal(t); !refusal.isEmpty()) {
+        ShowInfo(refusal);
+        return;
+    }
     // The whole list once the box is empty; a search lists every reader it finds.
     ShowCondition(TReaderRules::QuickSearch(Db(), t));
 }

@@ -1,6 +1,7 @@
 #include "uReaderRules.h"
 
 #include "uContainsIndex.h"
+#include "uSearchText.h"
 
 namespace {
 const QString kOpen = QStringLiteral("未还");
@@ -116,4 +117,19 @@ TSqlCondition TReaderRules::TermsCondition(TDbConnection& db, const TReaderTerms
     if (const QString t = terms.address.trimmed(); !t.isEmpty())
         add(contains(d, QStringLiteral("Addr"), t));
     return out;
+}
+
+QString TReaderRules::QuickSearchRefusal(const QString& text)
+{
+    return TSearchText::Refusal(text, kReaders, QStringList{QStringLiteral("Code"), QStringLiteral("Name")} + TContainsIndex::CodeColumns());
+}
+
+QString TReaderRules::TermsRefusal(const TReaderTerms& terms)
+{
+    return TSearchText::Refusal({{terms.code, kReaders, {QStringLiteral("Code")}},
+                                 {terms.name, kReaders, QStringList{QStringLiteral("Name")} + TContainsIndex::CodeColumns()},
+                                 {terms.type, kReaders, {QStringLiteral("SortCode")}},
+                                 {terms.department, kReaders, {QStringLiteral("Department")}},
+                                 {terms.phone, kReaders, {QStringLiteral("TelDay"), QStringLiteral("TelNight"), QStringLiteral("HandTel")}},
+                                 {terms.address, kReaders, {QStringLiteral("Addr")}}});
 }

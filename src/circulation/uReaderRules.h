@@ -64,4 +64,8 @@ public:
     static TSqlCondition QuickSearch(TDbConnection& db, const QString& text);
     // The condition dialog's terms joined with AND in their order.
     static TSqlCondition TermsCondition(TDbConnection& db, const TReaderTerms& terms);
+    // The refusal of a search text longer than every column its box looks in (TSearchText), for
+    // the window to say before it searches; empty when the search may run.
+    static QString QuickSearchRefusal(const QString& text);
+    static QString TermsRefusal(const TReaderTerms& terms);
 };

@@ -458,6 +458,16 @@ TImportResult TImportRules::Import(TDataSet& source, const QList<TImportMapRow>&
         return it.value();
     };
 
+    // An engine error stops the import with the row it met, in the program's words before the
+    // engine's: the transaction takes back every row written before it.
+    const QString keyCaption = keyRow->CFieldName.trimmed().isEmpty() ? keyColumn->name : keyRow->CFieldName.trimmed();
+    const auto written = [&](QSqlQuery& query, const QVariantList& bound, const TCheckedRow& r) {
+        try {
+            m_db.execPrepared(query, bound);
+        } catch (const EDbError& e) {
+            throw DbFailure(u"导入第 %1 行（%2“%3”）时出错，文件中的数据都没有导入。"_s.arg(r.sheetRow).arg(keyCaption, r.key), e);
+        }
+    };
     TTransaction tx(m_db);
     // The rows the values name, held until the import ends: a delete of one waits and then finds
     // what names it. A row deleted since the check refuses the rows naming it.
@@ -514,15 +524,19 @@ TImportResult TImportRules::Import(TDataSet& source, const QList<TImportMapRow>&
             for (qsizetype i = 0; i < r.values.size(); ++i)
                 anyValue = anyValue || (i != keyTarget && r.values.at(i).isValid());
             if (anyValue)
-                m_db.execPrepared(statement(false, r, &values), values);
+                written(statement(false, r, &values), values, r);
             ++result.overwritten;
             continue;
         }
-        m_db.execPrepared(statement(true, r, &values), values);
+        written(statement(true, r, &values), values, r);
         existing.insert(folded);
         ++result.added;
     }
-    tx.commit();
+    try {
+        tx.commit();
+    } catch (const EDbError& e) {
+        throw DbFailure(u"保存导入的数据时出错，文件中的数据都没有导入。"_s, e);
+    }
     return result;
 }
 

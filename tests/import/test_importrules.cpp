@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -365,14 +366,7 @@ TEST_P(ImportRulesDb, TheBooksOfAPublisherDeletedWhileTheImportWaitedAreRefused)
 TEST_P(ImportRulesDb, AnEngineErrorChangesNothing)
 {
     importBooks(false);
-    if (engine() == TDbEngine::SQLite)
-        db().execDirect(u"CREATE TRIGGER boom BEFORE INSERT ON Bookinfo WHEN NEW.Name = '三国演义' "
-                        "BEGIN SELECT RAISE(ABORT, 'boom'); END"_s);
-    else {
-        db().execDirect(u"CREATE FUNCTION boom() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-                        "IF NEW.Name = '三国演义' THEN RAISE EXCEPTION 'boom'; END IF; RETURN NEW; END $$"_s);
-        db().execDirect(u"CREATE TRIGGER boom BEFORE INSERT ON Bookinfo FOR EACH ROW EXECUTE FUNCTION boom()"_s);
-    }
+    AddRefusingTrigger(db(), u"Bookinfo"_s, u"boom"_s, u"NEW.Name = '三国演义'"_s);
     TVxMemTable source;
     source.FieldDefs().Add(u"条码"_s, ftString, 20);
     source.FieldDefs().Add(u"书名"_s, ftString, 20);
@@ -388,6 +382,55 @@ TEST_P(ImportRulesDb, AnEngineErrorChangesNothing)
     EXPECT_THROW(TImportRules(db()).Import(source, bookMap(), u"Bookinfo"_s, u"Code"_s, true), EDbError);
     EXPECT_EQ(books(), before);
     EXPECT_FALSE(db().inTransaction());
+}
+
+// An engine error stops the import with the sheet row and key it met, in the program's words
+// before the engine's cause; nothing of the file stays written.
+TEST_P(ImportRulesDb, AnEngineErrorIsToldWithItsRowBeforeTheEnginesCause)
+{
+    importBooks(false);
+    const bool lite = engine() == TDbEngine::SQLite;
+    struct Case {
+        const char* what;
+        std::function<void()> setup, teardown;
+        QString name;
+        QString cause;
+    };
+    const QList<Case> cases{
+        {"a trigger's refusal", [&] { AddRefusingTrigger(db(), u"Bookinfo"_s, u"不收此书"_s, u"NEW.Name = '三国演义'"_s); },
+         [&] { DropRefusingTrigger(db(), u"Bookinfo"_s); }, u"三国演义"_s, u"不收此书"_s},
+        // A title another book has, where a unique index of the site's own keeps titles apart.
+        {"a key repeated", [&] { db().execDirect(u"CREATE UNIQUE INDEX ux_test_name ON Bookinfo (Name)"_s); },
+         [&] { db().execDirect(u"DROP INDEX ux_test_name"_s); }, u"三国"_s,
+         u"主键字段不得重复!（%1）"_s.arg(lite ? u"UNIQUE constraint failed: Bookinfo.Name"_s
+                                                : u"duplicate key value violates unique constraint \"ux_test_name\""_s)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.setup();
+        TVxMemTable source;
+        source.FieldDefs().Add(u"条码"_s, ftString, 20);
+        source.FieldDefs().Add(u"书名"_s, ftString, 20);
+        source.CreateTable();
+        source.Open();
+        for (const auto& [code, name] : {std::pair{u"B1"_s, u"水浒"_s}, {u"A001"_s, u"改名"_s}, {u"B2"_s, c.name}}) {
+            source.Append();
+            source.FieldByName(u"条码"_s)->SetAsString(code);
+            source.FieldByName(u"书名"_s)->SetAsString(name);
+            source.Post();
+        }
+        const QStringList before = books();
+        QString said;
+        try {
+            TImportRules(db()).Import(source, bookMap(), u"Bookinfo"_s, u"Code"_s, true);
+        } catch (const EDbError& e) {
+            said = e.message();
+        }
+        EXPECT_EQ(said, u"导入第 4 行（条码“TSB2”）时出错，文件中的数据都没有导入。\n原因："_s + c.cause);
+        EXPECT_EQ(books(), before);
+        EXPECT_FALSE(db().inTransaction());
+        c.teardown();
+    }
 }
 
 TEST_P(ImportRulesDb, ValuesAreCheckedByColumnKind)
