@@ -187,6 +187,11 @@ void TFrmCatalogueList::SbtFindClick()
 {
     if (!CheckInputText(Panel1))
         return;
+    if (const QString refusal = TCatalogueRules::QuickSearchRefusal(desc(), Editcode->text(), EditIsbn->text(), EditSort->text());
+        !refusal.isEmpty()) {
+        ShowInfo(refusal);
+        return;
+    }
     ShowCondition(TCatalogueRules::QuickSearch(Db(), desc(), Editcode->text(), EditIsbn->text(),
                                                EditSort->text()));
 }
@@ -261,16 +266,9 @@ bool TFrmCatalogueList::CanDelete()
     return false;
 }
 
-TSqlCondition TFrmCatalogueList::DeleteGuard(const QString&) const
+TDeleteGuard TFrmCatalogueList::DeleteGuard() const
 {
-    if (!desc().HasCodes())
-        return {};
-    return TCatalogueRules::NotOnLoan();
-}
-
-QString TFrmCatalogueList::DeleteRefusal() const
-{
-    return TCatalogueRules::OnLoanMessage;
+    return TCatalogueRules::DeleteGuard(desc());
 }
 
 void TFrmCatalogueList::editInDialog(bool add)

@@ -7,6 +7,7 @@
 #include "uMessages.h"
 #include "uPublic.h"
 #include "uPublisherRules.h"
+#include "uSearchText.h"
 #include "uSqlDataSet.h"
 
 #include <QFrame>
@@ -57,6 +58,13 @@ void TFrmBookPubData::SbtFindClick()
         openList({});
         return;
     }
+    if (const QString refusal = TSearchText::Refusal(t, QStringLiteral("BookPub"), {QStringLiteral("Code"), QStringLiteral("Isbn"),
+                                                                                   QStringLiteral("PY"), QStringLiteral("WB"),
+                                                                                   QStringLiteral("WBH")});
+        !refusal.isEmpty()) {
+        ShowInfo(refusal);
+        return;
+    }
     // The name containing the text, a search code beginning with it, or the prefix itself.
     openList(NameCondition(Db().dialect(), QString(), QStringLiteral("Code"), t) || TSqlCondition(QStringLiteral("Isbn = ?"), {t}));
 }
@@ -80,14 +88,9 @@ bool TFrmBookPubData::CanDelete()
     return false;
 }
 
-TSqlCondition TFrmBookPubData::DeleteGuard(const QString& code) const
+TDeleteGuard TFrmBookPubData::DeleteGuard() const
 {
-    return TPublisherRules::NoBooks(code);
-}
-
-QString TFrmBookPubData::DeleteRefusal() const
-{
-    return TPublisherRules::InUseMessage;
+    return TPublisherRules::DeleteGuard();
 }
 
 void TFrmBookPubData::BtAddClick()

@@ -5,6 +5,7 @@
 #include "uCatalogueRules.h"
 #include "uDMData.h"
 #include "uFindPublish.h"
+#include "uMessages.h"
 #include "uPublic.h"
 #include "uSortSet.h"
 #include "uVXForms.h"
@@ -108,8 +109,12 @@ void TFrmCatalogueCond::InitForm()
 bool TFrmCatalogueCond::BuildCondition()
 {
     const TSession& session = AppSession();
-    Condition =
-        TCatalogueRules::TermsCondition(Db(), *m_desc, Terms(), session.businessDate, session.params.newBookDays);
+    const TCatalogueTerms terms = Terms();
+    if (const QString refusal = TCatalogueRules::TermsRefusal(*m_desc, terms); !refusal.isEmpty()) {
+        ShowInfo(refusal);
+        return false;
+    }
+    Condition = TCatalogueRules::TermsCondition(Db(), *m_desc, terms, session.businessDate, session.params.newBookDays);
     return true;
 }
 

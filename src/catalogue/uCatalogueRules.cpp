@@ -2,6 +2,9 @@
 
 #include "uContainsIndex.h"
 #include "uPubRoutines.h"
+#include "uPublisherRules.h"
+#include "uSearchText.h"
+#include "uVXADODB.h"
 
 #include <algorithm>
 #include <limits>
@@ -176,9 +179,14 @@ bool TCatalogueRules::OnLoan(TDbConnection& db, const TCatalogueDesc& desc, cons
     return db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE Code = ? AND IsOut = ?").arg(desc.itemTable), {code, StateOut}).isValid();
 }
 
-TSqlCondition TCatalogueRules::NotOnLoan()
+TDeleteGuard TCatalogueRules::DeleteGuard(const TCatalogueDesc& desc)
 {
-    return TSqlCondition(QStringLiteral("IsOut IS NULL OR IsOut <> ?"), {StateOut});
+    if (!desc.HasCodes())
+        return {};
+    return {[d = &desc](TDbConnection& db, const QVariant& key) {
+                return OnLoan(db, *d, key.toString()) ? OnLoanMessage : QString();
+            },
+            {}};
 }
 
 TSqlCondition TCatalogueRules::QuickSearch(TDbConnection& db, const TCatalogueDesc& desc, const QString& code,
@@ -202,6 +210,37 @@ TSqlCondition TCatalogueRules::QuickSearch(TDbConnection& db, const TCatalogueDe
     if (const QString c = sortCode.trimmed(); !c.isEmpty())
         return contains(d, QStringLiteral("SortCode"), c);
     return {};
+}
+
+QString TCatalogueRules::QuickSearchRefusal(const TCatalogueDesc& desc, const QString& code, const QString& isbn,
+                                            const QString& sortCode)
+{
+    if (!code.trimmed().isEmpty()) {
+        QStringList columns{QStringLiteral("Name"), QStringLiteral("Scode")};
+        if (desc.HasCodes())
+            columns << QStringLiteral("Code");
+        return TSearchText::Refusal(code, desc.itemTable, columns + TContainsIndex::CodeColumns());
+    }
+    if (!isbn.trimmed().isEmpty())
+        return {};
+    return TSearchText::Refusal(sortCode, desc.itemTable, {QStringLiteral("SortCode")});
+}
+
+QString TCatalogueRules::TermsRefusal(const TCatalogueDesc& desc, const TCatalogueTerms& terms)
+{
+    const QString& t = desc.itemTable;
+    auto in = [&t](const QString& text, const char* column) { return TSearchText::TBox{text, t, {QString::fromLatin1(column)}}; };
+    return TSearchText::Refusal({in(terms.code, "Code"),
+                                 {terms.name, t, QStringList{QStringLiteral("Name")} + TContainsIndex::CodeColumns()},
+                                 in(terms.yname, "YName"),
+                                 in(terms.scode, "Scode"),
+                                 in(terms.publisher, "Publisher"),
+                                 {terms.isbn, t, {}},
+                                 in(terms.sortCode, "SortCode"),
+                                 in(terms.writer, "Writer"),
+                                 in(terms.translator, "Translator"),
+                                 in(terms.remarks, "Remarks"),
+                                 in(terms.remarks1, "Remarks1")});
 }
 
 TSqlCondition TCatalogueRules::TermsCondition(TDbConnection& db, const TCatalogueDesc& desc, const TCatalogueTerms& terms,
@@ -259,15 +298,31 @@ TCatalogueRules::TTransfer TCatalogueRules::Transfer(TDbConnection& db, const TC
     TTransaction transaction(db);
     if (CodeTaken(db, desc, c))
         return TTransfer::CodeTaken;
+    if (&desc == &TCatalogueDesc::Books()) {
+        const QString publisher =
+            db.scalar(QStringLiteral("SELECT Publisher FROM %1 WHERE Id = ?").arg(desc.preTable), {preId}).toString();
+        if (TPublisherRules::Hold(db, publisher) == TRowGuard::THold::Gone)
+            return TTransfer::PublisherGone;
+    }
     const QString columns = desc.copyColumns.join(u',');
-    const int added = db.execAffected(QStringLiteral("INSERT INTO %1 (Code,%2) SELECT ?,%2 FROM %3 WHERE Id = ?")
-                                          .arg(desc.itemTable, columns, desc.preTable),
-                                      {c, preId});
+    // An engine error is told with the code typed, before the engine's cause; nothing is written.
+    int added = 0;
+    try {
+        added = db.execAffected(QStringLiteral("INSERT INTO %1 (Code,%2) SELECT ?,%2 FROM %3 WHERE Id = ?")
+                                    .arg(desc.itemTable, columns, desc.preTable),
+                                {c, preId});
+    } catch (const EDbError& e) {
+        throw DbFailure(QStringLiteral("转库出错：图书编号“%1”未能写入书库，预编记录保持原样。").arg(c), e);
+    }
     if (added != 1)
         return TTransfer::RowGone;
-    if (!keepRecord)
-        db.exec(QStringLiteral("DELETE FROM %1 WHERE Id = ?").arg(desc.preTable), {preId});
-    transaction.commit();
+    try {
+        if (!keepRecord)
+            db.exec(QStringLiteral("DELETE FROM %1 WHERE Id = ?").arg(desc.preTable), {preId});
+        transaction.commit();
+    } catch (const EDbError& e) {
+        throw DbFailure(QStringLiteral("转库出错：图书编号“%1”没有转入书库，预编记录保持原样。").arg(c), e);
+    }
     return TTransfer::Done;
 }
 

@@ -2,6 +2,7 @@
 
 #include "uDbEngine.h"
 #include "uSchema.h"
+#include "uVXADODB.h"
 
 #include <QFile>
 
@@ -42,8 +43,8 @@ EDbError importFailure(const EDbError& e, const TMarcSkipped* place)
     QString text = QStringLiteral("Marc数据导入失败,已全部撤销,没有导入任何记录。\n");
     if (place)
         text += placeText(place->line, place->indexInLine) + QStringLiteral(": ");
-    text += e.message();
-    return EDbError(text, e.statement(), e.kind(), e.nativeCode());
+    text += DbErrorCause(e);
+    return EDbError(text, e);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "uCatalogueEdits.h"
 #include "uCatalogueRules.h"
 #include "uDMData.h"
+#include "uMessages.h"
 #include "uOrderRules.h"
 #include "uSortSet.h"
 #include "uVXForms.h"
@@ -112,7 +113,12 @@ TOrderTerms TFrmOrderCond::Terms() const
 
 bool TFrmOrderCond::BuildCondition()
 {
-    Condition = TOrderRules::TermsCondition(Db(), m_desc, Terms());
+    const TOrderTerms terms = Terms();
+    if (const QString refusal = TOrderRules::TermsRefusal(m_desc, terms); !refusal.isEmpty()) {
+        ShowInfo(refusal);
+        return false;
+    }
+    Condition = TOrderRules::TermsCondition(Db(), m_desc, terms);
     return true;
 }
 

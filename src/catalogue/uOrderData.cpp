@@ -1,6 +1,7 @@
 #include "uOrderData.h"
 
 #include "uDMData.h"
+#include "uMessages.h"
 #include "uOrderCond.h"
 #include "uOrderDataEdit.h"
 #include "uOrderRules.h"
@@ -45,6 +46,10 @@ void TFrmOrderData::SbtFindClick()
 {
     if (!CheckInputText(Panel1))
         return;
+    if (const QString refusal = TOrderRules::QuickSearchRefusal(m_desc, Editcode->text()); !refusal.isEmpty()) {
+        ShowInfo(refusal);
+        return;
+    }
     OpenList(TOrderRules::QuickSearch(Db(), m_desc, Editcode->text()));
 }
 

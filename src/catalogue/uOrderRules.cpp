@@ -1,6 +1,7 @@
 #include "uOrderRules.h"
 
 #include "uPubRoutines.h"
+#include "uSearchText.h"
 
 const TOrderDesc& TOrderDesc::Books()
 {
@@ -84,6 +85,26 @@ TSqlCondition TOrderRules::TermsCondition(TDbConnection& db, const TOrderDesc& d
     }
     like("Writer", terms.writer);
     return out;
+}
+
+QString TOrderRules::QuickSearchRefusal(const TOrderDesc& desc, const QString& text)
+{
+    QStringList columns{QStringLiteral("Code"), QStringLiteral("Name")};
+    if (!desc.periodical)
+        columns << QStringLiteral("YName");
+    return TSearchText::Refusal(text, desc.table, columns);
+}
+
+QString TOrderRules::TermsRefusal(const TOrderDesc& desc, const TOrderTerms& terms)
+{
+    const QString& t = desc.table;
+    auto in = [&t](const QString& text, const char* column) { return TSearchText::TBox{text, t, {QString::fromLatin1(column)}}; };
+    // (The ISBN is looked up by its number, however it is written around it.)
+    return TSearchText::Refusal({in(terms.code, "Code"), in(terms.name, "Name"), in(terms.yname, "YName"),
+                                 in(terms.publisher, "Publisher"), {terms.isbn, t, {}}, in(terms.sortCode, "Sortcode"),
+                                 in(terms.postNo, "PostNo"), in(terms.pubNo, "PubNo"), in(terms.pubfreq, "Pubfreq"),
+                                 in(terms.tel, "Tel"), in(terms.linkMan, "LinkMan"), in(terms.translator, "Translator"),
+                                 in(terms.writer, "Writer")});
 }
 
 int TOrderRules::ClearArrived(TDbConnection& db, const TOrderDesc& desc)

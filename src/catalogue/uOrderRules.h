@@ -38,6 +38,10 @@ public:
     // The condition dialog's terms in their order. The class contains the text when it is the
     // first term and equals it after another one.
     static TSqlCondition TermsCondition(TDbConnection& db, const TOrderDesc& desc, const TOrderTerms& terms);
+    // The refusal of a search text longer than every column its box looks in (TSearchText), for
+    // the window to say before it searches; empty when the search may run.
+    static QString QuickSearchRefusal(const TOrderDesc& desc, const QString& text);
+    static QString TermsRefusal(const TOrderDesc& desc, const TOrderTerms& terms);
     // Deletes the lines whose arrived copies equal those ordered; how many went.
     static int ClearArrived(TDbConnection& db, const TOrderDesc& desc);
 };

@@ -5,6 +5,7 @@
 #include "uFindBook.h"
 #include "uFindReader.h"
 #include "uMagzRejectDataEdit.h"
+#include "uMessages.h"
 #include "uRejectRules.h"
 #include "uVXForms.h"
 
@@ -57,15 +58,19 @@ TFrmRejectData::TFrmRejectData(const TRejectDesc& desc, const QString& reportFil
     ConnectGuarded(SbtReader, &QToolButton::clicked, &TFrmRejectData::SbtReaderClick);
 }
 
-void TFrmRejectData::BeforeDelete()
+void TFrmRejectData::BeforeDelete(const QString& key)
 {
-    TRejectRules::Restore(Db(), m_desc, CurrentCode());
+    TRejectRules::Restore(Db(), m_desc, key);
 }
 
 void TFrmRejectData::SbtFindClick()
 {
     if (!CheckInputText(Panel1))
         return;
+    if (const QString refusal = TRejectRules::FilterRefusal(m_desc, EditBook->text(), EditReader->text()); !refusal.isEmpty()) {
+        ShowInfo(refusal);
+        return;
+    }
     OpenList(TRejectRules::Filter(Db(), EditBook->text(), EditReader->text()));
 }
 

@@ -1,6 +1,7 @@
 #include "uRejectRules.h"
 
 #include "uItemKind.h"
+#include "uSearchText.h"
 
 const TRejectDesc& TRejectDesc::Books()
 {
@@ -76,4 +77,11 @@ TSqlCondition TRejectRules::Filter(TDbConnection& db, const QString& code, const
     if (const QString r = reader.trimmed(); !r.isEmpty())
         return TSqlCondition(d.like(QStringLiteral("RCode")), {LikePattern(r, TLikeMode::Contains)});
     return {};
+}
+
+QString TRejectRules::FilterRefusal(const TRejectDesc& desc, const QString& code, const QString& reader)
+{
+    if (!code.trimmed().isEmpty())
+        return TSearchText::Refusal(code, desc.items->rejectTable, {QStringLiteral("Code")});
+    return TSearchText::Refusal(reader, desc.items->rejectTable, {QStringLiteral("RCode")});
 }

@@ -50,4 +50,7 @@ public:
     // The list's filter: the copy code containing `code`, else the reader code containing
     // `reader`; both empty: every row. Typed text matches literally.
     static TSqlCondition Filter(TDbConnection& db, const QString& code, const QString& reader);
+    // The refusal of the box Filter takes when its text is longer than its column (TSearchText),
+    // for the window to say before it searches; empty when the search may run.
+    static QString FilterRefusal(const TRejectDesc& desc, const QString& code, const QString& reader);
 };

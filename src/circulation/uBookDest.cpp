@@ -4,6 +4,8 @@
 #include "uDMData.h"
 #include "uItemKind.h"
 #include "uMagzDest.h"
+#include "uMessages.h"
+#include "uSearchText.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -135,7 +137,14 @@ void TFrmBookDest::EditCodeKeyPress()
 {
     if (!CheckInputText(EditCode))
         return;
-    OpenList(SearchStatement(Db(), m_periodical, EditCode->text().trimmed()));
+    // The item's code whole, or a part of its title.
+    const QString t = EditCode->text().trimmed();
+    const QString items = m_periodical ? QStringLiteral("Magzinfo") : QStringLiteral("Bookinfo");
+    if (const QString refusal = TSearchText::Refusal(t, items, {QStringLiteral("Code"), QStringLiteral("Name")}); !refusal.isEmpty()) {
+        ShowInfo(refusal);
+        return;
+    }
+    OpenList(SearchStatement(Db(), m_periodical, t));
 }
 
 void TFrmBookDest::BtDeleteClick()

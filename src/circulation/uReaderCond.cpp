@@ -1,6 +1,7 @@
 #include "uReaderCond.h"
 
 #include "uDMData.h"
+#include "uMessages.h"
 #include "uReaderRules.h"
 
 #include <QComboBox>
@@ -81,6 +82,10 @@ bool TFrmReaderCond::BuildCondition()
     terms.department = CmbDepartment->currentText();
     terms.phone = EditTel->text();
     terms.address = EditAddr->text();
+    if (const QString refusal = TReaderRules::TermsRefusal(terms); !refusal.isEmpty()) {
+        ShowInfo(refusal);
+        return false;
+    }
     Condition = TReaderRules::TermsCondition(Db(), terms);
     return true;
 }

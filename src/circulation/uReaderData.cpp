@@ -122,6 +122,10 @@ void TFrmReaderData::SbtFindClick()
     if (!CheckInputText(Panel1))
         return;
     const QString t = Editcode->text().trimmed();
+    if (const QString refusal = TReaderRules::QuickSearchRefusal(t); !refusal.isEmpty()) {
+        ShowInfo(refusal);
+        return;
+    }
     // The whole list once the box is empty; a search lists every reader it finds.
     ShowCondition(TReaderRules::QuickSearch(Db(), t));
 }
@@ -161,22 +165,9 @@ bool TFrmReaderData::CanDelete()
     return false;
 }
 
-void TFrmReaderData::BeforeDelete()
+TDeleteGuard TFrmReaderData::DeleteGuard() const
 {
-    m_deleting = CurrentCode();
-    TReaderRules::DeleteLoans(Db(), m_deleting);
-}
-
-TSqlCondition TFrmReaderData::DeleteGuard(const QString& code) const
-{
-    return TReaderRules::NoOpenLoans(code);
-}
-
-QString TFrmReaderData::DeleteRefusal() const
-{
-    // Asked after the delete was rolled back: the loan that came in between is there again.
-    const QString refusal = TReaderRules::DeleteRefusal(Db(), m_deleting);
-    return refusal.isEmpty() ? TReaderRules::OpenBookLoansMessage : refusal;
+    return TReaderRules::DeleteGuard();
 }
 
 QString TFrmReaderData::DeleteQuestion() const

@@ -37,7 +37,6 @@ public:
 
     void InitForm() override;
     bool CanDelete() override;
-    void BeforeDelete() override;
     void BtAddClick() override;
     void BtEditClick() override;
     void BtFindClick() override;
@@ -60,8 +59,7 @@ public:
     QLineEdit* EditQty;
 
 protected:
-    TSqlCondition DeleteGuard(const QString& code) const override;
-    QString DeleteRefusal() const override;
+    TDeleteGuard DeleteGuard() const override;
     QString DeleteQuestion() const override;
     bool FormEventFilter(QObject* watched, QEvent* event) override;
 
@@ -69,5 +67,4 @@ private:
     void openList(const TSqlCondition& condition, int maxRows);
     void showTotal();
     void enableOutputs();
-    QString m_deleting;   // the code of the reader a delete was refused for
 };

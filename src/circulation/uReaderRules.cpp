@@ -1,6 +1,7 @@
 #include "uReaderRules.h"
 
 #include "uContainsIndex.h"
+#include "uSearchText.h"
 
 namespace {
 const QString kOpen = QStringLiteral("未还");
@@ -34,6 +35,12 @@ bool TReaderRules::TypeExists(TDbConnection& db, const QString& type)
     return db.scalar(QStringLiteral("SELECT 1 FROM ReaderType WHERE Code = ?"), {type.trimmed()}).isValid();
 }
 
+bool TReaderRules::HoldType(TDbConnection& db, const QString& type)
+{
+    return TRowGuard::Hold(db, QStringLiteral("ReaderType"), QStringLiteral("Code"), type.trimmed())
+           == TRowGuard::THold::Held;
+}
+
 bool TReaderRules::HasOpenBookLoans(TDbConnection& db, const QString& code)
 {
     return db.scalar(QStringLiteral("SELECT 1 FROM Borrowinfo WHERE Rcode = ? AND State = ?"), {code, kOpen}).isValid();
@@ -53,19 +60,22 @@ QString TReaderRules::DeleteRefusal(TDbConnection& db, const QString& code)
     return {};
 }
 
-TSqlCondition TReaderRules::NoOpenLoans(const QString& code)
-{
-    return TSqlCondition(QStringLiteral("NOT EXISTS (SELECT 1 FROM Borrowinfo WHERE Rcode = ? AND State = ?) AND "
-                                        "NOT EXISTS (SELECT 1 FROM Borrowinfo1 WHERE Rcode = ? AND State = ?)"),
-                         {code, kOpen, code, kOpen});
-}
-
 void TReaderRules::DeleteLoans(TDbConnection& db, const QString& code)
 {
-    // An open loan stays: the delete's guard then finds it and refuses.
     for (const char* table : {"Borrowinfo", "Borrowinfo1"})
         db.exec(QStringLiteral("DELETE FROM %1 WHERE Rcode = ? AND (State IS NULL OR State <> ?)").arg(QLatin1StringView(table)),
                 {code, kOpen});
+}
+
+TDeleteGuard TReaderRules::DeleteGuard()
+{
+    return {[](TDbConnection& db, const QVariant& key) { return DeleteRefusal(db, key.toString()); },
+            [](TDbConnection& db, const QVariant& key) { DeleteLoans(db, key.toString()); }};
+}
+
+void TReaderRules::LockReader(TDbConnection& db, const QString& code)
+{
+    db.exec(db.dialect().lockRows(QStringLiteral("SELECT Code FROM Readerinfo WHERE Code = ?")), {code});
 }
 
 void TReaderRules::MoveLoans(TDbConnection& db, const QString& oldCode, const QString& newCode)
@@ -107,4 +117,19 @@ TSqlCondition TReaderRules::TermsCondition(TDbConnection& db, const TReaderTerms
     if (const QString t = terms.address.trimmed(); !t.isEmpty())
         add(contains(d, QStringLiteral("Addr"), t));
     return out;
+}
+
+QString TReaderRules::QuickSearchRefusal(const QString& text)
+{
+    return TSearchText::Refusal(text, kReaders, QStringList{QStringLiteral("Code"), QStringLiteral("Name")} + TContainsIndex::CodeColumns());
+}
+
+QString TReaderRules::TermsRefusal(const TReaderTerms& terms)
+{
+    return TSearchText::Refusal({{terms.code, kReaders, {QStringLiteral("Code")}},
+                                 {terms.name, kReaders, QStringList{QStringLiteral("Name")} + TContainsIndex::CodeColumns()},
+                                 {terms.type, kReaders, {QStringLiteral("SortCode")}},
+                                 {terms.department, kReaders, {QStringLiteral("Department")}},
+                                 {terms.phone, kReaders, {QStringLiteral("TelDay"), QStringLiteral("TelNight"), QStringLiteral("HandTel")}},
+                                 {terms.address, kReaders, {QStringLiteral("Addr")}}});
 }

@@ -295,6 +295,12 @@ QList<std::pair<QString, QString>> triggerNames(TDbEngine engine)
 
 // How far the texts of each pair of a longer word are counted to find the rarest.
 constexpr int kPairCount = 1000;
+// How many pairs of a longer word are counted, from its beginning: more than the longest text of
+// an indexed column has (a title of 100 characters), so that every pair of a word any text can
+// hold is counted, and few enough that the one statement counting them stays far within what the
+// engines take (PostgreSQL at most 1,664 columns in a result, SQLite 2,000), however long the
+// word. A pair not counted is never the rarest; the word is still tested whole in each text.
+constexpr int kPairsCounted = 127;
 
 // The lower-case word through the engine, with the texts of each of its first pairs counted (no
 // further than kPairCount): pairs[i] is the pair at position i + 1 of the lower-case word.
@@ -336,19 +342,17 @@ TLowered lowered(TDbConnection& conn, const QString& gramTable, const QString& t
 {
     // The engine's lower case may have more characters than the text (a letter lowered into
     // two): pairs are counted as far as the program's lower case reaches, which is no shorter.
-    const qsizetype n = std::max(characters(text).size(), characters(text.toLower()).size());
-    const QString word = QStringLiteral("lower(CAST(? AS TEXT))");
-    QStringList columns{word};
-    QVariantList values{text};
-    for (qsizetype i = 1; countPairs && i < n && n > 2; ++i) {
-        columns << QStringLiteral("(SELECT count(*) FROM (SELECT 1 FROM %1 WHERE Gram = substr(%2, %3, 2) LIMIT %4) x%3)")
-                       .arg(gramTable, word)
+    const qsizetype n = std::min<qsizetype>(std::max(characters(text).size(), characters(text.toLower()).size()), kPairsCounted + 1);
+    // The text is bound once, lowered once (w.x), and each pair taken from that.
+    QStringList columns{QStringLiteral("w.x")};
+    for (qsizetype i = 1; countPairs && i < n && n > 2; ++i)
+        columns << QStringLiteral("(SELECT count(*) FROM (SELECT 1 FROM %1 WHERE Gram = substr(w.x, %2, 2) LIMIT %3) x%2)")
+                       .arg(gramTable)
                        .arg(i)
                        .arg(kPairCount);
-        values << text;
-    }
     TLowered out;
-    auto q = conn.exec(QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")), values);
+    auto q = conn.exec(QStringLiteral("SELECT %1 FROM (SELECT lower(CAST(? AS TEXT)) AS x) w").arg(columns.join(QStringLiteral(", "))),
+                       {text});
     if (q.next()) {
         out.word = q.value(0).toString();
         for (qsizetype i = 1; i < columns.size(); ++i)

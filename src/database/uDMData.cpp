@@ -81,7 +81,7 @@ bool TDMData::DataModuleCreate(const QString& programFolder, QString* error)
         QString upgradeError;
         if (!UpgradeLibrary(ADOConnection1, nullptr, &upgradeError)) {
             ADOConnection1.close();
-            return refuse(QStringLiteral("数据库升级失败：%1").arg(upgradeError));
+            return refuse(upgradeError);
         }
     }
     ADOConnection1.setColumnKinds(&TSchema::ColumnKind);

@@ -4,6 +4,7 @@
 #include "uPasswords.h"
 #include "uSchema.h"
 #include "uSeedData.h"
+#include "uVXADODB.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -152,6 +153,8 @@ public:
                                                      : QStringLiteral("?"));
             if (table.name == u"SystemUser" && c->name == u"Passwords")
                 m_passwordIndex = int(m_sources.size()) - 1;
+            if (c->name.compare(u"Code", Qt::CaseInsensitive) == 0)
+                m_codeIndex = int(m_sources.size()) - 1;
         }
         if (!names.isEmpty())
             m_insert = conn.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
@@ -184,7 +187,10 @@ public:
                 throw;
             m_conn.execDirect(QStringLiteral("ROLLBACK TO SAVEPOINT upgrade_row"));
             m_conn.execDirect(QStringLiteral("RELEASE SAVEPOINT upgrade_row"));
-            return e.message().section(u'\n', 0, 0);
+            // What was refused in the program's words, the engine's cause after them.
+            const QString code = m_codeIndex >= 0 ? values.value(m_codeIndex).toString().trimmed() : QString();
+            const QString what = code.isEmpty() ? QStringLiteral("此行未能写入") : QStringLiteral("编号“%1”未能写入").arg(code);
+            return QStringLiteral("%1，原因：%2").arg(what, DbErrorCause(e));
         }
         m_conn.execDirect(QStringLiteral("RELEASE SAVEPOINT upgrade_row"));
         return {};
@@ -200,6 +206,7 @@ private:
     const TTableDef& m_table;
     QList<TSource> m_sources;
     int m_passwordIndex = -1;
+    int m_codeIndex = -1;
     QSqlQuery m_insert;
 };
 
@@ -242,26 +249,40 @@ TUpgradeReport UpgradeDatabase(TDbConnection& conn, TOldDatabase& old, TUpgradeS
         std::unique_ptr<TOldTable> source = old.OpenTable(names[t]);
         if (!source)
             throw EDbError(QStringLiteral("原数据库的表“%1”无法读取").arg(names[t]));
-        conn.execDirect(QStringLiteral("DELETE FROM %1").arg(table->name));
-        TRowCopier copier(conn, *table, source->Columns());
-        ++report.tables;
-        operatorsCopied = operatorsCopied || table->name == u"SystemUser" || table->name == u"UserModule";
-        if (!copier.hasColumns())
-            continue;
-        QList<TOldCell> row;
         int rowNumber = 0;
-        while (source->Next(&row)) {
-            ++rowNumber;
-            const QString why = copier.copy(row);
-            if (why.isEmpty())
-                ++report.rows;
-            else
-                report.refused << QStringLiteral("%1 第%2行：%3").arg(table->name).arg(rowNumber).arg(why);
+        try {
+            conn.execDirect(QStringLiteral("DELETE FROM %1").arg(table->name));
+            TRowCopier copier(conn, *table, source->Columns());
+            ++report.tables;
+            operatorsCopied = operatorsCopied || table->name == u"SystemUser" || table->name == u"UserModule";
+            if (!copier.hasColumns())
+                continue;
+            QList<TOldCell> row;
+            while (source->Next(&row)) {
+                ++rowNumber;
+                const QString why = copier.copy(row);
+                if (why.isEmpty())
+                    ++report.rows;
+                else
+                    report.refused << QStringLiteral("%1 第%2行：%3").arg(table->name).arg(rowNumber).arg(why);
+            }
+        } catch (const EDbError& e) {
+            throw DbFailure(rowNumber > 0 ? QStringLiteral("升级表 %1 的第%2行时出错，数据没有升级。").arg(table->name).arg(rowNumber)
+                                          : QStringLiteral("升级表 %1 时出错，数据没有升级。").arg(table->name),
+                            e);
         }
     }
-    if (operatorsCopied)
-        grantMissingRights(conn);
-    tx.commit();
+    try {
+        if (operatorsCopied)
+            grantMissingRights(conn);
+    } catch (const EDbError& e) {
+        throw DbFailure(QStringLiteral("升级操作员的权限时出错，数据没有升级。"), e);
+    }
+    try {
+        tx.commit();
+    } catch (const EDbError& e) {
+        throw DbFailure(QStringLiteral("保存升级的数据时出错，数据没有升级。"), e);
+    }
     if (progress)
         progress(int(names.size()), int(names.size()));
     return report;

@@ -7,6 +7,7 @@
 #include "uDbMaintenance.h"
 #include "uItemKind.h"
 #include "uSeedData.h"
+#include "uVXADODB.h"
 
 #include <QFileInfo>
 
@@ -474,11 +475,22 @@ void TSchema::Upgrade(TDbConnection& conn)
     if (installed == Version)
         return;
     TTransaction tx(conn);
-    for (const TSchemaStep& step : UpgradeSteps())
-        if (step.version > installed && step.version <= Version)
+    // A failure names its step; the transaction takes back every step before it.
+    for (const TSchemaStep& step : UpgradeSteps()) {
+        if (step.version <= installed || step.version > Version)
+            continue;
+        try {
             step.apply(conn);
-    conn.exec(QStringLiteral("UPDATE SchemaInfo SET Version = ?"), {Version});
-    tx.commit();
+        } catch (const EDbError& e) {
+            throw DbFailure(QStringLiteral("升级到第%1版时出错，数据库保持原样。").arg(step.version), e);
+        }
+    }
+    try {
+        conn.exec(QStringLiteral("UPDATE SchemaInfo SET Version = ?"), {Version});
+        tx.commit();
+    } catch (const EDbError& e) {
+        throw DbFailure(QStringLiteral("保存第%1版的升级时出错，数据库保持原样。").arg(Version), e);
+    }
 }
 
 const QList<TTableDef>& TSchema::Tables()
@@ -580,7 +592,7 @@ bool UpgradeLibrary(TDbConnection& conn, QString* copyPath, QString* error)
             RemoveCopyLeftovers(p.path);
             copy.emplace(p.path, QStringLiteral("upgrade"));
             if (!copy->ok())
-                throw EDbError(copy->error());
+                throw EDbError(QStringLiteral("升级前无法复制数据库：%1").arg(copy->error()));
             // A consistent copy of the whole file, whatever the journal still holds.
             conn.exec(QStringLiteral("VACUUM INTO ?"), {copy->path()});
             copy->Written();
@@ -594,7 +606,7 @@ bool UpgradeLibrary(TDbConnection& conn, QString* copyPath, QString* error)
         return true;
     } catch (const EDbError& e) {
         if (error)
-            *error = e.message();
+            *error = QStringLiteral("数据库升级失败：") + e.message();
         return false;
     }
 }

@@ -46,8 +46,8 @@ public:
     // already has it.
     static const QList<TSchemaStep>& UpgradeSteps();
     // Runs the steps above the installed version and records Version, all in one transaction;
-    // throws EDbError (the database left as it was) when one fails or the database is no
-    // library or a newer program's.
+    // throws EDbError (the database left as it was) when one fails, naming the step before the
+    // engine's cause, or when the database is no library or a newer program's.
     static void Upgrade(TDbConnection& conn);
     // For the steps: the named tables and indexes as defined here, where not there yet.
     static void CreateTables(TDbConnection& conn, const QStringList& tableNames);
@@ -66,6 +66,7 @@ QString LocalCopyPath(const QString& path, int version);
 // older one and as the database tool's upgrade does: a local SQLite file is first copied beside
 // itself, readable by its owner only, under a hidden name of its own (what an earlier run killed
 // half-way left there is removed first), then TSchema::Upgrade runs, and then the copy takes its
-// name (*copyPath: the copy; empty when none was kept). False with the engine's text in *error
-// when the copy or the upgrade failed; the database is unchanged and no copy is left.
+// name (*copyPath: the copy; empty when none was kept). False when the copy or the upgrade
+// failed, with "数据库升级失败：" and what failed (the step) in *error, the engine's cause after
+// them; the database is unchanged and no copy is left.
 bool UpgradeLibrary(TDbConnection& conn, QString* copyPath, QString* error);

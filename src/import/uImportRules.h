@@ -10,7 +10,7 @@
 // The rest are written in one transaction: a row whose key exists (in the table, or earlier in
 // the same file in any letter case) is skipped, or with overwrite its mapped non-blank values
 // replace the stored ones; any other row is added. An engine error rolls the whole file back
-// and reaches the caller as EDbError.
+// and reaches the caller as EDbError, naming the row and its key before the engine's cause.
 //
 // Each cell is trimmed before its prefix is put in front of it; the key is the value written to
 // the key field, prefix included, so that importing the same file again finds every row it

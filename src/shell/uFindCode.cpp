@@ -119,10 +119,20 @@ std::unique_ptr<QAbstractItemModel> TFrmFindCode::RunSearch(const QString&)
     return nullptr;
 }
 
+QString TFrmFindCode::SearchRefusal(const QString&) const
+{
+    return {};
+}
+
 void TFrmFindCode::Search()
 {
-    if (!IsStorableText(Edit1->text())) {
-        ShowInfo(UnstorableTextMessage(BoxCaption(Edit1)));
+    QString refusal;
+    if (!IsStorableText(Edit1->text()))
+        refusal = UnstorableTextMessage(BoxCaption(Edit1));
+    else
+        refusal = SearchRefusal(Edit1->text());
+    if (!refusal.isEmpty()) {
+        ShowInfo(refusal);
         const QSignalBlocker block(Edit1);
         Edit1->setText(m_searched);
         return;

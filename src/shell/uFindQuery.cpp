@@ -3,6 +3,7 @@
 #include "uDMData.h"
 #include "uPubRoutines.h"
 #include "uPublic.h"
+#include "uSearchText.h"
 #include "uSqlDataSet.h"
 
 #include <QKeyEvent>
@@ -93,6 +94,13 @@ TPagedStatement TFrmFindQuery::SearchStatement(const QString& text) const
     }
     st.sql = arms.join(QStringLiteral(" UNION ALL "));
     return st;
+}
+
+QString TFrmFindQuery::SearchRefusal(const QString& text) const
+{
+    if (TTextListing listing; TextListing(&listing))
+        return TSearchText::Refusal(text, listing.table, QStringList{listing.column} + TContainsIndex::CodeColumns());
+    return TSearchText::Refusal(text, QString(), {});
 }
 
 std::unique_ptr<QAbstractItemModel> TFrmFindQuery::RunSearch(const QString& text)

@@ -123,13 +123,7 @@ TEST_P(ClearTest, EachScopeLeavesWhatItShould)
 
 TEST_P(ClearTest, AFailureHalfWayChangesNothing)
 {
-    if (engine() == TDbEngine::SQLite) {
-        db().execDirect(QStringLiteral("CREATE TRIGGER no_clear BEFORE DELETE ON Borrowinfo1 BEGIN SELECT RAISE(ABORT, 'kept'); END"));
-    } else {
-        db().execDirect(QStringLiteral("CREATE FUNCTION no_clear() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'kept'; END $$ "
-                                       "LANGUAGE plpgsql"));
-        db().execDirect(QStringLiteral("CREATE TRIGGER no_clear BEFORE DELETE ON Borrowinfo1 FOR EACH ROW EXECUTE FUNCTION no_clear()"));
-    }
+    AddRefusingTrigger(db(), QStringLiteral("Borrowinfo1"), QStringLiteral("kept"), {}, QStringLiteral("DELETE"));
     const QString before = counts();
     const int out = count(QStringLiteral("SELECT COUNT(*) FROM Bookinfo WHERE IsOut <> ''"));
     for (auto scope : {&TFrmClearData::RbAll, &TFrmClearData::RbLoans, &TFrmClearData::RbPeriod}) {

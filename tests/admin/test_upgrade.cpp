@@ -15,6 +15,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 TOldCell cell(const char* text)
 {
@@ -230,6 +232,44 @@ TEST_P(UpgradeTest, CopiesMatchingTablesAndColumnsInAnyCaseAndListsTheRefusedRow
     EXPECT_EQ(count(QStringLiteral("Type")), types);
     EXPECT_EQ(count(QStringLiteral("TableStructure")), layouts);
     EXPECT_EQ(r.tables, 4);
+}
+
+// What the engine refused is told in the program's words (the table, the row, its code), the
+// engine's cause after them: a key repeated, a second open loan, a trigger's refusal; and a
+// table that cannot be emptied stops the upgrade, the window saying which.
+TEST_P(UpgradeTest, WhatTheEngineRefusedIsToldInTheProgramsWordsBeforeItsCause)
+{
+    const bool lite = engine() == TDbEngine::SQLite;
+    AddRefusingTrigger(db(), u"Borrowinfo"_s, u"不收此借阅"_s, u"NEW.Code = 'B3'"_s);
+    const TUpgradeReport r = UpgradeDatabase(db(), old, TUpgradeSkips::DataUpgrade);
+    ASSERT_EQ(r.refused.size(), 4) << r.refused.join(u'\n').toStdString();
+    const QString keyTwice = lite ? u"UNIQUE constraint failed: Bookinfo.Code"_s
+                                  : u"duplicate key value violates unique constraint \"ux_bookinfo_code\""_s;
+    EXPECT_EQ(r.refused[0], u"Bookinfo 第2行：编号“b1”未能写入，原因：主键字段不得重复!（%1）"_s.arg(keyTwice));
+    EXPECT_EQ(r.refused[1], u"Bookinfo 第3行：“Name”超过 100 个字符"_s);
+    const QString openTwice = lite ? u"UNIQUE constraint failed: Borrowinfo.Code"_s
+                                   : u"duplicate key value violates unique constraint \"ux_borrowinfo_open\""_s;
+    EXPECT_EQ(r.refused[2], u"Borrowinfo 第2行：编号“B1”未能写入，原因：主键字段不得重复!（%1）"_s.arg(openTwice));
+    EXPECT_EQ(r.refused[3], u"Borrowinfo 第3行：编号“B3”未能写入，原因：不收此借阅"_s);
+    EXPECT_EQ(codes(u"Borrowinfo"_s), u"B1"_s);
+
+    // The operators cannot be replaced: nothing is upgraded, and the window says why.
+    DropRefusingTrigger(db(), u"Borrowinfo"_s);
+    db().exec(u"DELETE FROM Bookinfo"_s);
+    db().exec(u"INSERT INTO Bookinfo (Code, Name) VALUES ('NOW1', '现有')"_s);
+    AddRefusingTrigger(db(), u"SystemUser"_s, u"操作员不许清空"_s, {}, u"DELETE"_s);
+    installOld();
+    TFrmUpData w;
+    ShowActive(w);
+    w.EdtPath->setText(u"old.mdb"_s);
+    seam.clear();
+    seam.answers = {mbOk};
+    QTest::mouseClick(w.BtUpgrade, Qt::LeftButton);
+    ASSERT_EQ(seam.texts().size(), 2) << seam.texts().join(u'|').toStdString();
+    EXPECT_EQ(seam.texts()[1], u"升级表 SystemUser 时出错，数据没有升级。\n原因：操作员不许清空"_s);
+    EXPECT_EQ(terminated, 0);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(codes(u"Bookinfo"_s), u"NOW1"_s);
 }
 
 TEST_P(UpgradeTest, OldOperatorsLogInWithTheirPasswordsAndKeepWhatTheyCouldOpen)

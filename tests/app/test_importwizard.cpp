@@ -253,6 +253,24 @@ TEST_P(ImportWizardTest, OverwriteReplacesTheStoredRow)
     EXPECT_EQ(readerName(u"R001"_s), u"张三"_s);
 }
 
+// A row the engine refuses stops the import: the error box names the row and its key before
+// the engine's cause, nothing of the file is written, and the wizard stays on its page.
+TEST_P(ImportWizardTest, ARowTheEngineRefusesIsNamedBeforeTheCause)
+{
+    AddRefusingTrigger(db(), u"Readerinfo"_s, u"不收此读者"_s, u"NEW.Code = 'R002'"_s);
+    openWizard();
+    goToPreview();
+    click(wizard->BtnNext);
+    mapCodeAndName();
+    seam.clear();
+    click(wizard->BtnNext);
+    EXPECT_EQ(seam.texts(), QStringList{u"导入第 3 行（读者编号“R002”）时出错，文件中的数据都没有导入。\n原因：不收此读者"_s});
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM Readerinfo"_s).toInt(), 1);
+    ASSERT_FALSE(wizard.isNull());
+    EXPECT_TRUE(wizard->isVisible());
+    EXPECT_EQ(wizard->PageName(), u"SetField"_s);
+}
+
 TEST_P(ImportWizardTest, TheTemplateIsSavedDeletedAndReadAgain)
 {
     openWizard();

@@ -541,6 +541,69 @@ TEST_P(BookDataTest, TheQuickSearchTakesTheFirstFilledBoxAndClearsTheOthers)
     EXPECT_TRUE(w.Editcode->text().isEmpty());
 }
 
+TEST_P(BookDataTest, ASearchTextLongerThanItsColumnsIsRefusedAndTheListStays)
+{
+    // The code box looks in the code, the title (100 characters), the call number and the search
+    // codes; the class box in the class number (20). Texts far longer once made statements the
+    // engines refused.
+    const QString longest = QString(99, u'书') + u'终';
+    book(u"B100"_s, longest, u"ZB"_s, u"9"_s, u"7-999"_s, 1);
+    TFrmBookData w;
+    ShowActive(w);
+    w.Editcode->setText(u"原理"_s);
+    QTest::keyClick(w.Editcode, Qt::Key_Return);
+    const QStringList shown = listed(w);
+    ASSERT_EQ(shown, (QStringList{u"B001"_s, u"B003"_s}));
+    struct Case {
+        QLineEdit* box;
+        QString text;
+        QString refusal;
+    };
+    const QList<Case> cases{
+        {w.Editcode, QString(101, u'书'), u"输入的查询内容超过100个字符！"_s},
+        {w.Editcode, QString(1700, u'书'), u"输入的查询内容超过100个字符！"_s},
+        {w.Editcode, QString(5000, u'书'), u"输入的查询内容超过100个字符！"_s},
+        {w.EditSort, QString(21, u'Z'), u"输入的查询内容超过20个字符！"_s},
+    };
+    for (const Case& c : cases) {
+        seam.clear();
+        w.Editcode->clear();
+        w.EditSort->clear();
+        c.box->setText(c.text);
+        QTest::keyClick(c.box, Qt::Key_Return);
+        EXPECT_EQ(seam.texts(), QStringList{c.refusal}) << c.text.size();
+        EXPECT_EQ(listed(w), shown) << c.text.size();
+        EXPECT_EQ(w.EditQty->text(), u"2"_s);
+    }
+    // The longest title the column holds is found whole.
+    seam.clear();
+    w.EditSort->clear();
+    w.Editcode->setText(longest);
+    QTest::keyClick(w.Editcode, Qt::Key_Return);
+    EXPECT_TRUE(seam.texts().isEmpty()) << seam.texts().join(u'|').toStdString();
+    EXPECT_EQ(listed(w), QStringList{u"B100"_s});
+
+    // The condition dialog says it and stays open with the terms typed.
+    TModalScript script;
+    script.then<TFrmBookCond>([&](TFrmBookCond* dlg) {
+        seam.clear();
+        dlg->EditName->setText(QString(5000, u'书'));
+        dlg->BtConfirm->click();
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_EQ(seam.texts(), QStringList{u"输入的查询内容超过100个字符！"_s});
+        dlg->EditName->clear();
+        dlg->EditWriter->setText(QString(31, u'王'));
+        seam.clear();
+        dlg->BtConfirm->click();
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_EQ(seam.texts(), QStringList{u"输入的查询内容超过30个字符！"_s});
+        dlg->BtCancel->click();
+    });
+    w.BtFind->click();
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(listed(w), QStringList{u"B100"_s});
+}
+
 TEST_P(BookDataTest, TheIsbnSearchListsEveryWrittenFormOfTheNumber)
 {
     // Copies stored in every written form of each number, beside copies of other numbers: each

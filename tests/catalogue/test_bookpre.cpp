@@ -53,13 +53,7 @@ protected:
     }
     void failOn(const char* event, const char* table)
     {
-        const QString e = QString::fromLatin1(event), t = QString::fromLatin1(table);
-        if (engine() == TDbEngine::SQLite) {
-            db().execDirect(u"CREATE TRIGGER forced BEFORE %1 ON %2 BEGIN SELECT RAISE(ABORT, 'forced'); END"_s.arg(e, t));
-        } else {
-            db().execDirect(u"CREATE FUNCTION forced() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'forced'; END $$ LANGUAGE plpgsql"_s);
-            db().execDirect(u"CREATE TRIGGER forced BEFORE %1 ON %2 FOR EACH ROW EXECUTE FUNCTION forced()"_s.arg(e, t));
-        }
+        AddRefusingTrigger(db(), QString::fromLatin1(table), u"forced"_s, {}, QString::fromLatin1(event));
     }
 };
 } // namespace
@@ -179,8 +173,39 @@ TEST_P(BookPreTest, TransferAddsACopyKeepingOrRemovingTheRecordAndWritesNothingW
     failOn("DELETE", "BookinfoPre");
     transfer(u"操作系统"_s, {u"C004"_s});
     EXPECT_EQ(seam.shown.size(), 1);
+    EXPECT_EQ(seam.lastText(), u"转库出错：图书编号“C004”没有转入书库，预编记录保持原样。\n原因：forced"_s);
     EXPECT_TRUE(values(u"SELECT Code FROM Bookinfo WHERE Code = 'C004'"_s).isEmpty());
     EXPECT_EQ(values(u"SELECT COUNT(*) FROM BookinfoPre WHERE Name = '操作系统'"_s), QStringList{u"1"_s});
+}
+
+// A copy the engine refuses (a trigger of the site, a code longer than its column) is told with
+// the code typed before the engine's cause; nothing is written and the record stays.
+TEST_P(BookPreTest, ATransferTheEngineRefusesIsToldWithItsCodeBeforeTheCause)
+{
+    AddRefusingTrigger(db(), u"Bookinfo"_s, u"此编号不收"_s, u"NEW.Code = 'X9'"_s);
+    TFrmBookPreData w;
+    ShowActive(w);
+    w.ChkZk->setChecked(false);
+    const QString tooLong(31, u'C');
+    const QString checkFailed = engine() == TDbEngine::SQLite
+                                    ? u"CHECK constraint failed: length(Code) <= 30"_s
+                                    : u"new row for relation \"bookinfo\" violates check constraint \"bookinfo_code_check\""_s;
+    const struct {
+        QString code;
+        QString said;
+    } cases[] = {
+        {u"X9"_s, u"转库出错：图书编号“X9”未能写入书库，预编记录保持原样。\n原因：此编号不收"_s},
+        {tooLong, u"转库出错：图书编号“%1”未能写入书库，预编记录保持原样。\n原因：%2"_s.arg(tooLong, checkFailed)},
+    };
+    for (const auto& c : cases) {
+        seam.clear();
+        seam.inputs = {c.code};
+        ASSERT_TRUE(w.ADOqData->Locate(u"Id"_s, preId(u"数据库原理"_s)));
+        w.Btzk->click();
+        EXPECT_EQ(seam.texts(), QStringList{c.said});
+        EXPECT_EQ(values(u"SELECT Code FROM Bookinfo"_s), QStringList{u"B001"_s});
+        EXPECT_EQ(values(u"SELECT COUNT(*) FROM BookinfoPre WHERE Name = '数据库原理'"_s), QStringList{u"1"_s});
+    }
 }
 
 TEST_P(BookPreTest, TheBatchDeleteRemovesExactlyTheListedRows)

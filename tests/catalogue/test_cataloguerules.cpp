@@ -2,15 +2,22 @@
 // numbers by), the publisher from an ISBN prefix, the copy sources, the order count, a changed
 // code carried into loans and write-offs, the ISBN search in every written form (the shared
 // table of written numbers through the copy sources, the list's search, the orders' search and
-// the arrival count) and the condition dialog's terms.
+// the arrival count), the condition dialog's terms, the limits of the search boxes' texts and
+// the transfer from the pre-catalogue holding its publisher.
 
 #include "IsbnForms.h"
+#include "RaceRounds.h"
 #include "TestDb.h"
 #include "uCatalogueRules.h"
 #include "uOrderRules.h"
 #include "uPubRoutines.h"
+#include "uRejectRules.h"
+#include "uSearchText.h"
 
 #include <QDate>
+
+#include <atomic>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -398,4 +405,89 @@ TEST_P(CatalogueRulesTest, CodesAndClassesAreCheckedInAnyLetterCase)
     EXPECT_FALSE(TCatalogueRules::ClassExists(db(), u"ZZ8"_s));
 }
 
+// A pre-catalogue record transferred into the catalogue names its publisher as a book's save
+// does: a publisher not in the list is no refusal; one deleted at another workstation while the
+// transfer waited for it refuses the transfer, and nothing is written.
+TEST_P(CatalogueRulesTest, ATransferHoldsItsPublisherAndRefusesOneDeletedMeanwhile)
+{
+    db().exec(u"INSERT INTO BookPub (Code) VALUES ('甲社'), ('乙社')"_s);
+    const auto record = [&](const QString& name, const QString& publisher) {
+        db().exec(u"INSERT INTO BookinfoPre (Name, Publisher) VALUES (?, ?)"_s, {name, publisher});
+        return db().scalar(u"SELECT Id FROM BookinfoPre WHERE Name = ?"_s, {name});
+    };
+    using T = TCatalogueRules::TTransfer;
+    EXPECT_EQ(TCatalogueRules::Transfer(db(), books, record(u"书一"_s, u"甲社"_s), u"T1"_s, false), T::Done);
+    EXPECT_EQ(TCatalogueRules::Transfer(db(), books, record(u"书二"_s, u"丙社"_s), u"T2"_s, false), T::Done);
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM Bookinfo WHERE Code IN ('T1', 'T2')"_s).toInt(), 2);
+    if (engine() != TDbEngine::PostgreSQL)
+        return;   // SQLite: the transfer begins only once the delete is over, and finds no such publisher
+
+    const QVariant id = record(u"书三"_s, u"乙社"_s);
+    auto other = testDb().openAnother();
+    other->beginTransaction();
+    other->exec(u"DELETE FROM BookPub WHERE Code = '乙社'"_s);
+    const TDbParams params = testDb().params();
+    std::atomic<bool> finished{false};
+    T result = T::Done;
+    std::thread transfer([&] {
+        {
+            TDbConnection own;
+            if (own.open(params))
+                result = TCatalogueRules::Transfer(own, books, id, u"T3"_s, false);
+        }
+        finished = true;
+    });
+    WaitForLockWaiters(db(), 1, [&] { return finished.load(); });
+    EXPECT_FALSE(finished.load()) << "the transfer did not wait for the delete";
+    other->commit();
+    transfer.join();
+    EXPECT_EQ(result, T::PublisherGone);
+    EXPECT_FALSE(db().scalar(u"SELECT 1 FROM Bookinfo WHERE Code = 'T3'"_s).isValid());
+    EXPECT_TRUE(db().scalar(u"SELECT 1 FROM BookinfoPre WHERE Id = ?"_s, {id}).isValid());
+}
+
 ZERDO_INSTANTIATE_ENGINES(CatalogueRulesTest);
+
+// The boxes of the catalogue lists, the orders and the write-offs refuse a text longer than
+// every column they look in, before any search; the ISBN box looks up the number however it is
+// written around it.
+TEST(CatalogueSearchBoxes, ATextLongerThanItsColumnsIsRefused)
+{
+    const auto refusal = [](int limit) { return u"输入的查询内容超过%1个字符！"_s.arg(limit); };
+    const QString n100 = QString(100, u'书'), n101 = QString(101, u'书'), n21 = QString(21, u'Z');
+    struct Case {
+        const char* what;
+        QString said;
+        QString expected;
+    };
+    const TCatalogueDesc& books = TCatalogueDesc::Books();
+    TCatalogueTerms longTitle, longWriter, longRemarks, longIsbn;
+    longTitle.name = n101;
+    longWriter.writer = QString(31, u'王');
+    longRemarks.remarks = QString(TSearchText::FreeTextLimit + 1, u'注');
+    longIsbn.isbn = u"ISBN-13: 978-7-111-12345-6"_s;
+    TOrderTerms orderTitle, orderTel;
+    orderTitle.name = n101;
+    orderTel.tel = QString(51, u'1');
+    const QList<Case> cases{
+        {"book code box", TCatalogueRules::QuickSearchRefusal(books, n101, {}, {}), refusal(100)},
+        {"book code box at the title's width", TCatalogueRules::QuickSearchRefusal(books, n100, {}, {}), {}},
+        {"periodical code box", TCatalogueRules::QuickSearchRefusal(TCatalogueDesc::Magz(), QString(1700, u'书'), {}, {}), refusal(100)},
+        {"pre-catalogue title box", TCatalogueRules::QuickSearchRefusal(TCatalogueDesc::BooksPre(), n101, {}, {}), refusal(100)},
+        {"class box", TCatalogueRules::QuickSearchRefusal(books, {}, {}, n21), refusal(20)},
+        {"class box behind the code box", TCatalogueRules::QuickSearchRefusal(books, u"数据"_s, {}, n21), {}},
+        {"ISBN box", TCatalogueRules::QuickSearchRefusal(books, {}, QString(40, u'9'), n21), {}},
+        {"title term", TCatalogueRules::TermsRefusal(books, longTitle), refusal(100)},
+        {"writer term", TCatalogueRules::TermsRefusal(TCatalogueDesc::Magz(), longWriter), refusal(30)},
+        {"summary term", TCatalogueRules::TermsRefusal(books, longRemarks), refusal(TSearchText::FreeTextLimit)},
+        {"ISBN term as printed", TCatalogueRules::TermsRefusal(books, longIsbn), {}},
+        {"order box", TOrderRules::QuickSearchRefusal(TOrderDesc::Books(), n101), refusal(100)},
+        {"subscription box", TOrderRules::QuickSearchRefusal(TOrderDesc::Magz(), n100), {}},
+        {"order title term", TOrderRules::TermsRefusal(TOrderDesc::Magz(), orderTitle), refusal(100)},
+        {"order telephone term", TOrderRules::TermsRefusal(TOrderDesc::Magz(), orderTel), refusal(50)},
+        {"write-off copy box", TRejectRules::FilterRefusal(TRejectDesc::Books(), QString(31, u'B'), {}), refusal(30)},
+        {"write-off reader box", TRejectRules::FilterRefusal(TRejectDesc::Magz(), {}, QString(21, u'R')), refusal(20)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.said, c.expected) << c.what;
+}

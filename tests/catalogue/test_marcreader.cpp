@@ -636,8 +636,11 @@ TEST_P(MarcImportTest, ARecordTheDatabaseRefusesUndoesTheImportAndIsNamed)
         const QString head = u"Marc数据导入失败,已全部撤销,没有导入任何记录。\n"_s + place + u": "_s;
         EXPECT_TRUE(message.startsWith(head)) << name << ": " << message.toStdString();
         EXPECT_GT(message.size(), head.size()) << name << ": the engine's cause";
+        // The engine's own words, without the driver's.
         if (c.refusal == Refusal::Trigger) {
-            EXPECT_TRUE(message.contains(u"不收此书"_s)) << name << ": " << message.toStdString();
+            EXPECT_EQ(message, head + u"不收此书"_s) << name;
+        } else {
+            EXPECT_TRUE(message.startsWith(head + u"主键字段不得重复!（"_s)) << name << ": " << message.toStdString();
         }
         EXPECT_FALSE(db().inTransaction()) << name;
         EXPECT_EQ(rows(), QStringList{u"原有"_s}) << name;

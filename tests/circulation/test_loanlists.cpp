@@ -80,6 +80,30 @@ TEST_P(LoanListTest, ReservationsAreListedOldestFirstAndSearched)
     }
 }
 
+TEST_P(LoanListTest, ASearchTextLongerThanTheTitlesIsRefusedAndTheListStays)
+{
+    // The box looks for an item's code (30 characters) or a part of its title (100).
+    TFrmBookDest books;
+    TFrmMagzDest magz;
+    for (TFrmBookDest* list : {&books, static_cast<TFrmBookDest*>(&magz)}) {
+        list->OpenReservations({});
+        ShowActive(*list);
+        list->EditCode->setText(QStringLiteral("数据"));
+        QTest::keyClick(list->EditCode, Qt::Key_Return);
+        const QStringList shown = rows(*list, QStringLiteral("Rcode"), QStringLiteral("Code"));
+        for (int n : {101, 1700, 5000}) {
+            seam.clear();
+            list->EditCode->setText(QString(n, u'数'));
+            QTest::keyClick(list->EditCode, Qt::Key_Return);
+            EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("输入的查询内容超过100个字符！")}) << n;
+            EXPECT_EQ(rows(*list, QStringLiteral("Rcode"), QStringLiteral("Code")), shown) << n;
+        }
+        list->close();
+    }
+    EXPECT_EQ(rows(books, QStringLiteral("Rcode"), QStringLiteral("Code")),
+              (QStringList{QStringLiteral("R2:B1"), QStringLiteral("R3:B1"), QStringLiteral("R2:B2")}));
+}
+
 TEST_P(LoanListTest, DeletingRemovesOnlyThatReservation)
 {
     TFrmBookDest list;

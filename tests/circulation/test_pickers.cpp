@@ -110,6 +110,41 @@ TEST_P(PickerTest, ReaderPickerListsTwentyPerSearch)
     EXPECT_EQ(picker.ResultCode, QStringLiteral("R02"));
 }
 
+// A text longer than the names a picker's name mode looks in (and their search codes) is refused
+// as it is typed or pasted: the box gets back the text searched before, and the rows stay.
+TEST_P(PickerTest, ATextLongerThanTheNamesIsRefusedAndTheRowsStay)
+{
+    TFrmFindBook books;
+    TFrmFindBorrBook loans;
+    TFrmFindReader readers;
+    struct Case {
+        TFrmFindQuery* picker;
+        QString searched;
+        int limit;
+    };
+    const QList<Case> cases{{&books, u"数学"_s, 100}, {&loans, u"数学"_s, 100}, {&readers, u"读者1"_s, 50}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picker->metaObject()->className());
+        ShowActive(*c.picker);
+        c.picker->SetFindMode(1);
+        c.picker->Edit1->setText(c.searched);
+        const QStringList shown = column(*c.picker, u"Code"_s);
+        ASSERT_FALSE(shown.isEmpty());
+        for (int n : {c.limit + 1, 1700, 5000}) {
+            seam.clear();
+            c.picker->Edit1->setText(QString(n, u'数'));
+            EXPECT_EQ(seam.texts(), QStringList{u"输入的查询内容超过%1个字符！"_s.arg(c.limit)}) << n;
+            EXPECT_EQ(c.picker->Edit1->text(), c.searched);
+            EXPECT_EQ(column(*c.picker, u"Code"_s), shown);
+        }
+        seam.clear();
+        c.picker->Edit1->setText(QString(c.limit, u'数'));
+        EXPECT_TRUE(seam.texts().isEmpty());
+        EXPECT_TRUE(column(*c.picker, u"Code"_s).isEmpty());
+        c.picker->close();
+    }
+}
+
 // Over thousands of copies the picker reads a page at a time as its grid scrolls, up to its
 // limit of rows, and a row far down is chosen like any other.
 TEST_P(PickerTest, ABookPickerOverManyCopiesReadsOnAsItScrollsUpToItsLimit)

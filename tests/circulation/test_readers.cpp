@@ -168,6 +168,50 @@ TEST_P(ReaderTest, TheQuickSearchRefusesTextTheDatabaseCannotStore)
     EXPECT_TRUE(w.Editcode->hasFocus());
 }
 
+TEST_P(ReaderTest, ASearchTextLongerThanItsColumnsIsRefusedAndTheListStays)
+{
+    // The box looks in the code and the name (20 characters) and the search codes (50).
+    TFrmReaderData w;
+    ShowActive(w);
+    w.Editcode->setText(u"张"_s);
+    QTest::keyClick(w.Editcode, Qt::Key_Return);
+    const QStringList shown = listed(w);
+    ASSERT_EQ(shown, (QStringList{u"R001"_s, u"R002"_s}));
+    for (int n : {51, 1700, 5000}) {
+        seam.clear();
+        w.Editcode->setText(QString(n, u'张'));
+        QTest::keyClick(w.Editcode, Qt::Key_Return);
+        EXPECT_EQ(seam.texts(), QStringList{u"输入的查询内容超过50个字符！"_s}) << n;
+        EXPECT_EQ(listed(w), shown) << n;
+        EXPECT_EQ(w.EditQty->text(), u"2"_s);
+    }
+    seam.clear();
+    w.Editcode->setText(QString(50, u'z'));
+    QTest::keyClick(w.Editcode, Qt::Key_Return);
+    EXPECT_TRUE(seam.texts().isEmpty()) << seam.texts().join(u'|').toStdString();
+    EXPECT_TRUE(listed(w).isEmpty());
+
+    // The condition dialog says it and stays open with the terms typed.
+    bool refusedThere = false;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = w.findChild<TFrmReaderCond*>();
+        ASSERT_NE(dlg, nullptr);
+        seam.clear();
+        dlg->EditName->setText(QString(5000, u'张'));
+        dlg->BtConfirm->click();
+        refusedThere = dlg->isVisible() && seam.texts() == QStringList{u"输入的查询内容超过50个字符！"_s};
+        dlg->EditName->setText(u"张"_s);
+        dlg->EditAddr->setText(QString(101, u'楼'));
+        seam.clear();
+        dlg->BtConfirm->click();
+        refusedThere = refusedThere && dlg->isVisible() && seam.texts() == QStringList{u"输入的查询内容超过100个字符！"_s};
+        dlg->BtCancel->click();
+    });
+    w.BtFind->click();
+    EXPECT_TRUE(refusedThere);
+    EXPECT_TRUE(listed(w).isEmpty());
+}
+
 TEST_P(ReaderTest, TheConditionTermsHoldTogether)
 {
     const struct {

@@ -178,4 +178,44 @@ TEST_P(ContainsIndexTest, SearchCodesByPrefixFindWhatLikeFinds)
     }
 }
 
+TEST_P(ContainsIndexTest, AWordOfAnyLengthIsLookedUpInOneStatementTheEnginesTake)
+{
+    // The longest title the column holds, and words far longer than any (PostgreSQL takes at
+    // most 1,664 columns in a result, SQLite 2,000): each finds what the LIKE finds.
+    const QString title = QString(99, u'书') + u'终';
+    db().exec(QStringLiteral("INSERT INTO Bookinfo (Code, Name) VALUES ('B-long', ?)"), {title});
+    db().exec(QStringLiteral("INSERT INTO Borrowinfo (Code, Rcode, State) VALUES ('B-long', 'R1', ?)"), {u"预约"_s});
+    QStringList words{title, title.right(50), QString(1700, u'书'), QString(5000, u'书'), QString(5000, u'a') + u"数学"_s};
+    for (int n : {1700, 5000}) {
+        QString mixed;
+        for (int i = 0; i < n; ++i)
+            mixed += QChar(char16_t(0x4e00 + i % 500));
+        words << mixed;
+    }
+    expectSameAsLike(words);
+    for (const QString& w : words) {
+        SCOPED_TRACE(w.size());
+        const bool held = title.contains(w);
+        // The reservations of the titles holding it, as the reservation list reads them.
+        const QString gramTable = TContainsIndex::ReservedGramTable(QStringLiteral("Borrowinfo"));
+        const TContainsIndex::TWord reserved = TContainsIndex::FindIn(db(), gramTable, w);
+        int reservations = 0;
+        if (!reserved.Absent()) {
+            const QString low = engine() == TDbEngine::SQLite ? u"lower(b.Name)"_s : u"lower(CAST(b.Name AS TEXT))"_s;
+            TSqlCondition c = reserved.Piece(u"t"_s);
+            if (const TSqlCondition holds = reserved.Holds(low); !holds.isEmpty())
+                c = c && holds;
+            reservations = db().scalar(QStringLiteral("SELECT count(DISTINCT t.Id) FROM %1 t JOIN Borrowinfo a ON a.Id = t.Id "
+                                                      "JOIN Bookinfo b ON b.Code = a.Code WHERE ").arg(gramTable) + c.sql(),
+                                       c.values())
+                               .toInt();
+        }
+        EXPECT_EQ(reservations, held ? 1 : 0);
+        for (const char* column : {"Code", "Writer"}) {
+            const TSqlCondition c = TContainsIndex::Contains(db(), QStringLiteral("Bookinfo"), QLatin1String(column), QString(), w);
+            EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM Bookinfo WHERE ") + c.sql(), c.values()).toInt(), 0) << column;
+        }
+    }
+}
+
 ZERDO_INSTANTIATE_ENGINES(ContainsIndexTest);

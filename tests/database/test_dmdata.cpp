@@ -4,6 +4,7 @@
 #include "TestDb.h"
 #include "uDMData.h"
 #include "uSchema.h"
+#include "uSeedData.h"
 
 #include <QDir>
 #include <QFile>
@@ -199,6 +200,27 @@ TEST_P(DataModuleVersionTest, OpensALibraryOfAnEarlierVersionUpToDate)
     EXPECT_TRUE(error.isEmpty());
     EXPECT_EQ(TSchema::InstalledVersion(dm.ADOConnection1), TSchema::Version);
     EXPECT_EQ(QFileInfo::exists(testDb().params().path + QStringLiteral(".v1.bak")), engine() == TDbEngine::SQLite);
+}
+
+// A step of the upgrade that the engine refuses (here a trigger refuses the window it adds):
+// the program says which step failed before the engine's cause, and the library stays as it was.
+TEST_P(DataModuleVersionTest, AFailedUpgradeNamesItsStepBeforeTheEnginesCause)
+{
+    QTemporaryDir folder;
+    stageFolder(folder.path());
+    db().exec(QStringLiteral("UPDATE SchemaInfo SET Version = 3"));
+    db().exec(QStringLiteral("DELETE FROM ModuleTable WHERE ModuleCode = ?"), {TSeedData::ModuleRows().last().moduleCode});
+    AddRefusingTrigger(db(), QStringLiteral("ModuleTable"), QStringLiteral("不许加入窗口"));
+    const QString said = QStringLiteral("数据库升级失败：升级到第4版时出错，数据库保持原样。\n原因：不许加入窗口");
+    QString copy, error;
+    EXPECT_FALSE(UpgradeLibrary(db(), &copy, &error));
+    EXPECT_EQ(error, said);
+    EXPECT_TRUE(copy.isEmpty());
+    TDMData dm;
+    EXPECT_FALSE(dm.DataModuleCreate(folder.path(), &error));
+    EXPECT_EQ(error, said);
+    EXPECT_EQ(TSchema::InstalledVersion(db()), 3);
+    EXPECT_FALSE(QFileInfo::exists(testDb().params().path + QStringLiteral(".v3.bak")));
 }
 
 ZERDO_INSTANTIATE_ENGINES(DataModuleVersionTest);

@@ -106,3 +106,32 @@ std::string EngineParamName(const ::testing::TestParamInfo<TDbEngine>& info)
 {
     return info.param == TDbEngine::SQLite ? "SQLite" : "PostgreSQL";
 }
+
+namespace {
+QString refusingTrigger(const QString& table)
+{
+    return QStringLiteral("test_refuse_%1").arg(table.toLower());
+}
+} // namespace
+
+void AddRefusingTrigger(TDbConnection& conn, const QString& table, const QString& text, const QString& when, const QString& event)
+{
+    const QString name = refusingTrigger(table);
+    if (conn.engine() == TDbEngine::SQLite) {
+        conn.execDirect(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3%4 BEGIN SELECT RAISE(ABORT, '%5'); END")
+                            .arg(name, event, table, when.isEmpty() ? QString() : QStringLiteral(" WHEN ") + when, text));
+        return;
+    }
+    conn.execDirect(QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                   "RAISE EXCEPTION '%2'; END $$")
+                        .arg(name, text));
+    conn.execDirect(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW%4 EXECUTE FUNCTION %1()")
+                        .arg(name, event, table, when.isEmpty() ? QString() : QStringLiteral(" WHEN (%1)").arg(when)));
+}
+
+void DropRefusingTrigger(TDbConnection& conn, const QString& table)
+{
+    const QString name = refusingTrigger(table);
+    conn.execDirect(conn.engine() == TDbEngine::SQLite ? QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(name)
+                                                       : QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(name, table));
+}

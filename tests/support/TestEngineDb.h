@@ -70,6 +70,13 @@ inline void PrintTo(TDbEngine e, std::ostream* os) { *os << (e == TDbEngine::SQL
 
 std::string EngineParamName(const ::testing::TestParamInfo<TDbEngine>& info);
 
+// A trigger of the test that refuses the rows of `table` an INSERT (or `event`: UPDATE, DELETE)
+// meets, those meeting `when` (a condition on NEW or OLD; empty: all), with `text` (no quotes) as
+// the engine's error; the engine's way of saying no to a write that the program cannot foresee.
+void AddRefusingTrigger(TDbConnection& conn, const QString& table, const QString& text, const QString& when = {},
+                        const QString& event = QStringLiteral("INSERT"));
+void DropRefusingTrigger(TDbConnection& conn, const QString& table);
+
 #define ZERDO_INSTANTIATE_ENGINES(Suite)                                                                 \
     INSTANTIATE_TEST_SUITE_P(Engines, Suite, ::testing::Values(TDbEngine::SQLite, TDbEngine::PostgreSQL), \
                              EngineParamName)

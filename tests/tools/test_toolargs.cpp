@@ -1,13 +1,15 @@
 // The database options of the tools: a PostgreSQL password never comes from the command line,
-// and a library of a newer program is refused.
+// and a library of a newer program is refused; the database tool's upgrade says what failed.
 
 #include "TestDb.h"
 #include "uDMData.h"
 #include "uSchema.h"
+#include "uSeedData.h"
 #include "uToolArgs.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QProcess>
 
 #include <optional>
 
@@ -120,3 +122,40 @@ TEST(ToolArgs, ALibraryOfANewerProgramIsRefused)
     EXPECT_TRUE(error.contains(QStringLiteral("newer"))) << error.toStdString();
     EXPECT_FALSE(conn.isOpen());
 }
+
+namespace {
+class ToolUpgradeTest : public DbTest {};
+} // namespace
+
+// An upgrade step the engine refuses (a trigger refuses the window the step adds): the tool says
+// which step failed before the engine's cause, and the library stays as it was.
+TEST_P(ToolUpgradeTest, TheDatabaseToolNamesTheFailedStepBeforeTheEnginesCause)
+{
+    db().exec(QStringLiteral("UPDATE SchemaInfo SET Version = 3"));
+    db().exec(QStringLiteral("DELETE FROM ModuleTable WHERE ModuleCode = ?"), {TSeedData::ModuleRows().last().moduleCode});
+    AddRefusingTrigger(db(), QStringLiteral("ModuleTable"), QStringLiteral("不许加入窗口"));
+    const TDbParams& p = testDb().params();
+    QStringList args{QStringLiteral("upgrade")};
+    if (engine() == TDbEngine::SQLite)
+        args << QStringLiteral("--sqlite") << p.path;
+    else
+        args << QStringLiteral("--host") << p.host << QStringLiteral("--port") << QString::number(p.port) << QStringLiteral("--database")
+             << p.database << QStringLiteral("--user") << p.user << QStringLiteral("--password-stdin");
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    tool.setProcessEnvironment(env);
+    tool.start(QString::fromUtf8(ZERDO_DB_TOOL), args);
+    ASSERT_TRUE(tool.waitForStarted());
+    tool.write((p.password + u'\n').toUtf8());
+    tool.closeWriteChannel();
+    ASSERT_TRUE(tool.waitForFinished(120000));
+    EXPECT_EQ(tool.exitCode(), 1);
+    // (The database log's line of the statement comes before it.)
+    const QString said = QString::fromUtf8(tool.readAllStandardError());
+    EXPECT_TRUE(said.endsWith(QStringLiteral("\nzerdo-db: 数据库升级失败：升级到第4版时出错，数据库保持原样。\n原因：不许加入窗口\n")))
+        << said.toStdString();
+    EXPECT_EQ(TSchema::InstalledVersion(db()), 3);
+}
+
+ZERDO_INSTANTIATE_ENGINES(ToolUpgradeTest);

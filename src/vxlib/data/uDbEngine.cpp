@@ -35,16 +35,46 @@ QString DbEngineName(TDbEngine engine)
     return engine == TDbEngine::SQLite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL");
 }
 
-EDbError::EDbError(const QString& message, const QString& statement, TDbErrorKind kind, const QString& nativeCode)
+namespace {
+// The first line of a text that has one, trimmed.
+QString firstLine(const QString& text)
+{
+    for (const QString& line : text.split(u'\n', Qt::SkipEmptyParts))
+        if (const QString t = line.trimmed(); !t.isEmpty())
+            return t;
+    return text.trimmed();
+}
+} // namespace
+
+EDbError::EDbError(const QString& message, const QString& statement, TDbErrorKind kind, const QString& nativeCode,
+                   const QString& cause)
     : std::runtime_error(message.toStdString()), m_message(message), m_statement(statement), m_kind(kind),
-      m_nativeCode(nativeCode)
+      m_nativeCode(nativeCode), m_cause(cause.isEmpty() ? firstLine(message) : cause)
 {
 }
 
 EDbError::EDbError(TDbEngine engine, const QSqlError& error, const QString& statement)
     : EDbError(error.text(), statement, ClassifyDbError(engine, error.nativeErrorCode(), error.text()),
-               error.nativeErrorCode())
+               error.nativeErrorCode(), DbErrorCauseText(engine, error))
 {
+}
+
+QString DbErrorCauseText(TDbEngine engine, const QSqlError& error)
+{
+    // The engine's text without the driver's; PostgreSQL begins it with its severity
+    // ("ERROR:  ", in the server's language) and adds lines of detail and context.
+    QString cause = firstLine(error.databaseText().trimmed().isEmpty() ? error.text() : error.databaseText());
+    if (engine == TDbEngine::PostgreSQL) {
+        static const QRegularExpression severity(QStringLiteral("^\\S+:\\s+"));
+        cause.remove(severity);
+    }
+    return cause;
+}
+
+EDbError::EDbError(const QString& message, const EDbError& error)
+    : EDbError(message, error.statement(), error.kind(), error.nativeCode())
+{
+    m_cause = error.cause();
 }
 
 TDbErrorKind ClassifyDbError(TDbEngine engine, const QString& nativeCode, const QString& text)
@@ -219,6 +249,11 @@ void sqliteReadingKey(sqlite3_context* context, int, sqlite3_value** argv)
 QString TDbDialect::lockRows(const QString& select) const
 {
     return m_engine == TDbEngine::SQLite ? select : select + QStringLiteral(" FOR UPDATE");
+}
+
+QString TDbDialect::holdRows(const QString& select) const
+{
+    return m_engine == TDbEngine::SQLite ? select : select + QStringLiteral(" FOR KEY SHARE");
 }
 
 QString TDbDialect::sameValue(const QString& column, TColumnKind kind) const
@@ -765,14 +800,15 @@ void TDbConnection::fail(const QSqlError& error, const QString& statement, const
 {
     const QString code = error.nativeErrorCode();
     const QString text = scrubbed(error.text());
+    const QString cause = scrubbed(DbErrorCauseText(engine(), error));
     TDbErrorKind kind = ClassifyDbError(engine(), code, text);
     if (kind != TDbErrorKind::ConnectionLost && serverGone())
         kind = TDbErrorKind::ConnectionLost;
     if (kind == TDbErrorKind::ConnectionLost) {
         markLost();
-        fail(EDbError(kLostPrefix + text, statement, kind, code), values);
+        fail(EDbError(kLostPrefix + text, statement, kind, code, kLostPrefix + cause), values);
     }
-    fail(EDbError(text, statement, kind, code), values);
+    fail(EDbError(text, statement, kind, code, cause), values);
 }
 
 // Before a statement: a lost connection is opened again (outside a transaction) or refused (in

@@ -38,11 +38,19 @@ struct pg_conn;   // libpq's PGconn
 // engine gave one, its error code (SQLite result code, PostgreSQL SQLSTATE).
 class EDbError : public std::runtime_error {
 public:
+    // `cause`: the engine's own words (see cause()); empty: the first line of the message.
     explicit EDbError(const QString& message, const QString& statement = {},
-                      TDbErrorKind kind = TDbErrorKind::Other, const QString& nativeCode = {});
+                      TDbErrorKind kind = TDbErrorKind::Other, const QString& nativeCode = {}, const QString& cause = {});
     // The engine's error, classified for `engine`.
     EDbError(TDbEngine engine, const QSqlError& error, const QString& statement);
+    // `error` told in other words (the program's, before the engine's): its kind, code,
+    // statement and cause kept.
+    EDbError(const QString& message, const EDbError& error);
     const QString& message() const { return m_message; }
+    // The engine's own words of the failure, on one line: the first line of its text, without
+    // the driver's additions ("Unable to fetch row") or PostgreSQL's severity ("ERROR:"). For an
+    // error of the program's own, its message.
+    const QString& cause() const { return m_cause; }
     const QString& statement() const { return m_statement; }
     TDbErrorKind kind() const { return m_kind; }
     const QString& nativeCode() const { return m_nativeCode; }
@@ -52,11 +60,14 @@ private:
     QString m_statement;
     TDbErrorKind m_kind = TDbErrorKind::Other;
     QString m_nativeCode;
+    QString m_cause;
 };
 
 // The kind of an engine error of `engine`, from its code and, where the driver gives no code
 // (a connection the server closed), its text.
 TDbErrorKind ClassifyDbError(TDbEngine engine, const QString& nativeCode, const QString& text);
+// The engine's own words of an error of `engine` (EDbError::cause).
+QString DbErrorCauseText(TDbEngine engine, const QSqlError& error);
 
 // How to reach a database.
 struct TDbParams {
@@ -104,6 +115,12 @@ public:
     // select returns them (PostgreSQL: FOR UPDATE). SQLite needs nothing: its write lock, taken
     // when the transaction begins, already covers every row.
     QString lockRows(const QString& select) const;
+    // "select ..." whose rows cannot be deleted (nor their keys changed) by another transaction
+    // until this one ends, while others may still update their other columns or hold them too
+    // (PostgreSQL: FOR KEY SHARE, which waits for a row locked by lockRows and skips one deleted
+    // meanwhile). A save that writes a row referring to another holds that one, so a delete that
+    // locks it first and then checks what refers to it sees the save. SQLite needs nothing.
+    QString holdRows(const QString& select) const;
     // A condition that holds when the column `column` (of the kind given) still holds exactly
     // the one bound value, a null matching a null: text with its letter case (the schema's text
     // columns otherwise ignore it), money to its four places, dates by the day, numbers and

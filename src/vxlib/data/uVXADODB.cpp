@@ -233,6 +233,23 @@ QString TranslateDBError(const QString& message)
     return ReplaceTextCI(result, u"Field"_s, u"字段"_s);
 }
 
+QString DbErrorCause(const EDbError& error)
+{
+    const QString cause = error.cause();
+    const QString meaning = TranslateDBError(cause);
+    return meaning == cause ? cause : u"%1（%2）"_s.arg(meaning, cause);
+}
+
+QString DbFailureMessage(const QString& what, const EDbError& error)
+{
+    return u"%1\n原因：%2"_s.arg(what, DbErrorCause(error));
+}
+
+EDbError DbFailure(const QString& what, const EDbError& error)
+{
+    return EDbError(DbFailureMessage(what, error), error);
+}
+
 bool InCommaList(const QString& list, const QString& item)
 {
     const QString lines = ReplaceTextCI(list, u","_s, u"\r"_s);

@@ -111,5 +111,15 @@ QString ReplaceTextCI(const QString& source, const QString& oldText, const QStri
 // A database error text in Chinese: the known English texts (and the engines' own texts for a
 // key clash and a missing value) translated, "Field" made "字段".
 QString TranslateDBError(const QString& message);
+// The cause of a database failure as the librarian reads it, on one line: the engine's own words
+// (EDbError::cause), after their meaning in Chinese where TranslateDBError knows them
+// ("主键字段不得重复!（UNIQUE constraint failed: Bookinfo.Code）").
+QString DbErrorCause(const EDbError& error);
+// A database failure told in the program's words first: `what` (the sentence of what failed:
+// which row, which step), then on the next line "原因：" and the cause.
+QString DbFailureMessage(const QString& what, const EDbError& error);
+// `error` told so (DbFailureMessage), its kind, code and statement kept: what a rule throws when
+// an engine error stopped it.
+EDbError DbFailure(const QString& what, const EDbError& error);
 // The item, ignoring case, is one of the comma-separated entries (spaces kept).
 bool InCommaList(const QString& list, const QString& item);

@@ -181,6 +181,42 @@ TEST_P(VxAdoDb, TranslatesBothEnginesTexts)
     EXPECT_TRUE(TranslateDBError(errorOf(u"INSERT INTO Goods (Id) VALUES (7)"_s)).contains(u"值不能为空"_s));
 }
 
+// A failure is told in the program's words first, the engine's cause after them: the engine's
+// own first line, without the driver's words or PostgreSQL's severity, after its meaning in
+// Chinese where the program knows it.
+TEST_P(VxAdoDb, AFailureIsToldInTheProgramsWordsBeforeTheEnginesCause)
+{
+    auto errorOf = [&](const QString& sql) {
+        try {
+            db().exec(sql);
+        } catch (const EDbError& e) {
+            return e;
+        }
+        ADD_FAILURE() << "no error: " << sql.toStdString();
+        return EDbError(QString());
+    };
+    const bool lite = engine() == TDbEngine::SQLite;
+    const QString what = u"写入货品时出错。"_s;
+
+    const EDbError twice = errorOf(u"INSERT INTO Goods (Id, Name) VALUES (1, 'Again')"_s);
+    EXPECT_EQ(twice.cause(), lite ? u"UNIQUE constraint failed: Goods.Id"_s : u"duplicate key value violates unique constraint \"goods_pkey\""_s);
+    EXPECT_EQ(DbFailureMessage(what, twice), what + u"\n原因：主键字段不得重复!（"_s + twice.cause() + u"）"_s);
+
+    AddRefusingTrigger(db(), u"Goods"_s, u"不收此货"_s, u"NEW.Id = 9"_s);
+    const EDbError refused = errorOf(u"INSERT INTO Goods (Id, Name) VALUES (9, 'Nine')"_s);
+    EXPECT_EQ(refused.cause(), u"不收此货"_s) << refused.message().toStdString();
+    const EDbError told = DbFailure(what, refused);
+    EXPECT_EQ(told.message(), what + u"\n原因：不收此货"_s);
+    EXPECT_EQ(told.cause(), refused.cause());
+    EXPECT_EQ(told.kind(), refused.kind());
+    EXPECT_EQ(told.nativeCode(), refused.nativeCode());
+    EXPECT_EQ(told.statement(), refused.statement());
+    // Told again, the cause is still the engine's.
+    EXPECT_EQ(DbFailure(u"再说一遍。"_s, told).message(), u"再说一遍。\n原因：不收此货"_s);
+    // An error of the program's own is its own cause.
+    EXPECT_EQ(DbFailureMessage(what, EDbError(u"原数据库的表“X”无法读取"_s)), what + u"\n原因：原数据库的表“X”无法读取"_s);
+}
+
 TEST_P(VxAdoDb, QueryShowsMoneyWithTwoDecimals)
 {
     TVXADOQuery q(&db());

@@ -1,0 +1,37 @@
+#pragma once
+
+// The texts typed into search boxes. Every text column of the library has a width the schema
+// checks, so a text longer than each column a box looks it up in can be in none of them: the box
+// refuses it in the program's words before any statement runs, and the window stays as it was.
+// The rules of each search name the columns of their boxes; the windows say the refusal.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class TSearchText {
+public:
+    // One box of a search: its text and the columns of `table` it is looked up in. A box that
+    // names no column (a memo, or a number looked up however it is written around it, such as an
+    // ISBN) takes FreeTextLimit.
+    struct TBox {
+        QString text;
+        QString table;
+        QStringList columns;
+    };
+
+    // The most characters a text looked up in `columns` of `table` may have: the widest of their
+    // widths in the schema; FreeTextLimit when one of them has none (a memo) or none is named.
+    static int Limit(const QString& table, const QStringList& columns);
+    // "输入的查询内容超过N个字符！"
+    static QString TooLongMessage(int limit);
+    // The refusal of the first box whose text, trimmed, has more characters than its limit;
+    // empty when every box may be searched.
+    static QString Refusal(const QList<TBox>& boxes);
+    static QString Refusal(const QString& text, const QString& table, const QStringList& columns);
+
+    // The most characters a text without a width is searched for with: far beyond a note typed
+    // to be found, and short enough for SQLite's LIKE patterns (at most 50,000 bytes) with every
+    // character escaped.
+    static constexpr int FreeTextLimit = 4000;
+};

@@ -1,0 +1,59 @@
+// The limit of a search box's text: the widest column the box looks in, as the schema gives it;
+// a longer text is refused in the program's words, counted in characters as the engines count
+// them.
+
+#include "uSearchText.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+TEST(SearchText, TheLimitIsTheWidestColumnTheBoxLooksIn)
+{
+    struct Case {
+        QString table;
+        QStringList columns;
+        int limit;
+    };
+    const QList<Case> cases{
+        {u"Bookinfo"_s, {u"Name"_s}, 100},
+        {u"bookinfo"_s, {u"NAME"_s}, 100},
+        {u"Bookinfo"_s, {u"Code"_s, u"Scode"_s}, 30},
+        {u"Bookinfo"_s, {u"Code"_s, u"Name"_s, u"Scode"_s, u"Py"_s}, 100},
+        {u"Readerinfo"_s, {u"Code"_s, u"Name"_s}, 20},
+        {u"Readerinfo"_s, {u"Code"_s, u"Name"_s, u"Py"_s, u"Wb"_s, u"Wbh"_s}, 50},
+        {u"Magzinfo"_s, {u"SortCode"_s}, 20},
+        // A memo has no width; nor has a box that names no column.
+        {u"Bookinfo"_s, {u"Name"_s, u"Remarks"_s}, TSearchText::FreeTextLimit},
+        {u"Bookinfo"_s, {}, TSearchText::FreeTextLimit},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TSearchText::Limit(c.table, c.columns), c.limit) << c.table.toStdString() << " " << c.columns.join(u',').toStdString();
+}
+
+TEST(SearchText, ATextLongerThanItsLimitIsRefused)
+{
+    const QString far = QString::fromUcs4(U"\U00020000");   // one character, two UTF-16 units
+    const QString refused = u"输入的查询内容超过100个字符！"_s;
+    struct Case {
+        QString text;
+        QString refusal;
+    };
+    const QList<Case> cases{
+        {QString(100, u'书'), {}},
+        {QString(101, u'书'), refused},
+        {QString(1700, u'书'), refused},
+        {u"  "_s + QString(100, u'a') + u"  "_s, {}},
+        {far.repeated(100), {}},
+        {far.repeated(101), refused},
+        {QString(), {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TSearchText::Refusal(c.text, u"Bookinfo"_s, {u"Name"_s}), c.refusal) << c.text.size();
+    // The first box whose text is too long for it.
+    EXPECT_EQ(TSearchText::Refusal({{QString(30, u'x'), u"Bookinfo"_s, {u"Code"_s}},
+                                    {QString(21, u'x'), u"Bookinfo"_s, {u"SortCode"_s}},
+                                    {QString(101, u'x'), u"Bookinfo"_s, {u"Name"_s}}}),
+              u"输入的查询内容超过20个字符！"_s);
+    EXPECT_TRUE(TSearchText::Refusal({{QString(30, u'x'), u"Bookinfo"_s, {u"Code"_s}}, {{}, u"Bookinfo"_s, {u"Name"_s}}}).isEmpty());
+}
