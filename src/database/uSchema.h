@@ -19,7 +19,7 @@ struct TSchemaStep {
 class TSchema {
 public:
     // The version this program's schema has; stored in SchemaInfo.
-    static constexpr int Version = 8;
+    static constexpr int Version = 9;
     // The width of every search-code column (Py, Wb, Wbh).
     static constexpr int SearchCodeWidth = 50;
 
@@ -67,5 +67,7 @@ QString LocalCopyPath(const QString& path, int version);
 // itself, readable by its owner only, under a hidden name of its own (what an earlier run killed
 // half-way left there is removed first), then TSchema::Upgrade runs, and then the copy takes its
 // name (*copyPath: the copy; empty when none was kept). False with the engine's text in *error
-// when the copy or the upgrade failed; the database is unchanged and no copy is left.
+// when the copy or the upgrade failed; the database is unchanged and no copy is left. A library
+// of this program's version gets the order of its names made again when another collator made
+// it (TOrderKeys::Refresh), without a copy.
 bool UpgradeLibrary(TDbConnection& conn, QString* copyPath, QString* error);

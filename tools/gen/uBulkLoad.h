@@ -27,7 +27,8 @@ public:
     TBulkLoad(const TBulkLoad&) = delete;
     TBulkLoad& operator=(const TBulkLoad&) = delete;
 
-    // One row, a value per column (QString, int, qlonglong, double, bool or QDate).
+    // One row, a value per column (QString, int, qlonglong, double, bool or QDate; on SQLite
+    // also QByteArray, a BLOB).
     void add(const QVariantList& row);
     // Writes what is left and commits; throws EDbError (the transaction rolled back) on failure.
     void finish();
