@@ -11,6 +11,7 @@
 #include "uBench.h"
 #include "uBenchWindows.h"
 #include "uDMData.h"
+#include "uListGrid.h"
 #include "uPublic.h"
 #include "uReaderData.h"
 #include "uReaderRules.h"

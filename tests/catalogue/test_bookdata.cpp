@@ -17,6 +17,7 @@
 #include "uFindBookSet.h"
 #include "uFindPublish.h"
 #include "uFindSupplier.h"
+#include "uListGrid.h"
 #include "uSortSet.h"
 #include "uPubRoutines.h"
 #include "uSqlDataSet.h"
