@@ -1,13 +1,16 @@
 // Importing a MARC file into the pre-catalogue: records per second of the import, next to a raw
 // loop in the same run that scans the same bytes for lines, directory and subfields, decodes the
-// mapped values and inserts the same columns with one prepared QSqlQuery in one transaction; and
-// the reader alone next to the raw loop's parse alone. Medians of the rounds; the imported rows
-// are deleted after each round.
+// mapped values and inserts the same columns with one prepared QSqlQuery in one transaction; the
+// same raw loop writing through the engine's bulk interface (TBulkLoad: SQLite's prepared insert,
+// PostgreSQL's COPY), the floor of the import's own path; the import through an INSERT a row (its
+// reference path); and the reader alone next to the raw loop's parse alone. Medians of the
+// rounds; the imported rows are deleted after each round.
 //
 //   bench_marc (--sqlite FILE | --host H ...) [--records N] [--rounds N]
 // A SQLite file that does not exist is created with the library schema.
 
 #include "uBench.h"
+#include "uBulkLoad.h"
 #include "uMarcImport.h"
 #include "uSchema.h"
 #include "uBenchWindows.h"
@@ -163,7 +166,7 @@ int main(int argc, char* argv[])
     const qint64 before = db.scalar(QStringLiteral("SELECT COALESCE(MAX(Id), 0) FROM BookinfoPre")).toLongLong();
     const auto clear = [&] { db.exec(QStringLiteral("DELETE FROM BookinfoPre WHERE Id > ?"), {before}); };
 
-    std::vector<double> importMs, rawMs, parseMs, rawParseMs;
+    std::vector<double> importMs, rowMs, rawMs, rawBulkMs, parseMs, rawParseMs;
     const QDate today = QDate::currentDate();
     try {
         for (int round = 0; round < r; ++round) {
@@ -173,6 +176,13 @@ int main(int argc, char* argv[])
             importMs.push_back(t.ms());
             if (result.imported != n)
                 std::fprintf(stderr, "bench_marc: imported %d of %d\n", result.imported, n);
+            clear();
+
+            t.start();
+            const TMarcImportResult byRow = TMarcImport::ImportBytes(db, file, today, {}, TBulkLoad::TPath::Statements);
+            rowMs.push_back(t.ms());
+            if (byRow.imported != n)
+                std::fprintf(stderr, "bench_marc: imported %d of %d an INSERT a row\n", byRow.imported, n);
             clear();
 
             t.start();
@@ -200,6 +210,24 @@ int main(int argc, char* argv[])
             clear();
 
             t.start();
+            {
+                TBulkLoad load(db, TBulkLoad::TPath::Bulk, QStringLiteral("BookinfoPre"),
+                               TMarcReader::Columns() + QStringList{QStringLiteral("BookPrice"), QStringLiteral("RegDate")});
+                QVariantList row;
+                TRawParser raw;
+                raw.run(file, [&](const QList<QString>& values, const QString& price) {
+                    row.clear();
+                    for (const QString& v : values)
+                        row << (v.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(v));
+                    row << (price.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(price)) << today;
+                    load.add(row);
+                });
+                load.finish();
+            }
+            rawBulkMs.push_back(t.ms());
+            clear();
+
+            t.start();
             int parsed = 0;
             TMarcBook book;
             TMarcReader::SplitRecords(file, [&](const TMarcChunk& chunk) {
@@ -218,11 +246,17 @@ int main(int argc, char* argv[])
         clear();
         return 1;
     }
-    const double imp = median(importMs), raw = median(rawMs), parse = median(parseMs), rawParse = median(rawParseMs);
-    std::printf("import        %9.1f ms  %8.0f records/s   raw loop %9.1f ms  %8.0f records/s   ratio %.2fx (aim <= 1.5x; >= 20000/s on SQLite)\n",
+    const double imp = median(importMs), byRow = median(rowMs), raw = median(rawMs), rawBulk = median(rawBulkMs),
+                 parse = median(parseMs), rawParse = median(rawParseMs);
+    std::printf("import                %9.1f ms %8.0f records/s   raw loop  %9.1f ms %8.0f records/s   ratio %.2fx "
+                "(aim <= 1.5x; >= 30000/s on SQLite, >= 20000/s on PostgreSQL)\n",
                 imp, n / imp * 1000, raw, n / raw * 1000, imp / raw);
-    std::printf("parse alone   %9.1f ms  %8.0f records/s   raw parse %8.1f ms  %8.0f records/s   ratio %.2fx (aim <= 2x)\n", parse,
-                n / parse * 1000, rawParse, n / rawParse * 1000, parse / rawParse);
+    std::printf("%56sraw bulk  %9.1f ms %8.0f records/s   ratio %.2fx (the bulk writer's floor)\n", "", rawBulk,
+                n / rawBulk * 1000, imp / rawBulk);
+    std::printf("import, INSERT a row  %9.1f ms %8.0f records/s   (the import above is %.2fx as fast)\n", byRow, n / byRow * 1000,
+                byRow / imp);
+    std::printf("parse alone           %9.1f ms %8.0f records/s   raw parse %9.1f ms %8.0f records/s   ratio %.2fx (aim <= 2x)\n",
+                parse, n / parse * 1000, rawParse, n / rawParse * 1000, parse / rawParse);
     std::printf("resident memory %.0f MB\n", residentMb());
     return 0;
 }

@@ -21,6 +21,8 @@
 
 namespace {
 const QString kShared = QStringLiteral("共享数据库的备份、恢复和修复请由服务器管理员进行！");
+// The file-type line of the backup's and the restore's dialogs: one kind of file, one name.
+const QString kBackupFilter = QStringLiteral("备份文件 (*.HCB)");
 
 // The shared database is refused with the message; true when the entry may go on.
 bool localDatabase()
@@ -42,7 +44,7 @@ QString chooseBackupName(const QString& programFolder)
     TFileRequest request(TFileKind::Backup);
     request.caption = QStringLiteral("备份数据");
     request.directory = BackupFolder(programFolder);
-    request.filter = QStringLiteral("Bck file (*.HCB)");
+    request.filter = kBackupFilter;
     request.defaultSuffix = QStringLiteral("HCB");
     request.fileName = ProposedBackupName(ComputerDate());
     return MsgSeam().saveFileName(request);
@@ -83,7 +85,7 @@ bool NRestoreClick(const QString& programFolder, const std::function<bool()>& cl
     TFileRequest request(TFileKind::Backup);
     request.caption = QStringLiteral("选择备份文件");
     request.directory = BackupFolder(programFolder);
-    request.filter = QStringLiteral("HCBck file (*.HCB)");
+    request.filter = kBackupFilter;
     const QString backup = MsgSeam().openFileName(request);
     if (backup.isEmpty())
         return false;

@@ -5,6 +5,9 @@
 
 #include <QFile>
 
+#include <optional>
+#include <utility>
+
 namespace {
 
 // The widest value each text column takes (0: no limit), in the order of the reader's columns.
@@ -19,12 +22,28 @@ QList<int> columnWidths()
     return widths;
 }
 
-QString insertStatement()
+// The columns a record fills, in the order the values are given.
+QStringList loadColumns()
 {
-    const QStringList& columns = TMarcReader::Columns();
-    QStringList marks(columns.size() + 2, QStringLiteral("?"));
-    return QStringLiteral("insert into BookinfoPre (%1, BookPrice, RegDate) values (%2)")
-        .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    return TMarcReader::Columns() + QStringList{QStringLiteral("BookPrice"), QStringLiteral("RegDate")};
+}
+
+// Where a record stands in the file, as the summary names it.
+QString placeText(int line, int indexInLine)
+{
+    return indexInLine > 1 ? QStringLiteral("第 %1 行第 %2 条记录").arg(line).arg(indexInLine)
+                           : QStringLiteral("第 %1 行").arg(line);
+}
+
+// The failure as the librarian reads it: the import undone, the record the database refused
+// when it is known, and the engine's cause.
+EDbError importFailure(const EDbError& e, const TMarcSkipped* place)
+{
+    QString text = QStringLiteral("Marc数据导入失败,已全部撤销,没有导入任何记录。\n");
+    if (place)
+        text += placeText(place->line, place->indexInLine) + QStringLiteral(": ");
+    text += e.message();
+    return EDbError(text, e.statement(), e.kind(), e.nativeCode());
 }
 
 } // namespace
@@ -48,63 +67,80 @@ TMarcImportResult TMarcImport::ImportFile(TDbConnection& db, const QString& path
 }
 
 TMarcImportResult TMarcImport::ImportBytes(TDbConnection& db, QByteArrayView bytes, const QDate& regDate,
-                                           const std::function<void(int)>& progress)
+                                           const std::function<void(int)>& progress, TBulkLoad::TPath path)
 {
     static const QList<int> widths = columnWidths();
     const QStringList& columns = TMarcReader::Columns();
     TMarcImportResult result;
-
-    TTransaction transaction(db);
-    QSqlQuery insert = db.prepare(insertStatement());
-    const QVariant noText{QMetaType::fromType<QString>()};
-    const QVariant noPrice{QMetaType::fromType<QString>()};
-    const QVariant date = DateValue(regDate);
-    QVariantList values;
-    TMarcBook book;
-    int read = 0;
-    // Lines holding records, and the one being read with its count so far.
-    int linesRead = 0;
-    TMarcSharedLine current;
-    const auto lineDone = [&] {
-        if (current.records > 1)
-            result.sharedLines << current;
-    };
-    TMarcReader::SplitRecords(bytes, [&](const TMarcChunk& chunk) {
-        if (chunk.line != current.line) {
-            lineDone();
-            current = {chunk.line, 0};
-            ++linesRead;
+    // Where each record given to the database stands, to name the one it refuses.
+    QList<std::pair<int, int>> placed;   // line, place on the line
+    std::optional<TMarcSkipped> refused;
+    try {
+        TTransaction transaction(db);
+        TBulkLoad load(db, path, QStringLiteral("BookinfoPre"), loadColumns(), TBulkLoad::TTransactionUse::Callers);
+        const QVariant noText{QMetaType::fromType<QString>()};
+        const QVariant date = DateValue(regDate);
+        QVariantList values;
+        TMarcBook book;
+        int read = 0;
+        // Lines holding records, and the one being read with its count so far.
+        int linesRead = 0;
+        TMarcSharedLine current;
+        const auto lineDone = [&] {
+            if (current.records > 1)
+                result.sharedLines << current;
+        };
+        try {
+            TMarcReader::SplitRecords(bytes, [&](const TMarcChunk& chunk) {
+                if (chunk.line != current.line) {
+                    lineDone();
+                    current = {chunk.line, 0};
+                    ++linesRead;
+                }
+                ++current.records;
+                ++read;
+                if (progress && read % 1000 == 0)
+                    progress(read);
+                QString reason;
+                bool good = TMarcReader::ParseRecord(chunk, &book, &reason);
+                for (qsizetype c = 0; good && c < columns.size(); ++c) {
+                    if (widths[c] > 0 && book.values[c].size() > widths[c]) {
+                        reason = QStringLiteral("%1 超过%2个字符").arg(columns[c]).arg(widths[c]);
+                        good = false;
+                    } else if (!IsStorableText(book.values[c])) {
+                        reason = QStringLiteral("%1 含有不能保存的字符").arg(columns[c]);
+                        good = false;
+                    }
+                }
+                if (!good) {
+                    result.skipped << TMarcSkipped{chunk.line, chunk.indexInLine, reason};
+                    return;
+                }
+                values.clear();
+                for (const QString& v : std::as_const(book.values))
+                    values << (v.isNull() ? noText : QVariant(v));
+                values << (book.price ? book.price->toSqlValue() : noText) << date;
+                placed.emplace_back(chunk.line, chunk.indexInLine);
+                load.add(values);
+                ++result.imported;
+            });
+            load.finish();
+        } catch (const EDbError&) {
+            if (const qsizetype row = load.failedRow(); row > 0 && row <= placed.size())
+                refused = TMarcSkipped{placed[row - 1].first, placed[row - 1].second, {}};
+            throw;
         }
-        ++current.records;
-        ++read;
-        if (progress && read % 1000 == 0)
+        lineDone();
+        // A file written on one line holds all its records there.
+        if (linesRead < 2)
+            result.sharedLines.clear();
+        if (progress)
             progress(read);
-        QString reason;
-        bool good = TMarcReader::ParseRecord(chunk, &book, &reason);
-        for (qsizetype c = 0; good && c < columns.size(); ++c) {
-            if (widths[c] > 0 && book.values[c].size() > widths[c]) {
-                reason = QStringLiteral("%1 超过%2个字符").arg(columns[c]).arg(widths[c]);
-                good = false;
-            }
-        }
-        if (!good) {
-            result.skipped << TMarcSkipped{chunk.line, chunk.indexInLine, reason};
-            return;
-        }
-        values.clear();
-        for (const QString& v : std::as_const(book.values))
-            values << (v.isNull() ? noText : QVariant(v));
-        values << (book.price ? book.price->toSqlValue() : noPrice) << date;
-        db.execPrepared(insert, values);
-        ++result.imported;
-    });
-    lineDone();
-    // A file written on one line holds all its records there.
-    if (linesRead < 2)
-        result.sharedLines.clear();
-    if (progress)
-        progress(read);
-    transaction.commit();
+        transaction.commit();
+    } catch (const EDbError& e) {
+        // Rolled back by now.
+        throw importFailure(e, refused ? &*refused : nullptr);
+    }
     return result;
 }
 
@@ -115,9 +151,7 @@ QString TMarcImport::Summary(const TMarcImportResult& result)
         text += QStringLiteral("\n\n有 %1 条记录有错,没有导入:").arg(result.skipped.size());
         for (qsizetype i = 0; i < result.skipped.size() && i < ShownSkipped; ++i) {
             const TMarcSkipped& s = result.skipped[i];
-            text += s.indexInLine > 1
-                        ? QStringLiteral("\n第 %1 行第 %2 条记录: %3").arg(s.line).arg(s.indexInLine).arg(s.reason)
-                        : QStringLiteral("\n第 %1 行: %2").arg(s.line).arg(s.reason);
+            text += u'\n' + placeText(s.line, s.indexInLine) + QStringLiteral(": ") + s.reason;
         }
         if (result.skipped.size() > ShownSkipped)
             text += QStringLiteral("\n……");

@@ -1,10 +1,12 @@
 #pragma once
 
 // Importing a MARC file into the pre-catalogue. Every record that reads whole goes in; a record
-// that does not (see TMarcReader::ParseRecord) or holds a value longer than its column is left
-// out and reported with its place in the file. The good records are written in one transaction
-// with one prepared statement: an engine error rolls the whole file back.
+// that does not (see TMarcReader::ParseRecord), or holds a value longer than its column or a
+// character the database cannot store, is left out and reported with its place in the file. The
+// good records are written in one transaction through the engine's bulk interface (TBulkLoad):
+// an engine error rolls the whole file back.
 
+#include "uBulkLoad.h"
 #include "uMarcReader.h"
 
 #include <QDate>
@@ -42,12 +44,17 @@ public:
     static constexpr int ShownSkipped = 20;
 
     // Imports the file into BookinfoPre with RegDate `regDate`. `progress` (optional) hears the
-    // count of records read so far, now and then. Throws EDbError after rolling back.
+    // count of records read so far, now and then. Throws EDbError after rolling back: its text
+    // says the import was undone, names the record the database refused when the engine tells
+    // which, and gives the engine's cause.
     static TMarcImportResult ImportFile(TDbConnection& db, const QString& path, const QDate& regDate,
                                         const std::function<void(int)>& progress = {});
-    // The same over bytes already read.
+    // The same over bytes already read. `path` chooses how the rows reach the database: the
+    // engine's bulk interface, or an INSERT a row (the reference the bulk path is checked and
+    // timed against).
     static TMarcImportResult ImportBytes(TDbConnection& db, QByteArrayView bytes, const QDate& regDate,
-                                         const std::function<void(int)>& progress = {});
+                                         const std::function<void(int)>& progress = {},
+                                         TBulkLoad::TPath path = TBulkLoad::TPath::Bulk);
 
     // The summary box's text: records imported, then the skipped ones and the lines that held
     // several records (the first ShownSkipped of each).

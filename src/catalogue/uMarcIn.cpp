@@ -90,10 +90,15 @@ void TFrmMarcIn::BtConfirmClick()
     TMarcImportResult result;
     {
         TWaitCursor wait;
+        // The label as it was, whatever the import ends in.
         struct TRestore {
             QLabel* label;
             QString text;
-            ~TRestore() { label->setText(text); }
+            ~TRestore()
+            {
+                label->setText(text);
+                label->setVisible(false);
+            }
         } restore{Label1, busy};
         // Only the label is repainted while the file is read: the dialog takes no input meanwhile.
         result = TMarcImport::ImportFile(Db(), path, ComputerDate(), [this, &busy](int count) {
@@ -102,7 +107,6 @@ void TFrmMarcIn::BtConfirmClick()
         });
     }
     if (!result.readError.isEmpty()) {
-        Label1->setVisible(false);
         ShowInfo(QStringLiteral("不能读取文件:") + path + u'\n' + result.readError);
         return;
     }

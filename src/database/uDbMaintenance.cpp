@@ -1,6 +1,7 @@
 #include "uDbMaintenance.h"
 
 #include "uDbEngine.h"
+#include "uSaveFile.h"
 #include "uSchema.h"
 
 #include <sqlite3.h>
@@ -25,6 +26,32 @@ namespace {
 int g_busyTimeoutMs = 10000;
 std::function<void(const QString&)> g_copyHook;
 
+const QString kBusy = QStringLiteral("其他用户正在使用数据库，请稍后再试。");
+
+// Why SQLite refused (its result `code` on `db`): what failed with the file or the disk is told
+// in the program's words, from the system's own cause where SQLite kept it; what the engine
+// alone knows keeps its words after the program's.
+QString engineCause(sqlite3* db, int code, bool writing)
+{
+    const TFileDeed deed = writing ? TFileDeed::Write : TFileDeed::Read;
+    const int system = db ? sqlite3_system_errno(db) : 0;
+    switch (code & 0xff) {
+    case SQLITE_FULL: return FileErrorCause(ENOSPC);
+    case SQLITE_IOERR:
+        return FileErrorCause(system ? system : EIO, deed);
+    case SQLITE_CANTOPEN:
+        return system ? FileErrorCause(system, deed) : QStringLiteral("文件无法打开");
+    case SQLITE_PERM: return FileErrorCause(EACCES, deed);
+    case SQLITE_READONLY: return QStringLiteral("数据文件是只读的");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return kBusy;
+    case SQLITE_NOMEM: return FileErrorCause(ENOMEM);
+    default:
+        return QStringLiteral("数据库引擎出错：") +
+               (db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code)));
+    }
+}
+
 // A private connection to one SQLite file.
 class TSqliteFile {
 public:
@@ -36,6 +63,7 @@ public:
         m_rc = sqlite3_open_v2(p.constData(), &m_db, flags, nullptr);
         if (m_db)
             sqlite3_busy_timeout(m_db, g_busyTimeoutMs);
+        m_writing = writable;
     }
     ~TSqliteFile() { sqlite3_close_v2(m_db); }
     TSqliteFile(const TSqliteFile&) = delete;
@@ -43,7 +71,9 @@ public:
 
     bool ok() const { return m_rc == SQLITE_OK; }
     sqlite3* handle() const { return m_db; }
-    QString error() const { return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory"); }
+    int errorCode() const { return m_db ? sqlite3_extended_errcode(m_db) : SQLITE_NOMEM; }
+    // Why the last call failed: the file's or the disk's cause in the program's words.
+    QString error() const { return engineCause(m_db, errorCode(), m_writing); }
 
     // Runs a statement, binding `text` to its one parameter when given; the first column of
     // the first row goes to *first. False with error() on failure.
@@ -84,6 +114,7 @@ public:
 private:
     sqlite3* m_db = nullptr;
     int m_rc = SQLITE_ERROR;
+    bool m_writing = false;
 };
 
 QString damaged(const QString& detail)
@@ -122,18 +153,6 @@ QString mainName(const QString& name)
     return name;
 }
 
-QString diskFull()
-{
-    return QStringLiteral("磁盘空间不足。");
-}
-
-QString systemError(int error)
-{
-    if (error == ENOSPC || error == EDQUOT)
-        return diskFull();
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 // Renames over the target in one step, so the target is either the old file or the new one.
 bool replaceFile(const QString& from, const QString& to)
 {
@@ -145,14 +164,21 @@ bool sameFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Makes `folder` when it is missing, readable by its owner only; a folder already there is left
-// as it is.
+// Makes `folder` when it is missing, readable by its owner only; one already there that others
+// may read or enter is narrowed to its owner in the same way. One the program may not narrow
+// (another user's) is used as it is: every copy in it is made readable by its owner only from
+// its first byte, so no one else reads a copy, and whoever owns the folder decided who sees
+// the copies' names.
 void makePrivateFolder(const QString& folder)
 {
-    if (QFileInfo(folder).isDir())
-        return;
-    QDir().mkpath(QFileInfo(folder).absolutePath());
     const QByteArray native = QFile::encodeName(folder);
+    struct stat st {};
+    if (::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (st.st_mode & (S_IRWXG | S_IRWXO))
+            ::chmod(native.constData(), st.st_mode & 07777 & ~mode_t(S_IRWXG | S_IRWXO));
+        return;
+    }
+    QDir().mkpath(QFileInfo(folder).absolutePath());
     if (::mkdir(native.constData(), S_IRWXU) == 0)
         ::chmod(native.constData(), S_IRWXU);   // the umask may have taken some of the owner's rights
 }
@@ -277,26 +303,36 @@ QString missingFromSchema(TSqliteFile& f)
 // Copies the file `from` into the new, empty copy, a part at a time. Empty when done, else why.
 QString copyFileInto(const QString& from, const TCopyFile& to)
 {
-    QFile in(from);
-    if (!in.open(QIODevice::ReadOnly))
-        return in.errorString();
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return FileErrorCause(errno, TFileDeed::Read);
     QByteArray buffer(1 << 20, Qt::Uninitialized);
+    QString why;
     for (;;) {
-        const qint64 n = in.read(buffer.data(), buffer.size());
-        if (n < 0)
-            return in.errorString();
+        const ssize_t n = ::read(in, buffer.data(), size_t(buffer.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            why = FileErrorCause(errno, TFileDeed::Read);
+            break;
+        }
         if (n == 0)
-            return {};
-        for (qint64 done = 0; done < n;) {
+            break;
+        for (ssize_t done = 0; done < n && why.isEmpty();) {
             const ssize_t w = ::write(to.handle(), buffer.constData() + done, size_t(n - done));
             if (w < 0 && errno == EINTR)
                 continue;
             if (w <= 0)
-                return systemError(w < 0 ? errno : ENOSPC);
-            done += w;
+                why = FileErrorCause(w < 0 ? errno : ENOSPC);
+            else
+                done += w;
         }
+        if (!why.isEmpty())
+            break;
         to.Written();
     }
+    ::close(in);
+    return why;
 }
 
 QString integrity(TSqliteFile& f, bool full)
@@ -318,11 +354,8 @@ QString copyPages(TSqliteFile& from, TSqliteFile& to)
     sqlite3_backup_finish(b);
     if (rc == SQLITE_DONE)
         return {};
-    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-        return QStringLiteral("其他用户正在使用数据库，请稍后再试。");
-    if (rc == SQLITE_FULL)
-        return diskFull();
-    return QString::fromUtf8(sqlite3_errstr(rc));
+    // The step's code is the one to tell (a busy source leaves none on the copy's connection).
+    return engineCause(to.handle(), rc, true);
 }
 } // namespace
 
@@ -356,9 +389,11 @@ QString CheckDatabaseCopy(const QString& path, bool full)
             return QStringLiteral("文件无法打开：") + f.error();
         QString tables;
         if (!f.run("SELECT count(*) FROM sqlite_master", &tables)) {
-            if (sqlite3_errcode(f.handle()) == SQLITE_CORRUPT)
-                return damaged(f.error());
-            return QStringLiteral("不是本系统的数据文件（%1）").arg(f.error());
+            switch (f.errorCode() & 0xff) {
+            case SQLITE_CORRUPT: return damaged(QString::fromUtf8(sqlite3_errmsg(f.handle())));
+            case SQLITE_NOTADB: return QStringLiteral("不是本系统的数据文件");
+            default: return QStringLiteral("不是本系统的数据文件（%1）").arg(f.error());
+            }
         }
         if (const QString bad = integrity(f, full); !bad.isEmpty())
             return damaged(bad);
@@ -383,29 +418,32 @@ QString CheckDatabaseCopy(const QString& path, bool full)
 
 QString BackupDatabase(const QString& database, const QString& target)
 {
+    // What fails while the copy is written is told of the file the operator chose: the hidden
+    // name it is written under means nothing to anyone.
+    const auto notWritten = [&target](const QString& cause) { return TSaveError{target, cause}.text(); };
     TCopyFile temp(target, QStringLiteral("part"));
     if (!temp.ok())
-        return QStringLiteral("备份文件无法写入：") + temp.error();
+        return notWritten(temp.cause());
     QString why;
     {
         TSqliteFile source(database, false);
         TSqliteFile copy(temp.path(), true);
         if (!source.ok())
-            why = source.error();
+            why = QStringLiteral("数据文件无法读取：") + source.error();
         else if (!copy.ok())
-            why = copy.error();
+            why = notWritten(copy.error());
         // A new file that is renamed only once checked needs no journal of its own.
         else if (!copy.run("PRAGMA journal_mode=OFF") || !copy.run("PRAGMA locking_mode=EXCLUSIVE"))
-            why = copy.error();
-        else
-            why = copyPages(source, copy);
+            why = notWritten(copy.error());
+        else if (const QString failed = copyPages(source, copy); !failed.isEmpty())
+            why = failed == kBusy ? failed : notWritten(failed);
     }
     if (why.isEmpty()) {
         temp.Written();
         why = CheckDatabaseCopy(temp.path(), false);
     }
     if (why.isEmpty() && !temp.Keep(target))
-        why = QStringLiteral("备份文件无法写入：") + temp.error();
+        why = notWritten(temp.cause());
     return why;
 }
 
@@ -415,9 +453,10 @@ QString RestoreDatabase(const QString& database, const QString& backup, const QS
     // what was checked.
     const TCopyFile copy(database, QStringLiteral("restore"));
     if (!copy.ok())
-        return QStringLiteral("备份文件无法复制：") + copy.error();
+        return QStringLiteral("备份文件无法复制到文件夹 %1：%2")
+            .arg(QDir::toNativeSeparators(QFileInfo(database).absolutePath()), copy.cause());
     if (const QString why = copyFileInto(backup, copy); !why.isEmpty())
-        return QStringLiteral("备份文件无法复制：%1（%2）").arg(backup, why);
+        return QStringLiteral("备份文件无法复制：%1（%2）").arg(QDir::toNativeSeparators(backup), why);
     if (QString why = CheckDatabaseCopy(copy.path(), false); !why.isEmpty())
         return why;
 
@@ -491,7 +530,7 @@ TCopyFile::TCopyFile(const QString& beside, const QString& tag)
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
-            m_error = QStringLiteral("%1（%2）").arg(QDir::toNativeSeparators(path), systemError(errno));
+            failed(FileErrorCause(errno), beside);
             return;
         }
         // The umask may have taken the owner's write right too.
@@ -506,10 +545,17 @@ TCopyFile::TCopyFile(const QString& beside, const QString& tag)
         }
     }
     if (m_fd < 0) {
-        m_error = QStringLiteral("%1 中无法建立文件").arg(QDir::toNativeSeparators(QFileInfo(beside).absolutePath()));
+        failed(FileErrorCause(EEXIST), beside);
         return;
     }
     Written();
+}
+
+void TCopyFile::failed(const QString& cause, const QString& beside)
+{
+    m_cause = cause;
+    m_error = QStringLiteral("文件夹 %1 中无法建立文件：%2")
+                  .arg(QDir::toNativeSeparators(QFileInfo(beside).absolutePath()), cause);
 }
 
 TCopyFile::~TCopyFile()
@@ -534,12 +580,9 @@ bool TCopyFile::Keep(const QString& target)
 {
     if (m_fd < 0 || m_kept)
         return m_kept;
-    if (::fsync(m_fd) != 0) {
-        m_error = QStringLiteral("%1（%2）").arg(QDir::toNativeSeparators(target), systemError(errno));
-        return false;
-    }
-    if (!replaceFile(m_path, target)) {
-        m_error = QStringLiteral("%1（%2）").arg(QDir::toNativeSeparators(target), systemError(errno));
+    if (::fsync(m_fd) != 0 || !replaceFile(m_path, target)) {
+        m_cause = FileErrorCause(errno);
+        m_error = TSaveError{target, m_cause}.text();
         return false;
     }
     m_kept = true;

@@ -10,8 +10,8 @@
 
 #include <functional>
 
-// The folder of the backups: "Backup" in the program folder, created when missing (readable by
-// its owner only, as the copies in it are).
+// The folder of the backups: "Backup" in the program folder, readable by its owner only, as
+// the copies in it are: created so when missing, narrowed so when others may read it.
 QString BackupFolder(const QString& programFolder);
 // The name a backup of `date` is offered under: "Bck" + yyyymmdd + ".HCB".
 QString ProposedBackupName(const QDate& date);
@@ -29,7 +29,8 @@ QString CheckDatabaseCopy(const QString& path, bool full);
 
 // Writes a copy of the database to `target`: a snapshot copied page by page through SQLite's
 // online backup into a temporary file beside it (windows go on working meanwhile), checked,
-// then renamed over it, readable by its owner only. A failure leaves `target` as it was.
+// then renamed over it, readable by its owner only. A failure leaves `target` as it was; one
+// in writing the copy is told of `target` with its cause ("无法保存文件 …: 文件夹不存在").
 QString BackupDatabase(const QString& database, const QString& target);
 
 // Replaces the contents of the database with a backup: the backup is copied beside the
@@ -61,8 +62,11 @@ public:
     TCopyFile& operator=(const TCopyFile&) = delete;
 
     bool ok() const { return m_fd >= 0; }
-    // Why the file could not be made, or why Keep failed.
+    // Why the file could not be made, or why Keep failed, with the folder (or the name Keep
+    // was to give) it failed in.
     const QString& error() const { return m_error; }
+    // The cause alone, in Chinese ("文件夹不存在", "磁盘空间不足", ...).
+    const QString& cause() const { return m_cause; }
     const QString& path() const { return m_path; }
     int handle() const { return m_fd; }
 
@@ -73,8 +77,11 @@ public:
     bool Keep(const QString& target);
 
 private:
+    void failed(const QString& cause, const QString& beside);
+
     QString m_path;
     QString m_error;
+    QString m_cause;
     int m_fd = -1;
     bool m_kept = false;
 };

@@ -1,10 +1,10 @@
 #include "uPublic.h"
 
+#include "uAppLocale.h"
 #include "uDbEngine.h"
 #include "uDbLog.h"
 
 #include <QCoreApplication>
-#include <QLocale>
 
 namespace {
 QDate g_fixedToday;
@@ -67,7 +67,7 @@ QString DateText(const QDate& date)
 
 void SetupDateFormat()
 {
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    UseChineseLocale();
 }
 
 QDate ComputerDate()

@@ -3,7 +3,6 @@
 #include "uPublic.h"
 #include "uVXColors.h"
 
-#include <QDateEdit>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -21,7 +20,7 @@ TFrmSysDate::TFrmSysDate(QWidget* parent)
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameShape(QFrame::StyledPanel);
     Label1 = new QLabel(QStringLiteral("请确认业务日期："), Panel1);
-    DTPDate = new QDateEdit(Panel1);
+    DTPDate = new TDatePicker(Panel1);
     DTPDate->setObjectName(QStringLiteral("DTPDate"));
     DTPDate->setCalendarPopup(true);
     DTPDate->setDisplayFormat(kDateFormat);

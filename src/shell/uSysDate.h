@@ -3,10 +3,10 @@
 // Confirmation of the business date at start-up: TFrmSysDate and ConfirmBusinessDate.
 
 #include "uBaseD.h"
+#include "uDatePicker.h"
 
 #include <QDate>
 
-class QDateEdit;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -24,7 +24,7 @@ public:
 
     QFrame* Panel1;
     QLabel* Label1;
-    QDateEdit* DTPDate;
+    TDatePicker* DTPDate;   // digits typed into its year, month and day set them
     QPushButton* BitBtn1;   // 确认
 
 protected:

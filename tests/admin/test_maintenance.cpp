@@ -3,6 +3,7 @@
 // database alone when refused; repair and the compaction on exit shrink the file; a shared
 // database is left to its administrator.
 
+#include "FileSizeLimit.h"
 #include "GuiScript.h"
 #include "ScriptedSeam.h"
 #include "TestDb.h"
@@ -12,14 +13,20 @@
 #include "uPublic.h"
 #include "uSchema.h"
 #include "uShowProcMess.h"
+#include "uStartup.h"
+#include "uWidgetMsgSeam.h"
 #include "LookShots.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QWindow>
 
 namespace {
@@ -113,6 +120,44 @@ TEST_F(MaintenanceTest, AFailedBackupKeepsTheEarlierCopy)
     EXPECT_NE(BackupDatabase(DBPath, target), QString());
     EXPECT_EQ(booksIn(target), 20);
     EXPECT_NE(BackupDatabase(DBPath, path(QStringLiteral("missing/dir/x.HCB"))), QString());
+}
+
+TEST_F(MaintenanceTest, AFailedBackupNamesTheChosenFileAndItsCauseInChinese)
+{
+    QDir(m_folder.path()).mkdir(QStringLiteral("folder.HCB"));
+    {
+        QFile plain(path(QStringLiteral("plain")));
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    }
+    const auto refusal = [](const QString& target, const QString& cause) {
+        return QStringLiteral("无法保存文件 %1: %2").arg(QDir::toNativeSeparators(target), cause);
+    };
+    const struct {
+        const char* what;
+        QString target;
+        QString cause;
+    } cases[] = {
+        {"a missing folder", path(QStringLiteral("无此文件夹/Bck20260615.HCB")), QStringLiteral("文件夹不存在")},
+        {"a file where the folder should be", path(QStringLiteral("plain/Bck20260615.HCB")), QStringLiteral("文件夹不存在")},
+        {"a folder under the chosen name", path(QStringLiteral("folder.HCB")), QStringLiteral("同名的文件夹已存在")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(BackupDatabase(DBPath, c.target), refusal(c.target, c.cause));
+    }
+    // A full disk, as a file-size limit makes it for a process of its own.
+    const QString full = path(QStringLiteral("Bck20260616.HCB"));
+    const TLimitedRun run = RunWithFileSizeLimit(16 * 1024, [&] { return BackupDatabase(DBPath, full); });
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.report, refusal(full, QStringLiteral("磁盘空间不足")));
+    EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("folder.HCB"), QStringLiteral("plain")}));
+
+    // The entry says it under its own words.
+    seam.answers = {mbOk};
+    seam.fileNames = {cases[0].target};
+    NBackupClick(m_folder.path());
+    EXPECT_EQ(seam.lastText(), QStringLiteral("备份不成功！\n") + refusal(cases[0].target, cases[0].cause));
 }
 
 TEST_F(MaintenanceTest, RestoreTakesOnlyACheckedCopyAndKeepsWhatItReplaced)
@@ -261,6 +306,47 @@ TEST_F(MaintenanceTest, TheEntriesAskChooseAndReport)
     seam.clear();
     NCopaClick();
     EXPECT_EQ(seam.lastText(), QStringLiteral("数据整理成功！"));
+}
+
+TEST_F(MaintenanceTest, TheBackupAndRestoreDialogsNameTheirFilesAlikeInChinese)
+{
+    // The questions are scripted, the file dialogs are Qt's own as the operator sees them.
+    struct TRealFileDialogs : TScriptedSeam {
+        TWidgetMsgSeam widgets;
+        QString openFileName(const TFileRequest& r) override { return widgets.openFileName(r); }
+        QString saveFileName(const TFileRequest& r) override { return widgets.saveFileName(r); }
+    } dialogs;
+    ASSERT_TRUE(InstallQtTranslations());
+    const auto noTranslations = qScopeGuard([] {
+        delete QCoreApplication::instance()->findChild<QTranslator*>(QStringLiteral("QtTranslations"));
+    });
+    QStringList filters, shownFilters;
+    const auto look = [&](const QString& picture) {
+        return [&, picture](QFileDialog* dlg) {
+            filters << dlg->nameFilters();
+            if (auto* types = dlg->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+                shownFilters << types->currentText();
+            dlg->resize(640, 400);
+            SaveLook(*dlg, picture);
+            dlg->reject();
+        };
+    };
+    dialogs.answers = {mbOk, mbOk};
+    {
+        TModalScript script;
+        script.then<QFileDialog>(look(QStringLiteral("backup-dialog.png")));
+        NBackupClick(m_folder.path());
+        EXPECT_TRUE(script.finished());
+    }
+    {
+        TModalScript script;
+        script.then<QFileDialog>(look(QStringLiteral("restore-dialog.png")));
+        EXPECT_FALSE(NRestoreClick(m_folder.path(), [] { return true; }));
+        EXPECT_TRUE(script.finished());
+    }
+    const QStringList expected(2, QStringLiteral("备份文件 (*.HCB)"));
+    EXPECT_EQ(filters, expected);
+    EXPECT_EQ(shownFilters, expected);
 }
 
 TEST_F(MaintenanceTest, ASharedDatabaseIsLeftToItsAdministrator)

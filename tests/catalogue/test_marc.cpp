@@ -1,7 +1,8 @@
 // The MARC import dialog: the chosen file into the pre-catalogue on both engines, the summary
-// box, Esc. The reader and the import themselves are tested with the catalogue rules.
+// box, a database failure in the error box with the dialog as it was, Esc. The reader and the import themselves are tested with the catalogue rules.
 
 #include "AppDbTest.h"
+#include "LookShots.h"
 #include "MarcRecords.h"
 #include "uMarcIn.h"
 
@@ -65,6 +66,28 @@ TEST_P(MarcInDialogTest, DialogImportsTheChosenFileAndCloses)
     other.show();
     QTest::keyClick(other.EditFile, Qt::Key_Escape);
     EXPECT_FALSE(other.isVisible());
+}
+
+TEST_P(MarcInDialogTest, ADatabaseFailureIsSaidAndLeavesTheDialogAsItWas)
+{
+    db().exec(u"INSERT INTO BookinfoPre (Name) VALUES (?)"_s, {u"原有"_s});
+    db().execDirect(u"CREATE UNIQUE INDEX ux_marc_test ON BookinfoPre (Name)"_s);
+    const QString path = write(titled(u"第一本"_s) + "\n" + titled(u"原有"_s) + "\n" + titled(u"第三本"_s) + "\n");
+    TFrmMarcIn dlg;
+    dlg.show();
+    dlg.EditFile->setText(path);
+    dlg.BtConfirm->click();
+    ASSERT_FALSE(seam.shown.isEmpty());
+    EXPECT_EQ(seam.shown.last().icon, TMsgIcon::Error);
+    EXPECT_TRUE(seam.lastText().startsWith(u"Marc数据导入失败,已全部撤销,没有导入任何记录。\n第 2 行: "_s))
+        << seam.lastText().toStdString();
+    EXPECT_TRUE(dlg.isVisible());
+    SaveLook(dlg, u"marcin_failed.png"_s);
+    EXPECT_FALSE(dlg.Label1->isVisible());
+    EXPECT_EQ(dlg.Label1->text(), u"正在导入数据,请稍后..."_s);
+    EXPECT_EQ(dlg.EditFile->text(), path);
+    EXPECT_FALSE(db().inTransaction());
+    EXPECT_EQ(rows(), QStringList{u"原有"_s});
 }
 
 ZERDO_INSTANTIATE_ENGINES(MarcInDialogTest);

@@ -2,12 +2,16 @@
 // Chinese values, repeated tags, lost terminators, prices, damaged directories and data, records
 // that disagree with their leader, both file layouts, damaged records cut off from the next, a
 // terminator in place of any byte of a record) and the import on both engines (good records in,
-// bad ones reported by line, one transaction).
+// bad ones reported by line, one transaction; a few thousand records through the bulk path stored
+// as an INSERT a row stores them; a record the database refuses undoes the import and is named).
 
 #include "MarcRecords.h"
 #include "TestDb.h"
 #include "uMarcImport.h"
 #include "uMarcReader.h"
+#include "uPubRoutines.h"
+
+#include <QSqlRecord>
 
 using namespace Qt::StringLiterals;
 using marc::iso;
@@ -74,6 +78,83 @@ bool parseFirst(const QByteArray& bytes, TMarcBook* book, QString* reason)
     if (!seen)
         *reason = u"no record"_s;
     return parsed;
+}
+
+// The ISBN of record i of manyBooks().
+QString isbnOf(int i)
+{
+    return u"978-7-%1"_s.arg(i);
+}
+
+// A file of `n` records, one a line or all on one line, each named by its ISBN. Their values hold
+// what the engines' interfaces treat apart: quotes, backslashes and COPY's null marker and end
+// marker, tabs, carriage returns, empty and missing subfields (empty and null columns), Chinese
+// text, abstracts long enough that COPY sends the rows in several pieces, prices in several forms,
+// a repeated 690. Damaged records stand between the good ones: cut short (every 97th), a NUL byte
+// in the title (every 211th), a title too long for its column (every 389th). On lines of their
+// own two records share a line every 50, and a blank line follows one line in 500.
+QByteArray manyBooks(int n, bool oneLine = false)
+{
+    QByteArray file;
+    for (int i = 1; i <= n; ++i) {
+        QByteArray title;
+        switch (i % 8) {
+        case 0: title = sf('a', u"数据库系统概论 第%1册"_s.arg(i)); break;
+        case 1: title = sf('a', u"他说\"你好\"，'引号' %1"_s.arg(i)); break;
+        case 2: title = sf('a', u"C:\\目录\\N\\%1 \\N"_s.arg(i)); break;
+        case 3: title = sf('a', u"甲\t乙 %1"_s.arg(i)); break;
+        case 4: title = sf('a', u"甲\r乙 %1"_s.arg(i)); break;
+        case 5: title = sf('a', QString()); break;
+        case 6: break;
+        case 7: title = sf('a', u"\\."_s); break;
+        }
+        if (i % 211 == 0)
+            title = sf('a', u"坏"_s) + QByteArray(1, '\0') + marc::gbk(u"书"_s);
+        if (i % 389 == 0)
+            title = sf('a', QString(101, u'长'));
+        static const char* const prices[] = {"CNY25.80", "25.8.1", "免费", nullptr, "12"};
+        const char* price = prices[i % 5];
+        QList<marc::TField> fields = {
+            {"001", QByteArray::number(i)},
+            {"010", "  " + sf('a', isbnOf(i)) + (price ? sf('d', QString::fromUtf8(price)) : QByteArray())},
+            {"200", "1 " + title + (i % 3 == 0 ? sf('e', u"副题名"_s) : QByteArray())
+                        + (i % 4 == 0 ? QByteArray() : sf('f', u"作者%1"_s.arg(i))) + (i % 6 == 0 ? sf('g', u"译者"_s) : QByteArray())},
+            {"210", "  " + sf('c', u"出版社%1"_s.arg(i % 17)) + sf('d', u"2001"_s)},
+            {"215", "  " + sf('a', u"%1页"_s.arg(100 + i % 300)) + sf('d', u"26cm"_s)},
+            {"330", "  " + sf('a', QString(300, u'述') + QString::number(i))},
+            {"690", "  " + sf('a', u"A1"_s)},
+            {"690", "  " + sf('a', u"TP%1"_s.arg(i % 400)) + sf('v', u"4"_s)},
+        };
+        if (i % 2)
+            fields.insert(2, {"101", "0 " + sf('a', u"chi"_s)});
+        QByteArray r = record(fields);
+        if (i % 97 == 0)
+            r = r.left(40);
+        file += r;
+        if (oneLine || i % 50 == 0)
+            continue;
+        file += "\r\n";
+        if (i % 500 == 1)
+            file += "\r\n";
+    }
+    return file;
+}
+
+// Where the record of ISBN `isbn` stands in `file`, as the import names it.
+QString placeOf(const QByteArray& file, const QString& isbn)
+{
+    QString place;
+    const QByteArray key = sf('a', isbn);
+    TMarcReader::SplitRecords(file, [&](const TMarcChunk& chunk) {
+        const qsizetype at = chunk.bytes.indexOf(key);
+        if (at < 0 || at + key.size() >= chunk.bytes.size())
+            return;
+        const char next = chunk.bytes[at + key.size()];
+        if (next == 0x1F || next == 0x1E)
+            place = chunk.indexInLine > 1 ? u"第 %1 行第 %2 条记录"_s.arg(chunk.line).arg(chunk.indexInLine)
+                                          : u"第 %1 行"_s.arg(chunk.line);
+    });
+    return place;
 }
 
 } // namespace
@@ -342,6 +423,23 @@ protected:
         }
         return out;
     }
+    // Every column of every row but its Id, in the order of Id: each value's type and text.
+    QStringList everyColumn()
+    {
+        QStringList out;
+        for (auto q = db().exec(u"SELECT * FROM BookinfoPre ORDER BY Id"_s); q.next();) {
+            QStringList row;
+            for (int c = 0; c < q.record().count(); ++c) {
+                if (q.record().fieldName(c).compare(u"Id"_s, Qt::CaseInsensitive) == 0)
+                    continue;
+                const QVariant v = q.value(c);
+                row << q.record().fieldName(c) + u'='
+                           + (v.isNull() ? u"NULL"_s : QString::fromLatin1(v.typeName()) + u':' + v.toString());
+            }
+            out << row.join(u'|');
+        }
+        return out;
+    }
 };
 } // namespace
 
@@ -419,6 +517,135 @@ TEST_P(MarcImportTest, AnEngineErrorWritesNothing)
     const QByteArray file = titled(u"甲"_s) + "\n" + titled(u"乙"_s) + "\n" + titled(u"甲"_s) + "\n";
     EXPECT_THROW(TMarcImport::ImportBytes(db(), file, QDate(2026, 12, 1)), EDbError);
     EXPECT_EQ(rows(), QStringList{u"原有"_s});
+}
+
+TEST_P(MarcImportTest, ThousandsOfRecordsGoInByTheBulkPathAsAnInsertARowStoresThem)
+{
+    const int n = 3000;
+    const QByteArray file = manyBooks(n);
+    const auto importBy = [&](TBulkLoad::TPath path) {
+        db().exec(u"DELETE FROM BookinfoPre"_s);
+        const TMarcImportResult result = TMarcImport::ImportBytes(db(), file, QDate(2026, 12, 1), {}, path);
+        return std::pair{TMarcImport::Summary(result), everyColumn()};
+    };
+    const auto [byRow, rowsByRow] = importBy(TBulkLoad::TPath::Statements);
+    const auto [bulk, rowsBulk] = importBy(TBulkLoad::TPath::Bulk);
+    EXPECT_EQ(bulk, byRow);
+    ASSERT_EQ(rowsBulk.size(), rowsByRow.size());
+    for (qsizetype i = 0; i < rowsBulk.size(); ++i)
+        ASSERT_EQ(rowsBulk[i], rowsByRow[i]) << "row " << i + 1;
+
+    // The damaged records are refused and named; the rest are in.
+    int refused = 0;
+    for (int i = 1; i <= n; ++i)
+        refused += i % 97 == 0 || i % 211 == 0 || i % 389 == 0;
+    EXPECT_EQ(rowsBulk.size(), n - refused);
+    EXPECT_TRUE(bulk.startsWith(u"Marc数据导入完成,共导入 %1 条记录。\n\n有 %2 条记录有错,没有导入:\n"_s.arg(n - refused).arg(refused)))
+        << bulk.toStdString();
+    EXPECT_TRUE(bulk.contains(placeOf(file, isbnOf(211)) + u": Name 含有不能保存的字符\n"_s)) << bulk.toStdString();
+    EXPECT_TRUE(bulk.contains(placeOf(file, isbnOf(389)) + u": Name 超过100个字符\n"_s)) << bulk.toStdString();
+
+    // What the rows hold ("~" for null).
+    const auto stored = [&](int i, const char* column) {
+        const QVariant v = db().scalar(u"SELECT %1 FROM BookinfoPre WHERE BookIsbn = ?"_s.arg(QString::fromLatin1(column)), {isbnOf(i)});
+        if (QString::fromLatin1(column) == u"BookPrice"_s && !v.isNull())
+            return TMoney::fromVariant(v).toString(4);
+        if (QString::fromLatin1(column) == u"RegDate"_s)
+            return TDbConnection::toDate(v).toString(Qt::ISODate);
+        return v.isNull() ? u"~"_s : v.toString();
+    };
+    const struct {
+        int record;
+        const char* column;
+        QString value;
+    } expected[] = {
+        {8, "Name", u"数据库系统概论 第8册"_s},       {9, "Name", u"他说\"你好\"，'引号' 9"_s},
+        {10, "Name", u"C:\\目录\\N\\10 \\N"_s},      {11, "Name", u"甲\t乙 11"_s},
+        {12, "Name", u"甲\r乙 12"_s},                {13, "Name", u""_s},
+        {14, "Name", u"~"_s},                       {15, "Name", u"\\."_s},
+        {15, "YName", u"副题名"_s},                  {16, "YName", u"~"_s},
+        {16, "Writer", u"~"_s},                     {17, "Writer", u"作者17"_s},
+        {18, "Translator", u"译者"_s},               {17, "Translator", u"~"_s},
+        {17, "language", u"chi"_s},                 {18, "language", u"~"_s},
+        {17, "SortCode", u"TP17"_s},                {17, "PubNum", u"4"_s},
+        {17, "Publisher", u"出版社0"_s},             {17, "Remarks1", QString(300, u'述') + u"17"_s},
+        {15, "BookPrice", u"25.8000"_s},            {16, "BookPrice", u"25.8100"_s},
+        {17, "BookPrice", u"~"_s},                  {18, "BookPrice", u"~"_s},
+        {19, "BookPrice", u"12.0000"_s},            {19, "RegDate", u"2026-12-01"_s},
+        {19, "Py", u"~"_s},                         {19, "Grade", u"~"_s},
+    };
+    for (const auto& e : expected)
+        EXPECT_EQ(stored(e.record, e.column), e.value) << e.record << " " << e.column;
+
+    // The pre-catalogue's ISBN key index holds the rows.
+    if (GetParam() == TDbEngine::SQLite) {
+        EXPECT_EQ(db().scalar(u"PRAGMA integrity_check"_s).toString(), u"ok"_s);
+    } else {
+        db().beginTransaction();
+        db().execDirect(u"SET LOCAL enable_seqscan = off"_s);
+        EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM BookinfoPre WHERE %1"_s.arg(IsbnKeyColumn(db().dialect(), u"BookIsbn"_s)) + u" = ?"_s,
+                              {u"978717"_s})
+                      .toInt(),
+                  1);
+        db().rollback();
+    }
+}
+
+TEST_P(MarcImportTest, ARecordTheDatabaseRefusesUndoesTheImportAndIsNamed)
+{
+    const bool lite = GetParam() == TDbEngine::SQLite;
+    const int n = 3000;
+    const QByteArray perLine = manyBooks(n);
+    const QByteArray oneLine = manyBooks(n, true);
+    enum class Refusal { UniqueIndex, Trigger };
+    const struct {
+        Refusal refusal;
+        bool oneLine;
+        int record;
+    } cases[] = {
+        {Refusal::UniqueIndex, false, 1},    {Refusal::UniqueIndex, false, 1501}, {Refusal::UniqueIndex, false, n},
+        {Refusal::Trigger, false, 1501},     {Refusal::Trigger, true, 1501},      {Refusal::UniqueIndex, true, n},
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.refusal == Refusal::Trigger ? "trigger" : "unique index") +
+                                 (c.oneLine ? ", one line, record " : ", a record a line, record ") + std::to_string(c.record);
+        db().execDirect(u"DROP INDEX IF EXISTS ux_marc_test"_s);
+        db().execDirect(lite ? u"DROP TRIGGER IF EXISTS tr_marc_test"_s : u"DROP TRIGGER IF EXISTS tr_marc_test ON BookinfoPre"_s);
+        db().exec(u"DELETE FROM BookinfoPre"_s);
+        db().exec(u"INSERT INTO BookinfoPre (Name, BookIsbn) VALUES (?, ?)"_s, {u"原有"_s, isbnOf(c.record)});
+        if (c.refusal == Refusal::UniqueIndex) {
+            db().execDirect(u"CREATE UNIQUE INDEX ux_marc_test ON BookinfoPre (BookIsbn)"_s);
+        } else if (lite) {
+            db().execDirect(u"CREATE TRIGGER tr_marc_test BEFORE INSERT ON BookinfoPre WHEN NEW.BookIsbn = '%1' "
+                            "BEGIN SELECT RAISE(ABORT, '不收此书'); END"_s.arg(isbnOf(c.record)));
+        } else {
+            db().execDirect(u"CREATE OR REPLACE FUNCTION marc_test_refuse() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                            "BEGIN IF NEW.BookIsbn = '%1' THEN RAISE EXCEPTION '不收此书'; END IF; RETURN NEW; END $$"_s
+                                .arg(isbnOf(c.record)));
+            db().execDirect(u"CREATE TRIGGER tr_marc_test BEFORE INSERT ON BookinfoPre FOR EACH ROW EXECUTE FUNCTION marc_test_refuse()"_s);
+        }
+        const QByteArray& file = c.oneLine ? oneLine : perLine;
+        const QString place = placeOf(file, isbnOf(c.record));
+        ASSERT_FALSE(place.isEmpty()) << name;
+        QString message;
+        try {
+            TMarcImport::ImportBytes(db(), file, QDate(2026, 12, 1));
+        } catch (const EDbError& e) {
+            message = e.message();
+        }
+        const QString head = u"Marc数据导入失败,已全部撤销,没有导入任何记录。\n"_s + place + u": "_s;
+        EXPECT_TRUE(message.startsWith(head)) << name << ": " << message.toStdString();
+        EXPECT_GT(message.size(), head.size()) << name << ": the engine's cause";
+        if (c.refusal == Refusal::Trigger) {
+            EXPECT_TRUE(message.contains(u"不收此书"_s)) << name << ": " << message.toStdString();
+        }
+        EXPECT_FALSE(db().inTransaction()) << name;
+        EXPECT_EQ(rows(), QStringList{u"原有"_s}) << name;
+    }
+    // The connection goes on.
+    db().execDirect(u"DROP INDEX IF EXISTS ux_marc_test"_s);
+    EXPECT_EQ(TMarcImport::ImportBytes(db(), titled(u"后来"_s), QDate(2026, 12, 1)).imported, 1);
+    EXPECT_EQ(rows(), (QStringList{u"原有"_s, u"后来"_s}));
 }
 
 TEST_P(MarcImportTest, ATerminatorInPlaceOfAnyByteIsRefusedOrReadAsItStands)

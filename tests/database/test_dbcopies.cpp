@@ -178,6 +178,32 @@ TEST(DatabaseCopies, EveryCopyIsTheOwnersOnlyFromItsFirstByteAndSoAreTheirFolder
     EXPECT_EQ(TProgramFolder::contents(upgradeCopy), std::make_pair(200, TSchema::Version - 1));
 }
 
+TEST(DatabaseCopies, AFolderForCopiesThatOthersMayReadIsNarrowedToItsOwner)
+{
+    TProgramFolder program;
+    const QString keptFolder = program.dir.filePath(QStringLiteral("kept"));
+    const struct {
+        mode_t before;
+        mode_t after;
+    } cases[] = {{0755, 0700}, {0777, 0700}, {0750, 0700}, {0711, 0700}, {0701, 0700}, {0700, 0700}, {0500, 0500}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::oct << "folders of mode " << c.before);
+        for (const QString& folder : {program.backups(), keptFolder}) {
+            QDir().mkpath(folder);
+            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.before), 0);
+        }
+        // The backups' folder as the entries find it, and the folder a restore keeps its copy in.
+        EXPECT_EQ(BackupFolder(program.folder()), program.backups());
+        if (c.before & S_IWUSR) {
+            const QString backup = QDir(program.backups()).filePath(QStringLiteral("Bck20260615.HCB"));
+            ASSERT_EQ(BackupDatabase(program.database(), backup), QString());
+            ASSERT_EQ(RestoreDatabase(program.database(), backup, keptFolder), QString());
+        }
+        for (const QString& folder : {program.backups(), keptFolder})
+            EXPECT_EQ(modeOf(folder), c.after) << folder.toStdString();
+    }
+}
+
 TEST(DatabaseCopies, AKilledRunLeavesNoCopyUnderAGoodNameAndTheNextStartClearsWhatItLeft)
 {
     const QString previousCopy = QStringLiteral("zerdo.dat.v%1.bak").arg(TSchema::Version - 1);

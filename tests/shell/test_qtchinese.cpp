@@ -3,10 +3,13 @@
 // operator sees them, the folder each file dialog starts in, and a run without the translation.
 
 #include "GuiScript.h"
+#include "LookShots.h"
 #include "uFileFolders.h"
 #include "uStartup.h"
 #include "uWidgetMsgSeam.h"
 
+#include <QCalendarWidget>
+#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -18,6 +21,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
 #include <QTranslator>
 
 #include "QtPrinters.h"
@@ -152,7 +157,7 @@ TEST_F(QtChineseTest, TheOpenDialogSpeaksChineseAndStartsInTheKindsOwnFolderFirs
     TFileRequest request(TFileKind::Backup);
     request.caption = QStringLiteral("选择备份文件");
     request.directory = backups;
-    request.filter = QStringLiteral("HCBck file (*.HCB)");
+    request.filter = QStringLiteral("备份文件 (*.HCB)");
 
     QString startedIn;
     TShown dialog;
@@ -168,6 +173,65 @@ TEST_F(QtChineseTest, TheOpenDialogSpeaksChineseAndStartsInTheKindsOwnFolderFirs
     EXPECT_TRUE(dialog.buttons.contains(QStringLiteral("打开(&O)"))) << dialog.buttons.join(u'|').toStdString();
     EXPECT_TRUE(dialog.buttons.contains(QStringLiteral("取消")));
     expectNoEnglish(dialog, "open dialog");
+}
+
+TEST_F(QtChineseTest, DatesShowInChineseWhateverTheMachinesLocale)
+{
+    // The tests run under LC_ALL=C.UTF-8, as on a machine set up in English: what the program
+    // and Qt's dialogs write of a date follows China's way all the same.
+    const QDate day(2026, 12, 13);
+    EXPECT_EQ(QLocale().toString(day, QLocale::LongFormat), QStringLiteral("2026年12月13日星期日"));
+    EXPECT_EQ(QLocale::system().language(), QLocale::Chinese);
+
+    // The business date's picker: its calendar names the month in Chinese.
+    {
+        QDateEdit picker;
+        picker.setCalendarPopup(true);
+        picker.setDate(day);
+        QCalendarWidget* calendar = picker.calendarWidget();
+        calendar->show();
+        auto* month = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+        ASSERT_NE(month, nullptr);
+        EXPECT_EQ(month->text(), QStringLiteral("十二月"));
+        SaveLook(*calendar, QStringLiteral("calendar-zh.png"));
+    }
+
+    // The file dialog's list in details: the date a file was changed.
+    const QString file = dir.filePath(QStringLiteral("Bck20261213.HCB"));
+    write(file);
+    const QDateTime changed(day, QTime(9, 5));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(changed, QFileDevice::FileModificationTime));
+    }
+    TFileRequest request(TFileKind::Backup);
+    request.caption = QStringLiteral("选择备份文件");
+    request.directory = dir.path();
+    request.filter = QStringLiteral("备份文件 (*.HCB)");
+    QString shownDate;
+    TModalScript script;
+    script.then<QFileDialog>([&](QFileDialog* dlg) {
+        dlg->setViewMode(QFileDialog::Detail);
+        auto* view = dlg->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(view, nullptr);
+        const auto dateOf = [view]() -> QString {
+            const QAbstractItemModel* model = view->model();
+            for (int row = 0; row < model->rowCount(view->rootIndex()); ++row)
+                if (model->index(row, 0, view->rootIndex()).data() == QStringLiteral("Bck20261213.HCB"))
+                    return model->index(row, 3, view->rootIndex()).data().toString();
+            return {};
+        };
+        EXPECT_TRUE(WaitUntil([&] { return !dateOf().isEmpty(); }));
+        shownDate = dateOf();
+        dlg->resize(760, 420);
+        SaveLook(*dlg, QStringLiteral("filedialog-dates.png"));
+        dlg->reject();
+    });
+    EXPECT_TRUE(seam.openFileName(request).isEmpty());
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(shownDate, QLocale(QLocale::Chinese, QLocale::China).toString(changed, QLocale::ShortFormat));
+    EXPECT_FALSE(shownDate.contains(QStringLiteral("Dec"))) << shownDate.toStdString();
 }
 
 TEST_F(QtChineseTest, TheInputBoxOfTheTransferSpeaksChinese)

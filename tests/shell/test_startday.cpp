@@ -2,6 +2,7 @@
 // with the first-run row, the screen lock, and the sequence the main window runs on its first show.
 
 #include "GuiScript.h"
+#include "LookShots.h"
 #include "StartDayFixture.h"
 #include "uKeyPassword.h"
 #include "uLogin.h"
@@ -68,6 +69,95 @@ TEST_F(BusinessDateTest, ProposesTheComputerDateAndConfirmsTheShownDate)
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(dlg.ConfirmedDate, dlg.DTPDate->date());
     EXPECT_NE(dlg.ConfirmedDate, QDate(2024, 2, 29));
+}
+
+namespace {
+// Types into the box with the focus: "→", "←" and "⇥" press Right, Left and Tab, "⇤" Shift+Tab,
+// anything else is typed as it is.
+void typeKeys(QWidget* dialog, const QString& keys)
+{
+    for (const QChar ch : keys) {
+        QWidget* box = dialog->focusWidget();
+        if (ch == u'→')
+            QTest::keyClick(box, Qt::Key_Right);
+        else if (ch == u'←')
+            QTest::keyClick(box, Qt::Key_Left);
+        else if (ch == u'⇥')
+            QTest::keyClick(box, Qt::Key_Tab);
+        else if (ch == u'⇤')
+            QTest::keyClick(box, Qt::Key_Backtab, Qt::ShiftModifier);
+        else
+            QTest::keyClicks(box, QString(ch));
+    }
+}
+} // namespace
+
+TEST_F(BusinessDateTest, DigitsTypedIntoYearMonthAndDaySetTheDate)
+{
+    // The picker shows 2024-02-29 with its year chosen.
+    const struct {
+        const char* what;
+        QString keys;
+        QDate date;
+    } cases[] = {
+        {"every digit in one go", QStringLiteral("20260315"), QDate(2026, 3, 15)},
+        {"with the separators", QStringLiteral("2026-03-15"), QDate(2026, 3, 15)},
+        {"with slashes", QStringLiteral("2026/03/15"), QDate(2026, 3, 15)},
+        {"month and day of one digit each", QStringLiteral("2025-3-9"), QDate(2025, 3, 9)},
+        {"a month of one digit that could go on", QStringLiteral("2025-1-9"), QDate(2025, 1, 9)},
+        {"moving on with Right", QStringLiteral("2026→03→15"), QDate(2026, 3, 15)},
+        {"moving on with Tab", QStringLiteral("2026⇥03⇥15"), QDate(2026, 3, 15)},
+        {"the day alone", QStringLiteral("→→15"), QDate(2024, 2, 15)},
+        {"the month alone, then the day", QStringLiteral("→315"), QDate(2024, 3, 15)},
+        {"back to the year from the day", QStringLiteral("→→15←←2023"), QDate(2023, 2, 15)},
+        {"back with Shift+Tab", QStringLiteral("→→⇤4"), QDate(2024, 4, 29)},
+        {"a day the new month has not", QStringLiteral("→4"), QDate(2024, 4, 29)},
+        {"the year's last digits", QStringLiteral("26"), QDate(2026, 2, 28)},
+        {"the year's last digits, then on", QStringLiteral("23-12-31"), QDate(2023, 12, 31)},
+        {"the last day of a short month", QStringLiteral("20230228"), QDate(2023, 2, 28)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TModalScript script;
+        script.then<TFrmSysDate>([&](TFrmSysDate* dlg) {
+            ASSERT_EQ(dlg->focusWidget(), dlg->DTPDate);
+            typeKeys(dlg, c.keys);
+            SaveLook(*dlg, QStringLiteral("sysdate-typed.png"));
+            QTest::keyClick(dlg->focusWidget(), Qt::Key_Return);   // to 确认
+            ASSERT_EQ(dlg->focusWidget(), dlg->BitBtn1);
+            // What the picker shows is what is confirmed.
+            EXPECT_EQ(dlg->DTPDate->text(), c.date.toString(QStringLiteral("yyyy-MM-dd")));
+            QTest::keyClick(dlg->focusWidget(), Qt::Key_Return);   // confirms
+        });
+        EXPECT_EQ(ConfirmBusinessDate(), c.date);
+        EXPECT_TRUE(script.finished());
+        EXPECT_FALSE(script.forcedClose());
+    }
+}
+
+TEST_F(BusinessDateTest, AClickChoosesTheFieldDigitsGoInto)
+{
+    TFrmSysDate dlg;
+    ShowActive(dlg);
+    QLineEdit* text = dlg.DTPDate->findChild<QLineEdit*>();
+    ASSERT_NE(text, nullptr);
+    // A click into the month's digits, then a click into the day's: the point where the
+    // text's cursor would stand after `before`.
+    const auto at = [&](const QString& before) {
+        for (int x = 0; x < text->width(); ++x)
+            if (text->cursorPositionAt(QPoint(x, text->height() / 2)) == before.size())
+                return QPoint(x, text->height() / 2);
+        return QPoint();
+    };
+    QTest::mouseClick(text, Qt::LeftButton, {}, at(QStringLiteral("2024-0")));
+    ASSERT_TRUE(WaitUntil([&] { return text->selectedText() == QStringLiteral("02"); })) << text->selectedText().toStdString();
+    typeKeys(&dlg, QStringLiteral("11"));
+    QTest::mouseClick(text, Qt::LeftButton, {}, at(QStringLiteral("2024-11-2")));
+    ASSERT_TRUE(WaitUntil([&] { return text->selectedText() == QStringLiteral("29"); })) << text->selectedText().toStdString();
+    typeKeys(&dlg, QStringLiteral("7"));
+    QTest::keyClick(dlg.DTPDate, Qt::Key_Return);
+    QTest::keyClick(dlg.BitBtn1, Qt::Key_Return);
+    EXPECT_EQ(dlg.ConfirmedDate, QDate(2024, 11, 7));
 }
 
 TEST_F(BusinessDateTest, TheCloseBoxConfirmsTheShownDateToo)

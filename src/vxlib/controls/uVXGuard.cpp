@@ -1,6 +1,7 @@
 #include "uVXGuard.h"
 
 #include "uAbort.h"
+#include "uAppLocale.h"
 #include "uDataSet.h"
 #include "uDbEngine.h"
 #include "uMsgSeam.h"
@@ -66,6 +67,12 @@ bool RunGuarded(const std::function<void()>& handler)
         ReportHandlerError();
         return false;
     }
+}
+
+// The locale is set up in the base's argument list, so before the base reads it.
+TApplication::TApplication(int& argc, char** argv)
+    : QApplication((UseChineseLocale(), argc), argv)
+{
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event)

@@ -24,9 +24,10 @@ void ReportHandlerError();
 void SetHandlerErrorBox(void (*show)(const QString& text));
 
 // The program's application object. An exception that a handler let through ends in the error
-// box instead of ending the program; the work on screen stays.
+// box instead of ending the program; the work on screen stays. It speaks Chinese whatever the
+// machine's language (UseChineseLocale, before Qt reads the system's locale).
 class TApplication : public QApplication {
 public:
-    using QApplication::QApplication;
+    TApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 };

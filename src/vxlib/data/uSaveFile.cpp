@@ -92,26 +92,54 @@ QString TSaveError::text() const
     return u"无法保存文件 %1: %2"_s.arg(QDir::toNativeSeparators(fileName), cause);
 }
 
-QString FileErrorCause(int error)
+QString FileErrorCause(int error, TFileDeed deed)
 {
+    const bool reading = deed == TFileDeed::Read;
     switch (error) {
-    case 0: return u"文件未能完整写入"_s;
+    case 0: return reading ? u"文件未能完整读出"_s : u"文件未能完整写入"_s;
     case ENOSPC:
     case EDQUOT:
     case EFBIG: return u"磁盘空间不足"_s;
     case EACCES:
-    case EPERM: return u"没有写入的权限"_s;
+    case EPERM: return reading ? u"没有读取的权限"_s : u"没有写入的权限"_s;
     case EROFS: return u"磁盘是只读的"_s;
-    case ENOENT:
+    case ENOENT: return reading ? u"文件不存在"_s : u"文件夹不存在"_s;
     case ENOTDIR: return u"文件夹不存在"_s;
-    case EISDIR: return u"同名的文件夹已存在"_s;
+    case EISDIR: return reading ? u"所选的是文件夹"_s : u"同名的文件夹已存在"_s;
+    case EEXIST: return u"同名的文件已存在"_s;
     case ENAMETOOLONG: return u"文件名太长"_s;
+    case ELOOP: return u"路径中的链接太多"_s;
     case EIO: return u"磁盘读写出错"_s;
     case EBUSY:
     case ETXTBSY: return u"文件正在使用中"_s;
+    case EAGAIN: return u"文件暂时无法使用"_s;
+    case ENOLCK: return u"文件无法锁定"_s;
     case EMFILE:
     case ENFILE: return u"打开的文件太多"_s;
-    default: return u"写入出错（%1）"_s.arg(QString::fromLocal8Bit(std::strerror(error)));
+    case ENOMEM:
+    case ENOBUFS: return u"内存不足"_s;
+    case EXDEV: return u"不能跨磁盘移动文件"_s;
+    case EOVERFLOW: return u"文件太大"_s;
+    case EMLINK: return u"文件夹中的项目太多"_s;
+    case ENOTEMPTY: return u"文件夹不是空的"_s;
+    case ENXIO:
+    case ENODEV: return u"设备不存在"_s;
+    case ENOTSUP: return u"磁盘不支持此操作"_s;
+    case EINTR: return u"操作被中断"_s;
+    case ESTALE:
+    case ENOTCONN:
+    case ECONNRESET:
+    case ECONNABORTED:
+    case ETIMEDOUT:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+    case ENETDOWN:
+    case ENETUNREACH:
+    case ENETRESET: return u"网络共享的连接已断开"_s;
+    default:
+        // The system's own text would follow the machine's language: the number is what a
+        // technician looks up.
+        return (reading ? u"读取出错（错误号 %1）"_s : u"写入出错（错误号 %1）"_s).arg(error);
     }
 }
 

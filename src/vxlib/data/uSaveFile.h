@@ -36,9 +36,17 @@ struct TSaveError {
     QString text() const;
 };
 
-// The cause of a failed system call on a file, in Chinese; 0: the file could not be written
-// whole for a reason the system did not tell.
-QString FileErrorCause(int error);
+// What was being done with a file when the system refused.
+enum class TFileDeed {
+    Write,   // making, writing or renaming a file
+    Read,    // opening or reading one that should be there
+};
+
+// The cause of a failed system call on a file, in Chinese whatever the machine's language (the
+// system's own texts follow its locale); 0: the file could not be written (read) whole for a
+// reason the system did not tell. The one table of causes: every file the program writes or
+// copies names its failure from here.
+QString FileErrorCause(int error, TFileDeed deed = TFileDeed::Write);
 
 // A file being saved. Open it, write to it as to any device (each write is checked; a failed one
 // answers -1 and every later one too), then commit. Nothing replaces the target before commit;

@@ -9,10 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include <sys/stat.h>
@@ -369,6 +371,28 @@ TEST(SaveFile, OtherFailuresAreToldInChineseAndLeaveNothingBehind)
     }
     EXPECT_EQ(readAll(target), QByteArray("old"));
     EXPECT_EQ(entries(dir.path()), QStringList({u"out.dbf"_s, u"plain"_s}));
+}
+
+TEST(SaveFile, EveryCauseIsToldInChineseWhateverTheMachinesLanguage)
+{
+    // The system's own texts follow the machine's locale (English under C.UTF-8): none of them
+    // reaches the operator.
+    static const QRegularExpression latin(u"[A-Za-z]"_s);
+    for (const TFileDeed deed : {TFileDeed::Write, TFileDeed::Read}) {
+        for (int error = 0; error < 134; ++error) {
+            const QString cause = FileErrorCause(error, deed);
+            EXPECT_FALSE(cause.isEmpty()) << error;
+            EXPECT_FALSE(cause.contains(latin)) << error << ": " << cause.toStdString();
+        }
+    }
+    // What was being done decides where it matters; writing is what is meant without a word.
+    EXPECT_EQ(FileErrorCause(ENOENT), u"文件夹不存在"_s);
+    EXPECT_EQ(FileErrorCause(ENOENT, TFileDeed::Read), u"文件不存在"_s);
+    EXPECT_EQ(FileErrorCause(EACCES), u"没有写入的权限"_s);
+    EXPECT_EQ(FileErrorCause(EACCES, TFileDeed::Read), u"没有读取的权限"_s);
+    EXPECT_EQ(FileErrorCause(EFBIG, TFileDeed::Read), u"磁盘空间不足"_s);
+    EXPECT_EQ(FileErrorCause(ELOOP), u"路径中的链接太多"_s);
+    EXPECT_EQ(FileErrorCause(EDOM), u"写入出错（错误号 %1）"_s.arg(EDOM));
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 #include "uBulkLoad.h"
 
+#include "uDbLog.h"
+
 #include <QDate>
-#include <QSqlDatabase>
-#include <QSqlDriver>
+#include <QRegularExpression>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -30,15 +31,22 @@ bool isNullValue(const QVariant& v)
 void appendCopyText(QByteArray& out, const QString& s)
 {
     const QByteArray utf8 = s.toUtf8();
-    for (const char c : utf8) {
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c;
+    const char* p = utf8.constData();
+    qsizetype plain = 0;   // the start of the bytes not yet written
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char* escaped;
+        switch (p[i]) {
+        case '\\': escaped = "\\\\"; break;
+        case '\t': escaped = "\\t"; break;
+        case '\n': escaped = "\\n"; break;
+        case '\r': escaped = "\\r"; break;
+        default: continue;
         }
+        out.append(p + plain, i - plain);
+        out.append(escaped, 2);
+        plain = i + 1;
     }
+    out.append(p + plain, utf8.size() - plain);
 }
 
 // yyyy-MM-dd, as QDate::toString(Qt::ISODate) writes the dates of years 1 to 9999, without its
@@ -56,6 +64,29 @@ QByteArray isoDate(const QDate& d)
 
 constexpr qsizetype CopyChunk = 1 << 20;
 
+// The row of a COPY that PostgreSQL names in the context of its error ("COPY bookinfopre, line
+// 3", the number after the table in any language of the server's messages); 0 when it names none
+// of the rows sent.
+qsizetype copyRowOf(const char* context, qsizetype rows)
+{
+    if (!context)
+        return 0;
+    static const QRegularExpression line(QStringLiteral("\\bCOPY\\s+[^,\\s]+,\\D*?(\\d+)"));
+    const QRegularExpressionMatch m = line.match(QString::fromUtf8(context));
+    if (!m.hasMatch())
+        return 0;
+    const qsizetype row = m.captured(1).toLongLong();
+    return row >= 1 && row <= rows ? row : 0;
+}
+
+// The failure as the connection leaves it in the log: one line, the engine's first line only.
+void logFailure(const EDbError& e)
+{
+    qCWarning(lcDb).noquote() << QStringLiteral("engine error %1: %2; statement: %3")
+                                     .arg(e.nativeCode().isEmpty() ? QStringLiteral("-") : e.nativeCode(),
+                                          e.message().section(u'\n', 0, 0).simplified(), e.statement().simplified());
+}
+
 } // namespace
 
 struct TBulkLoad::Lite {
@@ -63,10 +94,11 @@ struct TBulkLoad::Lite {
     sqlite3_stmt* statement = nullptr;
     ~Lite() { sqlite3_finalize(statement); }
 
-    [[noreturn]] void fail(const QString& sql) const
+    EDbError error(const QString& sql) const
     {
-        throw EDbError(QString::fromUtf8(sqlite3_errmsg(db)), sql, TDbErrorKind::Other,
-                       QString::number(sqlite3_extended_errcode(db)));
+        const QString code = QString::number(sqlite3_extended_errcode(db));
+        const QString text = QString::fromUtf8(sqlite3_errmsg(db));
+        return EDbError(text, sql, ClassifyDbError(TDbEngine::SQLite, code, text), code);
     }
 };
 
@@ -75,68 +107,107 @@ struct TBulkLoad::Copy {
     QByteArray rows;
     bool copying = false;
 
-    [[noreturn]] void fail(const QString& sql) const { throw EDbError(QString::fromUtf8(PQerrorMessage(pg)).trimmed(), sql); }
-    void send(const QString& sql)
+    // The server's refusal in `result` (its message and detail, its SQLSTATE), else what libpq
+    // says of the connection.
+    EDbError error(const QString& sql, const PGresult* result = nullptr) const
     {
-        if (!rows.isEmpty() && PQputCopyData(pg, rows.constData(), int(rows.size())) != 1)
-            fail(sql);
-        rows.clear();
+        QString text, code;
+        if (result) {
+            code = QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE));
+            text = QString::fromUtf8(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY));
+            if (const char* detail = PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL); detail && !text.isEmpty())
+                text += u'\n' + QString::fromUtf8(detail);
+        }
+        if (text.isEmpty())
+            text = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
+        TDbErrorKind kind = ClassifyDbError(TDbEngine::PostgreSQL, code, text);
+        if (PQstatus(pg) == CONNECTION_BAD)
+            kind = TDbErrorKind::ConnectionLost;
+        return EDbError(text, sql, kind, code);
     }
-    // Ends the COPY: with `error` it is given up. True when the server took the rows.
-    bool end(const char* error)
+    bool send()
+    {
+        const bool ok = rows.isEmpty() || PQputCopyData(pg, rows.constData(), int(rows.size())) == 1;
+        rows.clear();
+        return ok;
+    }
+    // Ends the COPY: with `abandon` it is given up. True when the server took the rows; else the
+    // server's first refusal, if it gave one, in *refusal (the caller clears it).
+    bool end(const char* abandon, PGresult** refusal)
     {
         copying = false;
-        bool ok = PQputCopyEnd(pg, error) == 1;
+        *refusal = nullptr;
+        bool ok = PQputCopyEnd(pg, abandon) == 1;
         while (PGresult* r = PQgetResult(pg)) {
-            ok = ok && PQresultStatus(r) == PGRES_COMMAND_OK;
+            if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+                ok = false;
+                if (!*refusal) {
+                    *refusal = r;
+                    continue;
+                }
+            }
             PQclear(r);
         }
-        return ok && !error;
+        return ok && !abandon;
     }
 };
 
-TBulkLoad::TBulkLoad(TDbConnection& conn, TPath path, const QString& table, const QStringList& columns)
-    : m_conn(conn), m_table(table), m_columns(columns.size())
+TBulkLoad::TBulkLoad(TDbConnection& conn, TPath path, const QString& table, const QStringList& columns, TTransactionUse use)
+    : m_conn(conn), m_table(table), m_columns(columns.size()), m_use(use)
 {
     const QString names = columns.join(u',');
     const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                .arg(table, names, QStringList(columns.size(), QStringLiteral("?")).join(u','));
-    conn.beginTransaction();
+    if (use == TTransactionUse::Own)
+        conn.beginTransaction();
+    else if (!conn.inTransaction())
+        throw EDbError(QStringLiteral("%1: a bulk load in the caller's transaction outside a transaction").arg(table), insert);
     try {
         if (path == TPath::Statements) {
             m_insert = insert;
+            m_sql = insert;
         } else if (conn.engine() == TDbEngine::SQLite) {
+            m_sql = insert;
             m_lite = std::make_unique<Lite>();
             m_lite->db = conn.sqliteHandle();
-            const QString& sql = insert;
-            if (sqlite3_prepare_v2(m_lite->db, sql.toUtf8().constData(), -1, &m_lite->statement, nullptr) != SQLITE_OK)
-                m_lite->fail(sql);
+            if (!m_lite->db)
+                throw EDbError(QStringLiteral("database is not open"), m_sql);
+            if (sqlite3_prepare_v2(m_lite->db, m_sql.toUtf8().constData(), -1, &m_lite->statement, nullptr) != SQLITE_OK)
+                fail(m_lite->error(m_sql), 0);
         } else {
+            m_sql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, names);
             m_copy = std::make_unique<Copy>();
             m_copy->pg = conn.pgHandle();
-            const QString sql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, names);
-            PGresult* r = PQexec(m_copy->pg, sql.toUtf8().constData());
-            const bool ok = PQresultStatus(r) == PGRES_COPY_IN;
+            if (!m_copy->pg)
+                throw EDbError(QStringLiteral("database is not open"), m_sql);
+            PGresult* r = PQexec(m_copy->pg, m_sql.toUtf8().constData());
+            if (PQresultStatus(r) != PGRES_COPY_IN) {
+                const EDbError e = m_copy->error(m_sql, r);
+                PQclear(r);
+                fail(e, 0);
+            }
             PQclear(r);
-            if (!ok)
-                m_copy->fail(sql);
             m_copy->copying = true;
             m_copy->rows.reserve(CopyChunk + 4096);
         }
     } catch (...) {
         m_lite.reset();
         m_copy.reset();
-        conn.rollback();
+        if (use == TTransactionUse::Own)
+            conn.rollback();
         throw;
     }
 }
 
 TBulkLoad::~TBulkLoad()
 {
-    if (m_copy && m_copy->copying)
-        m_copy->end("abandoned");
+    if (m_copy && m_copy->copying) {
+        PGresult* refusal = nullptr;
+        m_copy->end("abandoned", &refusal);
+        PQclear(refusal);
+    }
     m_lite.reset();
-    if (m_conn.inTransaction()) {
+    if (m_use == TTransactionUse::Own && m_conn.inTransaction()) {
         try {
             m_conn.rollback();
         } catch (const EDbError&) {
@@ -144,14 +215,30 @@ TBulkLoad::~TBulkLoad()
     }
 }
 
+void TBulkLoad::fail(const EDbError& error, qsizetype row)
+{
+    m_failedRow = row;
+    logFailure(error);
+    throw error;
+}
+
 void TBulkLoad::add(const QVariantList& row)
 {
     if (row.size() != m_columns)
-        throw EDbError(QStringLiteral("%1: %2 values for %3 columns").arg(m_table).arg(row.size()).arg(m_columns));
+        throw EDbError(QStringLiteral("%1: %2 values for %3 columns").arg(m_table).arg(row.size()).arg(m_columns), m_sql);
+    ++m_rows;
     if (!m_insert.isEmpty()) {
-        m_conn.exec(m_insert, row);
+        try {
+            m_conn.exec(m_insert, row);
+        } catch (const EDbError&) {
+            m_failedRow = m_rows;
+            throw;
+        }
         return;
     }
+    for (const QVariant& v : row)
+        if (v.typeId() == QMetaType::QString && !IsStorableText(*static_cast<const QString*>(v.constData())))
+            fail(EDbError(UnstorableTextMessage(), m_sql, TDbErrorKind::BadText), m_rows);
     if (m_lite) {
         sqlite3_stmt* st = m_lite->statement;
         for (int i = 0; i < int(row.size()); ++i) {
@@ -184,11 +271,12 @@ void TBulkLoad::add(const QVariantList& row)
                 }
             }
             if (rc != SQLITE_OK)
-                m_lite->fail(m_table);
+                fail(m_lite->error(m_sql), m_rows);
         }
         if (sqlite3_step(st) != SQLITE_DONE) {
+            const EDbError e = m_lite->error(m_sql);
             sqlite3_reset(st);
-            m_lite->fail(m_table);
+            fail(e, m_rows);
         }
         sqlite3_reset(st);
         return;
@@ -213,19 +301,26 @@ void TBulkLoad::add(const QVariantList& row)
         }
     }
     out += '\n';
-    if (out.size() >= CopyChunk)
-        m_copy->send(m_table);
+    if (out.size() >= CopyChunk && !m_copy->send())
+        fail(m_copy->error(m_sql), 0);
 }
 
 void TBulkLoad::finish()
 {
     if (m_copy) {
-        m_copy->send(m_table);
-        if (!m_copy->end(nullptr))
-            m_copy->fail(m_table);
+        if (!m_copy->send())
+            fail(m_copy->error(m_sql), 0);
+        PGresult* refusal = nullptr;
+        if (!m_copy->end(nullptr, &refusal)) {
+            const EDbError e = m_copy->error(m_sql, refusal);
+            const qsizetype row = refusal ? copyRowOf(PQresultErrorField(refusal, PG_DIAG_CONTEXT), m_rows) : 0;
+            PQclear(refusal);
+            fail(e, row);
+        }
     }
     m_lite.reset();
-    m_conn.commit();
+    if (m_use == TTransactionUse::Own)
+        m_conn.commit();
 }
 
 QList<TDeferredIndex> DeferredIndexes(TDbConnection& conn)
