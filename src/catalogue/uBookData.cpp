@@ -261,16 +261,9 @@ bool TFrmCatalogueList::CanDelete()
     return false;
 }
 
-TSqlCondition TFrmCatalogueList::DeleteGuard(const QString&) const
+TDeleteGuard TFrmCatalogueList::DeleteGuard() const
 {
-    if (!desc().HasCodes())
-        return {};
-    return TCatalogueRules::NotOnLoan();
-}
-
-QString TFrmCatalogueList::DeleteRefusal() const
-{
-    return TCatalogueRules::OnLoanMessage;
+    return TCatalogueRules::DeleteGuard(desc());
 }
 
 void TFrmCatalogueList::editInDialog(bool add)

@@ -85,8 +85,7 @@ protected:
     // Lists the rows meeting the list's condition again, the footer with them; the row `id` current.
     void RequeryOn(const QString& id);
 
-    TSqlCondition DeleteGuard(const QString& code) const override;
-    QString DeleteRefusal() const override;
+    TDeleteGuard DeleteGuard() const override;
     bool FormEventFilter(QObject* watched, QEvent* event) override;
 
 private:

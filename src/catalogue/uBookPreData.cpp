@@ -7,6 +7,7 @@
 #include "uMessages.h"
 #include "uMsgSeam.h"
 #include "uPublic.h"
+#include "uPublisherRules.h"
 #include "uVXForms.h"
 
 #include <QCheckBox>
@@ -76,6 +77,8 @@ void TFrmBookPreData::BtzkClick()
     if (!HasRows())
         return;
     const QString id = CurrentId();
+    const TField* publisher = ADOqData->FindField(QStringLiteral("Publisher"));
+    const QString named = publisher ? publisher->AsString() : QString();
     QString code;
     if (!MsgSeam().inputText(TCatalogueRules::TransferCaption, QString(), &code, false))
         code.clear();
@@ -86,6 +89,9 @@ void TFrmBookPreData::BtzkClick()
         return;
     case T::CodeTaken:
         ShowPlain(TCatalogueRules::TransferCodeTakenMessage);
+        return;
+    case T::PublisherGone:
+        ShowInfo(TPublisherRules::GoneMessage(named));
         return;
     case T::RowGone:
     case T::Done:

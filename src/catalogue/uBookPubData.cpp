@@ -80,14 +80,9 @@ bool TFrmBookPubData::CanDelete()
     return false;
 }
 
-TSqlCondition TFrmBookPubData::DeleteGuard(const QString& code) const
+TDeleteGuard TFrmBookPubData::DeleteGuard() const
 {
-    return TPublisherRules::NoBooks(code);
-}
-
-QString TFrmBookPubData::DeleteRefusal() const
-{
-    return TPublisherRules::InUseMessage;
+    return TPublisherRules::DeleteGuard();
 }
 
 void TFrmBookPubData::BtAddClick()

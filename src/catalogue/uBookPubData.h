@@ -26,8 +26,7 @@ public:
     QToolButton* SbtFind;
 
 protected:
-    TSqlCondition DeleteGuard(const QString& code) const override;
-    QString DeleteRefusal() const override;
+    TDeleteGuard DeleteGuard() const override;
     bool FormEventFilter(QObject* watched, QEvent* event) override;
 
 private:

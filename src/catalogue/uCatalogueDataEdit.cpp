@@ -9,6 +9,7 @@
 #include "uMessages.h"
 #include "uMoney.h"
 #include "uPublic.h"
+#include "uPublisherRules.h"
 #include "uSortSet.h"
 #include "uVXForms.h"
 
@@ -479,6 +480,13 @@ void TFrmCatalogueDataEdit::BeforeSave()
     TDbConnection& db = *AdoqEdit->Connection();
     const QString code = AdoqEdit->FieldByName(QStringLiteral("Code"))->AsString();
     const bool add = adding();
+    // A book's publisher from the list stays until the save ends (its delete then finds the
+    // book); one deleted while the save waited for it is refused.
+    if (&desc() == &TCatalogueDesc::Books()) {
+        const QString publisher = AdoqEdit->FieldByName(QStringLiteral("Publisher"))->AsString();
+        if (TPublisherRules::Hold(db, publisher) == TRowGuard::THold::Gone)
+            RefuseSave(TPublisherRules::GoneMessage(publisher));
+    }
     // Another workstation may have taken the code since the code box was left.
     if (TCatalogueRules::CodeTaken(db, desc(), code, add ? QString() : m_readCode))
         RefuseSave(TCatalogueRules::CodeTakenMessage);

@@ -2,6 +2,7 @@
 
 #include "uContainsIndex.h"
 #include "uPubRoutines.h"
+#include "uPublisherRules.h"
 
 #include <algorithm>
 #include <limits>
@@ -176,9 +177,14 @@ bool TCatalogueRules::OnLoan(TDbConnection& db, const TCatalogueDesc& desc, cons
     return db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE Code = ? AND IsOut = ?").arg(desc.itemTable), {code, StateOut}).isValid();
 }
 
-TSqlCondition TCatalogueRules::NotOnLoan()
+TDeleteGuard TCatalogueRules::DeleteGuard(const TCatalogueDesc& desc)
 {
-    return TSqlCondition(QStringLiteral("IsOut IS NULL OR IsOut <> ?"), {StateOut});
+    if (!desc.HasCodes())
+        return {};
+    return {[d = &desc](TDbConnection& db, const QVariant& key) {
+                return OnLoan(db, *d, key.toString()) ? OnLoanMessage : QString();
+            },
+            {}};
 }
 
 TSqlCondition TCatalogueRules::QuickSearch(TDbConnection& db, const TCatalogueDesc& desc, const QString& code,
@@ -259,6 +265,12 @@ TCatalogueRules::TTransfer TCatalogueRules::Transfer(TDbConnection& db, const TC
     TTransaction transaction(db);
     if (CodeTaken(db, desc, c))
         return TTransfer::CodeTaken;
+    if (&desc == &TCatalogueDesc::Books()) {
+        const QString publisher =
+            db.scalar(QStringLiteral("SELECT Publisher FROM %1 WHERE Id = ?").arg(desc.preTable), {preId}).toString();
+        if (TPublisherRules::Hold(db, publisher) == TRowGuard::THold::Gone)
+            return TTransfer::PublisherGone;
+    }
     const QString columns = desc.copyColumns.join(u',');
     const int added = db.execAffected(QStringLiteral("INSERT INTO %1 (Code,%2) SELECT ?,%2 FROM %3 WHERE Id = ?")
                                           .arg(desc.itemTable, columns, desc.preTable),

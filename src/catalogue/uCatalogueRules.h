@@ -10,6 +10,7 @@
 // Table and column names come only from the descriptors below.
 
 #include "uDbEngine.h"
+#include "uRowGuard.h"
 
 #include <QDate>
 #include <QList>
@@ -120,8 +121,9 @@ public:
 
     // The item is lent out now.
     static bool OnLoan(TDbConnection& db, const TCatalogueDesc& desc, const QString& code);
-    // The condition a delete of the item's row keeps to: still not lent out.
-    static TSqlCondition NotOnLoan();
+    // The delete of items: refused (OnLoanMessage) while one is lent out. Rows without codes
+    // are never lent.
+    static TDeleteGuard DeleteGuard(const TCatalogueDesc& desc);
 
     // The quick search of the list, from the first non-empty box in the order code, ISBN, class:
     // the code or the title containing the text, the call number equal to it, or a search code
@@ -138,12 +140,13 @@ public:
     static inline const QString TransferCaption = QStringLiteral("请输入图书编号(条码号)");
     static inline const QString TransferNoCodeMessage = QStringLiteral("图书编号(条码号)不能为空!");
     static inline const QString TransferCodeTakenMessage = QStringLiteral("图书编号有重复,请重新录入!");
-    enum class TTransfer { Done, NoCode, CodeTaken, RowGone };
+    enum class TTransfer { Done, NoCode, CodeTaken, RowGone, PublisherGone };
     // In one transaction: the code checked again (another workstation may have taken it since
-    // it was typed), the copy added to `desc`'s items with the description of the pre-catalogue
-    // row `preId` and the code (not lent, no search codes yet) and, unless `keepRecord`, the
-    // pre-catalogue row deleted. Nothing is written unless Done. An engine error rolls back
-    // and is thrown.
+    // it was typed), a book's publisher held as a book's save holds it (PublisherGone: deleted
+    // while the transfer waited for it; TPublisherRules), the copy added to `desc`'s items with
+    // the description of the pre-catalogue row `preId` and the code (not lent, no search codes
+    // yet) and, unless `keepRecord`, the pre-catalogue row deleted. Nothing is written unless
+    // Done. An engine error rolls back and is thrown.
     static TTransfer Transfer(TDbConnection& db, const TCatalogueDesc& desc, const QVariant& preId, const QString& code,
                               bool keepRecord);
     // Deletes the rows of `desc`'s items meeting `condition` (empty: every row). The rows deleted.

@@ -2,6 +2,7 @@
 
 #include "uDbEngine.h"
 #include "uOperators.h"
+#include "uRowGuard.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -68,6 +69,11 @@ TClassTable::TResult TClassTable::AddClass(const QString& operatorCode, const QS
     TTransaction tx(m_db);
     if (!MayChange(operatorCode))
         return TResult::NoRight;   // the guard rolls back
+    // The parent stays until the class is added: a delete of its subtree waits and then takes the
+    // new class along; one that came first leaves no parent to add under.
+    if (parentKey != RootKey
+        && TRowGuard::Hold(m_db, QStringLiteral("Type"), QStringLiteral("sKey"), parentKey) != TRowGuard::THold::Held)
+        return TResult::Gone;
     const QString newKey = NextChildKey(parentKey);
     if (newKey.isEmpty())
         return TResult::Full;
@@ -102,8 +108,13 @@ TClassTable::TResult TClassTable::DeleteSubtree(const QString& operatorCode, con
         return TResult::NoRight;
     if (key.isEmpty() || key == RootKey)
         return TResult::Done;
-    const int rows = m_db.execAffected(QStringLiteral("DELETE FROM Type WHERE ") + m_db.dialect().like(QStringLiteral("sKey")),
-                                       {LikePattern(key, TLikeMode::StartsWith)});
+    // The subtree's rows first, so a class being added under one of them is waited for and then
+    // deleted with them.
+    const QString subtree = QStringLiteral(" FROM Type WHERE ") + m_db.dialect().like(QStringLiteral("sKey"));
+    const QVariantList pattern{LikePattern(key, TLikeMode::StartsWith)};
+    m_db.exec(m_db.dialect().lockRows(QStringLiteral("SELECT sKey") + subtree + QStringLiteral(" ORDER BY sKey")),
+              pattern);
+    const int rows = m_db.execAffected(QStringLiteral("DELETE") + subtree, pattern);
     tx.commit();
     if (deleted)
         *deleted = rows;

@@ -53,14 +53,16 @@ public:
         Gone,      // the class has no row (deleted meanwhile)
         NoRight,   // the operator does not hold the right 图书类别
     };
-    // Adds a class under `parentKey` in one transaction; `*key` receives the new key.
+    // Adds a class under `parentKey` in one transaction, holding the parent until it is added
+    // (Gone: the parent was deleted meanwhile, nothing written); `*key` receives the new key.
     TResult AddClass(const QString& operatorCode, const QString& parentKey, const QString& sortCode,
                      const QString& sortName, QString* key);
     // Gives the class `key` a new number and name in one transaction. Items keep the class
     // number they store.
     TResult EditClass(const QString& operatorCode, const QString& key, const QString& sortCode, const QString& sortName);
-    // Deletes the class `key` and its whole subtree; `*deleted` receives the rows deleted. Items
-    // keep their class numbers. The root is never deleted.
+    // Deletes the class `key` and its whole subtree, locked first (a class being added under one
+    // of them goes too); `*deleted` receives the rows deleted. Items keep their class numbers.
+    // The root is never deleted.
     TResult DeleteSubtree(const QString& operatorCode, const QString& key, int* deleted = nullptr);
 
 private:

@@ -5,9 +5,23 @@ bool TPublisherRules::HasBooks(TDbConnection& db, const QString& publisher)
     return db.scalar(QStringLiteral("SELECT 1 FROM Bookinfo WHERE Publisher = ?"), {publisher}).isValid();
 }
 
-TSqlCondition TPublisherRules::NoBooks(const QString& publisher)
+TDeleteGuard TPublisherRules::DeleteGuard()
 {
-    return TSqlCondition(QStringLiteral("NOT EXISTS (SELECT 1 FROM Bookinfo WHERE Publisher = ?)"), {publisher});
+    return {
+        [](TDbConnection& db, const QVariant& key) { return HasBooks(db, key.toString()) ? InUseMessage : QString(); },
+        {}};
+}
+
+TRowGuard::THold TPublisherRules::Hold(TDbConnection& db, const QString& publisher)
+{
+    if (publisher.trimmed().isEmpty())
+        return TRowGuard::THold::Unlisted;
+    return TRowGuard::Hold(db, QStringLiteral("BookPub"), QStringLiteral("Code"), publisher);
+}
+
+QString TPublisherRules::GoneMessage(const QString& publisher)
+{
+    return QStringLiteral("出版社%1已被删除,存盘失败！").arg(publisher);
 }
 
 bool TPublisherRules::IsbnTaken(TDbConnection& db, const QString& isbn)

@@ -4,6 +4,7 @@
 // publisher prefix belongs to one publisher.
 
 #include "uDbEngine.h"
+#include "uRowGuard.h"
 
 #include <QString>
 
@@ -14,8 +15,14 @@ public:
 
     // Some book names the publisher.
     static bool HasBooks(TDbConnection& db, const QString& publisher);
-    // The condition a delete of the publisher's row keeps to: still no book names it.
-    static TSqlCondition NoBooks(const QString& publisher);
+    // The delete of publishers: refused (InUseMessage) while a book names one.
+    static TDeleteGuard DeleteGuard();
+    // Inside the save of a book naming `publisher`: a listed publisher stays until the save ends
+    // (a delete of it waits, then finds the book); Gone when another workstation deleted it while
+    // the save waited for it, and the save is refused (GoneMessage). A publisher that is not in
+    // the list is no refusal: a book may name any.
+    static TRowGuard::THold Hold(TDbConnection& db, const QString& publisher);
+    static QString GoneMessage(const QString& publisher);
     // Another publisher has this ISBN prefix, exactly as typed (hyphens included). An empty
     // prefix is never taken.
     static bool IsbnTaken(TDbConnection& db, const QString& isbn);

@@ -57,9 +57,9 @@ TFrmRejectData::TFrmRejectData(const TRejectDesc& desc, const QString& reportFil
     ConnectGuarded(SbtReader, &QToolButton::clicked, &TFrmRejectData::SbtReaderClick);
 }
 
-void TFrmRejectData::BeforeDelete()
+void TFrmRejectData::BeforeDelete(const QString& key)
 {
-    TRejectRules::Restore(Db(), m_desc, CurrentCode());
+    TRejectRules::Restore(Db(), m_desc, key);
 }
 
 void TFrmRejectData::SbtFindClick()

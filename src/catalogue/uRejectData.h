@@ -18,7 +18,7 @@ struct TRejectDesc;
 class TFrmRejectData : public TFrmCodeListData {
     Q_OBJECT
 public:
-    void BeforeDelete() override;
+    void BeforeDelete(const QString& key) override;
     // The filter (also Enter in either box).
     void SbtFindClick();
     void SbtBookClick();

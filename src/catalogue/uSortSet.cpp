@@ -324,6 +324,10 @@ void TFrmSortSet::TbtAddClick()
         ShowInfo(QStringLiteral("该分类已用完,请重建分类!"));
         return;
     }
+    if (result == TClassTable::TResult::Gone) {
+        ShowInfo(QStringLiteral("该记录已被其他用户删除！"));
+        return;
+    }
     // A node shown has had its children read (its parent's opening read them); should one not
     // have, it reads them now, the new one with them, since a node added alone would make the
     // rest look read.

@@ -163,22 +163,9 @@ bool TFrmReaderData::CanDelete()
     return false;
 }
 
-void TFrmReaderData::BeforeDelete()
+TDeleteGuard TFrmReaderData::DeleteGuard() const
 {
-    m_deleting = CurrentCode();
-    TReaderRules::DeleteLoans(Db(), m_deleting);
-}
-
-TSqlCondition TFrmReaderData::DeleteGuard(const QString& code) const
-{
-    return TReaderRules::NoOpenLoans(code);
-}
-
-QString TFrmReaderData::DeleteRefusal() const
-{
-    // Asked after the delete was rolled back: the loan that came in between is there again.
-    const QString refusal = TReaderRules::DeleteRefusal(Db(), m_deleting);
-    return refusal.isEmpty() ? TReaderRules::OpenBookLoansMessage : refusal;
+    return TReaderRules::DeleteGuard();
 }
 
 QString TFrmReaderData::DeleteQuestion() const

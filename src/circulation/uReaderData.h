@@ -39,7 +39,6 @@ public:
 
     void InitForm() override;
     bool CanDelete() override;
-    void BeforeDelete() override;
     void BtAddClick() override;
     void BtEditClick() override;
     void BtFindClick() override;
@@ -62,8 +61,7 @@ public:
     QLineEdit* EditQty;
 
 protected:
-    TSqlCondition DeleteGuard(const QString& code) const override;
-    QString DeleteRefusal() const override;
+    TDeleteGuard DeleteGuard() const override;
     QString DeleteQuestion() const override;
     bool FormEventFilter(QObject* watched, QEvent* event) override;
 
@@ -71,5 +69,4 @@ private:
     void openList(const TSqlCondition& condition, int maxRows);
     void showTotal();
     void enableOutputs();
-    QString m_deleting;   // the code of the reader a delete was refused for
 };

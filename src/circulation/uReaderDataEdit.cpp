@@ -443,6 +443,12 @@ void TFrmReaderDataEdit::BeforeSave()
     const QString code = AdoqEdit->FieldByName(QStringLiteral("Code"))->AsString();
     const bool adding = AdoqEdit->State() == dsInsert;
     TDbConnection& db = *AdoqEdit->Connection();
+    // The type stays until the save ends: a delete of it waits and then finds this reader, and
+    // one that came first is seen here.
+    if (!TReaderRules::HoldType(db, AdoqEdit->FieldByName(QStringLiteral("SortCode"))->AsString()))
+        RefuseSave(TReaderRules::NoTypeMessage);
+    if (!adding)
+        TReaderRules::LockReader(db, m_readCode);
     // Another workstation may have taken the code since the check.
     if (TReaderRules::CodeTaken(db, code, adding ? QString() : m_readCode))
         RefuseSave(TReaderRules::CodeTakenMessage);

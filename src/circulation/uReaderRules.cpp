@@ -34,6 +34,12 @@ bool TReaderRules::TypeExists(TDbConnection& db, const QString& type)
     return db.scalar(QStringLiteral("SELECT 1 FROM ReaderType WHERE Code = ?"), {type.trimmed()}).isValid();
 }
 
+bool TReaderRules::HoldType(TDbConnection& db, const QString& type)
+{
+    return TRowGuard::Hold(db, QStringLiteral("ReaderType"), QStringLiteral("Code"), type.trimmed())
+           == TRowGuard::THold::Held;
+}
+
 bool TReaderRules::HasOpenBookLoans(TDbConnection& db, const QString& code)
 {
     return db.scalar(QStringLiteral("SELECT 1 FROM Borrowinfo WHERE Rcode = ? AND State = ?"), {code, kOpen}).isValid();
@@ -53,19 +59,22 @@ QString TReaderRules::DeleteRefusal(TDbConnection& db, const QString& code)
     return {};
 }
 
-TSqlCondition TReaderRules::NoOpenLoans(const QString& code)
-{
-    return TSqlCondition(QStringLiteral("NOT EXISTS (SELECT 1 FROM Borrowinfo WHERE Rcode = ? AND State = ?) AND "
-                                        "NOT EXISTS (SELECT 1 FROM Borrowinfo1 WHERE Rcode = ? AND State = ?)"),
-                         {code, kOpen, code, kOpen});
-}
-
 void TReaderRules::DeleteLoans(TDbConnection& db, const QString& code)
 {
-    // An open loan stays: the delete's guard then finds it and refuses.
     for (const char* table : {"Borrowinfo", "Borrowinfo1"})
         db.exec(QStringLiteral("DELETE FROM %1 WHERE Rcode = ? AND (State IS NULL OR State <> ?)").arg(QLatin1StringView(table)),
                 {code, kOpen});
+}
+
+TDeleteGuard TReaderRules::DeleteGuard()
+{
+    return {[](TDbConnection& db, const QVariant& key) { return DeleteRefusal(db, key.toString()); },
+            [](TDbConnection& db, const QVariant& key) { DeleteLoans(db, key.toString()); }};
+}
+
+void TReaderRules::LockReader(TDbConnection& db, const QString& code)
+{
+    db.exec(db.dialect().lockRows(QStringLiteral("SELECT Code FROM Readerinfo WHERE Code = ?")), {code});
 }
 
 void TReaderRules::MoveLoans(TDbConnection& db, const QString& oldCode, const QString& newCode)

@@ -5,6 +5,7 @@
 // reader list (the quick search and the condition dialog's terms).
 
 #include "uDbEngine.h"
+#include "uRowGuard.h"
 
 #include <QString>
 #include <QStringList>
@@ -33,17 +34,25 @@ public:
     static bool CodeTaken(TDbConnection& db, const QString& code, const QString& ownCode = {});
     // The reader type exists.
     static bool TypeExists(TDbConnection& db, const QString& type);
+    // Inside a save's transaction: the reader type exists and stays until the save ends (a
+    // delete of it waits, then finds the reader).
+    static bool HoldType(TDbConnection& db, const QString& type);
 
     // The reader has a book (periodical) that is not back.
     static bool HasOpenBookLoans(TDbConnection& db, const QString& code);
     static bool HasOpenMagzLoans(TDbConnection& db, const QString& code);
     // The refusal of a delete, empty when the reader may go.
     static QString DeleteRefusal(TDbConnection& db, const QString& code);
-    // The condition a delete of the reader's row keeps to: still no open loan of either kind.
-    static TSqlCondition NoOpenLoans(const QString& code);
     // The reader's loan rows of both kinds but the open ones (history and reservations); inside
     // the delete's transaction.
     static void DeleteLoans(TDbConnection& db, const QString& code);
+    // The delete of readers: refused (DeleteRefusal) while one has a book or periodical out; his
+    // history and reservations go with him.
+    static TDeleteGuard DeleteGuard();
+
+    // Inside a save's transaction: the reader's row (by its code as read) locked until the save
+    // ends, before his loans are touched: the order the desks and the delete take them in.
+    static void LockReader(TDbConnection& db, const QString& code);
 
     // Moves the reader's loans of both kinds and the write-offs he paid for from `oldCode` to
     // `newCode`; nothing when the codes are equal or the old one is empty. Inside the save's

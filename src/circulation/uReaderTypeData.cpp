@@ -58,14 +58,9 @@ bool TFrmReaderTypeData::CanDelete()
     return false;
 }
 
-TSqlCondition TFrmReaderTypeData::DeleteGuard(const QString& code) const
+TDeleteGuard TFrmReaderTypeData::DeleteGuard() const
 {
-    return TReaderTypeRules::NoReaders(code);
-}
-
-QString TFrmReaderTypeData::DeleteRefusal() const
-{
-    return TReaderTypeRules::InUseMessage;
+    return TReaderTypeRules::DeleteGuard();
 }
 
 void TFrmReaderTypeData::BtAddClick()

@@ -16,8 +16,7 @@ public:
     void BtEditClick() override;
 
 protected:
-    TSqlCondition DeleteGuard(const QString& code) const override;
-    QString DeleteRefusal() const override;
+    TDeleteGuard DeleteGuard() const override;
 
 private:
     void openList();

@@ -7,9 +7,12 @@ bool TReaderTypeRules::HasReaders(TDbConnection& db, const QString& type)
     return db.scalar(QStringLiteral("SELECT 1 FROM Readerinfo WHERE SortCode = ?"), {type}).isValid();
 }
 
-TSqlCondition TReaderTypeRules::NoReaders(const QString& type)
+TDeleteGuard TReaderTypeRules::DeleteGuard()
 {
-    return TSqlCondition(QStringLiteral("NOT EXISTS (SELECT 1 FROM Readerinfo WHERE SortCode = ?)"), {type});
+    return {[](TDbConnection& db, const QVariant& key) {
+                return HasReaders(db, key.toString()) ? InUseMessage : QString();
+            },
+            {}};
 }
 
 bool TReaderTypeRules::NameTaken(TDbConnection& db, const QString& name)

@@ -5,6 +5,7 @@
 // also reached from the reader editor's type picker).
 
 #include "uDbEngine.h"
+#include "uRowGuard.h"
 
 #include <QString>
 
@@ -19,8 +20,8 @@ public:
 
     // Some reader has the type.
     static bool HasReaders(TDbConnection& db, const QString& type);
-    // The condition a delete of the type's row keeps to: still no reader has it.
-    static TSqlCondition NoReaders(const QString& type);
+    // The delete of types: refused (InUseMessage) while a reader has one.
+    static TDeleteGuard DeleteGuard();
     // A type of this name exists (in any letter case).
     static bool NameTaken(TDbConnection& db, const QString& name);
 };

@@ -3,6 +3,7 @@
 #include "uDataSet.h"
 #include "uOrderKeys.h"
 #include "uPubRoutines.h"
+#include "uRowGuard.h"
 #include "uSchema.h"
 #include "uVXADODB.h"
 #include "uVxMemTable.h"
@@ -37,17 +38,22 @@ struct TCheckedRow {
     int sheetRow = 0;
 };
 
-// Columns whose value must name a row of another table, and the refusal of a value that names
-// none (the editors' own words).
+// Columns whose value names a row of another table that stays while something names it (the
+// other table's list refuses to delete it). A required one must name a row, else the row is
+// refused (`reason`, the editors' own words); any other value may name no row, and only a row
+// deleted meanwhile refuses it. The import holds the rows its values name until it ends, as the
+// editors' saves hold them.
 struct TReference {
     const char16_t* table;
     const char16_t* column;
     const char16_t* refTable;
     const char16_t* refColumn;
+    bool required;
     const char16_t* reason;
 };
 const TReference References[] = {
-    {u"Readerinfo", u"SortCode", u"ReaderType", u"Code", u"无此类别!"},
+    {u"Readerinfo", u"SortCode", u"ReaderType", u"Code", true, u"无此类别!"},
+    {u"Bookinfo", u"Publisher", u"BookPub", u"Code", false, u"出版社已被删除"},
 };
 
 std::optional<qint64> toInteger(const QString& text)
@@ -302,10 +308,11 @@ TImportResult TImportRules::Import(TDataSet& source, const QList<TImportMapRow>&
         if (targets[i].column->name.compare(u"Name"_s, Qt::CaseInsensitive) == 0)
             nameTarget = int(i);
 
-    // The values of columns that name rows of another table, checked against that table's keys
-    // (few rows: reader types), in any letter case as the engines compare them.
+    // The values of columns that name rows of another table; the required ones checked against
+    // that table's keys (few rows: reader types), in any letter case as the engines compare them.
     struct TRefCheck {
         int target;
+        const TReference* ref;
         QSet<QString> keys;
         QString reason;
     };
@@ -314,10 +321,13 @@ TImportResult TImportRules::Import(TDataSet& source, const QList<TImportMapRow>&
         for (size_t i = 0; i < targets.size(); ++i)
             if (targets[i].row && def->name.compare(QStringView(ref.table), Qt::CaseInsensitive) == 0 &&
                 targets[i].column->name.compare(QStringView(ref.column), Qt::CaseInsensitive) == 0) {
-                TRefCheck check{int(i), {}, QString::fromUtf16(ref.reason)};
-                auto q = m_db.exec(u"SELECT "_s + QString::fromUtf16(ref.refColumn) + u" FROM "_s + QString::fromUtf16(ref.refTable));
-                while (q.next())
-                    check.keys.insert(q.value(0).toString().trimmed().toCaseFolded());
+                TRefCheck check{int(i), &ref, {}, QString::fromUtf16(ref.reason)};
+                if (ref.required) {
+                    auto q = m_db.exec(u"SELECT "_s + QString::fromUtf16(ref.refColumn) + u" FROM "_s
+                                       + QString::fromUtf16(ref.refTable));
+                    while (q.next())
+                        check.keys.insert(q.value(0).toString().trimmed().toCaseFolded());
+                }
                 refChecks.push_back(std::move(check));
             }
 
@@ -371,7 +381,7 @@ TImportResult TImportRules::Import(TDataSet& source, const QList<TImportMapRow>&
             if (!reject.reason.isEmpty())
                 break;
             const QVariant& v = row.values.at(check.target);
-            if (v.isValid() && !check.keys.contains(v.toString().trimmed().toCaseFolded()))
+            if (check.ref->required && v.isValid() && !check.keys.contains(v.toString().trimmed().toCaseFolded()))
                 reject = {sheetRow, targets[size_t(check.target)].column->name, u"%1（%2）"_s.arg(check.reason, v.toString())};
         }
         if (reject.reason.isEmpty() && nameTarget >= 0 && !codeTargets.empty())
@@ -461,6 +471,42 @@ TImportResult TImportRules::Import(TDataSet& source, const QList<TImportMapRow>&
     };
 
     TTransaction tx(m_db);
+    // The rows the values name, held until the import ends: a delete of one waits and then finds
+    // what names it. A row deleted since the check refuses the rows naming it.
+    bool refusedMeanwhile = false;
+    for (const TRefCheck& check : refChecks) {
+        QStringList named;
+        QSet<QString> seen;
+        for (const TCheckedRow& r : rows)
+            if (const QVariant& v = r.values.at(check.target); v.isValid())
+                if (const QString t = v.toString().trimmed(); !t.isEmpty() && !seen.contains(t.toCaseFolded())) {
+                    seen.insert(t.toCaseFolded());
+                    named << t;
+                }
+        if (named.isEmpty())
+            continue;
+        const QHash<QString, TRowGuard::THold> found = TRowGuard::HoldAll(
+            m_db, QString::fromUtf16(check.ref->refTable), QString::fromUtf16(check.ref->refColumn), named);
+        std::vector<TCheckedRow> kept;
+        kept.reserve(rows.size());
+        for (TCheckedRow& r : rows) {
+            const QVariant& v = r.values.at(check.target);
+            const QString t = v.isValid() ? v.toString().trimmed() : QString();
+            const TRowGuard::THold hold = t.isEmpty() ? TRowGuard::THold::Held : found.value(t.toCaseFolded());
+            if (hold == TRowGuard::THold::Held || (hold == TRowGuard::THold::Unlisted && !check.ref->required)) {
+                kept.push_back(std::move(r));
+                continue;
+            }
+            ++result.rejected;
+            result.rejects.append(
+                {r.sheetRow, targets[size_t(check.target)].column->name, u"%1（%2）"_s.arg(check.reason, t)});
+            refusedMeanwhile = true;
+        }
+        rows = std::move(kept);
+    }
+    if (refusedMeanwhile)
+        std::stable_sort(result.rejects.begin(), result.rejects.end(),
+                         [](const TImportReject& a, const TImportReject& b) { return a.sheetRow < b.sheetRow; });
     QVariantList values;
     QHash<QString, int> firstRows;   // the keys of the file: the row each came first in
     for (const TCheckedRow& r : rows) {

@@ -7,6 +7,7 @@
 #include "uMessages.h"
 #include "uOrderKeys.h"
 #include "uPublic.h"
+#include "uRowGuard.h"
 #include "uSetInterface.h"
 #include "uSqlDataSet.h"
 #include "uVXColors.h"
@@ -17,12 +18,11 @@
 #include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QScopeGuard>
-#include <QSet>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -283,18 +283,13 @@ bool TMDIBaseData::CanDelete()
     return true;
 }
 
-void TMDIBaseData::BeforeDelete()
+void TMDIBaseData::BeforeDelete(const QString&)
 {
 }
 
-TSqlCondition TMDIBaseData::DeleteGuard(const QString&) const
+TDeleteGuard TMDIBaseData::DeleteGuard() const
 {
     return {};
-}
-
-QString TMDIBaseData::DeleteRefusal() const
-{
-    return QStringLiteral("删除出错！");
 }
 
 QString TMDIBaseData::DeleteQuestion() const
@@ -326,11 +321,9 @@ void TMDIBaseData::BtDeleteClick()
         return;
     if (!QueryOkCancel(DeleteQuestion(), QStringLiteral("询问")))
         return;
-    if (!IsSqlIdentifier(DataTable))
-        DatabaseError(QStringLiteral("“%1”不是有效的表名").arg(DataTable), ADOqData);
 
     const bool hasRow = ADOqData->Active() && !ADOqData->IsEmpty();
-    const QString code = currentKey();
+    const QVariant key = hasRow ? currentKeyValue() : QVariant();
     // The row that is current once this one is gone: the next one, else the one before.
     QString after;
     if (hasRow) {
@@ -346,20 +339,8 @@ void TMDIBaseData::BtDeleteClick()
         ADOqData->GotoBookmark(here);
     }
 
-    TDbConnection& db = Db();
-    try {
-        TTransaction transaction(db);
-        if (hasRow && !deleteCurrentRow(db, code)) {
-            transaction.rollback();
-            ShowInfo(DeleteRefusal());
-            return;
-        }
-        transaction.commit();
-    } catch (const EDbError&) {
-        // Rolled back with the transaction.
-        ShowInfo(QStringLiteral("删除出错！"));
+    if (!deleteRows(hasRow ? QVariantList{key} : QVariantList{}))
         return;
-    }
     if (DeleteKey != QStringLiteral("Code")) {
         ADOqData->Requery();
         if (!after.isEmpty())
@@ -370,15 +351,26 @@ void TMDIBaseData::BtDeleteClick()
     RequeryAndLocate(LastCode);
 }
 
-bool TMDIBaseData::deleteCurrentRow(TDbConnection& db, const QVariant& key)
+bool TMDIBaseData::deleteRows(const QVariantList& keys)
 {
-    BeforeDelete();
-    // What CanDelete checked must still hold: another workstation may have changed it.
-    const TSqlCondition where = TSqlCondition(DeleteKey + QStringLiteral(" = ?"), {key}) && DeleteGuard(key.toString());
-    if (db.execAffected(QStringLiteral("DELETE FROM %1").arg(DataTable) + where.whereClause(), where.values()) == 1)
+    TDeleteGuard guard = DeleteGuard();
+    guard.before = [this, own = guard.before](TDbConnection& db, const QVariant& key) {
+        if (own)
+            own(db, key);
+        BeforeDelete(key.toString());
+    };
+    const TDeleteOutcome outcome = TRowGuard::Delete(Db(), DataTable, DeleteKey, keys, guard);
+    switch (outcome.kind) {
+    case TDeleteOutcome::Deleted:
         return true;
-    // Gone meanwhile is no refusal; still there is.
-    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(DataTable, DeleteKey), {key}).toInt() == 0;
+    case TDeleteOutcome::Refused:
+        ShowInfo(outcome.text);
+        return false;
+    case TDeleteOutcome::Failed:
+        break;
+    }
+    ShowInfo(QStringLiteral("删除出错！"));
+    return false;
 }
 
 QString TMDIBaseData::MarkedDeleteQuestion(int rows) const
@@ -392,102 +384,49 @@ void TMDIBaseData::deleteMarked()
     const bool all = marks.AllRecords();
     // The marked rows, each checked as the current row as a single delete checks it; one
     // refusal deletes none of them. The cursor comes back to its row.
-    struct Marked {
-        TBookmark bookmark;
-        QVariant key;
-    };
-    std::vector<Marked> rows;
+    QVariantList keys;
     const TBookmark here = ADOqData->GetBookmark();
     const auto back = [&] {
         if (here != NullBookmark && ADOqData->BookmarkValid(here))
             ADOqData->GotoBookmark(here);
     };
-    const auto keyValue = [this] {
-        const TField* f = ADOqData->FindField(DeleteKey);
-        return f ? f->Value() : QVariant();
-    };
     {
         ADOqData->DisableControls();
         const auto enable = qScopeGuard([this] { ADOqData->EnableControls(); });
         bool refused = false;
-        const auto check = [&](TBookmark bm) {
+        const auto check = [&] {
             if (!CanDelete()) {
                 refused = true;
                 return;
             }
-            rows.push_back({bm, keyValue()});
+            keys << currentKeyValue();
         };
         if (all) {
             for (ADOqData->First(); !ADOqData->Eof() && !refused; ADOqData->Next())
-                if (const TBookmark bm = ADOqData->GetBookmark(); marks.Marked(bm))
-                    check(bm);
+                if (marks.Marked(ADOqData->GetBookmark()))
+                    check();
         } else {
             for (int i = 0; i < marks.ListCount() && !refused; ++i) {
                 const TBookmark bm = marks.Items(i);
                 if (!ADOqData->BookmarkValid(bm))
                     continue;
                 ADOqData->GotoBookmark(bm);
-                check(bm);
+                check();
             }
         }
         back();
         if (refused)
             return;
     }
-    if (rows.empty())
+    if (keys.isEmpty())
         return;
-    if (!QueryOkCancel(MarkedDeleteQuestion(int(rows.size())), QStringLiteral("询问")))
+    if (!QueryOkCancel(MarkedDeleteQuestion(int(keys.size())), QStringLiteral("询问")))
         return;
-    if (!IsSqlIdentifier(DataTable) || !IsSqlIdentifier(DeleteKey))
-        DatabaseError(QStringLiteral("“%1”不是有效的表名").arg(DataTable), ADOqData);
-
-    TDbConnection& db = Db();
-    bool deleted = false;
-    {
-        ADOqData->DisableControls();
-        const auto enable = qScopeGuard([this] { ADOqData->EnableControls(); });
-        try {
-            TTransaction transaction(db);
-            // Every row of the list marked: walked again in order (far fewer statements than
-            // going to each row); else each marked row by its bookmark.
-            QSet<QString> keys;
-            if (all)
-                for (const Marked& m : rows)
-                    keys.insert(m.key.toString());
-            size_t next = 0;
-            bool ok = true;
-            if (all) {
-                for (ADOqData->First(); ok && !ADOqData->Eof(); ADOqData->Next()) {
-                    const QVariant key = keyValue();
-                    if (keys.remove(key.toString()))
-                        ok = deleteCurrentRow(db, key);
-                }
-            } else {
-                for (; ok && next < rows.size(); ++next) {
-                    ADOqData->GotoBookmark(rows[next].bookmark);
-                    ok = deleteCurrentRow(db, rows[next].key);
-                }
-            }
-            if (!ok) {
-                transaction.rollback();
-                back();
-                ShowInfo(DeleteRefusal());
-                return;
-            }
-            transaction.commit();
-            deleted = true;
-        } catch (const EDbError&) {
-            // Rolled back with the transaction.
-            back();
-            ShowInfo(QStringLiteral("删除出错！"));
-            return;
-        }
-    }
-    if (deleted) {
-        marks.Clear();
-        LastCode.clear();
-        ADOqData->Requery();
-    }
+    if (!deleteRows(keys))
+        return;
+    marks.Clear();
+    LastCode.clear();
+    ADOqData->Requery();
 }
 
 QString TMDIBaseData::currentKey() const
@@ -496,6 +435,14 @@ QString TMDIBaseData::currentKey() const
         return {};
     const TField* f = ADOqData->FindField(DeleteKey);
     return f ? f->AsString() : QString();
+}
+
+QVariant TMDIBaseData::currentKeyValue() const
+{
+    if (!ADOqData->Active() || ADOqData->IsEmpty())
+        return {};
+    const TField* f = ADOqData->FindField(DeleteKey);
+    return f ? f->Value() : QVariant();
 }
 
 void TMDIBaseData::BtHelpClick()

@@ -19,13 +19,15 @@
 // (numpad +, Ctrl+Enter) work on every list. " 删除(&D)" deletes the marked rows when there are
 // marks, else the current row.
 //
-// The delete: CanDelete may refuse (telling why); after the question, one transaction holds
-// BeforeDelete and the delete of the row by its Code, under DeleteGuard: what CanDelete checked
-// must still hold inside the transaction (another workstation may have changed it meanwhile),
-// else nothing is deleted and DeleteRefusal is shown.
+// The delete: CanDelete may refuse (telling why); after the question, the rows go through the
+// guarded delete (TRowGuard::Delete) by DeleteKey in one transaction: locked first, then
+// DeleteGuard's refusal asked again for each (another workstation may have lent a copy or
+// catalogued a book meanwhile), then BeforeDelete and the delete. A refusal is said in the
+// guard's words and nothing is deleted; an engine error says "删除出错！".
 
 #include "uBaseD.h"
 #include "uDbEngine.h"
+#include "uRowGuard.h"
 
 #include <QString>
 
@@ -88,8 +90,9 @@ public:
 
     // May the current row be deleted? A descendant that refuses says why. The base allows.
     virtual bool CanDelete();
-    // Runs inside the delete's transaction before the row is deleted (a list with rows only).
-    virtual void BeforeDelete();
+    // Runs inside the delete's transaction before the row whose DeleteKey is `key` is deleted
+    // (a list with rows only), once the row is locked and DeleteGuard let it go.
+    virtual void BeforeDelete(const QString& key);
     // The base reads the list again; descendants open their edit dialog first and locate the
     // saved row after.
     virtual void BtAddClick();
@@ -195,25 +198,26 @@ protected:
     // The column the delete finds its row by (and the row after it): "Code", or "Id" for a
     // table whose rows have no code.
     QString DeleteKey = QStringLiteral("Code");
-    // The condition (on DataTable's row) that must still hold when the row is deleted; empty
-    // for none. `code` is the Code of the row.
-    virtual TSqlCondition DeleteGuard(const QString& code) const;
-    // The refusal shown when DeleteGuard no longer holds.
-    virtual QString DeleteRefusal() const;
+    // What the delete asks again for each row inside its transaction, once the row is locked
+    // (what CanDelete checked, now that no other workstation can change the answer), and what
+    // it changes before BeforeDelete; the base: nothing.
+    virtual TDeleteGuard DeleteGuard() const;
     // The question asked before a delete.
     virtual QString DeleteQuestion() const;
     // The question asked before the marked rows are deleted (DeleteQuestion for one row).
     QString MarkedDeleteQuestion(int rows) const;
 
 private:
+    // The current row's DeleteKey, as text and as the field's value.
     QString currentKey() const;
-    // " 删除(&D)" with marked rows: CanDelete for each, one question, one transaction with
-    // BeforeDelete and the guarded delete of each; a refusal or error leaves them all.
+    QVariant currentKeyValue() const;
+    // " 删除(&D)" with marked rows: CanDelete for each, one question, then the guarded delete of
+    // them all; a refusal or error leaves them all.
     void deleteMarked();
-    // Inside the delete's transaction: BeforeDelete and the delete of the current row by its
-    // key under DeleteGuard. True when the row is gone (also when another workstation deleted
-    // it meanwhile); false when it is still there, the guard no longer holding.
-    bool deleteCurrentRow(TDbConnection& db, const QVariant& key);
+    // The guarded delete of the rows whose DeleteKey is one of `keys` (none: an empty
+    // transaction); a refusal or error said. True when they are gone (also those another
+    // workstation deleted meanwhile).
+    bool deleteRows(const QVariantList& keys);
     void runReport(TReportAction action);
     void enableOutputs();
 

@@ -2,15 +2,20 @@
 // numbers by), the publisher from an ISBN prefix, the copy sources, the order count, a changed
 // code carried into loans and write-offs, the ISBN search in every written form (the shared
 // table of written numbers through the copy sources, the list's search, the orders' search and
-// the arrival count) and the condition dialog's terms.
+// the arrival count), the condition dialog's terms and the transfer from the pre-catalogue
+// holding its publisher.
 
 #include "IsbnForms.h"
+#include "RaceRounds.h"
 #include "TestDb.h"
 #include "uCatalogueRules.h"
 #include "uOrderRules.h"
 #include "uPubRoutines.h"
 
 #include <QDate>
+
+#include <atomic>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -396,6 +401,47 @@ TEST_P(CatalogueRulesTest, CodesAndClassesAreCheckedInAnyLetterCase)
     EXPECT_TRUE(TCatalogueRules::ClassExists(db(), u"ZZ9"_s));
     EXPECT_FALSE(TCatalogueRules::ClassExists(db(), u""_s));
     EXPECT_FALSE(TCatalogueRules::ClassExists(db(), u"ZZ8"_s));
+}
+
+// A pre-catalogue record transferred into the catalogue names its publisher as a book's save
+// does: a publisher not in the list is no refusal; one deleted at another workstation while the
+// transfer waited for it refuses the transfer, and nothing is written.
+TEST_P(CatalogueRulesTest, ATransferHoldsItsPublisherAndRefusesOneDeletedMeanwhile)
+{
+    db().exec(u"INSERT INTO BookPub (Code) VALUES ('甲社'), ('乙社')"_s);
+    const auto record = [&](const QString& name, const QString& publisher) {
+        db().exec(u"INSERT INTO BookinfoPre (Name, Publisher) VALUES (?, ?)"_s, {name, publisher});
+        return db().scalar(u"SELECT Id FROM BookinfoPre WHERE Name = ?"_s, {name});
+    };
+    using T = TCatalogueRules::TTransfer;
+    EXPECT_EQ(TCatalogueRules::Transfer(db(), books, record(u"书一"_s, u"甲社"_s), u"T1"_s, false), T::Done);
+    EXPECT_EQ(TCatalogueRules::Transfer(db(), books, record(u"书二"_s, u"丙社"_s), u"T2"_s, false), T::Done);
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM Bookinfo WHERE Code IN ('T1', 'T2')"_s).toInt(), 2);
+    if (engine() != TDbEngine::PostgreSQL)
+        return;   // SQLite: the transfer begins only once the delete is over, and finds no such publisher
+
+    const QVariant id = record(u"书三"_s, u"乙社"_s);
+    auto other = testDb().openAnother();
+    other->beginTransaction();
+    other->exec(u"DELETE FROM BookPub WHERE Code = '乙社'"_s);
+    const TDbParams params = testDb().params();
+    std::atomic<bool> finished{false};
+    T result = T::Done;
+    std::thread transfer([&] {
+        {
+            TDbConnection own;
+            if (own.open(params))
+                result = TCatalogueRules::Transfer(own, books, id, u"T3"_s, false);
+        }
+        finished = true;
+    });
+    WaitForLockWaiters(db(), 1, [&] { return finished.load(); });
+    EXPECT_FALSE(finished.load()) << "the transfer did not wait for the delete";
+    other->commit();
+    transfer.join();
+    EXPECT_EQ(result, T::PublisherGone);
+    EXPECT_FALSE(db().scalar(u"SELECT 1 FROM Bookinfo WHERE Code = 'T3'"_s).isValid());
+    EXPECT_TRUE(db().scalar(u"SELECT 1 FROM BookinfoPre WHERE Id = ?"_s, {id}).isValid());
 }
 
 ZERDO_INSTANTIATE_ENGINES(CatalogueRulesTest);

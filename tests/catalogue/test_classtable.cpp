@@ -1,12 +1,18 @@
 // The class table's statements on both engines: the key a new class takes, the refusal of a
-// parent whose children are used up, renaming, the delete of a whole subtree, and the right
-// every change needs.
+// parent whose children are used up or deleted by another workstation, renaming, the delete of
+// a whole subtree (also with a class being added under it meanwhile), and the right every
+// change needs.
 
+#include "RaceRounds.h"
 #include "TestDb.h"
 #include "uClassTable.h"
+#include "uRowGuard.h"
 #include "uSeedData.h"
 
 #include <QSqlQuery>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 const QString kAdmin = TSeedData::AdminCode();   // holds every right
@@ -195,6 +201,64 @@ TEST_P(ClassTableTest, OnlyAnOperatorGrantedTheClassRightChangesClasses)
     EXPECT_EQ(table.EditClass(QStringLiteral("li"), key, QStringLiteral("Y"), QStringLiteral("改")), TClassTable::TResult::Done);
     EXPECT_EQ(table.DeleteSubtree(QStringLiteral("li"), QStringLiteral("0001")), TClassTable::TResult::Done);
     EXPECT_TRUE(keys().isEmpty());
+}
+
+// Another workstation deleted the parent while this one had the tree open: nothing is added
+// under it.
+TEST_P(ClassTableTest, AClassIsNotAddedUnderAParentDeletedMeanwhile)
+{
+    addRow(QStringLiteral("0003"), QStringLiteral("00"));
+    addRow(QStringLiteral("00030000"), QStringLiteral("0003"));
+    addRow(QStringLiteral("0004"), QStringLiteral("00"));
+    auto other = testDb().openAnother();
+    ASSERT_EQ(TClassTable(*other).DeleteSubtree(kAdmin, QStringLiteral("0003")), TClassTable::TResult::Done);
+    for (const QString& parent : {QStringLiteral("0003"), QStringLiteral("00030000")}) {
+        QString key = QStringLiteral("unchanged");
+        EXPECT_EQ(TClassTable(db()).AddClass(kAdmin, parent, QStringLiteral("X"), QStringLiteral("孤"), &key),
+                  TClassTable::TResult::Gone)
+            << parent.toStdString();
+        EXPECT_EQ(key, QStringLiteral("unchanged"));
+    }
+    EXPECT_EQ(keys(), QStringList{QStringLiteral("0004")});
+    EXPECT_FALSE(db().inTransaction());
+}
+
+// A class being added under the subtree at another workstation when the subtree is deleted: the
+// delete waits for it and takes it along.
+TEST_P(ClassTableTest, ASubtreeDeleteWaitsForAClassBeingAddedUnderItAndTakesItAlong)
+{
+    addRow(QStringLiteral("0003"), QStringLiteral("00"));
+    addRow(QStringLiteral("00030000"), QStringLiteral("0003"));
+    addRow(QStringLiteral("0004"), QStringLiteral("00"));
+    // What an add under 00030000 has done before it commits.
+    auto other = testDb().openAnother();
+    other->beginTransaction();
+    ASSERT_EQ(TRowGuard::Hold(*other, QStringLiteral("Type"), QStringLiteral("sKey"), QStringLiteral("00030000")),
+              TRowGuard::THold::Held);
+    other->exec(QStringLiteral(
+        "INSERT INTO Type (sKey, SortCode, SortName, ParentKey) VALUES ('000300000000', 'N', '新', '00030000')"));
+
+    const TDbParams params = testDb().params();
+    std::atomic<bool> finished{false};
+    TClassTable::TResult result = TClassTable::TResult::NoRight;
+    int deleted = -1;
+    std::thread tree([&] {
+        {
+            TDbConnection own;
+            if (own.open(params))
+                result = TClassTable(own).DeleteSubtree(kAdmin, QStringLiteral("0003"), &deleted);
+        }
+        finished = true;
+    });
+    // SQLite: the delete waits for the write lock, or has not begun yet: the same either way.
+    if (engine() == TDbEngine::PostgreSQL)
+        WaitForLockWaiters(db(), 1, [&] { return finished.load(); });
+    EXPECT_FALSE(finished.load()) << "the delete did not wait for the add";
+    other->commit();
+    tree.join();
+    EXPECT_EQ(result, TClassTable::TResult::Done);
+    EXPECT_EQ(deleted, 3);
+    EXPECT_EQ(keys(), QStringList{QStringLiteral("0004")});
 }
 
 ZERDO_INSTANTIATE_ENGINES(ClassTableTest);

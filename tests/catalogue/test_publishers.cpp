@@ -1,18 +1,22 @@
 // Publishers on both engines: the editor's ISBN prefix check (hyphens as typed, an empty
 // prefix never taken), its refusals and the engine's, the name fixed once saved; the list's
-// quick search with literal text and its delete refusal; the pickers of publishers and
-// suppliers.
+// quick search with literal text and its delete refusal, also against a book of the publisher
+// saved at another workstation at the same moment; the pickers of publishers and suppliers.
 
 #include "AppDbTest.h"
 #include "ImeFixture.h"
-#include "uPubRoutines.h"
+#include "RaceRounds.h"
+#include "uBookDataEdit.h"
 #include "uBookPubData.h"
 #include "uBookPubDataEdit.h"
 #include "uDataSetModel.h"
 #include "uFindPublish.h"
 #include "uFindSupplier.h"
 #include "uListGrid.h"
+#include "uPubRoutines.h"
 #include "uPublisherRules.h"
+#include "uRowGuard.h"
+#include "uSchema.h"
 #include "uSqlDataSet.h"
 
 #include <QLabel>
@@ -23,6 +27,8 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <iostream>
 
 using namespace Qt::StringLiterals;
 
@@ -235,6 +241,100 @@ TEST_P(PublisherTest, TheSupplierPickerListsEverySupplierWithoutASearch)
     picker.DBGrid1->setCurrentIndex(picker.Rows()->index(1, picker.FieldColumn(u"Code"_s)));
     picker.BtConfirm->click();
     EXPECT_EQ(picker.ResultCode, u"新华书店"_s);
+}
+
+namespace {
+// The book editor telling when its checks before the save's transaction have passed, and
+// noting whether the book's publisher is in the list once its save has held it.
+class TWatchedBookEdit : public TFrmBookDataEdit {
+public:
+    std::function<void()> checked;
+    bool listed = false;
+    bool CheckInput() override
+    {
+        const bool ok = TFrmBookDataEdit::CheckInput();
+        if (ok && checked)
+            std::exchange(checked, {})();
+        return ok;
+    }
+    void BeforeSave() override
+    {
+        TFrmBookDataEdit::BeforeSave();
+        listed = AdoqEdit->Connection()
+                     ->scalar(u"SELECT 1 FROM BookPub WHERE Code = ?"_s, {EditPublisher->text()})
+                     .isValid();
+    }
+};
+} // namespace
+
+// The publisher deleted at one workstation while a book of it is saved at another, both
+// released at once, round after round: the publisher stays with the book, or goes and the book
+// is refused, or went before the save looked for it (a book may name a publisher not in the
+// list). Never does the delete take a publisher the save found in the list.
+TEST_P(PublisherTest, APublisherDeletedWhileABookOfItIsSavedGoesOnlyWithoutIt)
+{
+    db().exec(u"INSERT INTO Type (sKey, SortCode, SortName, ParentKey) VALUES ('zzA', 'ZA', '测试甲', '00')"_s);
+    TRaceRounds other(testDb().params(), &TSchema::ColumnKind);
+    ASSERT_TRUE(other.ready()) << other.error().toStdString();
+    QStringList wrong;
+    int kept = 0, refused = 0, after = 0;
+    const int rounds = 25;
+    for (int round = 1; round <= rounds; ++round) {
+        const QString name = u"竞社%1"_s.arg(round);
+        const QString code = u"K%1"_s.arg(round);
+        publisher(name, u"9-%1"_s.arg(round));
+        seam.clear();
+        TWatchedBookEdit dlg;
+        dlg.AddMode = 1;
+        ShowActive(dlg);
+        dlg.EditCode->setText(code);
+        dlg.EditName->setText(u"竞书%1"_s.arg(round));
+        dlg.EditSort->setText(u"ZA"_s);
+        dlg.EditPublisher->setText(name);
+        TDeleteOutcome removal;
+        // Released with the click, or every other round once the editor's checks passed.
+        other.RoundFrom(
+            [&](const std::function<void()>& go) {
+                if (round % 2 == 0)
+                    dlg.checked = go;
+                else
+                    go();
+                dlg.BtSaveExit->click();
+            },
+            [&](TDbConnection& c) {
+                removal = TRowGuard::Delete(c, u"BookPub"_s, u"Code"_s, {name}, TPublisherRules::DeleteGuard());
+            });
+        const bool publisherThere = db().scalar(u"SELECT 1 FROM BookPub WHERE Code = ?"_s, {name}).isValid();
+        const bool bookThere = db().scalar(u"SELECT 1 FROM Bookinfo WHERE Code = ?"_s, {code}).isValid();
+        bool right = false;
+        if (removal.kind == TDeleteOutcome::Refused) {
+            ++kept;
+            right = publisherThere && bookThere && dlg.listed && removal.text == TPublisherRules::InUseMessage
+                    && seam.texts().isEmpty() && !dlg.isVisible();
+        } else if (removal.done() && !bookThere) {
+            ++refused;
+            right =
+                !publisherThere && seam.texts() == QStringList{TPublisherRules::GoneMessage(name)} && dlg.isVisible();
+        } else if (removal.done()) {
+            ++after;
+            right = !publisherThere && !dlg.listed && seam.texts().isEmpty() && !dlg.isVisible();
+        }
+        if (!right)
+            wrong << u"round %1: publisher deleted %2 (%3), there %4; book there %5, saw it listed %6; said %7"_s
+                         .arg(round)
+                         .arg(removal.done())
+                         .arg(removal.text)
+                         .arg(publisherThere)
+                         .arg(bookThere)
+                         .arg(dlg.listed)
+                         .arg(seam.texts().join(u'|'));
+        if (dlg.isVisible())
+            dlg.reject();
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " of " << rounds << " rounds wrong:\n"
+                                 << wrong.join(u'\n').toStdString();
+    std::cout << "kept with the book " << kept << ", the book refused " << refused
+              << ", deleted before the save looked " << after << " of " << rounds << " rounds\n";
 }
 
 ZERDO_INSTANTIATE_ENGINES(PublisherTest);

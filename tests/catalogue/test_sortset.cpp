@@ -286,7 +286,7 @@ TEST_P(SortSetTest, AddingPutsTheClassUnderTheSelectedNodeWithTheNextKey)
     EXPECT_TRUE(seam.shown.isEmpty());
 }
 
-TEST_P(SortSetTest, AddingIsRefusedWithoutAParentAndWhenTheParentsNumbersAreUsedUp)
+TEST_P(SortSetTest, AddingIsRefusedWithoutAParentWhenTheParentsNumbersAreUsedUpOrTheParentIsGone)
 {
     addRow(QStringLiteral("00049999"), QStringLiteral("D9"), QStringLiteral("0004"));
     auto w = showTree();
@@ -308,6 +308,21 @@ TEST_P(SortSetTest, AddingIsRefusedWithoutAParentAndWhenTheParentsNumbersAreUsed
     EXPECT_TRUE(script.finished());
     EXPECT_EQ(seam.lastText(), QStringLiteral("该分类已用完,请重建分类!"));
     EXPECT_EQ(keys(), before);
+    EXPECT_EQ(childKeys(d), nodes);
+    EXPECT_FALSE(db().inTransaction());
+
+    // Another workstation deleted the parent since the tree was read.
+    db().exec(QStringLiteral("DELETE FROM Type WHERE sKey LIKE '0004%'"));
+    const QStringList rest = keys();
+    script.then<TFrmSortSetEdit>([](TFrmSortSetEdit* edit) {
+        edit->EditCode->setText(QStringLiteral("D11"));
+        edit->EditName->setText(QStringLiteral("孤"));
+        QTest::mouseClick(edit->BtOk, Qt::LeftButton);
+    });
+    QTest::mouseClick(w->TbtAdd, Qt::LeftButton);
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(seam.lastText(), QStringLiteral("该记录已被其他用户删除！"));
+    EXPECT_EQ(keys(), rest);
     EXPECT_EQ(childKeys(d), nodes);
     EXPECT_FALSE(db().inTransaction());
 }

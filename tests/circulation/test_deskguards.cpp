@@ -1,13 +1,17 @@
 // What a desk's save re-checks against other workstations, on both engines and for both item
 // kinds: the reader's row (deleted, code changed, stopped between load and save), the return of
-// a loan whose reader is gone, a busy database, and on PostgreSQL bills that wait for each
-// other's locks instead of deadlocking.
+// a loan whose reader is gone, a busy database, on PostgreSQL bills that wait for each other's
+// locks instead of deadlocking, and the desk against the lists' deletes of the reader and of a
+// copy on the bill released at the same moment, round after round.
 
 #include "DeskFixture.h"
-
-#include <QThread>
+#include "RaceRounds.h"
+#include "uCatalogueRules.h"
+#include "uReaderRules.h"
+#include "uRowGuard.h"
 
 #include <atomic>
+#include <iostream>
 #include <latch>
 #include <thread>
 
@@ -45,11 +49,7 @@ protected:
     // own connection outside any transaction: a transaction sees one snapshot of the activity.
     void waitForLockWaiters(int n, const std::atomic<int>& finished)
     {
-        while (finished.load() == 0
-               && db().scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity "
-                                          "WHERE datname = current_database() AND wait_event_type = 'Lock'"))
-                          .toInt() < n)
-            QThread::yieldCurrentThread();
+        WaitForLockWaiters(db(), n, [&finished] { return finished.load() != 0; });
     }
 };
 
@@ -351,5 +351,155 @@ TEST_P(DeskGuardTest, AReaderDeletedWhileTheSaveWaitsForItIsCaught)
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM %1").arg(loans())), 0);
     EXPECT_TRUE(one(QStringLiteral("SELECT IsOut FROM %1 WHERE Code = 'B1'").arg(items())).toString().isEmpty());
 }
+
+// The desk against a delete at another workstation, released together round after round.
+class DeskRaceTest : public DeskGuardTest {
+protected:
+    struct TRound {
+        bool ready = false;   // the desk had the reader and every copy on its bill
+        TOutcome save;
+        TDeleteOutcome removal;
+    };
+    // The desk lends `codes` to `rc` while `remove` deletes at the other workstation. The two
+    // change sides every round: the desk on this thread's connection, then on the other's.
+    TRound race(TRaceRounds& other, int round, const QString& rc, const QStringList& codes,
+                const std::function<TDeleteOutcome(TDbConnection&)>& remove)
+    {
+        TRound r;
+        std::unique_ptr<TDeskRules> rules;
+        const auto prepare = [&](TDbConnection& c) {
+            rules = std::make_unique<TDeskRules>(c, kind(), session);
+            r.ready = rules->loadReader(rc).done;
+            for (const QString& code : codes)
+                r.ready = r.ready && rules->processCode(code).result == TScanResult::Added;
+        };
+        if (round % 2) {
+            prepare(db());
+            other.Round([&] { r.save = rules->save(); }, [&](TDbConnection& c) { r.removal = remove(c); });
+        } else {
+            other.Round([&] { r.removal = remove(db()); },
+                        [&](TDbConnection&) {
+                            r.save = rules->save();
+                            rules.reset();
+                        },
+                        prepare);
+        }
+        return r;
+    }
+    static QString said(const TRound& r)
+    {
+        return QStringLiteral("saved %1 (%2), deleted %3 (%4)")
+            .arg(r.save.done)
+            .arg(r.save.decision.text)
+            .arg(r.removal.done())
+            .arg(r.removal.text);
+    }
+    int openLoansOf(const QString& rc)
+    {
+        return count(QStringLiteral("SELECT count(*) FROM %1 WHERE Rcode = ? AND State = '未还'").arg(loans()), {rc});
+    }
+    int out(const QStringList& codes)
+    {
+        QVariantList values;
+        QStringList marks;
+        for (const QString& c : codes) {
+            values << c;
+            marks << QStringLiteral("?");
+        }
+        return count(QStringLiteral("SELECT count(*) FROM %1 WHERE IsOut = '外借' AND Code IN (%2)")
+                         .arg(items(), marks.join(u',')),
+                     values);
+    }
+};
+
+TEST_P(DeskRaceTest, AReaderDeletedWhileHisBillIsSavedEitherGoesWithNothingOfItOrStaysWithIt)
+{
+    TRaceRounds other(m_db->params());
+    ASSERT_TRUE(other.ready()) << other.error().toStdString();
+    const QString refused = periodical() ? TReaderRules::OpenMagzLoansMessage : TReaderRules::OpenBookLoansMessage;
+    QStringList wrong;
+    int saves = 0;
+    const int rounds = 50;
+    for (int round = 1; round <= rounds; ++round) {
+        const QString rc = QStringLiteral("Q%1").arg(round);
+        const QString name = QStringLiteral("钱%1").arg(round);
+        const QStringList codes{rc + u'A', rc + u'B'};
+        reader(rc, name, QStringLiteral("学生"));
+        for (const QString& c : codes)
+            item(c, QStringLiteral("竞书"));
+        const TRound r = race(other, round, rc, codes, [&](TDbConnection& c) {
+            return TRowGuard::Delete(c, QStringLiteral("Readerinfo"), QStringLiteral("Code"), {rc},
+                                     TReaderRules::DeleteGuard());
+        });
+        ASSERT_TRUE(r.ready) << "round " << round;
+        saves += r.save.done;
+
+        const bool there = count(QStringLiteral("SELECT count(*) FROM Readerinfo WHERE Code = ?"), {rc}) == 1;
+        const int loansOf = count(QStringLiteral("SELECT count(*) FROM %1 WHERE Rcode = ?").arg(loans()), {rc});
+        bool right = false;
+        if (r.removal.done() && !r.save.done)
+            right = !there && loansOf == 0 && out(codes) == 0 && r.removal.deleted == 1
+                    && r.save.decision.text == QStringLiteral("读者%1%2已被删除或更改,不能存盘!").arg(rc, name);
+        else if (r.save.done && r.removal.kind == TDeleteOutcome::Refused)
+            right =
+                there && openLoansOf(rc) == 2 && out(codes) == 2 && r.removal.text == refused && r.removal.key == rc;
+        if (!right)
+            wrong << QStringLiteral("round %1: %2; reader there %3, loans %4, copies out %5")
+                         .arg(round)
+                         .arg(said(r))
+                         .arg(there)
+                         .arg(loansOf)
+                         .arg(out(codes));
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " of " << rounds << " rounds wrong:\n"
+                                 << wrong.join(u'\n').toStdString();
+    // Who went first is the engines' choice: said, not required.
+    std::cout << "the bill went first in " << saves << " of " << rounds << " rounds\n";
+}
+
+TEST_P(DeskRaceTest, ACopyDeletedWhileItIsLentEitherGoesUnlentOrStaysLent)
+{
+    TRaceRounds other(m_db->params());
+    ASSERT_TRUE(other.ready()) << other.error().toStdString();
+    const TCatalogueDesc& desc = periodical() ? TCatalogueDesc::Magz() : TCatalogueDesc::Books();
+    QStringList wrong;
+    int saves = 0;
+    const int rounds = 30;
+    for (int round = 1; round <= rounds; ++round) {
+        const QString rc = QStringLiteral("P%1").arg(round);
+        const QStringList codes{rc + u'A', rc + u'B'};
+        reader(rc, QStringLiteral("彭%1").arg(round), QStringLiteral("教师"));
+        for (const QString& c : codes)
+            item(c, QStringLiteral("竞书"));
+        const TRound r = race(other, round, rc, codes, [&](TDbConnection& c) {
+            return TRowGuard::Delete(c, desc.itemTable, QStringLiteral("Code"), {codes[0]},
+                                     TCatalogueRules::DeleteGuard(desc));
+        });
+        ASSERT_TRUE(r.ready) << "round " << round;
+        saves += r.save.done;
+
+        const bool there =
+            count(QStringLiteral("SELECT count(*) FROM %1 WHERE Code = ?").arg(items()), {codes[0]}) == 1;
+        bool right = false;
+        if (r.removal.done() && !r.save.done)
+            right = !there && openLoansOf(rc) == 0 && out(codes) == 0
+                    && r.save.decision.text == kind().word + codes[0] + QStringLiteral("已不在馆,存盘失败！");
+        else if (r.save.done && r.removal.kind == TDeleteOutcome::Refused)
+            right =
+                there && openLoansOf(rc) == 2 && out(codes) == 2 && r.removal.text == TCatalogueRules::OnLoanMessage;
+        if (!right)
+            wrong << QStringLiteral("round %1: %2; copy there %3, open loans %4, copies out %5")
+                         .arg(round)
+                         .arg(said(r))
+                         .arg(there)
+                         .arg(openLoansOf(rc))
+                         .arg(out(codes));
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " of " << rounds << " rounds wrong:\n"
+                                 << wrong.join(u'\n').toStdString();
+    std::cout << "the bill went first in " << saves << " of " << rounds << " rounds\n";
+}
+
+ZERDO_INSTANTIATE_DESKS(DeskRaceTest);
 
 ZERDO_INSTANTIATE_DESKS(DeskGuardTest);

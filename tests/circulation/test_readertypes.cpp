@@ -1,17 +1,23 @@
 // Reader types on both engines: the list's refusal to delete a type a reader has (and the
-// delete once the reader moved), the editor's fixed name, its duplicate and number checks, the
+// delete once the reader moved; a reader saved at another workstation at the same moment either
+// keeps the type or is refused with it), the editor's fixed name, its duplicate and number checks, the
 // restriction columns shown as words, the type picker, an operator without the right to change
 // types, and the reader lookup tables' editor.
 
 #include "AppDbTest.h"
+#include "RaceRounds.h"
 #include "uAppSession.h"
 #include "uDataSetModel.h"
 #include "uFindReaderSort.h"
 #include "uListGrid.h"
+#include "uReaderDataEdit.h"
 #include "uReaderFirstData.h"
+#include "uReaderRules.h"
 #include "uReaderTypeData.h"
 #include "uReaderTypeDataEdit.h"
 #include "uReaderTypeRules.h"
+#include "uRowGuard.h"
+#include "uSchema.h"
 #include "uSeedData.h"
 #include "uSqlDataSet.h"
 
@@ -23,6 +29,8 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <iostream>
 
 using namespace Qt::StringLiterals;
 
@@ -315,6 +323,82 @@ TEST_P(ReaderTypeTest, TheReaderLookupEditorShowsItsThreeTables)
     QTest::keyClick(editor, Qt::Key_Return);
     EXPECT_EQ(db().scalar(u"SELECT Code FROM Readerdept"_s).toString(), u"计算机系"_s);
     EXPECT_TRUE(seam.shown.isEmpty());
+}
+
+namespace {
+// The reader editor telling when its checks before the save's transaction have passed.
+class TCheckedReaderEdit : public TFrmReaderDataEdit {
+public:
+    std::function<void()> checked;
+    bool CheckInput() override
+    {
+        const bool ok = TFrmReaderDataEdit::CheckInput();
+        if (ok && checked)
+            std::exchange(checked, {})();
+        return ok;
+    }
+};
+} // namespace
+
+// The type deleted at one workstation while a reader of it is saved at another, both released
+// at once, round after round: the type goes and the reader is refused, or the reader is saved
+// and the type stays.
+TEST_P(ReaderTypeTest, ATypeDeletedWhileAReaderOfItIsSavedGoesOnlyWithoutHim)
+{
+    TRaceRounds other(testDb().params(), &TSchema::ColumnKind);
+    ASSERT_TRUE(other.ready()) << other.error().toStdString();
+    QStringList wrong;
+    int saved = 0;
+    const int rounds = 25;
+    for (int round = 1; round <= rounds; ++round) {
+        const QString type = u"类%1"_s.arg(round);
+        const QString code = u"N%1"_s.arg(round);
+        db().exec(u"INSERT INTO ReaderType (Code, CeQty, LimitDay, CeQty1, LimitDay1) VALUES (?, 5, 30, 2, 14)"_s,
+                  {type});
+        seam.clear();
+        TCheckedReaderEdit dlg;
+        dlg.AddMode = 1;
+        ShowActive(dlg);
+        dlg.EditCode->setText(code);
+        dlg.EditName->setText(u"孙%1"_s.arg(round));
+        dlg.EditSort->setText(type);
+        TDeleteOutcome removal;
+        // The list's delete (its question answered) on the other workstation, released with the
+        // click, or every other round once the editor's checks before its transaction passed.
+        other.RoundFrom(
+            [&](const std::function<void()>& go) {
+                if (round % 2 == 0)
+                    dlg.checked = go;
+                else
+                    go();
+                dlg.BtSaveExit->click();
+            },
+            [&](TDbConnection& c) {
+                removal = TRowGuard::Delete(c, u"ReaderType"_s, u"Code"_s, {type}, TReaderTypeRules::DeleteGuard());
+            });
+        const bool typeThere = db().scalar(u"SELECT 1 FROM ReaderType WHERE Code = ?"_s, {type}).isValid();
+        const bool readerThere = db().scalar(u"SELECT 1 FROM Readerinfo WHERE Code = ?"_s, {code}).isValid();
+        saved += readerThere;
+        bool right = false;
+        if (removal.done())
+            right = !typeThere && !readerThere && seam.texts() == QStringList{TReaderRules::NoTypeMessage}
+                    && dlg.isVisible();
+        else if (removal.kind == TDeleteOutcome::Refused)
+            right = typeThere && readerThere && removal.text == TReaderTypeRules::InUseMessage && seam.texts().isEmpty()
+                    && !dlg.isVisible();
+        if (!right)
+            wrong << u"round %1: type deleted %2 (%3), there %4; reader there %5; said %6"_s.arg(round)
+                         .arg(removal.done())
+                         .arg(removal.text)
+                         .arg(typeThere)
+                         .arg(readerThere)
+                         .arg(seam.texts().join(u'|'));
+        if (dlg.isVisible())
+            dlg.reject();
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " of " << rounds << " rounds wrong:\n"
+                                 << wrong.join(u'\n').toStdString();
+    std::cout << "the reader was saved first in " << saved << " of " << rounds << " rounds\n";
 }
 
 ZERDO_INSTANTIATE_ENGINES(ReaderTypeTest);

@@ -1,9 +1,11 @@
 // The import without widgets on both engines: a workbook and a dBase table made in the test,
 // written into the catalogue and reader tables with and without 覆盖, the rows checked before
-// anything is written, and the step that copies dBase tables into tables of their own.
+// anything is written (and the reader types and publishers they name held while they are), and
+// the step that copies dBase tables into tables of their own.
 
 #include "ImeFixture.h"
 #include "ImportFixture.h"
+#include "RaceRounds.h"
 #include "ScriptedSeam.h"
 #include "TestDb.h"
 #include "uImportRules.h"
@@ -16,6 +18,9 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <atomic>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -262,6 +267,99 @@ TEST_P(ImportRulesDb, AReaderOfATypeTheLibraryDoesNotHaveIsRefused)
     const TImportResult all = TImportRules(db()).Import(source, byDefault, u"ReaderInfo"_s, u"Code"_s, false);
     EXPECT_EQ(all.rejected, 5);
     EXPECT_EQ(all.added + all.skipped, 0);
+}
+
+namespace {
+// A source of two text columns, one row per pair.
+void pairs(TVxMemTable& source, const QString& first, const QString& second,
+           const QList<std::pair<QString, QString>>& rows)
+{
+    source.FieldDefs().Add(first, ftString, 20);
+    source.FieldDefs().Add(second, ftString, 20);
+    source.CreateTable();
+    source.Open();
+    for (const auto& [a, b] : rows) {
+        source.Append();
+        source.FieldByName(first)->SetAsString(a);
+        source.FieldByName(second)->SetAsString(b);
+        source.Post();
+    }
+}
+} // namespace
+
+// Another workstation deletes a type after the rows were checked, before they are written: the
+// rows of that type are refused as rows of an unknown type are; the others go in.
+TEST_P(ImportRulesDb, ATypeDeletedWhileTheReadersAreCheckedRefusesItsRows)
+{
+    db().exec(u"INSERT INTO ReaderType (Code, CeQty, LimitDay) VALUES ('学生', 5, 30), ('教师', 8, 60)"_s);
+    TVxMemTable source;
+    pairs(source, u"证号"_s, u"类别"_s, {{u"R1"_s, u"学生"_s}, {u"R2"_s, u"教师"_s}, {u"R3"_s, u"教师"_s}});
+    auto other = testDb().openAnother();
+    const auto deleteType = [&](int done, int total) {
+        if (done == total)
+            other->exec(u"DELETE FROM ReaderType WHERE Code = '教师'"_s);
+    };
+    const QList<TImportMapRow> map{{u"Code"_s, {}, {}, u"证号"_s, {}}, {u"SortCode"_s, {}, {}, u"类别"_s, {}}};
+    const TImportResult r = TImportRules(db()).Import(source, map, u"ReaderInfo"_s, u"Code"_s, false, 2, deleteType);
+    EXPECT_EQ(r.added, 1);
+    EXPECT_EQ(r.rejected, 2);
+    ASSERT_EQ(r.rejects.size(), 2);
+    EXPECT_EQ(r.rejects[0].sheetRow, 3);
+    EXPECT_EQ(r.rejects[0].reason, u"无此类别!（教师）"_s);
+    EXPECT_EQ(r.rejects[1].sheetRow, 4);
+    EXPECT_EQ(db().scalar(u"SELECT count(*) FROM Readerinfo WHERE SortCode = '教师'"_s).toInt(), 0);
+    EXPECT_EQ(db().scalar(u"SELECT SortCode FROM Readerinfo WHERE Code = 'R1'"_s).toString(), u"学生"_s);
+}
+
+// A publisher being deleted at another workstation when the import comes to it: the import waits,
+// then refuses the books of the deleted publisher; a publisher not in the list is no refusal.
+TEST_P(ImportRulesDb, TheBooksOfAPublisherDeletedWhileTheImportWaitedAreRefused)
+{
+    if (engine() != TDbEngine::PostgreSQL)
+        GTEST_SKIP() << "SQLite's import takes the write lock when its transaction begins";
+    db().exec(u"INSERT INTO BookPub (Code) VALUES ('甲社'), ('乙社')"_s);
+    TVxMemTable source;
+    pairs(source, u"条码"_s, u"出版社"_s, {{u"B1"_s, u"甲社"_s}, {u"B2"_s, u"乙社"_s}, {u"B3"_s, u"丙社"_s}});
+    auto other = testDb().openAnother();
+    other->beginTransaction();
+    other->exec(u"DELETE FROM BookPub WHERE Code = '乙社'"_s);
+
+    const QList<TImportMapRow> map{{u"Code"_s, {}, {}, u"条码"_s, {}},
+                                   {u"Name"_s, {}, {}, {}, u"书"_s},
+                                   {u"Publisher"_s, {}, {}, u"出版社"_s, {}}};
+    const TDbParams params = testDb().params();
+    std::atomic<bool> finished{false};
+    TImportResult r;
+    QString error;
+    std::thread import([&] {
+        {
+            TDbConnection own;
+            if (own.open(params, &error)) {
+                try {
+                    r = TImportRules(own).Import(source, map, u"BookInfo"_s, u"Code"_s, false);
+                } catch (const EDbError& e) {
+                    error = e.message();
+                }
+            }
+        }
+        finished = true;
+    });
+    WaitForLockWaiters(db(), 1, [&] { return finished.load(); });
+    EXPECT_FALSE(finished.load()) << "the import did not wait for the delete";
+    other->commit();
+    import.join();
+
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(r.added, 2);
+    EXPECT_EQ(r.rejected, 1);
+    ASSERT_EQ(r.rejects.size(), 1);
+    EXPECT_EQ(r.rejects[0].sheetRow, 3);
+    EXPECT_EQ(r.rejects[0].field, u"Publisher"_s);
+    EXPECT_EQ(r.rejects[0].reason, u"出版社已被删除（乙社）"_s);
+    QStringList books;
+    for (auto q = db().exec(u"SELECT Code, Publisher FROM Bookinfo ORDER BY Code"_s); q.next();)
+        books << q.value(0).toString() + u'|' + q.value(1).toString();
+    EXPECT_EQ(books, (QStringList{u"B1|甲社"_s, u"B3|丙社"_s}));
 }
 
 TEST_P(ImportRulesDb, AnEngineErrorChangesNothing)

@@ -68,17 +68,21 @@ public:
             afterCheck();
         return true;
     }
-    void BeforeDelete() override
+    void BeforeDelete(const QString& key) override
     {
+        deleting << key;
         if (beforeDelete)
             beforeDelete();
     }
     void BtEditClick() override { ++edits; }
-    TSqlCondition DeleteGuard(const QString& code) const override
+    TDeleteGuard DeleteGuard() const override
     {
-        return TSqlCondition(u"NOT EXISTS (SELECT 1 FROM Bookinfo WHERE Publisher = ?)"_s, {code});
+        return {[](TDbConnection& db, const QVariant& key) {
+                    return db.scalar(u"SELECT 1 FROM Bookinfo WHERE Publisher = ?"_s, {key}).isValid() ? kInUse
+                                                                                                       : QString();
+                },
+                {}};
     }
-    QString DeleteRefusal() const override { return kInUse; }
 
     TVXDBGrid* grid() const { return DBGrid1Grid; }
 
@@ -87,6 +91,7 @@ public:
     QString refuseCode;
     std::function<void()> afterCheck;
     std::function<void()> beforeDelete;
+    QStringList deleting;   // the keys BeforeDelete was given
     int edits = 0;
 };
 
@@ -559,6 +564,13 @@ TEST_P(ListBaseTest, DeletesExactlyTheMarkedRows)
         EXPECT_FALSE(Db().inTransaction());
         if (c.left.size() < five.size()) {
             EXPECT_FALSE(w.grid()->Bookmarks().Any()) << "the marks go with their rows";
+            // BeforeDelete had each deleted row's key, once.
+            QStringList gone = five;
+            for (const QString& k : c.left)
+                gone.removeAll(k);
+            gone.sort();
+            w.deleting.sort();
+            EXPECT_EQ(w.deleting, gone);
         }
     }
 }

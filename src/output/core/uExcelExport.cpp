@@ -24,9 +24,10 @@ QString numberFormatOf(TFieldType type)
     return {};
 }
 
+// A cell's value: null (an invalid QVariant) for a binary field.
 QVariant cellValue(const TField* field)
 {
-    if (!field || field->IsNull())
+    if (!field)
         return {};
     const TFieldType type = field->DataType();
     if (IsBlobType(type) && type != ftMemo && type != ftFmtMemo && type != ftOraClob)
@@ -53,16 +54,41 @@ void ExcelFrameRange(TSheet& excel, const QString& firstCell, const QString& las
     excel.SetFormat([fontSize](TSheetFormat& f) { f.fontSize = fontSize; });
 }
 
-void FillGridSheet(TSheet& sheet, const QString& title, const QString& footer, const TExcelColumnSource& source,
+void FillGridSheet(TSheetCells& sheet, const QString& title, const QString& footer, const TExcelColumnSource& source,
                    TExcelFinish finish, int* records)
 {
+    // Every cell is written once, in its final format, row after row: a sheet written as it is
+    // filled holds one row at a time. So the title row's look, the frame around the captions and
+    // records, and the frame's font size on its first cell go on the cells as they are written.
     TDataSet* ds = source.dataSet;
+    const int n = int(source.columns.size());
+    const QString lastLetters = ExcelColumnName(n);
     const bool titled = finish != TExcelFinish::Plain && !title.isEmpty();
+    const bool framed = finish == TExcelFinish::Framed && !lastLetters.isEmpty();
+    constexpr int FrameFontSize = 12;
     int row = 1;
     if (titled) {
+        // The title beside the first cell, centred; the row's cells over the columns bold and
+        // large, merged.
+        TSheetFormat big;
+        big.vertical = saBottom;
+        big.horizontal = saCenter;
+        big.bold = true;
+        big.fontSize = 18;
+        const int bigIndex = sheet.FormatIndex(big);
+        for (int c = 1; !lastLetters.isEmpty() && c <= n; ++c) {
+            sheet.Goto(1, c);
+            sheet.SetFormatIndex(bigIndex);
+        }
         sheet.Goto(1, 2);
         sheet.SetValue(title);
-        sheet.SetFormat([](TSheetFormat& f) { f.horizontal = saCenter; });
+        if (lastLetters.isEmpty() || n < 2) {
+            TSheetFormat centred;
+            centred.horizontal = saCenter;
+            sheet.SetFormatIndex(sheet.FormatIndex(centred));
+        }
+        if (sheet.Select(u"A1:"_s + lastLetters + u'1'))
+            sheet.MergeSelection();
         row = 2;
     }
 
@@ -74,19 +100,23 @@ void FillGridSheet(TSheet& sheet, const QString& title, const QString& footer, c
         int formats[3];
     };
     std::vector<Column> columns;
-    int n = 0;
-    for (const TListColumn& c : source.columns) {
-        sheet.Goto(row, ++n);
-        sheet.SetValue(c.caption);
-        sheet.SetColumnWidth(c.width / 6);
-        sheet.SetFormat([](TSheetFormat& f) {
-            f.fillColour = scSilver;
-            f.horizontal = saCenter;
-            f.bold = true;
-        });
-        TField* field = ds->FindField(c.field);
+    int c = 0;
+    for (const TListColumn& lc : source.columns) {
+        sheet.Goto(row, ++c);
+        sheet.SetValue(lc.caption);
+        sheet.SetColumnWidth(lc.width / 6);
+        TSheetFormat caption;
+        caption.fillColour = scSilver;
+        caption.horizontal = saCenter;
+        caption.bold = true;
+        caption.border = framed;
+        if (framed && c == 1)
+            caption.fontSize = FrameFontSize;
+        sheet.SetFormatIndex(sheet.FormatIndex(caption));
+        TField* field = ds->FindField(lc.field);
         TSheetFormat f;
         f.numberFormat = field ? numberFormatOf(field->DataType()) : QString();
+        f.border = framed;
         Column column{field, {}};
         column.formats[Plain] = sheet.FormatIndex(f);
         f.bold = true;
@@ -101,13 +131,13 @@ void FillGridSheet(TSheet& sheet, const QString& title, const QString& footer, c
     const TField* marker = ds->FindField(MarkerField);
     int count = 0;
     for (ds->First(); !ds->Eof(); ds->Next()) {
-        const int mark = marker && !marker->IsNull() ? marker->Value().toInt() : 0;
+        const QVariant markValue = marker ? marker->Value() : QVariant();
+        const int mark = markValue.isValid() ? markValue.toInt() : 0;
         const int kind = mark == MarkedBold ? Coloured : mark > MarkedBold ? Bold : Plain;
-        n = 0;
-        for (const Column& c : columns) {
-            sheet.Goto(row, ++n);
-            sheet.SetFormatIndex(c.formats[kind]);
-            sheet.SetValue(cellValue(c.field));
+        c = 0;
+        for (const Column& column : columns) {
+            sheet.Goto(row, ++c);
+            sheet.SetCell(cellValue(column.field), column.formats[kind]);
         }
         ++row;
         ++count;
@@ -115,29 +145,14 @@ void FillGridSheet(TSheet& sheet, const QString& title, const QString& footer, c
     if (records)
         *records = count;
 
-    const QString lastLetters = ExcelColumnName(n);
-    if (finish == TExcelFinish::Framed)
-        ExcelFrameRange(sheet, titled ? u"A2"_s : u"A1"_s, lastLetters + QString::number(count + (titled ? 2 : 1)), 12);
-    if (finish == TExcelFinish::Plain)
-        return;
-    if (titled && sheet.Select(u"A1:"_s + lastLetters + u'1')) {
-        sheet.SetSelectionFormat([](TSheetFormat& f) {
-            f.vertical = saBottom;
-            f.horizontal = saCenter;
-            f.bold = true;
-            f.fontSize = 18;
-        });
-        sheet.MergeSelection();
-    }
-    if (footer.isEmpty())
+    if (finish == TExcelFinish::Plain || footer.isEmpty())
         return;
     sheet.Goto(row, 2);
+    sheet.SetRowHeight(14.0 * (footer.count(u'\n') + 1));
     sheet.SetValue(footer);
     const QString r = QString::number(row);
     if (sheet.Select(u"A"_s + r + u':' + lastLetters + r))
         sheet.MergeSelection();
-    sheet.Goto(row, 2);
-    sheet.SetRowHeight(14.0 * (footer.count(u'\n') + 1));
 }
 
 QString AskExcelFileName()
@@ -174,32 +189,36 @@ bool writeWorkbook(const QString& title, const QString& footer, const TExcelColu
                    const QString& fileName)
 {
     TDataSet* ds = source.dataSet;
-    TSheet sheet;
-    ds->DisableControls();
-    auto restore = [ds] {
-        ds->First();
-        ds->EnableControls();
-    };
-    try {
-        FillGridSheet(sheet, title, footer, source, finish);
-    } catch (...) {
-        try {
-            restore();
-        } catch (...) {
-            ds->EnableControls();
-        }
-        throw;
-    }
-    restore();
-
     QString error;
-    // A workbook of the library's rows (readers, loans) is its owner's only.
-    if (!sheet.Save(fileName, &error, QString(), TFileAccess::OwnerOnly)) {
+    int cutCells = 0;
+    bool saved = false;
+    {
+        // The records are written as they are read, the dataset holding no more of them than
+        // its window.
+        TDataSetWalk walk(ds);
+        auto restore = [ds] {
+            try {
+                ds->First();
+            } catch (...) {
+            }
+        };
+        try {
+            // A workbook of the library's rows (readers, loans) is its owner's only.
+            saved = TSheetStream::Save(
+                fileName, [&](TSheetStream& sheet) { FillGridSheet(sheet, title, footer, source, finish); }, &error,
+                &cutCells, QString(), TFileAccess::OwnerOnly);
+        } catch (...) {
+            restore();
+            throw;
+        }
+        ds->First();
+    }
+    if (!saved) {
         message(u"生成文件:"_s + fileName + u"出错！\n"_s + error);
         return false;
     }
-    if (sheet.CutCells() > 0)
-        message(u"有 %1 个单元格的文字超过 %2 个字符，已截断。"_s.arg(sheet.CutCells()).arg(TSheet::MaxTextLength));
+    if (cutCells > 0)
+        message(u"有 %1 个单元格的文字超过 %2 个字符，已截断。"_s.arg(cutCells).arg(TSheet::MaxTextLength));
     MsgSeam().openUrl(QUrl::fromLocalFile(fileName));
     return true;
 }

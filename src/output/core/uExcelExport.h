@@ -12,14 +12,18 @@
 // dates (shown yyyy-mm-dd), Booleans, and text kept as text. A dataset with a field KorvaneID
 // marks its rows: 3 or more bold, exactly 3 also blue on peach.
 //
-// While the export runs the dataset's controls are off; afterwards the dataset is on its first
-// record with its controls on again, also when the export fails.
+// The workbook is written as the records are read (TSheetStream), and the dataset is walked
+// without keeping more of its records than its window (TDataSetWalk): however many records it
+// has, the export holds one row of the sheet and a window of the records. While the export runs
+// the dataset's controls are off; afterwards the dataset is on its first record with its
+// controls on again, also when the export fails.
 
 #include <QList>
 #include <QString>
 
 class TDataSet;
 class TSheet;
+class TSheetCells;
 
 // One shown column as an export sees it.
 struct TListColumn {
@@ -38,8 +42,9 @@ struct TExcelColumnSource {
 // The letters of a 1-based column number ("A", "Z", "AA", "EZ", "FA" ...); empty outside a
 // worksheet.
 QString ExcelColumnName(int n);
-// Thin borders around and inside firstCell:lastCell, then the range's first cell in fontSize
-// points. A range with empty letters frames nothing.
+// Thin borders around and inside firstCell:lastCell of a sheet held whole, then the range's
+// first cell in fontSize points. A range with empty letters frames nothing. (The exports give
+// their cells the same frame as they write them, FillGridSheet.)
 void ExcelFrameRange(TSheet& excel, const QString& firstCell, const QString& lastCell, int fontSize);
 
 enum class TExcelFinish {
@@ -48,9 +53,11 @@ enum class TExcelFinish {
     Titled,    // title and footer, no frame
 };
 
-// Builds the sheet of an export; the number of records written in *records. Database errors
-// are thrown; the dataset is left where the export ended.
-void FillGridSheet(TSheet& sheet, const QString& title, const QString& footer, const TExcelColumnSource& source,
+// Fills the sheet of an export, every cell once in its final format, row after row, so that a
+// sheet written as it is filled (TSheetStream) takes the rows as they are read; the number of
+// records written in *records. Database errors are thrown; the dataset is left where the export
+// ended.
+void FillGridSheet(TSheetCells& sheet, const QString& title, const QString& footer, const TExcelColumnSource& source,
                    TExcelFinish finish, int* records = nullptr);
 
 // The whole export: checks, asks for the file name, writes, opens the file. False when it was

@@ -114,12 +114,176 @@ bool dateFits(const QDate& d)
 
 lxw_datetime toLxw(const QDate& d, const QTime& t = QTime(0, 0))
 {
-    return lxw_datetime{d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second() + t.msec() / 1000.0};
+    int year = 0, month = 0, day = 0;
+    d.getDate(&year, &month, &day);
+    return lxw_datetime{year, month, day, t.hour(), t.minute(), t.second() + t.msec() / 1000.0};
 }
 
 } // namespace
 
-QString TSheet::ColumnLetters(int column)
+// A workbook of one sheet being written at a path, with the formats its cells use made once each
+// and the cell writing both kinds of sheet share.
+struct TXlsxBook {
+    lxw_workbook* book = nullptr;
+    lxw_worksheet* sheet = nullptr;
+    const std::vector<TSheetFormat>& formats;   // the sheet's, which may grow as it is filled
+    std::vector<lxw_format*> made;              // by format index, null until used
+    int cutCells = 0;
+    int formatCount = 0;
+    lxw_error error = LXW_NO_ERROR;             // the first failure
+
+    TXlsxBook(const QString& path, const QString& sheetName, bool constantMemory, const std::vector<TSheetFormat>& f)
+        : formats(f)
+    {
+        lxw_workbook_options options{};
+        options.constant_memory = constantMemory ? LXW_TRUE : LXW_FALSE;
+        book = workbook_new_opt(QFile::encodeName(path).constData(), &options);
+        if (book)
+            sheet = workbook_add_worksheet(book, sheetName.isEmpty() ? nullptr : sheetName.toUtf8().constData());
+    }
+    TXlsxBook(const TXlsxBook&) = delete;
+    TXlsxBook& operator=(const TXlsxBook&) = delete;
+    ~TXlsxBook()
+    {
+        // A book left unfinished (its writer failed) is still closed, so that its temporary
+        // files go; the save routine removes what it wrote.
+        if (book)
+            workbook_close(book);
+    }
+
+    bool ok() const { return sheet && error == LXW_NO_ERROR; }
+
+    lxw_format* format(int index)
+    {
+        if (index <= 0 || index >= int(formats.size()))
+            return nullptr;
+        if (made.size() < formats.size())
+            made.resize(formats.size(), nullptr);
+        lxw_format*& x = made[size_t(index)];
+        if (!x) {
+            x = workbookFormat(book, formats[size_t(index)]);
+            ++formatCount;
+        }
+        return x;
+    }
+
+    void note(lxw_error e)
+    {
+        if (error == LXW_NO_ERROR)
+            error = e;
+    }
+
+    void width(int column, double w)
+    {
+        if (sheet)
+            note(worksheet_set_column(sheet, lxw_col_t(column - 1), lxw_col_t(column - 1), w, nullptr));
+    }
+
+    void height(int row, double h)
+    {
+        if (sheet)
+            note(worksheet_set_row(sheet, lxw_row_t(row - 1), h, nullptr));
+    }
+
+    lxw_error text(lxw_row_t r, lxw_col_t col, const QString& s, lxw_format* fmt)
+    {
+        if (s.size() <= TSheetCells::MaxTextLength)
+            return worksheet_write_string(sheet, r, col, s.toUtf8().constData(), fmt);
+        QString cut = s.left(TSheetCells::MaxTextLength);
+        if (cut.at(cut.size() - 1).isHighSurrogate())
+            cut.chop(1);
+        ++cutCells;
+        return worksheet_write_string(sheet, r, col, cut.toUtf8().constData(), fmt);
+    }
+
+    lxw_error write(lxw_row_t r, lxw_col_t col, const QVariant& v, lxw_format* fmt)
+    {
+        if (!v.isValid() || v.isNull())
+            return worksheet_write_blank(sheet, r, col, fmt);
+        switch (v.metaType().id()) {
+        case QMetaType::QString:
+            return text(r, col, *static_cast<const QString*>(v.constData()), fmt);
+        case QMetaType::Bool:
+            return worksheet_write_boolean(sheet, r, col, v.toBool(), fmt);
+        case QMetaType::Int:
+            return worksheet_write_number(sheet, r, col, v.toInt(), fmt);
+        case QMetaType::UInt:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            return worksheet_write_number(sheet, r, col, v.toDouble(), fmt);
+        case QMetaType::LongLong: {
+            const qlonglong n = v.toLongLong();
+            if (n > MaxExactInteger || n < -MaxExactInteger)
+                return text(r, col, QString::number(n), fmt);
+            return worksheet_write_number(sheet, r, col, double(n), fmt);
+        }
+        case QMetaType::ULongLong: {
+            const qulonglong n = v.toULongLong();
+            if (n > qulonglong(MaxExactInteger))
+                return text(r, col, QString::number(n), fmt);
+            return worksheet_write_number(sheet, r, col, double(n), fmt);
+        }
+        case QMetaType::Double:
+        case QMetaType::Float: {
+            const double d = v.toDouble();
+            if (!std::isfinite(d))
+                return text(r, col, v.toString(), fmt);
+            return worksheet_write_number(sheet, r, col, d, fmt);
+        }
+        case QMetaType::QDate: {
+            const QDate d = v.toDate();
+            if (!dateFits(d))
+                return text(r, col, d.toString(u"yyyy-MM-dd"_s), fmt);
+            lxw_datetime dt = toLxw(d);
+            return worksheet_write_datetime(sheet, r, col, &dt, fmt);
+        }
+        case QMetaType::QDateTime: {
+            const QDateTime t = v.toDateTime();
+            if (!dateFits(t.date()))
+                return text(r, col, t.toString(u"yyyy-MM-dd hh:mm:ss"_s), fmt);
+            lxw_datetime dt = toLxw(t.date(), t.time());
+            return worksheet_write_datetime(sheet, r, col, &dt, fmt);
+        }
+        default:
+            break;
+        }
+        if (v.metaType() == QMetaType::fromType<TMoney>())
+            return worksheet_write_number(sheet, r, col, v.value<TMoney>().toDouble(), fmt);
+        return text(r, col, v.toString(), fmt);
+    }
+
+    // A cell (row and column from 1) with its value and format.
+    void cell(int row, int column, const QVariant& value, int formatIndex)
+    {
+        if (ok())
+            note(write(lxw_row_t(row - 1), lxw_col_t(column - 1), value, format(formatIndex)));
+    }
+
+    // A merged range showing `shown` in the format `formatIndex`: the merge blanks its cells and
+    // the value is written again over the first.
+    void merge(int top, int left, int bottom, int right, const QVariant& shown, int formatIndex)
+    {
+        if (!ok())
+            return;
+        note(worksheet_merge_range(sheet, lxw_row_t(top - 1), lxw_col_t(left - 1), lxw_row_t(bottom - 1),
+                                   lxw_col_t(right - 1), "", format(formatIndex)));
+        cell(top, left, shown, formatIndex);
+    }
+
+    // Writes the workbook; false when anything failed on the way.
+    bool close()
+    {
+        if (!book)
+            return false;
+        const lxw_error closed = workbook_close(book);
+        book = nullptr;
+        return sheet && error == LXW_NO_ERROR && closed == LXW_NO_ERROR;
+    }
+};
+
+TSheetCells::~TSheetCells() = default;
+
+QString TSheetCells::ColumnLetters(int column)
 {
     if (column < 1 || column > MaxColumns)
         return {};
@@ -129,7 +293,7 @@ QString TSheet::ColumnLetters(int column)
     return out;
 }
 
-bool TSheet::ParseCell(const QString& ref, int* row, int* column)
+bool TSheetCells::ParseCell(const QString& ref, int* row, int* column)
 {
     static const QRegularExpression re(u"^([A-Za-z]{1,3})([0-9]{1,7})$"_s);
     const auto m = re.match(ref.trimmed());
@@ -146,14 +310,14 @@ bool TSheet::ParseCell(const QString& ref, int* row, int* column)
     return true;
 }
 
-bool TSheet::Goto(const QString& reference)
+bool TSheetCells::Goto(const QString& reference)
 {
     static const QRegularExpression re(u"^R([0-9]{1,7})C([0-9]{1,5})$"_s, QRegularExpression::CaseInsensitiveOption);
     const auto m = re.match(reference.trimmed());
     return m.hasMatch() && Goto(m.captured(1).toInt(), m.captured(2).toInt());
 }
 
-bool TSheet::Goto(int row, int column)
+bool TSheetCells::Goto(int row, int column)
 {
     if (row < 1 || row > MaxRows || column < 1 || column > MaxColumns)
         return false;
@@ -186,13 +350,21 @@ void TSheet::SetValue(const QVariant& value)
     cell(m_row, m_column).value = value;
 }
 
+void TSheet::SetCell(QVariant&& value, int formatIndex)
+{
+    Cell& c = cell(m_row, m_column);
+    c.value = std::move(value);
+    if (formatIndex >= 0 && formatIndex < int(m_formats.size()))
+        c.format = formatIndex;
+}
+
 QVariant TSheet::Value(int row, int column) const
 {
     const auto it = m_cells.find({row, column});
     return it == m_cells.end() ? QVariant() : it->second.value;
 }
 
-int TSheet::intern(const TSheetFormat& format)
+int TSheetCells::intern(const TSheetFormat& format)
 {
     auto& bucket = m_formatIndex[formatHash(format)];
     for (const int i : bucket)
@@ -231,7 +403,7 @@ void TSheet::SetRowHeight(double height)
     m_heights[m_row] = height;
 }
 
-bool TSheet::Select(const QString& range)
+bool TSheetCells::Select(const QString& range)
 {
     m_selection = Range();
     const QStringList parts = range.split(u':');
@@ -320,107 +492,19 @@ bool TSheet::write(const QString& path, const QString& sheetName)
 {
     m_cutCells = 0;
     m_formatCount = 0;
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_FALSE;
-    lxw_workbook* book = workbook_new_opt(QFile::encodeName(path).constData(), &options);
-    if (!book)
+    TXlsxBook book(path, sheetName, false, m_formats);
+    if (!book.ok())
         return false;
-    lxw_worksheet* sheet = workbook_add_worksheet(book, sheetName.isEmpty() ? nullptr : sheetName.toUtf8().constData());
-    if (!sheet) {
-        workbook_close(book);
-        return false;
-    }
-    // The workbook formats of the formats cells use, made once each.
-    std::vector<lxw_format*> formats(m_formats.size(), nullptr);
-    auto formatOf = [&](int index) {
-        if (index == 0)
-            return static_cast<lxw_format*>(nullptr);
-        if (!formats[size_t(index)]) {
-            formats[size_t(index)] = workbookFormat(book, m_formats[size_t(index)]);
-            ++m_formatCount;
-        }
-        return formats[size_t(index)];
-    };
-
     for (const auto& [column, width] : m_widths)
-        worksheet_set_column(sheet, lxw_col_t(column - 1), lxw_col_t(column - 1), width, nullptr);
+        book.width(column, width);
     for (const auto& [row, height] : m_heights)
-        worksheet_set_row(sheet, lxw_row_t(row - 1), height, nullptr);
-
-    auto writeCell = [&](int row, int column, const Cell& c) -> lxw_error {
-        const lxw_row_t r = lxw_row_t(row - 1);
-        const lxw_col_t col = lxw_col_t(column - 1);
-        lxw_format* fmt = formatOf(c.format);
-        const QVariant& v = c.value;
-        auto text = [&](QString s) {
-            if (s.size() > MaxTextLength) {
-                s.truncate(MaxTextLength);
-                if (s.at(s.size() - 1).isHighSurrogate())
-                    s.chop(1);
-                ++m_cutCells;
-            }
-            return worksheet_write_string(sheet, r, col, s.toUtf8().constData(), fmt);
-        };
-        if (!v.isValid() || v.isNull())
-            return worksheet_write_blank(sheet, r, col, fmt);
-        switch (v.metaType().id()) {
-        case QMetaType::Bool:
-            return worksheet_write_boolean(sheet, r, col, v.toBool(), fmt);
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-            return worksheet_write_number(sheet, r, col, v.toDouble(), fmt);
-        case QMetaType::LongLong: {
-            const qlonglong n = v.toLongLong();
-            if (n > MaxExactInteger || n < -MaxExactInteger)
-                return text(QString::number(n));
-            return worksheet_write_number(sheet, r, col, double(n), fmt);
-        }
-        case QMetaType::ULongLong: {
-            const qulonglong n = v.toULongLong();
-            if (n > qulonglong(MaxExactInteger))
-                return text(QString::number(n));
-            return worksheet_write_number(sheet, r, col, double(n), fmt);
-        }
-        case QMetaType::Double:
-        case QMetaType::Float: {
-            const double d = v.toDouble();
-            if (!std::isfinite(d))
-                return text(v.toString());
-            return worksheet_write_number(sheet, r, col, d, fmt);
-        }
-        case QMetaType::QDate: {
-            const QDate d = v.toDate();
-            if (!dateFits(d))
-                return text(d.toString(u"yyyy-MM-dd"_s));
-            lxw_datetime dt = toLxw(d);
-            return worksheet_write_datetime(sheet, r, col, &dt, fmt);
-        }
-        case QMetaType::QDateTime: {
-            const QDateTime t = v.toDateTime();
-            if (!dateFits(t.date()))
-                return text(t.toString(u"yyyy-MM-dd hh:mm:ss"_s));
-            lxw_datetime dt = toLxw(t.date(), t.time());
-            return worksheet_write_datetime(sheet, r, col, &dt, fmt);
-        }
-        default:
-            break;
-        }
-        if (v.metaType() == QMetaType::fromType<TMoney>())
-            return worksheet_write_number(sheet, r, col, v.value<TMoney>().toDouble(), fmt);
-        return text(v.toString());
-    };
-
-    lxw_error err = LXW_NO_ERROR;
+        book.height(row, height);
     for (const auto& [key, c] : m_cells) {
-        err = writeCell(key.first, key.second, c);
-        if (err != LXW_NO_ERROR)
+        book.cell(key.first, key.second, c.value, c.format);
+        if (!book.ok())
             break;
     }
     for (const Range& m : m_merges) {
-        if (err != LXW_NO_ERROR)
-            break;
         // The merged cell shows the first value of the range (row by row), so a title or footer
         // written beside the range's first cell is kept; it keeps the first cell's format.
         Cell first;
@@ -432,12 +516,171 @@ bool TSheet::write(const QString& path, const QString& sheetName)
                     first.value = it->second.value;
                     break;
                 }
-        // The merge blanks its cells; the value is written again over the first.
-        err = worksheet_merge_range(sheet, lxw_row_t(m.top - 1), lxw_col_t(m.left - 1), lxw_row_t(m.bottom - 1),
-                                    lxw_col_t(m.right - 1), "", formatOf(first.format));
-        if (err == LXW_NO_ERROR)
-            err = writeCell(m.top, m.left, first);
+        book.merge(m.top, m.left, m.bottom, m.right, first.value, first.format);
     }
-    const lxw_error closed = workbook_close(book);
-    return err == LXW_NO_ERROR && closed == LXW_NO_ERROR;
+    const bool ok = book.close();
+    m_cutCells = book.cutCells;
+    m_formatCount = book.formatCount;
+    return ok;
+}
+
+// ---- TSheetStream ----------------------------------------------------------------------------
+
+TSheetStream::TSheetStream(const QString& path, const QString& sheetName)
+    : m_book(std::make_unique<TXlsxBook>(path, sheetName, true, m_formats))
+{
+}
+
+TSheetStream::~TSheetStream() = default;
+
+bool TSheetStream::Save(const QString& fileName, const std::function<void(TSheetStream&)>& fill, QString* error,
+                        int* cutCells, const QString& sheetName, TFileAccess access)
+{
+    if (cutCells)
+        *cutCells = 0;
+    if (fileName.isEmpty()) {
+        if (error)
+            *error = u"文件名不能为空"_s;
+        return false;
+    }
+    TPathSave how;
+    how.access = access;
+    how.write = [&](const QString& path) {
+        TSheetStream sheet(path, sheetName);
+        if (!sheet.m_book->ok())
+            return false;
+        fill(sheet);
+        const bool ok = sheet.close();
+        if (cutCells)
+            *cutCells = sheet.CutCells();
+        return ok;
+    };
+    how.check = &zipComplete;
+    TSaveError failure;
+    if (SaveFileThrough(fileName, how, &failure))
+        return true;
+    if (error)
+        *error = failure.cause;
+    return false;
+}
+
+bool TSheetStream::beginRow()
+{
+    if (m_failed)
+        return false;
+    if (m_row == m_heldRow)
+        return true;
+    if (m_row < m_heldRow) {   // written already
+        m_failed = true;
+        return false;
+    }
+    writeRow();
+    m_heldRow = m_row;
+    return true;
+}
+
+TSheetCells::Cell* TSheetStream::activeCell()
+{
+    if (!beginRow())
+        return nullptr;
+    const size_t c = size_t(m_column - 1);
+    if (c >= m_cells.size()) {
+        m_cells.resize(c + 1);
+        m_set.resize(c + 1, 0);
+    }
+    m_set[c] = 1;
+    m_lastSet = std::max(m_lastSet, int(c));
+    return &m_cells[c];
+}
+
+void TSheetStream::SetValue(const QVariant& value)
+{
+    if (Cell* c = activeCell())
+        c->value = value;
+}
+
+void TSheetStream::SetCell(QVariant&& value, int formatIndex)
+{
+    if (Cell* c = activeCell()) {
+        c->value = std::move(value);
+        if (formatIndex >= 0 && formatIndex < int(m_formats.size()))
+            c->format = formatIndex;
+    }
+}
+
+void TSheetStream::SetFormatIndex(int index)
+{
+    if (index < 0 || index >= int(m_formats.size()))
+        return;
+    if (Cell* c = activeCell())
+        c->format = index;
+}
+
+void TSheetStream::SetColumnWidth(double width)
+{
+    m_book->width(m_column, width);
+}
+
+void TSheetStream::SetRowHeight(double height)
+{
+    if (beginRow())
+        m_height = height;
+}
+
+void TSheetStream::MergeSelection()
+{
+    const Range r = m_selection;
+    if (!r.valid() || r.single())
+        return;
+    if (r.top != r.bottom) {
+        m_failed = true;
+        return;
+    }
+    m_row = r.top;
+    if (!beginRow())
+        return;
+    std::erase_if(m_merges, [&r](const Range& m) { return !(m.right < r.left || m.left > r.right); });
+    m_merges.push_back(r);
+}
+
+void TSheetStream::writeRow()
+{
+    if (m_heldRow == 0)
+        return;
+    if (m_height >= 0)
+        m_book->height(m_heldRow, m_height);
+    for (int c = 0; c <= m_lastSet; ++c)
+        if (m_set[size_t(c)])
+            m_book->cell(m_heldRow, c + 1, m_cells[size_t(c)].value, m_cells[size_t(c)].format);
+    for (const Range& m : m_merges) {
+        // As TSheet shows a merge: the first value of the range, the format of its first cell.
+        int format = 0;
+        if (m.left - 1 <= m_lastSet && m_set[size_t(m.left - 1)])
+            format = m_cells[size_t(m.left - 1)].format;
+        QVariant shown;
+        for (int c = m.left - 1; c <= std::min(m.right - 1, m_lastSet) && shown.isNull(); ++c)
+            if (m_set[size_t(c)])
+                shown = m_cells[size_t(c)].value;
+        m_book->merge(m.top, m.left, m.bottom, m.right, shown, format);
+    }
+    for (int c = 0; c <= m_lastSet; ++c) {
+        if (m_set[size_t(c)]) {
+            m_cells[size_t(c)].value.clear();
+            m_cells[size_t(c)].format = 0;
+            m_set[size_t(c)] = 0;
+        }
+    }
+    m_lastSet = -1;
+    m_height = -1;
+    m_merges.clear();
+}
+
+bool TSheetStream::close()
+{
+    if (!m_failed)
+        writeRow();
+    const bool ok = m_book->close();
+    m_cutCells = m_book->cutCells;
+    m_formatCount = m_book->formatCount;
+    return ok && !m_failed;
 }

@@ -29,9 +29,11 @@ TDataSet* checkedDataSet(TDataSet* ds)
     return ds;
 }
 
+// One converter for all the text a thread encodes: a converter made for each cell would cost as
+// much as the encoding. It keeps no state from one text to the next.
 QByteArray gb18030(const QString& text)
 {
-    QStringEncoder gb("GB18030");
+    thread_local QStringEncoder gb("GB18030", QStringConverter::Flag::Stateless);
     return gb.encode(text);
 }
 
@@ -87,19 +89,40 @@ std::vector<TField*> fieldsOf(const TExcelColumnSource& source)
     throw TVXDBToTextError(writeFailed(fileName) + u'\n' + error.cause);
 }
 
-// The files of one export, each written whole and synced before any replaces its old file, and
-// replaced together, so a full disk leaves every old file as it was.
-void saveWhole(const QList<std::pair<QString, QByteArray>>& files, TFileAccess access)
-{
-    std::vector<std::unique_ptr<TSaveFile>> saves;
-    QList<TSaveFile*> group;
-    for (const auto& [name, bytes] : files) {
-        auto f = std::make_unique<TSaveFile>(name, access);
-        if (!f->open() || f->write(bytes) != bytes.size())
-            throwWriteFailed(name, f->error());
-        group.append(f.get());
-        saves.push_back(std::move(f));
+// A file of an export, written as the records are read: each write checked, a failure thrown
+// as the export's error.
+class TExportFile {
+public:
+    TExportFile(const QString& name, TFileAccess access)
+        : m_file(name, access)
+    {
+        if (!m_file.open())
+            throwWriteFailed(name, m_file.error());
     }
+    void write(const QByteArray& bytes)
+    {
+        if (m_file.write(bytes) != bytes.size())
+            throwWriteFailed(m_file.fileName(), m_file.error());
+    }
+    void patch(qint64 offset, const QByteArray& bytes)
+    {
+        if (!m_file.patch(offset, bytes))
+            throwWriteFailed(m_file.fileName(), m_file.error());
+    }
+    TSaveFile* file() { return &m_file; }
+
+private:
+    TSaveFile m_file;
+};
+
+// The files of one export, each whole and synced before any replaces its old file, and replaced
+// together, so a full disk leaves every old file as it was.
+void commitTogether(const QList<TExportFile*>& files)
+{
+    QList<TSaveFile*> group;
+    for (TExportFile* f : files)
+        if (f)
+            group.append(f->file());
     TSaveError error;
     if (!TSaveFile::CommitTogether(group, &error))
         throwWriteFailed(error.fileName, error);
@@ -153,38 +176,44 @@ void TVXDatasetToText::SaveToFile(const TExcelColumnSource& source, const QStrin
     QString name = fileName;
     if (QFileInfo(name).suffix().isEmpty())
         name += u".txt"_s;
+    const QString sideName = name.left(name.lastIndexOf(u'.')) + u".mem"_s;
     const std::vector<TField*> fields = fieldsOf(source);
     const QByteArray delimiter = gb18030(QString(Delimiter));
-    QByteArray text;
-    QByteArray side;
+    TDataSetWalk walk(ds);
     runOver(ds, [&] {
+        TExportFile text(name, Access);
+        std::unique_ptr<TExportFile> side;   // made with the first byte it holds
+        QByteArray line;
         for (ds->First(); !ds->Eof(); ds->Next()) {
+            line.clear();
             bool first = true;
             for (const TField* f : fields) {
                 if (!first)
-                    text += delimiter;
+                    line += delimiter;
                 first = false;
                 QString cell;
                 if (f && isSideFileType(f->DataType())) {
                     QByteArray bytes;
                     if (!f->IsNull())
                         bytes = isTextBlob(f->DataType()) ? gb18030(f->AsString()) : f->AsBytes();
-                    side += bytes;
+                    if (!bytes.isEmpty()) {
+                        if (!side)
+                            side = std::make_unique<TExportFile>(sideName, Access);
+                        side->write(bytes);
+                    }
                     cell = QString::number(bytes.size());
                 } else {
                     cell = ExportCellText(f);
                 }
                 cell.replace(u'"', u"\"\""_s);
-                text += '"';
-                text += gb18030(cell);
-                text += '"';
+                line += '"';
+                line += gb18030(cell);
+                line += '"';
             }
-            text += "\r\n";
+            line += "\r\n";
+            text.write(line);
         }
-        QList<std::pair<QString, QByteArray>> files{{name, text}};
-        if (!side.isEmpty())
-            files.append({name.left(name.lastIndexOf(u'.')) + u".mem"_s, side});
-        saveWhole(files, Access);
+        commitTogether({&text, side.get()});
     });
 }
 
@@ -194,33 +223,45 @@ void TVXDataSetToHTML::SaveToFile(const TExcelColumnSource& source, const QStrin
 {
     TDataSet* ds = checkedDataSet(source.dataSet);
     const std::vector<TField*> fields = fieldsOf(source);
-    QStringList lines;
-    if (Header.isEmpty()) {
-        lines << u"<html>"_s
-              << u"<head> <meta http-equiv=\"Content-Type\" content=\"text/html; charset=GB18030\">"
-                 " <title> DataSet </title> </head>"_s
-              << u"<body>"_s;
-    } else {
-        lines << Header;
-    }
+    TDataSetWalk walk(ds);
     runOver(ds, [&] {
-        lines << u"<table border = \"1\" rows = \""_s + QString::number(ds->TotalCount())
-                     + u"\" bordercolor=\"#000000\" cellspacing=\"0\" cellpadding=\"2\">"_s;
-        lines << u"<tr>"_s;
+        TExportFile html(fileName, Access);
+        QString text;   // lines not written yet, each ended by CR LF
+        auto flush = [&] {
+            html.write(gb18030(text));
+            text.clear();
+        };
+        auto line = [&](const QString& l) {
+            text += l;
+            text += u"\r\n"_s;
+        };
+        if (Header.isEmpty()) {
+            line(u"<html>"_s);
+            line(u"<head> <meta http-equiv=\"Content-Type\" content=\"text/html; charset=GB18030\">"
+                 " <title> DataSet </title> </head>"_s);
+            line(u"<body>"_s);
+        } else {
+            for (const QString& l : Header)
+                line(l);
+        }
+        line(u"<table border = \"1\" rows = \""_s + QString::number(ds->TotalCount())
+             + u"\" bordercolor=\"#000000\" cellspacing=\"0\" cellpadding=\"2\">"_s);
+        line(u"<tr>"_s);
         int column = 0;
         for (const TListColumn& c : source.columns) {
             QString attrs;
             QString data = c.caption.toHtmlEscaped();
             if (OnFormatCell)
                 OnFormatCell(this, 1, ++column, c.field, attrs, data);
-            lines << u"<th "_s + attrs + u" >"_s + data + u" </th>"_s;
+            line(u"<th "_s + attrs + u" >"_s + data + u" </th>"_s);
         }
-        lines << u"</tr>"_s;
+        line(u"</tr>"_s);
+        flush();
         int row = 1;
         const QLocale locale;
         for (ds->First(); !ds->Eof(); ds->Next()) {
             ++row;
-            lines << u"<tr>"_s;
+            line(u"<tr>"_s);
             column = 0;
             for (size_t i = 0; i < fields.size(); ++i) {
                 const TField* f = fields[i];
@@ -233,16 +274,21 @@ void TVXDataSetToHTML::SaveToFile(const TExcelColumnSource& source, const QStrin
                 QString attrs;
                 if (OnFormatCell)
                     OnFormatCell(this, row, ++column, source.columns.at(qsizetype(i)).field, attrs, data);
-                lines << u"<td nowrap "_s + attrs + u" >"_s + data + u" </td>"_s;
+                line(u"<td nowrap "_s + attrs + u" >"_s + data + u" </td>"_s);
             }
-            lines << u"</tr>"_s;
+            line(u"</tr>"_s);
+            flush();
         }
-        lines << u"</table>"_s;
-        if (Footer.isEmpty())
-            lines << u"</body>"_s << u"</html>"_s;
-        else
-            lines << Footer;
-        saveWhole({{fileName, gb18030(lines.join(u"\r\n"_s) + u"\r\n"_s)}}, Access);
+        line(u"</table>"_s);
+        if (Footer.isEmpty()) {
+            line(u"</body>"_s);
+            line(u"</html>"_s);
+        } else {
+            for (const QString& l : Footer)
+                line(l);
+        }
+        flush();
+        commitTogether({&html});
     });
 }
 
@@ -355,107 +401,118 @@ void TVXDataSetToDBF::SaveToFile(const QString& fileName)
     if (QFileInfo(name).suffix().isEmpty())
         name += u".dbf"_s;
     m_cutCells = 0;
-    ds->DisableControls();
-    try {
-        runOver(ds, [&] {
-            std::vector<TDbfColumn> columns;
-            std::set<QByteArray> taken;
-            for (int i = 0; i < ds->FieldCount(); ++i) {
-                TField* f = ds->Fields(i);
-                const TFieldType t = f->DataType();
-                if (isBinaryType(t))
-                    continue;
-                TDbfColumn c{f, 'C', 1, 0, uniqueName(f->FieldName(), taken)};
-                if (isIntegerType(t))
-                    c = {f, 'N', 11, 0, c.name};
-                else if (t == ftLargeint)
-                    c = {f, 'N', 20, 0, c.name};
-                else if (t == ftFloat)
-                    c = {f, 'N', 20, 6, c.name};
-                else if (isMoneyType(t))
-                    c = {f, 'N', 20, 4, c.name};
-                else if (t == ftDate || t == ftDateTime || t == ftTimeStamp)
-                    c = {f, 'D', 8, 0, c.name};
-                else if (t == ftBoolean)
-                    c = {f, 'L', 1, 0, c.name};
-                else if (isTextBlob(t))
-                    c = {f, 'M', MemoWidth, 0, c.name};
-                columns.push_back(c);
-            }
-            // Text columns as wide as their longest value; one that a column cannot hold
-            // becomes a memo.
-            for (ds->First(); !ds->Eof(); ds->Next())
-                for (TDbfColumn& c : columns)
-                    if (c.letter == 'C')
-                        c.width = std::max(c.width, int(gb18030(ExportCellText(c.field)).size()));
-            bool hasMemo = false;
-            for (TDbfColumn& c : columns) {
-                if (c.letter == 'C' && c.width > MaxCharWidth)
-                    c = {c.field, 'M', MemoWidth, 0, c.name};
-                hasMemo = hasMemo || c.letter == 'M';
-            }
-            int recordLength = 1;
-            for (const TDbfColumn& c : columns)
-                recordLength += c.width;
-            if (recordLength > 0xFFFF || 33 + 32 * columns.size() > 0xFFFF)
-                throw TVXDBToTextError(writeFailed(name) + u"\n字段太多，dBase 表容纳不下"_s);
+    // Two walks: the widths of the text columns, then the records, written as they are read.
+    TDataSetWalk walk(ds);
+    runOver(ds, [&] {
+        std::vector<TDbfColumn> columns;
+        std::set<QByteArray> taken;
+        for (int i = 0; i < ds->FieldCount(); ++i) {
+            TField* f = ds->Fields(i);
+            const TFieldType t = f->DataType();
+            if (isBinaryType(t))
+                continue;
+            TDbfColumn c{f, 'C', 1, 0, uniqueName(f->FieldName(), taken)};
+            if (isIntegerType(t))
+                c = {f, 'N', 11, 0, c.name};
+            else if (t == ftLargeint)
+                c = {f, 'N', 20, 0, c.name};
+            else if (t == ftFloat)
+                c = {f, 'N', 20, 6, c.name};
+            else if (isMoneyType(t))
+                c = {f, 'N', 20, 4, c.name};
+            else if (t == ftDate || t == ftDateTime || t == ftTimeStamp)
+                c = {f, 'D', 8, 0, c.name};
+            else if (t == ftBoolean)
+                c = {f, 'L', 1, 0, c.name};
+            else if (isTextBlob(t))
+                c = {f, 'M', MemoWidth, 0, c.name};
+            columns.push_back(c);
+        }
+        // Text columns as wide as their longest value; one that a column cannot hold becomes a
+        // memo.
+        int counted = 0;
+        for (ds->First(); !ds->Eof(); ds->Next(), ++counted)
+            for (TDbfColumn& c : columns)
+                if (c.letter == 'C')
+                    c.width = std::max(c.width, int(gb18030(ExportCellText(c.field)).size()));
+        bool hasMemo = false;
+        for (TDbfColumn& c : columns) {
+            if (c.letter == 'C' && c.width > MaxCharWidth)
+                c = {c.field, 'M', MemoWidth, 0, c.name};
+            hasMemo = hasMemo || c.letter == 'M';
+        }
+        int recordLength = 1;
+        for (const TDbfColumn& c : columns)
+            recordLength += c.width;
+        if (recordLength > 0xFFFF || 33 + 32 * columns.size() > 0xFFFF)
+            throw TVXDBToTextError(writeFailed(name) + u"\n字段太多，dBase 表容纳不下"_s);
 
-            // The memo file: a head block telling the next free block, then each memo from a
-            // block of its own, ended by two 0x1A.
-            QByteArray memo(MemoBlock, '\0');
-            QByteArray body;
-            int records = 0;
-            for (ds->First(); !ds->Eof(); ds->Next(), ++records) {
-                body += ' ';
-                for (const TDbfColumn& c : columns) {
-                    const TField* f = c.field;
-                    QByteArray cell;
-                    if (f->IsNull()) {
-                        cell = QByteArray(c.width, c.letter == 'L' ? '?' : ' ');
-                    } else if (c.letter == 'C') {
-                        cell = gb18030(ExportCellText(f));
-                        if (cell.size() > c.width) {   // the value grew since the widths were taken
-                            cell = gb18030Cut(ExportCellText(f), c.width);
-                            ++m_cutCells;
-                        }
-                    } else if (c.letter == 'N') {
-                        cell = numberText(f, c);
-                        if (cell.size() > c.width) {
-                            cell.clear();
-                            ++m_cutCells;
-                        }
-                    } else if (c.letter == 'D') {
-                        cell = f->AsDate().toString(u"yyyyMMdd"_s).toLatin1();
-                    } else if (c.letter == 'L') {
-                        cell = f->AsBoolean() ? "T" : "F";
-                    } else {
-                        const QByteArray text = gb18030(ExportCellText(f));
-                        if (!text.isEmpty()) {
-                            if (text.contains('\x1A'))   // readers end the memo there
-                                ++m_cutCells;
-                            cell = QByteArray::number(memo.size() / MemoBlock);
-                            memo += text;
-                            memo += "\x1A\x1A";
-                            memo += QByteArray((MemoBlock - memo.size() % MemoBlock) % MemoBlock, '\0');
-                        }
+        // The head tells the records counted; should the second walk find another number (rows
+        // another workstation added or deleted meanwhile), it is set right at the end.
+        TExportFile table(name, Access);
+        table.write(dbfHeader(columns, counted, recordLength, hasMemo));
+        // The memo file: a head block telling the next free block (set at the end), then each
+        // memo from a block of its own, ended by two 0x1A.
+        std::unique_ptr<TExportFile> memo;
+        qint64 memoSize = MemoBlock;
+        if (hasMemo) {
+            memo = std::make_unique<TExportFile>(memoFileName(name), Access);
+            memo->write(QByteArray(MemoBlock, '\0'));
+        }
+        QByteArray record;
+        int records = 0;
+        for (ds->First(); !ds->Eof(); ds->Next(), ++records) {
+            record.clear();
+            record += ' ';
+            for (const TDbfColumn& c : columns) {
+                const TField* f = c.field;
+                QByteArray cell;
+                if (f->IsNull()) {
+                    cell = QByteArray(c.width, c.letter == 'L' ? '?' : ' ');
+                } else if (c.letter == 'C') {
+                    cell = gb18030(ExportCellText(f));
+                    if (cell.size() > c.width) {   // the value grew since the widths were taken
+                        cell = gb18030Cut(ExportCellText(f), c.width);
+                        ++m_cutCells;
                     }
-                    body += c.letter == 'C' ? cell.leftJustified(c.width, ' ') : cell.rightJustified(c.width, ' ');
+                } else if (c.letter == 'N') {
+                    cell = numberText(f, c);
+                    if (cell.size() > c.width) {
+                        cell.clear();
+                        ++m_cutCells;
+                    }
+                } else if (c.letter == 'D') {
+                    cell = f->AsDate().toString(u"yyyyMMdd"_s).toLatin1();
+                } else if (c.letter == 'L') {
+                    cell = f->AsBoolean() ? "T" : "F";
+                } else {
+                    QByteArray text = gb18030(ExportCellText(f));
+                    if (!text.isEmpty()) {
+                        if (text.contains('\x1A'))   // readers end the memo there
+                            ++m_cutCells;
+                        cell = QByteArray::number(memoSize / MemoBlock);
+                        text += "\x1A\x1A";
+                        text += QByteArray((MemoBlock - (memoSize + text.size()) % MemoBlock) % MemoBlock, '\0');
+                        memo->write(text);
+                        memoSize += text.size();
+                    }
                 }
+                record += c.letter == 'C' ? cell.leftJustified(c.width, ' ') : cell.rightJustified(c.width, ' ');
             }
-            body += '\x1A';
-            const quint32 nextBlock = quint32(memo.size() / MemoBlock);
-            for (int i = 0; i < 4; ++i)
-                memo[i] = char((nextBlock >> (8 * i)) & 0xFF);
-
-            QList<std::pair<QString, QByteArray>> files{{name, dbfHeader(columns, records, recordLength, hasMemo) + body}};
-            if (hasMemo)
-                files.append({memoFileName(name), memo});
-            saveWhole(files, Access);
-            ds->First();
-        });
-    } catch (...) {
-        ds->EnableControls();
-        throw;
-    }
-    ds->EnableControls();
+            table.write(record);
+        }
+        table.write(QByteArray(1, '\x1A'));
+        if (records != counted) {
+            QByteArray count;
+            appendLE(count, quint32(records), 4);
+            table.patch(4, count);
+        }
+        if (memo) {
+            QByteArray next;
+            appendLE(next, quint32(memoSize / MemoBlock), 4);
+            memo->patch(0, next);
+        }
+        commitTogether({&table, memo.get()});
+        ds->First();
+    });
 }

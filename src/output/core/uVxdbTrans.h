@@ -4,7 +4,10 @@
 // dBase table. Without widgets: the dialog hands them the grid's columns (GridColumnSource).
 //
 // Text and HTML write the grid's visible columns left to right under their title captions; the
-// dBase table takes every field of the dataset. Files the program exchanges with the outside
+// dBase table takes every field of the dataset. Each writes its files as it reads the records,
+// walking the dataset without keeping more of them than its window (TDataSetWalk), so neither
+// the export nor the dataset grows with the number of records; the files take the place of the
+// old ones only once they are whole. Files the program exchanges with the outside
 // world are GB18030, so text, HTML and the dBase table and its memos (code page 936, LDID 77)
 // are written in it. A file that cannot be written leaves nothing behind: an existing file keeps its contents
 // and the error says "生成文件:<name>出错！" with the cause on the next line ("磁盘空间不足").
@@ -51,7 +54,8 @@ public:
     // separated by Delimiter; no header line. Blob and memo cells hold the byte count of their
     // contents, which go back to back into a side file of the same name with ".mem" for its
     // extension (only when there is any). ".txt" is added to a name without extension. The
-    // dataset ends after its last record. Throws TVXDBToTextError.
+    // dataset ends after its last record (one that keeps every row it reads, a page at a time,
+    // holds its first page again: see TDataSetWalk). Throws TVXDBToTextError.
     void SaveToFile(const TExcelColumnSource& source, const QString& fileName);
 };
 
@@ -85,7 +89,8 @@ public:
     // empty value is written blank, as dBase does (L: "?"). Memos go to the memo file beside the
     // table (".dbt", in the letter case of the table's extension): 512-byte blocks, each memo
     // ended by two 0x1A. Names are cut to 10 bytes and kept unique. ".dbf" is added to a name
-    // without extension. The table and its memo file are replaced together or not at all. The
+    // without extension. The records are read twice, for the widths of the text columns and
+    // then to be written. The table and its memo file are replaced together or not at all. The
     // dataset's controls are off while it runs; it ends on its first record. Throws
     // TVXDBToTextError.
     void SaveToFile(const QString& fileName);

@@ -936,9 +936,10 @@ bool TDataSet::trimWindow(bool front)
     // The rows in use: the cursor's and those the links show.
     int lo = m_curRow < 0 ? n : m_curRow;
     int hi = m_curRow;
+    // A walk shows nothing: its rows are the cursor's alone.
     for (TDataSource* s : m_dataSources)
         for (TDataLink* l : s->m_links) {
-            if (!l->Active())
+            if (!l->Active() || m_walkCount > 0)
                 continue;
             lo = std::min(lo, l->m_firstRow);
             hi = std::max(hi, l->m_firstRow + l->m_bufferCount - 1);
@@ -1474,6 +1475,24 @@ void TDataSet::EnableControls()
         if (Active())
             DataEvent(deDataSetChange);
     }
+}
+
+void TDataSet::BeginWalk()
+{
+    DisableControls();
+    if (m_walkCount++ == 0 && Active())
+        InternalBeginWalk();
+}
+
+void TDataSet::EndWalk()
+{
+    if (m_walkCount == 0)
+        return;
+    if (--m_walkCount == 0 && Active() && InternalEndWalk()) {
+        RecordsChanged();
+        RowsReplaced(0);
+    }
+    EnableControls();
 }
 
 void TDataSet::SetDisplayRow(int row)

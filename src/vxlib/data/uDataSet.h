@@ -689,6 +689,11 @@ public:
     void EnableControls();
     bool ControlsDisabled() const { return m_disableCount > 0; }
 
+    // --- a walk over the records (an export): see TDataSetWalk. Calls nest.
+    void BeginWalk();
+    void EndWalk();
+    bool Walking() const { return m_walkCount > 0; }
+
     // --- reading other rows (grids, the model adapter)
     // Makes the fields read a shown row other than the cursor's (-1: the cursor's again).
     void SetDisplayRow(int row);
@@ -765,6 +770,11 @@ protected:
     virtual int InternalFetchBack(int count) { (void)count; return 0; }
     // Lets go of `count` store rows at the front (or at the back).
     virtual void InternalDropRows(bool front, int count) { (void)front; (void)count; }
+    // A walk begins: a dataset that keeps every row it reads may keep a window of them while it
+    // lasts. At its end the implementation answers whether it replaced the rows (the cursor then
+    // goes to the first row); it raises nothing.
+    virtual void InternalBeginWalk() {}
+    virtual bool InternalEndWalk() { return false; }
     // First and Last over a window: the first (last) records read anew in place of the rows
     // held; false when the dataset cannot (then every record in between is read).
     virtual bool InternalSeekFirst() { return false; }
@@ -888,6 +898,7 @@ private:
     bool m_found = false;
     int m_disableCount = 0;
     bool m_pendingChange = false;
+    int m_walkCount = 0;
     TFilterRecordEvent m_onFilterRecord;
     std::vector<QVariant> m_editBuffer;
     std::vector<QVariant> m_oldValues;
@@ -924,6 +935,39 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 // Data source and data links
+
+// A walk over the records from the first to the last (an export, a copy). While it lasts the
+// dataset's controls are off and the links' windows hold no rows, so a dataset that keeps a
+// window of its records (TSqlDataSet::SetWindowRows) lets go of those behind the cursor as it
+// reads on, and one that reads a page at a time and keeps every row it reads keeps a window for
+// the walk's time: the rows held do not grow with the records walked. Afterwards such a dataset
+// holds its first page again, the cursor on its first record, unless the walk ended there; any
+// other dataset stays where the walk left it. The controls are on again at the end.
+class TDataSetWalk {
+public:
+    explicit TDataSetWalk(TDataSet* dataSet)
+        : m_dataSet(dataSet)
+    {
+        if (m_dataSet)
+            m_dataSet->BeginWalk();
+    }
+    // A failure to read the first page again leaves the dataset without rows held, to be read
+    // when it is next moved or shown.
+    ~TDataSetWalk()
+    {
+        if (!m_dataSet)
+            return;
+        try {
+            m_dataSet->EndWalk();
+        } catch (...) {
+        }
+    }
+    TDataSetWalk(const TDataSetWalk&) = delete;
+    TDataSetWalk& operator=(const TDataSetWalk&) = delete;
+
+private:
+    TDataSet* m_dataSet;
+};
 
 class TDataSource {
 public:

@@ -200,6 +200,11 @@ QString TDbDialect::lockRows(const QString& select) const
     return m_engine == TDbEngine::SQLite ? select : select + QStringLiteral(" FOR UPDATE");
 }
 
+QString TDbDialect::holdRows(const QString& select) const
+{
+    return m_engine == TDbEngine::SQLite ? select : select + QStringLiteral(" FOR KEY SHARE");
+}
+
 QString TDbDialect::sameValue(const QString& column, TColumnKind kind) const
 {
     if (m_engine == TDbEngine::SQLite) {

@@ -113,6 +113,12 @@ public:
     // select returns them (PostgreSQL: FOR UPDATE). SQLite needs nothing: its write lock, taken
     // when the transaction begins, already covers every row.
     QString lockRows(const QString& select) const;
+    // "select ..." whose rows cannot be deleted (nor their keys changed) by another transaction
+    // until this one ends, while others may still update their other columns or hold them too
+    // (PostgreSQL: FOR KEY SHARE, which waits for a row locked by lockRows and skips one deleted
+    // meanwhile). A save that writes a row referring to another holds that one, so a delete that
+    // locks it first and then checks what refers to it sees the save. SQLite needs nothing.
+    QString holdRows(const QString& select) const;
     // A condition that holds when the column `column` (of the kind given) still holds exactly
     // the one bound value, a null matching a null: text with its letter case (the schema's text
     // columns otherwise ignore it), money to its four places, dates by the day, numbers and

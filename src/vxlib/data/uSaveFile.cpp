@@ -232,6 +232,26 @@ bool TSaveFile::writeBuffer()
     return true;
 }
 
+bool TSaveFile::patch(qint64 offset, const QByteArray& bytes)
+{
+    if (!m_file || failed())
+        return false;
+    if (m_finished || offset < 0 || offset + bytes.size() > m_file->pos() + m_buffer.size())
+        return fail(EINVAL);
+    const qint64 written = m_file->pos();
+    if (offset >= written) {   // still in the buffer
+        std::memcpy(m_buffer.data() + (offset - written), bytes.constData(), size_t(bytes.size()));
+        return true;
+    }
+    if (!writeBuffer())
+        return false;
+    const qint64 end = m_file->pos();
+    errno = 0;
+    if (!m_file->seek(offset) || m_file->write(bytes) != bytes.size() || !m_file->seek(end))
+        return fail(writeCause(errno, m_file->handle(), m_file->fileName()));
+    return true;
+}
+
 bool TSaveFile::finish()
 {
     if (!m_file || failed())

@@ -60,6 +60,10 @@ public:
 
     // WriteOnly is the one mode. False with the cause when the temporary file cannot be made.
     bool open(OpenMode mode = QIODevice::WriteOnly) override;
+    // Writes `bytes` again over bytes already written from `offset` on (a count in a file's head
+    // known only once the rest is written), before finish(). False with the cause on failure,
+    // which fails the file as a failed write does.
+    [[nodiscard]] bool patch(qint64 offset, const QByteArray& bytes);
     // Writes what is still buffered and syncs it to disk, every step checked; the target is not
     // touched yet. Lets several files be finished before any of them replaces its target.
     [[nodiscard]] bool finish();

@@ -722,6 +722,7 @@ void TSqlDataSet::InternalClose()
     m_less = false;
     m_offset = 0;
     m_lastInclusive = false;
+    m_walkWindow = false;
     m_slotOfKey.clear();
     m_keyIndexes.clear();
     m_slotBookmark.clear();
@@ -1638,6 +1639,30 @@ void TSqlDataSet::InternalDropRows(bool front, int count)
         m_hasLastPos = true;
         m_lastInclusive = false;
     }
+}
+
+void TSqlDataSet::InternalBeginWalk()
+{
+    // Rows remain to be read and every row read would be kept: a window for the walk's time. A
+    // result read whole (perhaps sorted in the client) is walked as it is.
+    m_walkWindow = Paged() && m_windowRows == 0 && m_maxRows == 0 && m_more && m_sortKeys.empty() && State() == dsBrowse;
+}
+
+bool TSqlDataSet::InternalEndWalk()
+{
+    if (!m_walkWindow)
+        return false;
+    m_walkWindow = false;
+    // Rows held from the first on are as a dataset without a window holds them.
+    if (!m_less)
+        return false;
+    resetPages();
+    try {
+        readPages(m_pageSize);
+    } catch (...) {
+        resetPages();   // read when the dataset is next moved or shown
+    }
+    return true;
 }
 
 bool TSqlDataSet::InternalSeekFirst()

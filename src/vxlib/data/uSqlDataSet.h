@@ -48,6 +48,11 @@
 //   result read to its end is sorted in the client (ties by the key, as the database would).
 // - A paged dataset is read-only: a post could not keep its row's place among rows not read.
 //
+// A walk over the records (TDataSetWalk, an export) of a paged dataset without a window or row
+// limit keeps a window of two pages while it lasts, so that the rows held do not grow with the
+// records walked; the first page is read again at its end when the rows before those held were
+// let go.
+//
 // A window (SetWindowRows, paged reading without a row limit): the dataset holds a run of at
 // most about that many rows of the result, so no list holds a large result in memory however
 // far the operator goes. Reading on lets go of the first rows held (and reading back, before
@@ -231,6 +236,8 @@ protected:
     int InternalWindowRows() const override;
     int InternalFetchBack(int count) override;
     void InternalDropRows(bool front, int count) override;
+    void InternalBeginWalk() override;
+    bool InternalEndWalk() override;
     bool InternalSeekFirst() override;
     bool InternalSeekLast() override;
     int InternalFindKey(const std::vector<TField*>& keyFields, const QVariantList& keyValues,
@@ -324,7 +331,7 @@ private:
     // The values of a row in the order's columns (its position).
     std::vector<QVariant> positionOf(const QVariant* row) const;
     // Window reading.
-    bool windowed() const { return Paged() && m_windowRows > 0 && m_maxRows == 0; }
+    bool windowed() const { return Paged() && (m_windowRows > 0 || m_walkWindow) && m_maxRows == 0; }
     // Reads back at least `want` rows before `from` (the end for none), nearest first, and puts
     // them before the rows held; returns how many.
     int readBack(qint64 want, const std::vector<QVariant>* from);
@@ -394,6 +401,7 @@ private:
     std::vector<int> m_keyIndexes;           // value indexes of the key's columns
     // The window.
     int m_windowRows = 0;
+    bool m_walkWindow = false;               // a window for a walk's time (TDataSetWalk)
     bool m_less = false;                     // rows may come before the first row held
     int m_offset = 0;                        // records before the first row held; -1: not counted yet
     bool m_lastInclusive = false;            // the next read on starts at m_lastPos itself

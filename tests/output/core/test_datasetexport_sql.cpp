@@ -1,7 +1,10 @@
-// The text and dBase exports of a paged SQL dataset on both engines: the engine's types (date,
-// money, Boolean, integer) come out as the fixture's memory table gives them.
+// The exports of a paged SQL dataset on both engines: the engine's types (date, money, Boolean,
+// integer) come out as the fixture's memory table gives them, and every export of a few thousand
+// rows writes every row as it reads it, holding no more than a window of them.
 
+#include "ScriptedSeam.h"
 #include "TestDb.h"
+#include "uSheetReader.h"
 #include "uSqlDataSet.h"
 #include "uVxdbTrans.h"
 
@@ -76,6 +79,150 @@ TEST_P(SqlExportTest, TextAndDbaseOfAPagedQueryKeepTheEnginesTypes)
     EXPECT_EQ(DBFReadLogicalAttribute(h, 1, DBFGetFieldIndex(h, "IsPay"))[0], 'T');
     DBFClose(h);
     EXPECT_EQ(q.RecNo(), 1);
+}
+
+// Every export of a query of a few thousand loans read 20 rows a page, as a query window reads
+// it (every row read kept) and as a list window does (a window of 100 rows, a grid showing the
+// first of them): the dataset never holds more than a window of the rows while the export reads
+// them all, and the workbook read back through the program's own reader holds every cell of the
+// dataset, each of its type.
+TEST_P(SqlExportTest, EveryExportOfAPagedQueryHoldsAWindowAndWritesEveryRow)
+{
+    constexpr int kRows = 2500;
+    constexpr int kPage = 20;
+    struct TLoanRow {
+        QString code, rcode;
+        QDate borrow;   // null every 9th
+        int renew;
+        QVariant fund;  // TMoney, null every 5th
+        bool paid;
+    };
+    std::vector<TLoanRow> loans;
+    {
+        TTransaction tx(db());
+        QSqlQuery ins = db().prepare(u"INSERT INTO Borrowinfo (Code, Rcode, BorrowDate, RenewTimes, ExceedFund, IsPay) "
+                                     "VALUES (?, ?, %1, ?, %2, ?)"_s.arg(db().dialect().dateParam(),
+                                                                          db().dialect().moneyParam()));
+        for (int i = 1; i <= kRows; ++i) {
+            TLoanRow l{u"%1"_s.arg(i, 6, 10, QLatin1Char('0')), u"读者<%1>&\"甲\""_s.arg(i % 97),
+                       i % 9 == 0 ? QDate() : QDate(2025, 1, 1).addDays(i % 400), i % 13,
+                       i % 5 == 0 ? QVariant() : QVariant::fromValue(TMoney::fromUnits(i * 2500LL + 1)), i % 3 == 0};
+            db().execPrepared(ins, {l.code, l.rcode,
+                                    l.borrow.isValid() ? QVariant(l.borrow) : QVariant(QMetaType::fromType<QString>()),
+                                    l.renew,
+                                    l.fund.isValid() ? l.fund.value<TMoney>().toSqlValue() : QVariant(QMetaType::fromType<QString>()),
+                                    l.paid});
+            loans.push_back(l);
+        }
+        tx.commit();
+    }
+    const QStringList names{u"Code"_s, u"Rcode"_s, u"BorrowDate"_s, u"RenewTimes"_s, u"ExceedFund"_s, u"IsPay"_s};
+    // A grid's link showing 20 rows from the first.
+    class TShownRows : public TDataLink {};
+    const struct {
+        const char* what;
+        int window;
+        int most;
+    } kinds[] = {{"every row read kept", 0, 3 * kPage}, {"a window shown from its first row", 100, 100 + kPage}};
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        TSqlDataSet q(&db());
+        q.SetSQL(u"SELECT Id, Code, Rcode, BorrowDate, RenewTimes, ExceedFund, IsPay FROM Borrowinfo"_s);
+        q.SetPaging(u"Id"_s, kPage);
+        q.SetWindowRows(kind.window);
+        q.Open();
+        TDataSource source(&q);
+        TShownRows shown;
+        shown.SetBufferCount(20);
+        shown.SetDataSource(&source);
+        int most = 0;
+        int walked = 0;
+        q.AfterScroll = [&](TDataSet*) {
+            most = std::max(most, q.RecordCount());
+            ++walked;
+        };
+        TExcelColumnSource columns{&q, {}};
+        for (const QString& n : names)
+            columns.columns << column(n);
+        QTemporaryDir dir;
+        const struct {
+            const char* what;
+            std::function<void()> run;
+        } exports[] = {
+            {"Excel",
+             [&] {
+                 TScriptedSeam seam;
+                 ASSERT_TRUE(ExportColumnsToExcelFile({}, {}, columns, TExcelFinish::Plain, dir.filePath(u"loans.xlsx"_s)));
+                 EXPECT_TRUE(seam.shown.isEmpty());
+             }},
+            {"text", [&] { TVXDatasetToText().SaveToFile(columns, dir.filePath(u"loans.txt"_s)); }},
+            {"HTML", [&] { TVXDataSetToHTML().SaveToFile(columns, dir.filePath(u"loans.htm"_s)); }},
+            {"dBase",
+             [&] {
+                 TVXDataSetToDBF dbf;
+                 dbf.DataSet = &q;
+                 dbf.SaveToFile(dir.filePath(u"loans.dbf"_s));
+             }},
+        };
+        for (const auto& e : exports) {
+            SCOPED_TRACE(e.what);
+            most = walked = 0;
+            e.run();
+            EXPECT_GE(walked, kRows);
+            EXPECT_LE(most, kind.most);
+            EXPECT_FALSE(q.ControlsDisabled());
+        }
+
+        TWorkbookData book;
+        QString error;
+        ASSERT_TRUE(ReadWorkbook(dir.filePath(u"loans.xlsx"_s), &book, &error)) << error.toStdString();
+        const TSheetData& sheet = book.sheets.value(0);
+        ASSERT_EQ(sheet.rows, kRows + 1);
+        ASSERT_EQ(sheet.columns, int(names.size()));
+        for (int c = 1; c <= int(names.size()); ++c)
+            EXPECT_EQ(sheet.Text(1, c), names[c - 1]);
+        int wrong = 0;
+        for (int i = 0; i < kRows && wrong < 5; ++i) {
+            const TLoanRow& l = loans[size_t(i)];
+            const int r = i + 2;
+            const auto expect = [&](int c, TSheetCellKind kind, const QVariant& value) {
+                const TSheetCell& cell = sheet.Cell(r, c);
+                const bool same = cell.kind == kind
+                                  && (kind == TSheetCellKind::Empty || kind == TSheetCellKind::Number
+                                          ? kind == TSheetCellKind::Empty || qFuzzyCompare(cell.value.toDouble(), value.toDouble())
+                                          : cell.value == value);
+                if (!same) {
+                    ++wrong;
+                    ADD_FAILURE() << "row " << r << " column " << c << ": " << cell.text.toStdString();
+                }
+            };
+            expect(1, TSheetCellKind::Text, l.code);
+            expect(2, TSheetCellKind::Text, l.rcode);
+            expect(3, l.borrow.isValid() ? TSheetCellKind::Date : TSheetCellKind::Empty, l.borrow);
+            expect(4, TSheetCellKind::Number, l.renew);
+            expect(5, l.fund.isValid() ? TSheetCellKind::Number : TSheetCellKind::Empty,
+                   l.fund.isValid() ? l.fund.value<TMoney>().toDouble() : 0.0);
+            expect(6, TSheetCellKind::Boolean, l.paid);
+        }
+        EXPECT_EQ(sheet.Cell(2, 1).numberFormat, u"@"_s);
+        EXPECT_EQ(sheet.Cell(2, 3).numberFormat, u"yyyy-mm-dd"_s);
+
+        QFile text(dir.filePath(u"loans.txt"_s));
+        ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+        const QStringList lines = QString(QStringDecoder("GB18030").decode(text.readAll())).split(u"\r\n"_s);
+        ASSERT_EQ(lines.size(), kRows + 1);
+        EXPECT_EQ(lines[kRows - 1].section(u'\t', 0, 0), u"\"%1\""_s.arg(loans.back().code));
+        QFile html(dir.filePath(u"loans.htm"_s));
+        ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+        EXPECT_EQ(html.readAll().count("<tr>"), kRows + 1);
+        DBFHandle h = DBFOpen(QFile::encodeName(dir.filePath(u"loans.dbf"_s)).constData(), "rb");
+        ASSERT_TRUE(h);
+        EXPECT_EQ(DBFGetRecordCount(h), kRows);
+        EXPECT_EQ(QString::fromLatin1(DBFReadStringAttribute(h, kRows - 1, DBFGetFieldIndex(h, "Code"))).trimmed(),
+                  loans.back().code);
+        DBFClose(h);
+        EXPECT_EQ(q.RecNo(), 1);
+    }
 }
 
 ZERDO_INSTANTIATE_ENGINES(SqlExportTest);

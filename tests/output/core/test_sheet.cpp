@@ -184,3 +184,162 @@ TEST(Sheet, AFailedSaveLeavesTheTargetAlone)
     ASSERT_TRUE(ReadWorkbook(target, &book, &error));
     EXPECT_EQ(book.sheets[0].Text(1, 1), u"1"_s);
 }
+
+namespace {
+// Cells of every kind, a title merged over a row, a footer row with its height, widths and a cut
+// text, set row after row as an export sets them.
+void fillRows(TSheetCells& sheet)
+{
+    TSheetFormat big;
+    big.bold = true;
+    big.fontSize = 18;
+    big.horizontal = saCenter;
+    const int bigIndex = sheet.FormatIndex(big);
+    for (int c = 1; c <= 4; ++c) {
+        sheet.Goto(1, c);
+        sheet.SetFormatIndex(bigIndex);
+    }
+    sheet.Goto(1, 2);
+    sheet.SetValue(u"标题"_s);
+    sheet.Select(u"A1:D1"_s);
+    sheet.MergeSelection();
+    TSheetFormat text;
+    text.numberFormat = u"@"_s;
+    text.border = true;
+    TSheetFormat date;
+    date.numberFormat = u"yyyy-mm-dd"_s;
+    const int textIndex = sheet.FormatIndex(text);
+    const int dateIndex = sheet.FormatIndex(date);
+    for (int c = 1; c <= 4; ++c) {
+        sheet.Goto(2, c);
+        sheet.SetColumnWidth(10 + c);
+    }
+    for (int r = 2; r < 300; ++r) {
+        sheet.Goto(r, 1);
+        sheet.SetCell(u"0%1 <&>\"中文\""_s.arg(r), textIndex);
+        sheet.Goto(r, 2);
+        sheet.SetCell(r % 7 == 0 ? QVariant() : QVariant(r * 1.5), 0);
+        sheet.Goto(r, 3);
+        sheet.SetCell(QDate(2020, 1, 1).addDays(r), dateIndex);
+        sheet.Goto(r, 4);
+        sheet.SetValue(r % 2 == 0);
+    }
+    sheet.Goto(300, 1);
+    sheet.SetValue(QString(TSheet::MaxTextLength + 1, u'长'));
+    sheet.Goto(301, 2);
+    sheet.SetRowHeight(28);
+    sheet.SetValue(u"合计\n第二行"_s);
+    sheet.Select(u"A301:D301"_s);
+    sheet.MergeSelection();
+}
+} // namespace
+
+// A sheet written as it is filled gives what the sheet held whole gives for the same cells:
+// values, number formats, merges with their text, widths, and the cut texts counted.
+TEST(SheetStream, WritesWhatTheHeldSheetWrites)
+{
+    QTemporaryDir dir;
+    TSheet held;
+    fillRows(held);
+    const TWorkbookData heldBook = saveAndRead(held, dir.filePath(u"held.xlsx"_s));
+
+    QString error;
+    int cut = -1;
+    const QString path = dir.filePath(u"stream.xlsx"_s);
+    ASSERT_TRUE(TSheetStream::Save(path, &fillRows, &error, &cut, u"图书"_s, TFileAccess::OwnerOnly))
+        << error.toStdString();
+    EXPECT_EQ(cut, 1);
+    EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    TWorkbookData book;
+    ASSERT_TRUE(ReadWorkbook(path, &book, &error)) << error.toStdString();
+    ASSERT_EQ(book.sheets.size(), 1);
+    const TSheetData& s = book.sheets[0];
+    const TSheetData& h = heldBook.sheets[0];
+    EXPECT_EQ(s.name, u"图书"_s);
+    EXPECT_EQ(s.rows, 301);
+    EXPECT_EQ(s.rows, h.rows);
+    EXPECT_EQ(s.columns, h.columns);
+    EXPECT_EQ(s.merges, h.merges);
+    EXPECT_EQ(s.merges, QList<TSheetRange>({{1, 1, 1, 4}, {301, 1, 301, 4}}));
+    EXPECT_EQ(s.columnWidths, h.columnWidths);
+    for (int r = 1; r <= 301; ++r)
+        for (int c = 1; c <= 4; ++c) {
+            const TSheetCell& a = s.Cell(r, c);
+            const TSheetCell& b = h.Cell(r, c);
+            EXPECT_EQ(int(a.kind), int(b.kind)) << r << ',' << c;
+            EXPECT_EQ(a.text, b.text) << r << ',' << c;
+            EXPECT_EQ(a.numberFormat, b.numberFormat) << r << ',' << c;
+        }
+    EXPECT_EQ(s.Text(1, 1), u"标题"_s);
+    EXPECT_EQ(s.Text(301, 1), u"合计\n第二行"_s);
+    EXPECT_EQ(s.Text(5, 1), u"05 <&>\"中文\""_s);
+}
+
+// Rows are written as they are left: a cell or merge on a row already written, or a merge over
+// two rows, fails the save, and so does an exception of the writer, which passes on; the old
+// file stays as it was and nothing is left beside it.
+TEST(SheetStream, WhatCannotBeWrittenInOrderFailsAndKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(u"kept.xlsx"_s);
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    const struct {
+        const char* what;
+        std::function<void(TSheetStream&)> fill;
+    } cases[] = {
+        {"a value on a row written", [](TSheetStream& s) {
+             s.Goto(2, 1);
+             s.SetValue(1);
+             s.Goto(3, 1);
+             s.SetValue(2);
+             s.Goto(2, 2);
+             s.SetValue(3);
+         }},
+        {"a format on a row written", [](TSheetStream& s) {
+             s.Goto(2, 1);
+             s.SetValue(1);
+             s.Goto(3, 1);
+             s.SetValue(2);
+             TSheetFormat bold;
+             bold.bold = true;
+             s.Goto(1, 1);
+             s.SetFormatIndex(s.FormatIndex(bold));
+         }},
+        {"a merge over two rows", [](TSheetStream& s) {
+             s.Goto(1, 1);
+             s.SetValue(1);
+             s.Select(u"A1:B2"_s);
+             s.MergeSelection();
+         }},
+        {"a merge on a row written", [](TSheetStream& s) {
+             s.Goto(1, 1);
+             s.SetValue(1);
+             s.Goto(2, 1);
+             s.SetValue(2);
+             s.Select(u"A1:B1"_s);
+             s.MergeSelection();
+         }},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        EXPECT_FALSE(TSheetStream::Save(target, c.fill, &error)) << c.what;
+        EXPECT_FALSE(error.isEmpty()) << c.what;
+    }
+    EXPECT_THROW(TSheetStream::Save(
+                     target,
+                     [](TSheetStream& s) {
+                         s.SetValue(1);
+                         throw std::runtime_error("database lost");
+                     },
+                     nullptr),
+                 std::runtime_error);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{u"kept.xlsx"_s});
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "old");
+}

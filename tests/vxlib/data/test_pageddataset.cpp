@@ -487,6 +487,63 @@ TEST_P(PagedDataSetTest, AWindowWalksEveryRowInOrderHoldingOnlyItsRows)
     }
 }
 
+// A walk over every record (an export) holds a window of the rows however they are read: a
+// paged result that keeps every row read (a query window's) keeps two pages while it lasts and
+// holds its first page again afterwards; a window that a grid shows from its first row (a list
+// window's) lets go of the rows behind the cursor, the grid's rows not kept. A result read whole
+// is walked as it is.
+TEST_P(PagedDataSetTest, AWalkHoldsAWindowOfThePagedRowsHoweverTheyAreShown)
+{
+    // A grid's link showing 20 rows from the first.
+    class TShownRows : public TDataLink {};
+    const QList<int> expected = expectedIds({{u"Rcode"_s, false}});
+    const struct {
+        const char* what;
+        int window;
+        bool readWhole;
+        int most;   // rows held at most during the walk
+    } cases[] = {
+        {"every row read kept", 0, false, 3 * kPage},
+        {"a window shown from its first row", 300, false, 300 + kPage},
+        {"read whole before", 0, true, kRows},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TSqlDataSet q(&db());
+        q.SetWindowRows(c.window);
+        openPaged(q, u"Rcode"_s);
+        TDataSource source(&q);
+        TShownRows shown;
+        shown.SetBufferCount(20);
+        shown.SetDataSource(&source);
+        ASSERT_TRUE(shown.Active());
+        if (c.readWhole)
+            q.FetchAll();
+        QList<int> walked;
+        int most = 0;
+        {
+            TDataSetWalk walk(&q);
+            EXPECT_TRUE(q.ControlsDisabled());
+            for (q.First(); !q.Eof(); q.Next()) {
+                walked << q.FieldByName(u"Id"_s)->AsInteger();
+                most = std::max(most, q.RecordCount());
+            }
+        }
+        EXPECT_EQ(walked, expected);
+        EXPECT_LE(most, c.most);
+        EXPECT_FALSE(q.ControlsDisabled());
+        if (c.window == 0 && !c.readWhole) {
+            // The first page again, as before the walk, and reading on from there.
+            EXPECT_EQ(q.RecordCount(), kPage);
+            EXPECT_EQ(q.RecNo(), 1);
+            EXPECT_EQ(idsByCursor(q), expected);
+        } else if (c.readWhole) {
+            EXPECT_EQ(q.RecordCount(), kRows);
+            EXPECT_TRUE(q.Eof());
+        }
+    }
+}
+
 // Last, First, a Locate far away, a position and a bookmark of a row let go each read the page
 // there, not the rows in between; Lookup reads its row without moving.
 TEST_P(PagedDataSetTest, AWindowGoesFarWithoutReadingTheRowsBetween)

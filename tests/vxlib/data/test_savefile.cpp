@@ -318,6 +318,47 @@ TEST(SaveFile, FilesCommittedTogetherAreReplacedTogetherOrNotAtAll)
     }
 }
 
+// A count in a file's head, known only once the rest is written, is written over the bytes
+// already written, whether they are on the disk already or still in the routine's buffer. A
+// patch beyond what was written fails the file and keeps the old one.
+TEST(SaveFile, APatchWritesOverBytesAlreadyWritten)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"table.dbf"_s);
+    const QByteArray body = pattern(200 * 1024, 'a');
+    QByteArray expected = body;
+    const struct {
+        qint64 offset;
+        QByteArray bytes;
+    } patches[] = {
+        {4, "HEAD"},                        // long written to the disk
+        {body.size() - 3, "END"},           // still buffered
+        {body.size() - 70 * 1024, "MIDDLE"},
+    };
+    {
+        TSaveFile f(path, TFileAccess::OwnerOnly);
+        ASSERT_TRUE(f.open());
+        for (qsizetype at = 0; at < body.size(); at += 1000)
+            ASSERT_EQ(f.write(body.mid(at, 1000)), std::min<qsizetype>(1000, body.size() - at));
+        for (const auto& p : patches) {
+            ASSERT_TRUE(f.patch(p.offset, p.bytes)) << p.offset;
+            expected.replace(p.offset, p.bytes.size(), p.bytes);
+        }
+        ASSERT_EQ(f.write("tail"), 4);
+        expected += "tail";
+        ASSERT_TRUE(f.commit()) << f.error().text().toStdString();
+    }
+    EXPECT_EQ(readAll(path), expected);
+
+    TSaveFile f(path);
+    ASSERT_TRUE(f.open());
+    ASSERT_EQ(f.write("short"), 5);
+    EXPECT_FALSE(f.patch(3, "long"));
+    EXPECT_FALSE(f.commit());
+    EXPECT_EQ(readAll(path), expected);
+    EXPECT_EQ(entries(dir.path()), QStringList{u"table.dbf"_s});
+}
+
 TEST(SaveFile, OtherFailuresAreToldInChineseAndLeaveNothingBehind)
 {
     QTemporaryDir dir;

@@ -1,0 +1,78 @@
+#pragma once
+
+// Rows that stay while something refers to them, against other workstations: a reader while he
+// has a book out, a copy while it is lent, a reader type while a reader has it, a publisher while
+// a book names it.
+//
+// A delete locks the rows it deletes first and only then checks what refers to them, each check
+// a statement of its own, all in one transaction: on PostgreSQL (read committed) every statement
+// after the lock sees what other workstations committed before it was granted. A save that
+// writes a row referring to another holds the row it refers to (TRowGuard::Hold) before it
+// writes, in its own transaction: a delete that got there first makes it wait and then finds the
+// row gone; a save that got there first makes the delete wait and then see what it wrote. On
+// SQLite a transaction holds the whole file for writing from its start, so the same statements
+// run one after the other.
+
+#include "uDbEngine.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+#include <functional>
+
+// What a delete checks and changes for each of its rows, inside its transaction once the rows
+// are locked.
+struct TDeleteGuard {
+    // Why the row must stay, in the words the list says it; empty when it may go. Empty
+    // function: every row may go.
+    std::function<QString(TDbConnection& db, const QVariant& key)> refusal;
+    // Changes to other rows before the row goes (a reader's loan history); may be empty.
+    std::function<void(TDbConnection& db, const QVariant& key)> before;
+};
+
+// What a delete came to.
+struct TDeleteOutcome {
+    enum TKind {
+        Deleted,   // every row is gone (also those another workstation deleted meanwhile)
+        Refused,   // a row must stay: nothing was deleted
+        Failed,    // the engine failed: nothing was deleted
+    };
+    TKind kind = Deleted;
+    QVariant key;      // Refused: the row that must stay
+    QString text;      // Refused: why (the guard's words); Failed: the engine's text
+    int deleted = 0;   // Deleted: the rows this delete removed
+
+    bool done() const { return kind == Deleted; }
+};
+
+class TRowGuard {
+public:
+    // Deletes the rows of `table` whose `keyColumn` is one of `keys`, in one transaction on `db`:
+    // locks them in the key's order (the order every workstation takes them in), then for each
+    // key still there asks the guard's refusal, runs its `before` and deletes its rows, once for
+    // a key several rows share. The first
+    // refusal or engine error rolls everything back. No keys: an empty transaction. `table` and
+    // `keyColumn` are plain names from the program's code. Errors other than the engine's pass on
+    // (rolled back).
+    static TDeleteOutcome Delete(TDbConnection& db, const QString& table, const QString& keyColumn,
+                                 const QVariantList& keys, const TDeleteGuard& guard);
+
+    // What a save found of the row it refers to.
+    enum class THold {
+        Unlisted,   // no such row, and there was none when the save began to look
+        Held,       // the row is there and stays until the save's transaction ends
+        Gone,       // the row was there and another workstation deleted it meanwhile
+    };
+    // Inside a save's transaction: holds the row of `table` whose `keyColumn` equals `key` (as
+    // the engine compares them: the schema's text keys in any letter case) against a delete
+    // until the transaction ends. A delete that locked it first is waited for. `table` and
+    // `keyColumn` are plain names from the program's code.
+    static THold Hold(TDbConnection& db, const QString& table, const QString& keyColumn, const QString& key);
+    // The same for many keys at once, held in the key's order: what each key (case-folded, as
+    // the engines compare text keys) found.
+    static QHash<QString, THold> HoldAll(TDbConnection& db, const QString& table, const QString& keyColumn,
+                                         const QStringList& keys);
+};
