@@ -89,6 +89,7 @@ int main(int argc, char* argv[])
     // The window reads its first thousand rows whole: the footer covers them.
     row("open 图书编目: first screen and footer", open, select({}, TFrmBookData::FirstRows));
     std::printf("    footer: %s copies, %s yuan\n", qPrintable(kept->EditQty->text()), qPrintable(kept->EditPrice->text()));
+    std::printf("  resident memory with 图书编目 open: %.1f MB\n", residentMb());
 
     const int screen = kept->PageSize;
     // Each round opens the list again, so the footer's totals are read anew every time.
@@ -159,19 +160,29 @@ int main(int argc, char* argv[])
             grid->KeyDown(key, Qt::ControlModifier);
         }, [&] { rows->First(); }),
         plain(db.dialect().limit(QStringLiteral("SELECT * FROM Bookinfo ORDER BY Id DESC"), kept->PageSize), {}));
-    // The title click alternates ascending and descending; each is a first screen by pinyin.
-    const int nameColumn = kept->DBGrid1->ColumnOfField(QStringLiteral("Name"));
-    row("title click 中文名称: every copy by pinyin, first screen", MedianMs(n, [&] { kept->DBGrid1TitleClick(nameColumn); }),
-        plain(db.dialect().limit(QStringLiteral("SELECT * FROM Bookinfo ORDER BY ") + db.dialect().readingKey(QStringLiteral("Name")) +
-                                     QStringLiteral(", Id"),
-                                 kept->PageSize),
-              {}));
-    row("  the next page in that order", MedianMs(n, [&] { rows->MoveBy(kept->PageSize); }, [&] { rows->MoveBy(rows->RecordCount() - rows->RecNo()); }),
-        plain(db.dialect().limit(QStringLiteral("SELECT * FROM Bookinfo ORDER BY ") + db.dialect().readingKey(QStringLiteral("Name")) +
-                                     QStringLiteral(", Id"),
-                                 kept->PageSize),
-              {}));
-    std::printf("  resident memory after the grid's tools: %.1f MB\n", residentMb());
+    // The title click alternates ascending and descending; each is a first screen by pinyin, the
+    // statement's rows read along the order's index (SQLite: the stored key; PostgreSQL: the
+    // collated text), then the page after it.
+    for (const auto& [title, field] : {std::pair{"中文名称", "Name"}, std::pair{"作者", "Writer"}, std::pair{"出版社", "Publisher"}}) {
+        const int column = kept->DBGrid1->ColumnOfField(QString::fromLatin1(field));
+        if (column < 0) {
+            std::printf("  (no column %s in the layout)\n", field);
+            continue;
+        }
+        const QString key = db.engine() == TDbEngine::SQLite ? ReadingKeyColumn(QString::fromLatin1(field))
+                                                             : db.dialect().readingKey(QString::fromLatin1(field));
+        const double firstPlain = plain(db.dialect().limit(QStringLiteral("SELECT * FROM Bookinfo ORDER BY %1, Id").arg(key), kept->PageSize), {});
+        row(qPrintable(QStringLiteral("title click %1: every copy by pinyin, first screen").arg(QString::fromUtf8(title))),
+            MedianMs(n, [&] { kept->DBGrid1TitleClick(column); }), firstPlain);
+        row("  the next page in that order",
+            MedianMs(n, [&] { rows->MoveBy(kept->PageSize); }, [&] { rows->MoveBy(rows->RecordCount() - rows->RecNo()); }), firstPlain);
+        QStringList first;
+        rows->First();
+        for (int i = 0; i < 4 && !rows->Eof(); ++i, rows->Next())
+            first << rows->FieldByName(QString::fromLatin1(field))->AsString();
+        std::printf("    the first rows: %s\n", qPrintable(first.join(QStringLiteral(" | "))));
+    }
+    std::printf("  resident memory after the title clicks and their pages: %.1f MB\n", residentMb());
 
     delete kept;
     return 0;

@@ -11,6 +11,7 @@
 #include "uBench.h"
 #include "uBenchWindows.h"
 #include "uDMData.h"
+#include "uListGrid.h"
 #include "uPublic.h"
 #include "uReaderData.h"
 #include "uReaderRules.h"
@@ -124,6 +125,27 @@ int main(int argc, char* argv[])
         QCoreApplication::processEvents();
     });
     row("condition search: name 王 and address 路", condMs, direct(cond, 0));
+
+    // The title click on 读者姓名 over every reader (by pinyin, along the order's index), then the
+    // page after it; the baseline is the same first screen through QSqlQuery.
+    quick("quick search: empty again (every reader)", QString());
+    if (const int column = kept->DBGrid1->ColumnOfField(QStringLiteral("Name")); column >= 0) {
+        TSqlDataSet* rows = kept->ADOqData;
+        const QString key = db.engine() == TDbEngine::SQLite ? ReadingKeyColumn(QStringLiteral("Name")) : db.dialect().readingKey(QStringLiteral("Name"));
+        const double firstPlain = timed([&] {
+            auto q = db.exec(db.dialect().limit(TFrmReaderData::ListSelect + QStringLiteral(" ORDER BY %1, Id").arg(key), kept->PageSize));
+            ReadEveryValue(q);
+        });
+        row("title click 读者姓名: first screen", MedianMs(n, [&] { kept->DBGrid1TitleClick(column); }), firstPlain);
+        row("  the next page in that order",
+            MedianMs(n, [&] { rows->MoveBy(kept->PageSize); }, [&] { rows->MoveBy(rows->RecordCount() - rows->RecNo()); }), firstPlain);
+        QStringList first;
+        rows->First();
+        for (int i = 0; i < 6 && !rows->Eof(); ++i, rows->Next())
+            first << rows->FieldByName(QStringLiteral("Name"))->AsString();
+        std::printf("    the first rows: %s\n", qPrintable(first.join(QStringLiteral(" | "))));
+        std::printf("  resident memory after the title click and its pages: %.1f MB\n", residentMb());
+    }
 
     delete kept;
     return 0;

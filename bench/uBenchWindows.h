@@ -40,11 +40,15 @@ inline void UseOffscreenWindows()
 class TBenchCommandLine {
 public:
     TBenchCommandLine(const QString& roundsHelp, const QString& roundsByDefault)
-        : db(withHelp(cli)), m_rounds(QStringLiteral("rounds"), roundsHelp, QStringLiteral("n"), roundsByDefault)
+        : db(withHelp(cli)), m_rounds(QStringLiteral("rounds"), roundsHelp, QStringLiteral("n"), roundsByDefault),
+          m_pageCache(QStringLiteral("page-cache-kb"), QStringLiteral("SQLite: the pages the connection keeps, in kilobytes."),
+                      QStringLiteral("kb"), QString::number(TDbParams::DefaultPageCacheKb))
     {
         cli.addOption(m_rounds);
+        cli.addOption(m_pageCache);
     }
     int rounds() const { return std::max(1, cli.value(m_rounds).toInt()); }
+    int pageCacheKb() const { return cli.value(m_pageCache).toInt(); }
 
     QCommandLineParser cli;
     const TToolDbArgs db;
@@ -56,6 +60,7 @@ private:
         return parser;
     }
     QCommandLineOption m_rounds;
+    QCommandLineOption m_pageCache;
 };
 
 // Opens the database the command line names, with the schema's column kinds; false, after a
@@ -64,7 +69,9 @@ inline bool OpenBenchConnection(const char* program, const TBenchCommandLine& ar
 {
     TDbParams p;
     QString error;
-    if (!args.db.params(args.cli, &p, &error) || !db.open(p, &error)) {
+    const bool named = args.db.params(args.cli, &p, &error);
+    p.pageCacheKb = args.pageCacheKb();
+    if (!named || !db.open(p, &error)) {
         std::fprintf(stderr, "%s: %s\n", program, qPrintable(error));
         return false;
     }

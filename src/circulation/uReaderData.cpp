@@ -3,6 +3,7 @@
 #include "uDMData.h"
 #include "uListGrid.h"
 #include "uMessages.h"
+#include "uOrderKeys.h"
 #include "uPublic.h"
 #include "uReaderCond.h"
 #include "uReaderDataEdit.h"
@@ -24,10 +25,10 @@ TReaderListOutputs& ReaderListOutputs()
     return outputs;
 }
 
-const QString TFrmReaderData::ListSelect = QStringLiteral(
-    "SELECT Id, Code, Name, Sax, SortCode, RegDate, CardId, BornDate, Department, Addr, TelDay, TelNight, HandTel, "
-    "E_mail, Remarks, Isstop, DepoSum, Times, BookQty, Overdue, Times1, BookQty1, Overdue1, BorrowDate, Photo, Py, Wb, "
-    "Wbh FROM Readerinfo");
+const QString TFrmReaderData::ListColumns = QStringLiteral(
+    "Id, Code, Name, Sax, SortCode, RegDate, CardId, BornDate, Department, Addr, TelDay, TelNight, HandTel, "
+    "E_mail, Remarks, Isstop, DepoSum, Times, BookQty, Overdue, Times1, BookQty1, Overdue1, BorrowDate, Photo, Py, Wb, Wbh");
+const QString TFrmReaderData::ListSelect = QStringLiteral("SELECT %1 FROM Readerinfo").arg(TFrmReaderData::ListColumns);
 
 TFrmReaderData::TFrmReaderData(QWidget* parent) : TMDIBaseData(parent)
 {
@@ -88,7 +89,8 @@ void TFrmReaderData::openList(const TSqlCondition& condition, int maxRows)
 {
     ListCondition = condition;
     ADOqData->Close();
-    ADOqData->SetSelect(ListSelect, condition, QStringLiteral("Code"));
+    ADOqData->SetSelect(QStringLiteral("SELECT %1%2 FROM Readerinfo").arg(ListColumns, TOrderKeys::KeyColumnsSql(Db().engine(), DataTable)),
+                        condition, QStringLiteral("Code"));
     ADOqData->SetMaxRows(maxRows);
     OpenData();
     if (TField* f = ADOqData->FindField(QStringLiteral("Isstop")))

@@ -30,7 +30,9 @@ class TFrmReaderData : public TMDIBaseData {
 public:
     explicit TFrmReaderData(QWidget* parent = nullptr);
 
-    // The columns the list reads: every column of Readerinfo but the picture.
+    // The columns the list reads: every column of Readerinfo but the picture (and the stored
+    // key of the names' order, which the list reads besides, see TOrderKeys).
+    static const QString ListColumns;
     static const QString ListSelect;
     // The first screen: the first thousand readers by code.
     static constexpr int FirstRows = 1000;

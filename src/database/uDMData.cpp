@@ -1,7 +1,9 @@
 #include "uDMData.h"
 
+#include "uDbLog.h"
 #include "uDbMaintenance.h"
 #include "uIniFile.h"
+#include "uOrderKeys.h"
 #include "uSchema.h"
 
 #include <QDir>
@@ -83,6 +85,15 @@ bool TDMData::DataModuleCreate(const QString& programFolder, QString* error)
             ADOConnection1.close();
             return refuse(upgradeError);
         }
+    }
+    // The order of names and titles made by another version of the collator (the library was
+    // last opened by a program with another ICU) is made again by this one. A library that
+    // cannot be written keeps its order; the lists still work.
+    try {
+        if (TOrderKeys::Refresh(ADOConnection1))
+            qCInfo(lcDb).noquote() << QStringLiteral("reading order made again for collator %1").arg(ReadingOrderVersion());
+    } catch (const EDbError& e) {
+        qCWarning(lcDb).noquote() << QStringLiteral("reading order not made again: %1").arg(e.message());
     }
     ADOConnection1.setColumnKinds(&TSchema::ColumnKind);
     return true;

@@ -6,6 +6,7 @@
 #include "uContainsIndex.h"
 #include "uDbMaintenance.h"
 #include "uItemKind.h"
+#include "uOrderKeys.h"
 #include "uSeedData.h"
 #include "uVXADODB.h"
 
@@ -421,6 +422,9 @@ const QList<TSchemaStep>& TSchema::UpgradeSteps()
         {6, &rebuildIsbnKeys},
         {7, &addTextIndex},
         {8, &rebuildIsbnKeys},
+        // Version 9: the titles, writers, publishers and readers' names in pinyin order for every
+        // character, served by indexes (the keys of SQLite, the collation of PostgreSQL).
+        {9, &TOrderKeys::Install},
         // Version 10: the counts by class the statistics read, and their triggers, counted from
         // the rows there are.
         {10, &RebuildClassCounts},
@@ -522,7 +526,7 @@ const TTableDef* TSchema::Table(const QString& name)
 QStringList TSchema::CreateStatements(TDbEngine engine)
 {
     return ::CreateStatements(Tables(), Indexes(), Views(), engine) + TContainsIndex::CreateStatements(engine) +
-           TClassCounts::CreateStatements(engine);
+           TOrderKeys::CreateStatements(engine) + TClassCounts::CreateStatements(engine);
 }
 
 TColumnKind TSchema::ColumnKind(const QString& table, const QString& column)
@@ -545,6 +549,8 @@ void TSchema::CreateDatabase(TDbConnection& conn)
         conn.execDirect(sql);
     conn.exec(QStringLiteral("INSERT INTO SchemaInfo (Version) VALUES (?)"), {Version});
     TSeedData::Insert(conn);
+    // The version of the collator the keys are made by.
+    TOrderKeys::Refresh(conn);
     tx.commit();
 }
 
@@ -581,8 +587,12 @@ bool UpgradeLibrary(TDbConnection& conn, QString* copyPath, QString* error)
         copyPath->clear();
     try {
         const int installed = TSchema::InstalledVersion(conn);
-        if (installed >= TSchema::Version)
+        if (installed >= TSchema::Version) {
+            // Keys made by another collator are made again by this one.
+            if (installed == TSchema::Version)
+                TOrderKeys::Refresh(conn);
             return true;
+        }
         const TDbParams& p = conn.params();
         std::optional<TCopyFile> copy;
         if (p.engine == TDbEngine::SQLite && !p.path.startsWith(QStringLiteral("\\\\"))) {

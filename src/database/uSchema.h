@@ -68,5 +68,7 @@ QString LocalCopyPath(const QString& path, int version);
 // half-way left there is removed first), then TSchema::Upgrade runs, and then the copy takes its
 // name (*copyPath: the copy; empty when none was kept). False when the copy or the upgrade
 // failed, with "数据库升级失败：" and what failed (the step) in *error, the engine's cause after
-// them; the database is unchanged and no copy is left.
+// them; the database is unchanged and no copy is left. A library of this program's version gets
+// the order of its names made again when another collator made it (TOrderKeys::Refresh), without
+// a copy.
 bool UpgradeLibrary(TDbConnection& conn, QString* copyPath, QString* error);

@@ -1,6 +1,7 @@
 #include "uImportRules.h"
 
 #include "uDataSet.h"
+#include "uOrderKeys.h"
 #include "uPubRoutines.h"
 #include "uRowGuard.h"
 #include "uSchema.h"
@@ -424,8 +425,10 @@ TImportResult TImportRules::Import(TDataSet& source, const QList<TImportMapRow>&
         }
     }
 
-    // One statement per set of columns written, prepared once.
+    // One statement per set of columns written, prepared once, with the keys of the names'
+    // order of the columns it writes (see TOrderKeys).
     QHash<QByteArray, QSqlQuery> inserts, updates;
+    QHash<QByteArray, TOrderKeyBinder> insertKeys, updateKeys;
     const TDbDialect& dialect = m_db.dialect();
     const auto statement = [&](bool insert, const TCheckedRow& r, QVariantList* values) -> QSqlQuery& {
         QByteArray mask(qsizetype(targets.size()), '0');
@@ -437,6 +440,7 @@ TImportResult TImportRules::Import(TDataSet& source, const QList<TImportMapRow>&
             if (mask[qsizetype(i)] == '1')
                 values->append(r.values.at(qsizetype(i)));
         QHash<QByteArray, QSqlQuery>& cache = insert ? inserts : updates;
+        QHash<QByteArray, TOrderKeyBinder>& binders = insert ? insertKeys : updateKeys;
         auto it = cache.find(mask);
         if (it == cache.end()) {
             QStringList names, marks, sets;
@@ -446,6 +450,13 @@ TImportResult TImportRules::Import(TDataSet& source, const QList<TImportMapRow>&
                     marks << placeholder(*targets[i].column, dialect);
                     sets << targets[i].column->name + u" = "_s + marks.last();
                 }
+            const TOrderKeyBinder keys(dialect.engine(), def->name, names);
+            for (const QString& k : keys.KeyColumns()) {
+                names << k;
+                marks << u"?"_s;
+                sets << k + u" = ?"_s;
+            }
+            binders.insert(mask, keys);
             const QString sql =
                 insert ? u"INSERT INTO "_s + def->name + u" ("_s + names.join(u", "_s) + u") VALUES ("_s +
                              marks.join(u", "_s) + u')'
@@ -453,6 +464,7 @@ TImportResult TImportRules::Import(TDataSet& source, const QList<TImportMapRow>&
                              u" = ?"_s;
             it = cache.insert(mask, m_db.prepare(sql));
         }
+        binders[mask].Append(*values, values);
         if (!insert)
             values->append(r.key);
         return it.value();

@@ -5,6 +5,7 @@
 #include "uGridLayout.h"
 #include "uListGrid.h"
 #include "uMessages.h"
+#include "uOrderKeys.h"
 #include "uPublic.h"
 #include "uRowGuard.h"
 #include "uSetInterface.h"
@@ -215,7 +216,9 @@ void TMDIBaseData::OpenData()
     ADOqData->SetPaging(QStringLiteral("Id"), PageSize);
     // However far the operator goes, the list holds a window of its rows.
     ADOqData->SetWindowRows(std::max(WindowRows, 2 * PageSize));
-    ADOqData->SetReadingOrderFields(ReadingOrderFields);
+    // The names and titles of the large tables have indexes of their reading order; the lists'
+    // statements read their stored keys too (SQLite).
+    ADOqData->SetReadingOrderFields(ReadingOrderFields, TOrderKeys::ColumnsOf(DataTable));
     ADOqData->SetSumFields(DBGrid1->FooterSumFields());
     ADOqData->Open();
 }

@@ -17,12 +17,14 @@
 #include "uFindBookSet.h"
 #include "uFindPublish.h"
 #include "uFindSupplier.h"
+#include "uListGrid.h"
 #include "uSortSet.h"
 #include "uPubRoutines.h"
 #include "uSqlDataSet.h"
 #include "LookShots.h"
 
 #include <QCheckBox>
+#include <QCollator>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -839,6 +841,70 @@ TEST_P(BookDataTest, TheFiguresOfALongSearchFollowTheFirstScreen)
     EXPECT_EQ(w.EditPrice->text(), TMoney::fromDouble(total).toString(4));
     EXPECT_TRUE(w.ADOqData->CanFetchMore());
     EXPECT_TRUE(seam.texts().isEmpty());
+}
+
+// A title click on 中文名称, 作者 or 出版社 lists every copy by pinyin for every character, as
+// ICU's collation for Chinese has it (computed here by Qt's collator): uncommon characters among
+// common ones, digits, Latin letters in either case; read a few rows at a time along the order's
+// index, forward and back; read again, the list stays on its row.
+TEST_P(BookDataTest, ATitleClickListsTitlesWritersAndPublishersByPinyinForEveryCharacter)
+{
+    db().execDirect(u"DELETE FROM Bookinfo"_s);
+    const QStringList texts{u"张伟"_s, u"王婧"_s, u"赵琦"_s, u"李昊"_s, u"周玥"_s, u"阿姨"_s, u"蔡超怡"_s, u"蔡超志"_s, u"Zoe"_s,
+                            u"adam"_s, u"ADAM"_s, u"10号"_s, u"3号"_s, u"数据库"_s, u"Li婧"_s, u"婧"_s, u"张"_s, u"琦"_s,
+                            u"昊"_s, u"玥"_s, u"怡"_s, u"安娜"_s, u"张伟"_s};
+    // Each column holds the texts in another order; a copy without a writer.
+    QStringList codes;
+    {
+        TTransaction tx(db());
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            codes << u"B%1"_s.arg(i, 3, 10, QChar(u'0'));
+            const QVariant writer = i == 4 ? QVariant(QMetaType::fromType<QString>()) : QVariant(texts[(i * 5) % texts.size()]);
+            db().exec(u"INSERT INTO Bookinfo (Code, Name, Writer, Publisher, SortCode) VALUES (?, ?, ?, ?, 'ZA')"_s,
+                      {codes.last(), texts[i], writer, texts[(i * 7 + 3) % texts.size()]});
+        }
+        tx.commit();
+    }
+    const QCollator zh{QLocale(QLocale::Chinese, QLocale::China)};
+    TFrmBookData w;
+    w.PageSize = 3;
+    w.WindowRows = 6;
+    ShowActive(w);
+    w.SbtFind->click();   // every copy, read a page at a time
+    for (const char* field : {"Name", "Writer", "Publisher"}) {
+        SCOPED_TRACE(field);
+        // The codes by the column's text, nulls first, equal texts by their rows' order.
+        QList<std::pair<QVariant, QString>> rows;
+        for (auto q = db().exec(u"SELECT %1, Code FROM Bookinfo ORDER BY Id"_s.arg(QLatin1String(field))); q.next();)
+            rows.append({q.isNull(0) ? QVariant() : q.value(0), q.value(1).toString()});
+        std::stable_sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
+            if (!a.first.isValid() || !b.first.isValid())
+                return !a.first.isValid() && b.first.isValid();
+            return zh.compare(a.first.toString(), b.first.toString()) < 0;
+        });
+        QStringList ascending;
+        for (const auto& r : rows)
+            ascending << r.second;
+        // Descending, the index read backward: the exact reverse.
+        QStringList descending = ascending;
+        std::reverse(descending.begin(), descending.end());
+
+        const int column = w.DBGrid1->ColumnOfField(QLatin1String(field));
+        ASSERT_GE(column, 0);
+        w.DBGrid1TitleClick(column);
+        EXPECT_EQ(listed(w), ascending);
+        EXPECT_LE(w.ADOqData->RecordCount(), 9);   // a window of pages, not the whole list
+        // Read again on a row far down: the list stays on it, in its order.
+        const QString middle = ascending[15];
+        ASSERT_TRUE(w.ADOqData->Locate(u"Code"_s, middle));
+        w.RequeryAndLocate(w.CurrentCode());
+        EXPECT_EQ(w.CurrentCode(), middle);
+        w.ADOqData->Next();
+        EXPECT_EQ(w.CurrentCode(), ascending[16]);
+        w.DBGrid1TitleClick(column);
+        EXPECT_EQ(listed(w), descending);
+    }
+    EXPECT_TRUE(seam.texts().isEmpty()) << seam.texts().join(u'|').toStdString();
 }
 
 ZERDO_INSTANTIATE_ENGINES(BookDataTest);

@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCollator>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QImage>
@@ -649,6 +650,51 @@ TEST_P(ReaderTest, ACodeTakenMeanwhileIsRefusedInsideTheSave)
         EXPECT_TRUE(codes(u"SELECT RCode FROM Borrowinfo WHERE RCode <> 'R001'"_s).isEmpty());
         dlg.reject();
     }
+}
+
+// A title click on 读者姓名 lists every reader by pinyin for every character, as ICU's collation
+// for Chinese has it (computed here by Qt's collator), a few rows at a time along the names'
+// index, forward and back; read again, the list stays on its reader.
+TEST_P(ReaderTest, ATitleClickListsTheReadersByPinyinForEveryCharacter)
+{
+    db().execDirect(u"DELETE FROM Readerinfo"_s);
+    const QStringList names{u"张伟"_s, u"王婧"_s, u"赵琦"_s, u"李昊"_s, u"周玥"_s, u"阿姨"_s, u"蔡超怡"_s, u"蔡超志"_s,
+                            u"Zoe"_s,  u"adam"_s, u"3号"_s,  u"Li婧"_s, u"婧"_s,   u"张"_s,   u"怡"_s,   u"张伟"_s};
+    {
+        TTransaction tx(db());
+        for (qsizetype i = 0; i < names.size(); ++i)
+            db().exec(u"INSERT INTO Readerinfo (Code, Name, SortCode) VALUES (?, ?, '学生')"_s, {u"R%1"_s.arg(i, 3, 10, QChar(u'0')), names[i]});
+        tx.commit();
+    }
+    QList<std::pair<QString, QString>> rows;
+    for (auto q = db().exec(u"SELECT Name, Code FROM Readerinfo ORDER BY Id"_s); q.next();)
+        rows.append({q.value(0).toString(), q.value(1).toString()});
+    const QCollator zh{QLocale(QLocale::Chinese, QLocale::China)};
+    std::stable_sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) { return zh.compare(a.first, b.first) < 0; });
+    QStringList ascending;
+    for (const auto& r : rows)
+        ascending << r.second;
+    QStringList descending = ascending;
+    std::reverse(descending.begin(), descending.end());
+
+    TFrmReaderData w;
+    w.PageSize = 3;
+    w.WindowRows = 6;
+    ShowActive(w);
+    w.Editcode->clear();
+    w.SbtFindClick();   // every reader, read a page at a time
+    const int column = w.DBGrid1->ColumnOfField(u"Name"_s);
+    ASSERT_GE(column, 0);
+    w.DBGrid1TitleClick(column);
+    EXPECT_EQ(listed(w), ascending);
+    ASSERT_TRUE(w.ADOqData->Locate(u"Code"_s, ascending[9]));
+    w.RequeryAndLocate(w.CurrentCode());
+    EXPECT_EQ(w.CurrentCode(), ascending[9]);
+    w.ADOqData->Next();
+    EXPECT_EQ(w.CurrentCode(), ascending[10]);
+    w.DBGrid1TitleClick(column);
+    EXPECT_EQ(listed(w), descending);
+    EXPECT_TRUE(seam.texts().isEmpty()) << seam.texts().join(u'|').toStdString();
 }
 
 ZERDO_INSTANTIATE_ENGINES(ReaderTest);

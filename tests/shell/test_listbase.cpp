@@ -664,8 +664,9 @@ TEST_P(ListBaseTest, ATitleClickOnNamesOrdersThemByPinyin)
     w.ReadingOrderFields << u"Code"_s;   // the publisher's name is its code
     w.PageSize = 3;
     ShowActive(w);
-    const QStringList byPinyin{u"Xinhua"_s, u"阿坝出版社"_s, u"安徽人民出版社"_s, u"北京大学出版社"_s, u"人民文学出版社"_s,
-                               u"商务印书馆"_s, u"中华书局"_s, u"重庆出版社"_s};
+    // ICU's order for Chinese: Chinese text before Latin letters, 重庆 read chóngqìng.
+    const QStringList byPinyin{u"阿坝出版社"_s, u"安徽人民出版社"_s, u"北京大学出版社"_s, u"重庆出版社"_s,
+                               u"人民文学出版社"_s, u"商务印书馆"_s, u"中华书局"_s, u"Xinhua"_s};
     const auto all = [&w] {
         QStringList out;
         for (w.ADOqData->First(); !w.ADOqData->Eof(); w.ADOqData->Next())

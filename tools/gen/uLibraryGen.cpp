@@ -4,6 +4,7 @@
 #include "uClassCounts.h"
 #include "uContainsIndex.h"
 #include "uItemKind.h"
+#include "uOrderKeys.h"
 
 #include <QSqlQuery>
 #include <QStringList>
@@ -187,9 +188,11 @@ void TLibraryGenerator::Run(const std::function<void(const QString&)>& progress)
     BeginBulkLoad(m_conn);
     const TBulkLoad::TPath path = m_opt.boundStatements ? TBulkLoad::TPath::Statements : TBulkLoad::TPath::Bulk;
     // The contains index and the counts by class are built once after the load rather than
-    // row by row.
+    // row by row. The keys of the names' order are written with the rows, and checked by no
+    // trigger meanwhile.
     TContainsIndex::DropTriggers(m_conn);
     TClassCounts::DropTriggers(m_conn);
+    TOrderKeys::DropTriggers(m_conn);
 
     // The other indexes are built once after the load, each table's as soon as its rows are
     // all written (while they are still in the cache); the unique ones stay and check the keys
@@ -296,28 +299,34 @@ void TLibraryGenerator::Run(const std::function<void(const QString&)>& progress)
 
     say(QStringLiteral("%1 readers").arg(m_opt.readers));
     {
-        TBulkLoad b(m_conn, path, QStringLiteral("Readerinfo"),
-                 {QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("Sax"), QStringLiteral("SortCode"),
-                  QStringLiteral("RegDate"), QStringLiteral("Department"), QStringLiteral("HandTel"),
-                  QStringLiteral("Isstop"), QStringLiteral("DepoSum"), QStringLiteral("Times"), QStringLiteral("BookQty"),
-                  QStringLiteral("Overdue"), QStringLiteral("BorrowDate")});
-        for (int r = 0; r < m_opt.readers; ++r)
-            b.add({readerCodes[std::size_t(r)], readerName[r], chance(0.5) ? QStringLiteral("男") : QStringLiteral("女"),
-                   QString::fromUtf8(kTypes[readerType[r]].code), today.addDays(-int(rng() % 2500)),
-                   QString::fromUtf8(pick(rng, kDepts)), QStringLiteral("13%1").arg(rng() % 1000000000ULL, 9, 10, QChar(u'0')),
-                   chance(0.01), 100.0, readerTimes[r], readerOpen[r], readerOverdue[r], DateValue(readerLast[r])});
+        const QStringList columns{QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("Sax"), QStringLiteral("SortCode"),
+                                  QStringLiteral("RegDate"), QStringLiteral("Department"), QStringLiteral("HandTel"),
+                                  QStringLiteral("Isstop"), QStringLiteral("DepoSum"), QStringLiteral("Times"), QStringLiteral("BookQty"),
+                                  QStringLiteral("Overdue"), QStringLiteral("BorrowDate")};
+        TOrderKeyBinder keys(m_conn.engine(), QStringLiteral("Readerinfo"), columns);
+        TBulkLoad b(m_conn, path, QStringLiteral("Readerinfo"), columns + keys.KeyColumns());
+        for (int r = 0; r < m_opt.readers; ++r) {
+            QVariantList row{readerCodes[std::size_t(r)], readerName[r], chance(0.5) ? QStringLiteral("男") : QStringLiteral("女"),
+                             QString::fromUtf8(kTypes[readerType[r]].code), today.addDays(-int(rng() % 2500)),
+                             QString::fromUtf8(pick(rng, kDepts)), QStringLiteral("13%1").arg(rng() % 1000000000ULL, 9, 10, QChar(u'0')),
+                             chance(0.01), 100.0, readerTimes[r], readerOpen[r], readerOverdue[r], DateValue(readerLast[r])};
+            keys.Append(row, &row);
+            b.add(row);
+        }
         b.finish();
     }
     CreateIndexes(m_conn, &secondary, QStringLiteral("Readerinfo"));
 
     say(QStringLiteral("%1 book copies").arg(nBooks));
     {
-        TBulkLoad b(m_conn, path, QStringLiteral("Bookinfo"),
-                 {QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("SortCode"), QStringLiteral("SortNum"),
-                  QStringLiteral("Scode"), QStringLiteral("Publisher"), QStringLiteral("Writer"), QStringLiteral("BookPrice"),
-                  QStringLiteral("BookPage"), QStringLiteral("BookIsbn"), QStringLiteral("RegDate"), QStringLiteral("PubDate"),
-                  QStringLiteral("IsLimit"), QStringLiteral("IsOut"), QStringLiteral("Borrowman"), QStringLiteral("BorrowDate"),
-                  QStringLiteral("Times")});
+        const QStringList columns{QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("SortCode"), QStringLiteral("SortNum"),
+                                  QStringLiteral("Scode"), QStringLiteral("Publisher"), QStringLiteral("Writer"), QStringLiteral("BookPrice"),
+                                  QStringLiteral("BookPage"), QStringLiteral("BookIsbn"), QStringLiteral("RegDate"), QStringLiteral("PubDate"),
+                                  QStringLiteral("IsLimit"), QStringLiteral("IsOut"), QStringLiteral("Borrowman"), QStringLiteral("BorrowDate"),
+                                  QStringLiteral("Times")};
+        TOrderKeyBinder keys(m_conn.engine(), QStringLiteral("Bookinfo"), columns);
+        TBulkLoad b(m_conn, path, QStringLiteral("Bookinfo"), columns + keys.KeyColumns());
+        QVariantList row;
         int i = 0;
         std::uint64_t title = 0;
         while (i < nBooks) {
@@ -343,10 +352,12 @@ void TLibraryGenerator::Run(const std::function<void(const QString&)>& progress)
             const int copies = 1 + int(rng() % 3);
             for (int c = 0; c < copies && i < nBooks; ++c, ++i) {
                 const int reader = openReader[i];
-                b.add({bookCodes[std::size_t(i)], name, cls, num, cls + u'/' + num, pub, writer, price, QString::number(100 + rng() % 600),
+                row = {bookCodes[std::size_t(i)], name, cls, num, cls + u'/' + num, pub, writer, price, QString::number(100 + rng() % 600),
                        isbn, reg, QString::number(1990 + rng() % 36), limited ? QStringLiteral("限制") : QString(),
                        reader >= 0 ? ItemState::OnLoan : QString(), reader >= 0 ? readerName[reader] : QString(),
-                       reader >= 0 ? DateValue(today.addDays(-openDay[i])) : DateValue(QDate()), bookTimes[i]});
+                       reader >= 0 ? DateValue(today.addDays(-openDay[i])) : DateValue(QDate()), bookTimes[i]};
+                keys.Append(row, &row);
+                b.add(row);
             }
         }
         b.finish();
@@ -355,17 +366,20 @@ void TLibraryGenerator::Run(const std::function<void(const QString&)>& progress)
 
     say(QStringLiteral("%1 periodical copies").arg(m_opt.magazines));
     {
-        TBulkLoad b(m_conn, path, QStringLiteral("Magzinfo"),
-                 {QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("SortCode"), QStringLiteral("Publisher"),
-                  QStringLiteral("PubDate"), QStringLiteral("Pubfreq"), QStringLiteral("Orderyear"), QStringLiteral("PeriodNo"),
-                  QStringLiteral("IsNew"), QStringLiteral("BookPrice"), QStringLiteral("BookIsbn"), QStringLiteral("RegDate")});
+        const QStringList columns{QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("SortCode"), QStringLiteral("Publisher"),
+                                  QStringLiteral("PubDate"), QStringLiteral("Pubfreq"), QStringLiteral("Orderyear"), QStringLiteral("PeriodNo"),
+                                  QStringLiteral("IsNew"), QStringLiteral("BookPrice"), QStringLiteral("BookIsbn"), QStringLiteral("RegDate")};
+        TOrderKeyBinder keys(m_conn.engine(), QStringLiteral("Magzinfo"), columns);
+        TBulkLoad b(m_conn, path, QStringLiteral("Magzinfo"), columns + keys.KeyColumns());
         for (int m = 0; m < m_opt.magazines; ++m) {
             const int title = int(rng() % std::size(kMagazines));
             const QDate pub = today.addDays(-int(rng() % 1500));
-            b.add({magzCode(m), QString::fromUtf8(kMagazines[title]), QStringLiteral("Z6"),
-                   publishers.isEmpty() ? QString() : publishers[title % publishers.size()], pub, QString::fromUtf8(pick(rng, kFreq)),
-                   QString::number(pub.year()), QString::number(1 + rng() % 24), pub.daysTo(today) < 365,
-                   double(5 + rng() % 30), QStringLiteral("ISSN 1000-%1").arg(1000 + title), pub});
+            QVariantList row{magzCode(m), QString::fromUtf8(kMagazines[title]), QStringLiteral("Z6"),
+                             publishers.isEmpty() ? QString() : publishers[title % publishers.size()], pub, QString::fromUtf8(pick(rng, kFreq)),
+                             QString::number(pub.year()), QString::number(1 + rng() % 24), pub.daysTo(today) < 365,
+                             double(5 + rng() % 30), QStringLiteral("ISSN 1000-%1").arg(1000 + title), pub};
+            keys.Append(row, &row);
+            b.add(row);
         }
         b.finish();
     }
@@ -435,6 +449,7 @@ void TLibraryGenerator::Run(const std::function<void(const QString&)>& progress)
     CreateIndexes(m_conn, secondary);
     say(QStringLiteral("contains index"));
     TContainsIndex::Rebuild(m_conn);
+    TOrderKeys::CreateTriggers(m_conn);
     say(QStringLiteral("counts by class"));
     TClassCounts::Rebuild(m_conn);
 

@@ -262,6 +262,11 @@ void TBulkLoad::add(const QVariantList& row)
                     rc = sqlite3_bind_text(st, i + 1, iso.constData(), int(iso.size()), SQLITE_TRANSIENT);
                     break;
                 }
+                case QMetaType::QByteArray: {
+                    const QByteArray* b = static_cast<const QByteArray*>(v.constData());
+                    rc = sqlite3_bind_blob(st, i + 1, b->constData(), int(b->size()), SQLITE_STATIC);
+                    break;
+                }
                 default: unsupported(m_table, v);
                 }
             }

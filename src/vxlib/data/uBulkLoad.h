@@ -44,7 +44,8 @@ public:
     TBulkLoad(const TBulkLoad&) = delete;
     TBulkLoad& operator=(const TBulkLoad&) = delete;
 
-    // One row, a value per column (QString, int, qlonglong, double, bool or QDate). Throws
+    // One row, a value per column (QString, int, qlonglong, double, bool or QDate; on SQLite
+    // also QByteArray, a BLOB). Throws
     // EDbError when the database refuses it (SQLite and the bound statements say so at once;
     // COPY may say so only at a later add() or at finish()).
     void add(const QVariantList& row);

@@ -10,12 +10,12 @@
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QStringEncoder>
 #include <QStringList>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <list>
@@ -192,54 +192,33 @@ QString TDbDialect::readingKey(const QString& expr) const
 {
     if (m_engine == TDbEngine::SQLite)
         return QStringLiteral("zerdo_reading_key(%1)").arg(expr);
-    return QStringLiteral("convert_to(translate(CAST(%1 AS text), 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', "
-                          "'abcdefghijklmnopqrstuvwxyz'), 'GB18030')")
-        .arg(expr);
-}
-
-QByteArray ReadingOrderKey(QStringView text)
-{
-    thread_local QStringEncoder gb("GB18030", QStringConverter::Flag::Stateless);
-    QString folded;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c >= u'A' && c <= u'Z') {
-            if (folded.isNull())
-                folded = text.toString();
-            folded[i] = QChar(char16_t(c + (u'a' - u'A')));
-        }
-    }
-    const QStringView shown = folded.isNull() ? text : QStringView(folded);
-    if (!gb.isValid())
-        return shown.toUtf8();
-    QByteArray out = gb.encode(shown);
-    return out;
+    return QStringLiteral("(CAST(%1 AS text) COLLATE %2)").arg(expr, ReadingCollation);
 }
 
 namespace {
 // The last text the reading order's function had on a connection, and its key. A statement read
 // in that order asks for the key of one row's text several times in a row (to order the row and
-// to compare it with the position a page starts after), and the engine keeps no value between
-// those calls.
+// to compare it with the position a page starts after; a trigger to check a stored key and to
+// make it anew), and the engine keeps no value between those calls.
 struct TReadingKeyCache {
-    QByteArray text;   // UTF-8, as the engine holds it
+    QByteArray text;   // UTF-16, as the engine gives it
     QByteArray key;
     bool valid = false;
 };
 
-// The reading order's function on a SQLite connection.
+// The reading order's function on a SQLite connection: ReadingOrderKey of a text, null for null.
 void sqliteReadingKey(sqlite3_context* context, int, sqlite3_value** argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
         sqlite3_result_null(context);
         return;
     }
-    const char* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-    const int bytes = text ? sqlite3_value_bytes(argv[0]) : 0;
+    const void* text = sqlite3_value_text16(argv[0]);
+    const int bytes = text ? sqlite3_value_bytes16(argv[0]) : 0;
     auto* cache = static_cast<TReadingKeyCache*>(sqlite3_user_data(context));
     if (!cache->valid || cache->text.size() != bytes || (bytes > 0 && std::memcmp(cache->text.constData(), text, size_t(bytes)) != 0)) {
-        cache->text = QByteArray(text, bytes);
-        cache->key = ReadingOrderKey(QString::fromUtf8(text, bytes));
+        cache->text = QByteArray(static_cast<const char*>(text), bytes);
+        cache->key = ReadingOrderKey(QStringView(static_cast<const char16_t*>(text), bytes / 2));
         cache->valid = true;
     }
     sqlite3_result_blob(context, cache->key.constData(), int(cache->key.size()), SQLITE_TRANSIENT);
@@ -528,8 +507,12 @@ TDbConnection::~TDbConnection()
 void TDbConnection::readInBackground(const QString& sql, const QVariantList& values, QObject* context,
                                      std::function<void(const QVariantList& row, const QString& error)> done)
 {
-    if (!m_background)
-        m_background = std::make_unique<TDbBackgroundReader>(m_params);
+    if (!m_background) {
+        // Its statements read many rows once each: a small cache of pages serves them as well.
+        TDbParams p = m_params;
+        p.pageCacheKb = std::min(p.pageCacheKb, TDbParams::BackgroundPageCacheKb);
+        m_background = std::make_unique<TDbBackgroundReader>(p);
+    }
     m_background->Read(sql, values, context, std::move(done));
 }
 
@@ -659,15 +642,16 @@ QString TDbConnection::setupAfterOpen(QSqlDatabase& db)
         if (q.value(0).toString().compare(u"wal", Qt::CaseInsensitive) != 0)
             qCWarning(lcDb).noquote() << QStringLiteral("journal mode %1 kept for %2 (WAL refused)")
                                              .arg(q.value(0).toString(), m_params.path);
-        // A search reads a few thousand rows scattered over a large catalogue: 64 MB of pages
-        // kept by the connection spare it a read from the system for each.
-        if (!run(QStringLiteral("PRAGMA synchronous=FULL")) || !run(QStringLiteral("PRAGMA cache_size=-65536"))
+        // The pages kept by the connection (TDbParams::pageCacheKb).
+        if (!run(QStringLiteral("PRAGMA synchronous=FULL")) || !run(QStringLiteral("PRAGMA cache_size=-%1").arg(std::max(m_params.pageCacheKb, 256)))
             || !run(QStringLiteral("SELECT count(*) FROM sqlite_master")))
             return q.lastError().text();
         // The reading order of names and titles (TDbDialect::readingKey).
         sqlite3* lite = sqliteHandleOf(db);
         // (SQLite frees the function's cache with the connection, or at once when it is refused.)
-        if (!lite || sqlite3_create_function_v2(lite, "zerdo_reading_key", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, new TReadingKeyCache,
+        // The schema's triggers call it to keep the stored keys (innocuous: it only computes).
+        if (!lite || sqlite3_create_function_v2(lite, "zerdo_reading_key", 1, SQLITE_UTF16 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                                new TReadingKeyCache,
                                                 &sqliteReadingKey, nullptr, nullptr,
                                                 [](void* cache) { delete static_cast<TReadingKeyCache*>(cache); }) != SQLITE_OK)
             return QStringLiteral("cannot add the function zerdo_reading_key");

@@ -3,6 +3,8 @@
 // Engine services of the shared database connection: the two engines, their SQL dialect,
 // statements with bound parameters, one-level transactions and the engine's error text.
 
+#include "uReadingOrder.h"
+
 #include <QDate>
 #include <QHash>
 #include <QSqlDatabase>
@@ -79,6 +81,13 @@ struct TDbParams {
     QString user;
     QString password;
     int busyTimeoutMs = 10000;   // SQLite: how long a writer waits for another one
+    // SQLite: the pages the connection keeps in memory, in kilobytes (the system's file cache
+    // keeps the rest of a file read lately). A search reads a few thousand rows scattered over a
+    // large catalogue, and keeps them for the next search; the figures a background connection
+    // reads each pass over the rows once (see TDbConnection::readInBackground).
+    int pageCacheKb = DefaultPageCacheKb;
+    static constexpr int DefaultPageCacheKb = 24 * 1024;
+    static constexpr int BackgroundPageCacheKb = 2 * 1024;
 };
 
 // Column kinds of the schema. The SQL dataset uses them to type fields that SQLite
@@ -126,21 +135,19 @@ public:
     // columns otherwise ignore it), money to its four places, dates by the day, numbers and
     // Booleans by value. Optimistic checks of a row read earlier use it.
     QString sameValue(const QString& column, TColumnKind kind) const;
-    // The key by which the text expression `expr` orders as a librarian reads it (the bytes of
-    // ReadingOrderKey; null for null): SQLite calls the program's function, which every
-    // connection the program opens has; PostgreSQL converts the text itself. No index or view
-    // uses it, so the database stays readable without the program.
+    // The expression by which the text expression `expr` orders as a librarian reads it
+    // (uReadingOrder.h; null for null). SQLite: the bytes of ReadingOrderKey, made by the
+    // program's function, which every connection the program opens has; no index or view uses
+    // it, so the database stays readable without the program (a column the schema orders by
+    // keeps its key stored beside it, ReadingKeyColumn, which the indexes hold). PostgreSQL: the
+    // text under the schema's ICU collation ReadingCollation, which its indexes use.
     QString readingKey(const QString& expr) const;
+    // PostgreSQL's collation of the reading order (ICU, locale "zh"), made by the schema.
+    static inline const QString ReadingCollation = QStringLiteral("zerdo_zh");
 
 private:
     TDbEngine m_engine;
 };
-
-// The bytes by which a text orders as a librarian reads it: its capital letters A-Z made small
-// (names and titles compare in any letter case), then the text in GB18030, whose characters of
-// the common level stand in the order of their pinyin (the rarer ones after them, by radical and
-// stroke). Both engines order by exactly these bytes.
-QByteArray ReadingOrderKey(QStringView text);
 
 enum class TLikeMode { Contains, StartsWith, EndsWith, Exact };
 

@@ -425,11 +425,15 @@ void TSqlDataSet::applySort()
         return;
     const int w = m_width;
     const QVariant* v = m_values.data();
-    // A paged result breaks ties by its key, as the database orders it.
+    // A paged result breaks ties by its key, as the database orders it (see keyRunsDescending).
     std::vector<SortKey> keys = m_sortKeys;
-    if (Paged())
+    if (Paged()) {
+        const TField* last = keys.empty() ? nullptr : FieldByNumber(keys.back().valueIndex + 1);
+        const bool keyDesc = keys.empty() ? false : keys.back().desc && isReadingField(last) &&
+                                                        m_indexedReadingFields.contains(last->FieldName(), Qt::CaseInsensitive);
         for (const TField* f : GetFieldList(m_pageKeyNames))
-            keys.push_back({f->ValueIndex(), f->DataType(), false});
+            keys.push_back({f->ValueIndex(), f->DataType(), keyDesc});
+    }
     // Text in the reading order compares by its reading key, made once per row.
     std::vector<std::vector<QByteArray>> readingKeys(keys.size());
     for (size_t i = 0; i < keys.size(); ++i) {
@@ -1087,6 +1091,11 @@ bool TSqlDataSet::usableColumn(const TField* f) const
            f->DataType() != ftBytes;
 }
 
+bool TSqlDataSet::storedKey(const PageColumn& c) const
+{
+    return c.indexed && m_conn->engine() == TDbEngine::SQLite;
+}
+
 bool TSqlDataSet::isReadingField(const TField* f) const
 {
     return f && isTextType(f->DataType()) && m_readingFields.contains(f->FieldName(), Qt::CaseInsensitive);
@@ -1133,13 +1142,15 @@ std::vector<TSqlDataSet::PageColumn> TSqlDataSet::orderColumnsByName(const QStri
         checkIdentifier(name, this);
         if (!has(name)) {
             const bool isKey = keys.contains(name, Qt::CaseInsensitive);
-            out.push_back({name, -1, ftUnknown, desc, !isKey && !notNull.contains(name, Qt::CaseInsensitive),
-                           !isKey && m_readingFields.contains(name, Qt::CaseInsensitive)});
+            const bool reading = !isKey && m_readingFields.contains(name, Qt::CaseInsensitive);
+            out.push_back({name, -1, ftUnknown, desc, !isKey && !notNull.contains(name, Qt::CaseInsensitive), reading,
+                           reading && m_indexedReadingFields.contains(name, Qt::CaseInsensitive)});
         }
     }
+    const bool keyDesc = keyRunsDescending(out);
     for (const QString& k : keys)
         if (!has(k))
-            out.push_back({k, -1, ftUnknown, false, false});
+            out.push_back({k, -1, ftUnknown, keyDesc, false});
     cutAfterKey(out);
     return out;
 }
@@ -1163,17 +1174,29 @@ std::vector<TSqlDataSet::PageColumn> TSqlDataSet::pageColumnsOf(const QString& o
             continue;
         const bool isKey = std::find(keys.begin(), keys.end(), f) != keys.end();
         const bool notNull = notNullNames.contains(f->FieldName(), Qt::CaseInsensitive);
-        out.push_back({m_columnNames[f->ValueIndex()], f->ValueIndex(), f->DataType(), desc, !isKey && !notNull, !isKey && isReadingField(f)});
+        const bool reading = !isKey && isReadingField(f);
+        out.push_back({m_columnNames[f->ValueIndex()], f->ValueIndex(), f->DataType(), desc, !isKey && !notNull, reading,
+                       reading && m_indexedReadingFields.contains(f->FieldName(), Qt::CaseInsensitive)});
     }
+    const bool keyDesc = keyRunsDescending(out);
     for (const TField* k : keys)
         if (!has(k->ValueIndex()))
-            out.push_back({m_columnNames[k->ValueIndex()], k->ValueIndex(), k->DataType(), false, false});
+            out.push_back({m_columnNames[k->ValueIndex()], k->ValueIndex(), k->DataType(), keyDesc, false});
     cutAfterKey(out);
     return out;
 }
 
+bool TSqlDataSet::keyRunsDescending(const std::vector<PageColumn>& order)
+{
+    // An index of a reading order holds equal names in the order of their keys; read backward
+    // it gives them the other way round, and no engine then sorts the rows.
+    return !order.empty() && order.back().reading && order.back().indexed && order.back().desc;
+}
+
 QString TSqlDataSet::columnExpr(const PageColumn& c) const
 {
+    if (c.reading && storedKey(c))
+        return ReadingKeyColumn(c.column);
     if (c.reading)
         return m_conn->dialect().readingKey(c.column);
     // Money is ordered and compared at the four places the program reads (SQLite holds it as a
@@ -1186,6 +1209,8 @@ QString TSqlDataSet::columnExpr(const PageColumn& c) const
 
 QString TSqlDataSet::columnParam(const PageColumn& c) const
 {
+    if (c.reading && storedKey(c))
+        return QStringLiteral("?");
     if (c.reading)
         return m_conn->dialect().readingKey(QStringLiteral("?"));
     if (m_conn->engine() == TDbEngine::PostgreSQL) {
@@ -1199,6 +1224,8 @@ QString TSqlDataSet::columnParam(const PageColumn& c) const
 
 QVariant TSqlDataSet::columnBind(const PageColumn& c, const QVariant& v) const
 {
+    if (c.reading && storedKey(c))
+        return ReadingOrderKey(v.toString());
     if (c.reading)
         return v.toString();
     // Against SQLite's REAL a number, not the text a money value is otherwise bound as.
@@ -1232,9 +1259,10 @@ std::vector<TSqlDataSet::PageSegment> TSqlDataSet::segments(const std::vector<QV
                                                             bool inclusive) const
 {
     std::vector<PageSegment> parts = segmentParts(position, backward, inclusive);
-    // No index serves the reading order: each part would be a scan of its own, so the parts
-    // (which follow each other in the order) are read as one.
-    const bool reading = std::any_of(m_pageColumns.begin(), m_pageColumns.end(), [](const PageColumn& c) { return c.reading; });
+    // No index serves the reading order of a column the database keeps none of: each part
+    // would be a scan of its own, so the parts (which follow each other in the order) are read
+    // as one.
+    const bool reading = std::any_of(m_pageColumns.begin(), m_pageColumns.end(), [](const PageColumn& c) { return c.reading && !c.indexed; });
     if (!reading || parts.size() < 2)
         return parts;
     PageSegment one{QString(), {}, 0, false, backward};

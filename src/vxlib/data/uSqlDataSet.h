@@ -34,9 +34,10 @@
 // short statement of its own, SELECT * FROM (statement) WHERE the row comes after the last one
 // read ORDER BY ... LIMIT n (keyset paging); nothing stays open between pages.
 // - Order: nulls come first in ascending and last in descending order, ties are broken by the
-//   key, text compares as its column does (ignoring case for the schema's columns), on both
-//   engines alike. Names in the order are result column names ("a.Name" stands for the result
-//   column Name).
+//   key (ascending; descending after a descending reading order an index serves, see
+//   SetReadingOrderFields, as the index read backward gives them), text compares as its column
+//   does (ignoring case for the schema's columns), on both engines alike. Names in the order are
+//   result column names ("a.Name" stands for the result column Name).
 // - Open reads the first page; more are read when the cursor moves past the last row read,
 //   when a view asks (TDataSetModel::fetchMore) or when Locate/Lookup look past the rows read:
 //   they ask the database for the first matching row and read up to it. Bookmarks of rows read
@@ -63,8 +64,9 @@
 // scroll bar) counts the records before the first row held, once per jump.
 //
 // Reading order (SetReadingOrderFields): text columns holding Chinese names and titles are
-// ordered by ReadingOrderKey (TDbDialect::readingKey in SQL), as a librarian reads them, in the
-// statement's order, a page's keyset and the client's sort alike, on both engines.
+// ordered by pinyin, as a librarian reads them (uReadingOrder.h: ReadingOrderKey in the client,
+// TDbDialect::readingKey or a stored key in SQL), in the statement's order, a page's keyset and
+// the client's sort alike, on both engines.
 
 #include "uDataSet.h"
 #include "uDbEngine.h"
@@ -193,8 +195,16 @@ public:
     void GotoBookmark(TBookmark bm) override;
     bool BookmarkValid(TBookmark bm) const override;
     // The result columns ordered as a reader reads them (see above); others order as their
-    // column does. Takes effect with the next order (Open, SetSort, Refresh).
-    void SetReadingOrderFields(const QStringList& fields) { m_readingFields = fields; }
+    // column does. `indexed` names those of them whose order the database keeps an index of:
+    // on SQLite the statement's result then holds each one's stored key too (ReadingKeyColumn,
+    // "NameOrder" beside "Name"), which the order and the pages' keyset compare; on PostgreSQL
+    // the index is of the collated text itself. Takes effect with the next order (Open,
+    // SetSort, Refresh).
+    void SetReadingOrderFields(const QStringList& fields, const QStringList& indexed = {})
+    {
+        m_readingFields = fields;
+        m_indexedReadingFields = indexed;
+    }
     const QStringList& ReadingOrderFields() const { return m_readingFields; }
     // The statements of a paged dataset's first page (one per part of the order, usually one)
     // and of its count, as Open and TotalCount run them with Params(): to look at their plans.
@@ -275,7 +285,10 @@ private:
         bool desc;
         bool nullable;        // false for the key's columns
         bool reading = false; // ordered by the reading order (SetReadingOrderFields)
+        bool indexed = false; // an index serves its reading order (see SetReadingOrderFields)
     };
+    // The column's reading order is its stored key (SQLite, an indexed column).
+    bool storedKey(const PageColumn& c) const;
     // One part of "the rows after (or before) a position": a condition, its values, and the
     // order of the rows in it from column orderFrom on (leadNonNull: that column holds no null
     // there; backward: in the reverse order, nearest first).
@@ -294,6 +307,9 @@ private:
     // The same by names alone, for the first page's statement before the columns are known.
     std::vector<PageColumn> orderColumnsByName(const QString& order) const;
     static void cutAfterKey(std::vector<PageColumn>& columns);
+    // The key breaks ties descending after an order ending in a descending indexed reading
+    // column, ascending otherwise.
+    static bool keyRunsDescending(const std::vector<PageColumn>& order);
     QString columnExpr(const PageColumn& c) const;
     QString columnParam(const PageColumn& c) const;
     QVariant columnBind(const PageColumn& c, const QVariant& v) const;
@@ -391,6 +407,7 @@ private:
     bool m_lastInclusive = false;            // the next read on starts at m_lastPos itself
     bool m_jumpAllowed = false;              // a Locate may move the window
     QStringList m_readingFields;
+    QStringList m_indexedReadingFields;
     // Bookmarks of a window: one number per key for as long as the dataset is open.
     struct KeyOfBookmark {
         QString text;

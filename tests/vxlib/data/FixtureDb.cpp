@@ -57,6 +57,10 @@ TTestSchema FixtureSchema()
                 TTransaction tx(conn);
                 for (const QString& sql : CreateStatements(tables(), indexes(), {}, conn.engine()))
                     conn.execDirect(sql);
+                // The reading order's collation, as the library's schema makes it.
+                if (conn.engine() == TDbEngine::PostgreSQL)
+                    conn.execDirect(QStringLiteral("CREATE COLLATION IF NOT EXISTS %1 (provider = icu, locale = 'zh')")
+                                        .arg(TDbDialect::ReadingCollation));
                 tx.commit();
             },
             [](const QString& table, const QString& column) { return kinds.kind(table, column); }};

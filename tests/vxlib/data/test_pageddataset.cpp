@@ -11,6 +11,7 @@
 #include "uSqlDataSet.h"
 
 #include <QAbstractItemModelTester>
+#include <QCollator>
 #include <QCoreApplication>
 #include <QScrollBar>
 #include <QSqlQuery>
@@ -628,21 +629,37 @@ TEST_P(PagedDataSetTest, AWindowGoesFarWithoutReadingTheRowsBetween)
     EXPECT_EQ(id(), current);
 }
 
-// Names and titles in the reading order: the common characters by pinyin, Latin letters before
-// them in any letter case, nulls first, a name twice in the order of the rows; the same paged by
-// the database (pages of two, so the two equal names stand on either side of a page's end), read
-// back, and sorted in the client.
-TEST_P(PagedDataSetTest, TheReadingOrderPutsNamesInPinyinOrderOnBothEngines)
+// Names and titles in the reading order: ICU's collation for Chinese, computed here by Qt's
+// collator for the locale "zh" (uncommon characters among common ones by their pinyin, digits,
+// Latin letters in either case, mixed text), nulls first, a name twice in the order of its rows.
+// The database reads it a page at a time (pages of two, so the two equal names stand on either
+// side of a page's end), forward and back, computing the order as it reads or along an index of
+// it (SQLite: the stored key beside the name; PostgreSQL: the collated name); the client sorts a
+// result read whole the same way.
+TEST_P(PagedDataSetTest, TheReadingOrderIsIcusChineseOrderOnBothEngines)
 {
     db().execDirect(u"DELETE FROM Readerinfo"_s);
-    const QStringList names{u"赵四"_s, u"张伟"_s, u"周五"_s, u"阿姨"_s, u"Zoe"_s, u"adam"_s, u"张三"_s, u"安娜"_s, u"白雪"_s, u"张伟"_s};
+    const QStringList names{u"张伟"_s, u"王婧"_s, u"赵琦"_s, u"李昊"_s, u"周玥"_s, u"阿姨"_s, u"蔡超怡"_s, u"蔡超志"_s,
+                            u"Zoe"_s,  u"adam"_s, u"Adam"_s, u"10号楼"_s, u"3号楼"_s, u"张三"_s, u"安娜"_s, u"白雪"_s,
+                            u"Li婧"_s, u"张伟"_s, u"张"_s,   u"婧"_s,   u"琦"_s,  u"昊"_s,  u"玥"_s,  u"怡"_s};
     int n = 0;
     for (const QString& name : names)
         db().exec(u"INSERT INTO Readerinfo (Code, Name) VALUES (?, ?)"_s, {u"R%1"_s.arg(++n), name});
     db().exec(u"INSERT INTO Readerinfo (Code, Name) VALUES ('R0', NULL)"_s);
-    const QStringList ascending{QString(), u"adam"_s, u"Zoe"_s, u"阿姨"_s, u"安娜"_s, u"白雪"_s, u"张三"_s, u"张伟"_s, u"张伟"_s, u"赵四"_s, u"周五"_s};
-    QStringList descending = ascending;
-    std::reverse(descending.begin(), descending.end());
+    // The order the librarian expects: Qt's collator over ICU, equal names in the order of their
+    // rows (the key breaks ties).
+    const QCollator zh{QLocale(QLocale::Chinese, QLocale::China)};
+    QStringList ascending = names;
+    std::stable_sort(ascending.begin(), ascending.end(), [&](const QString& a, const QString& b) { return zh.compare(a, b) < 0; });
+    ascending.prepend(QString());
+    QStringList descending = names;
+    std::stable_sort(descending.begin(), descending.end(), [&](const QString& a, const QString& b) { return zh.compare(b, a) < 0; });
+    descending.append(QString());
+    // What the old order of the common characters' codes got wrong.
+    ASSERT_LT(ascending.indexOf(u"婧"_s), ascending.indexOf(u"张"_s));
+    ASSERT_LT(ascending.indexOf(u"阿姨"_s), ascending.indexOf(u"玥"_s));
+    ASSERT_LT(ascending.indexOf(u"蔡超怡"_s), ascending.indexOf(u"蔡超志"_s));
+
     const auto namesOf = [](TDataSet& ds) {
         QStringList out;
         for (ds.First(); !ds.Eof(); ds.Next())
@@ -657,22 +674,69 @@ TEST_P(PagedDataSetTest, TheReadingOrderPutsNamesInPinyinOrderOnBothEngines)
                 out << ds.FieldByName(u"Code"_s)->AsString();
         return out;
     };
-    for (int window : {0, 4}) {
-        SCOPED_TRACE(window);
-        for (const bool desc : {false, true}) {
-            TSqlDataSet q(&db());
-            q.SetReadingOrderFields({u"Name"_s});
-            q.SetWindowRows(window);
-            q.SetSelect(u"SELECT Id, Code, Name FROM Readerinfo"_s, {}, desc ? u"Name DESC"_s : u"Name"_s);
-            q.SetPaging(u"Id"_s, 2);
-            q.Open();
-            EXPECT_EQ(namesOf(q), desc ? descending : ascending);
-            EXPECT_EQ(twins(q), (QStringList{u"R2"_s, u"R10"_s}));
-            if (window > 0) {
-                QStringList back;
-                for (q.Last(); !q.Bof(); q.Prior())
-                    back.prepend(q.FieldByName(u"Name"_s)->AsString());
-                EXPECT_EQ(back, desc ? descending : ascending);
+    const bool lite = engine() == TDbEngine::SQLite;
+    // The plans of statements without values, as on a large table (PostgreSQL reads a tiny
+    // table whole and sorts it unless told not to).
+    const auto planOf = [&](const QStringList& statements) {
+        QStringList lines;
+        if (!lite)
+            db().execDirect(u"SET enable_seqscan = off"_s);
+        for (const QString& sql : statements) {
+            QSqlQuery q(db().database());
+            EXPECT_TRUE(q.exec((lite ? u"EXPLAIN QUERY PLAN "_s : u"EXPLAIN "_s) + sql)) << sql.toStdString();
+            while (q.next())
+                lines << q.value(lite ? 3 : 0).toString();
+        }
+        if (!lite)
+            db().execDirect(u"RESET enable_seqscan"_s);
+        return lines.join(u'\n');
+    };
+    for (const bool indexed : {false, true}) {
+        SCOPED_TRACE(indexed ? "along an index" : "computed");
+        QString select = u"SELECT Id, Code, Name FROM Readerinfo"_s;
+        if (indexed) {
+            // As the library's schema keeps the order (see TOrderKeys).
+            if (lite) {
+                db().execDirect(u"ALTER TABLE Readerinfo ADD COLUMN NameOrder BLOB"_s);
+                db().execDirect(u"UPDATE Readerinfo SET NameOrder = zerdo_reading_key(Name)"_s);
+                db().execDirect(u"CREATE INDEX ix_readerinfo_name_order ON Readerinfo (NameOrder)"_s);
+                select = u"SELECT Id, Code, Name, NameOrder FROM Readerinfo"_s;
+            } else {
+                db().execDirect(u"CREATE INDEX ix_readerinfo_name_order ON Readerinfo ((CAST(Name AS text) COLLATE zerdo_zh), Id)"_s);
+            }
+        }
+        for (int window : {0, 4}) {
+            SCOPED_TRACE(window);
+            for (const bool desc : {false, true}) {
+                TSqlDataSet q(&db());
+                q.SetReadingOrderFields({u"Name"_s}, indexed ? QStringList{u"Name"_s} : QStringList());
+                q.SetWindowRows(window);
+                q.SetSelect(select, {}, desc ? u"Name DESC"_s : u"Name"_s);
+                q.SetPaging(u"Id"_s, 2);
+                q.Open();
+                EXPECT_EQ(namesOf(q), desc ? descending : ascending);
+                // Equal names by their rows' keys; read backward along an index, the other way.
+                EXPECT_EQ(twins(q), indexed && desc ? (QStringList{u"R18"_s, u"R1"_s}) : (QStringList{u"R1"_s, u"R18"_s}));
+                if (window > 0) {
+                    QStringList back;
+                    for (q.Last(); !q.Bof(); q.Prior())
+                        back.prepend(q.FieldByName(u"Name"_s)->AsString());
+                    EXPECT_EQ(back, desc ? descending : ascending);
+                    // A name found far down, and the list read again around it.
+                    ASSERT_TRUE(q.Locate(u"Code"_s, u"R7"_s, {}));
+                    EXPECT_EQ(q.FieldByName(u"Name"_s)->AsString(), u"蔡超怡"_s);
+                    q.Requery();
+                    ASSERT_TRUE(q.Locate(u"Code"_s, u"R7"_s, {}));
+                    q.Next();
+                    EXPECT_EQ(q.FieldByName(u"Name"_s)->AsString(), desc ? descending.value(descending.indexOf(u"蔡超怡"_s) + 1)
+                                                                         : ascending.value(ascending.indexOf(u"蔡超怡"_s) + 1));
+                }
+                if (indexed) {
+                    // The first page walks the index: no sort of the table's rows.
+                    const QString plan = planOf(q.FirstPageSQL());
+                    EXPECT_TRUE(plan.contains(u"ix_readerinfo_name_order"_s)) << plan.toStdString();
+                    EXPECT_FALSE(plan.contains(u"TEMP B-TREE"_s) || plan.contains(u"Sort Key: readerinfo.name"_s)) << plan.toStdString();
+                }
             }
         }
     }
