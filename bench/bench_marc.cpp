@@ -1,6 +1,7 @@
 // Importing a MARC file into the pre-catalogue: records per second of the import, next to a raw
 // loop in the same run that scans the same bytes for lines, directory and subfields, decodes the
-// mapped values and inserts the same columns with one prepared QSqlQuery in one transaction; the
+// mapped values and inserts the same columns (the keys of the names' order among them, as the
+// import binds them) with one prepared QSqlQuery in one transaction; the
 // same raw loop writing through the engine's bulk interface (TBulkLoad: SQLite's prepared insert,
 // PostgreSQL's COPY), the floor of the import's own path; the import through an INSERT a row (its
 // reference path); and the reader alone next to the raw loop's parse alone. Medians of the
@@ -12,6 +13,7 @@
 #include "uBench.h"
 #include "uBulkLoad.h"
 #include "uMarcImport.h"
+#include "uOrderKeys.h"
 #include "uSchema.h"
 #include "uBenchWindows.h"
 
@@ -185,23 +187,32 @@ int main(int argc, char* argv[])
                 std::fprintf(stderr, "bench_marc: imported %d of %d an INSERT a row\n", byRow.imported, n);
             clear();
 
+            // The raw loops write the keys with the rows as the import does, without the triggers that
+            // would check them (the import takes them away inside its transaction).
+            TOrderKeys::DropTriggers(db);
             t.start();
             {
                 QSqlDatabase sql = db.database();
                 check(sql.transaction(), QSqlQuery(sql));
                 QSqlQuery insert(sql);
                 const QStringList& columns = TMarcReader::Columns();
-                check(insert.prepare(QStringLiteral("insert into BookinfoPre (%1, BookPrice, RegDate) values (%2)")
-                                         .arg(columns.join(QStringLiteral(", ")),
-                                              QStringList(columns.size() + 2, QStringLiteral("?")).join(QStringLiteral(", ")))),
+                const QStringList written = columns + QStringList{QStringLiteral("BookPrice"), QStringLiteral("RegDate")};
+                TOrderKeyBinder keys(db.engine(), QStringLiteral("BookinfoPre"), written);
+                const QStringList all = written + keys.KeyColumns();
+                check(insert.prepare(QStringLiteral("insert into BookinfoPre (%1) values (%2)")
+                                         .arg(all.join(QStringLiteral(", ")),
+                                              QStringList(all.size(), QStringLiteral("?")).join(QStringLiteral(", ")))),
                       insert);
+                QVariantList row;
                 TRawParser raw;
                 raw.run(file, [&](const QList<QString>& values, const QString& price) {
-                    int i = 0;
+                    row.clear();
                     for (const QString& v : values)
-                        insert.bindValue(i++, v.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(v));
-                    insert.bindValue(i++, price.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(price));
-                    insert.bindValue(i, today);
+                        row << (v.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(v));
+                    row << (price.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(price)) << today;
+                    keys.Append(row, &row);
+                    for (int i = 0; i < row.size(); ++i)
+                        insert.bindValue(i, row[i]);
                     check(insert.exec(), insert);
                 });
                 check(sql.commit(), QSqlQuery(sql));
@@ -211,8 +222,10 @@ int main(int argc, char* argv[])
 
             t.start();
             {
-                TBulkLoad load(db, TBulkLoad::TPath::Bulk, QStringLiteral("BookinfoPre"),
-                               TMarcReader::Columns() + QStringList{QStringLiteral("BookPrice"), QStringLiteral("RegDate")});
+                const QStringList written =
+                    TMarcReader::Columns() + QStringList{QStringLiteral("BookPrice"), QStringLiteral("RegDate")};
+                TOrderKeyBinder keys(db.engine(), QStringLiteral("BookinfoPre"), written);
+                TBulkLoad load(db, TBulkLoad::TPath::Bulk, QStringLiteral("BookinfoPre"), written + keys.KeyColumns());
                 QVariantList row;
                 TRawParser raw;
                 raw.run(file, [&](const QList<QString>& values, const QString& price) {
@@ -220,11 +233,13 @@ int main(int argc, char* argv[])
                     for (const QString& v : values)
                         row << (v.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(v));
                     row << (price.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(price)) << today;
+                    keys.Append(row, &row);
                     load.add(row);
                 });
                 load.finish();
             }
             rawBulkMs.push_back(t.ms());
+            TOrderKeys::CreateTriggers(db);
             clear();
 
             t.start();

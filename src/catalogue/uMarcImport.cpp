@@ -1,6 +1,7 @@
 #include "uMarcImport.h"
 
 #include "uDbEngine.h"
+#include "uOrderKeys.h"
 #include "uSchema.h"
 #include "uVXADODB.h"
 
@@ -78,7 +79,14 @@ TMarcImportResult TMarcImport::ImportBytes(TDbConnection& db, QByteArrayView byt
     std::optional<TMarcSkipped> refused;
     try {
         TTransaction transaction(db);
-        TBulkLoad load(db, path, QStringLiteral("BookinfoPre"), loadColumns(), TBulkLoad::TTransactionUse::Callers);
+        // The keys of the names' order go with the rows, as a bulk writer's do (TOrderKeys), and
+        // the triggers that would check each row's keys are away while the rows are written: the
+        // transaction holds SQLite's write lock from here on, and puts them back before it
+        // commits (a rollback puts them back too), so no other connection writes without them.
+        TOrderKeys::DropTriggers(db);
+        TOrderKeyBinder keys(db.engine(), QStringLiteral("BookinfoPre"), loadColumns());
+        TBulkLoad load(db, path, QStringLiteral("BookinfoPre"), loadColumns() + keys.KeyColumns(),
+                       TBulkLoad::TTransactionUse::Callers);
         const QVariant noText{QMetaType::fromType<QString>()};
         const QVariant date = DateValue(regDate);
         QVariantList values;
@@ -121,6 +129,7 @@ TMarcImportResult TMarcImport::ImportBytes(TDbConnection& db, QByteArrayView byt
                 for (const QString& v : std::as_const(book.values))
                     values << (v.isNull() ? noText : QVariant(v));
                 values << (book.price ? book.price->toSqlValue() : noText) << date;
+                keys.Append(values, &values);
                 placed.emplace_back(chunk.line, chunk.indexInLine);
                 load.add(values);
                 ++result.imported;
@@ -137,6 +146,7 @@ TMarcImportResult TMarcImport::ImportBytes(TDbConnection& db, QByteArrayView byt
             result.sharedLines.clear();
         if (progress)
             progress(read);
+        TOrderKeys::CreateTriggers(db);
         transaction.commit();
     } catch (const EDbError& e) {
         // Rolled back by now.

@@ -9,7 +9,9 @@
 #include "TestDb.h"
 #include "uMarcImport.h"
 #include "uMarcReader.h"
+#include "uOrderKeys.h"
 #include "uPubRoutines.h"
+#include "uReadingOrder.h"
 
 #include <QSqlRecord>
 
@@ -517,6 +519,12 @@ TEST_P(MarcImportTest, AnEngineErrorWritesNothing)
     const QByteArray file = titled(u"甲"_s) + "\n" + titled(u"乙"_s) + "\n" + titled(u"甲"_s) + "\n";
     EXPECT_THROW(TMarcImport::ImportBytes(db(), file, QDate(2026, 12, 1)), EDbError);
     EXPECT_EQ(rows(), QStringList{u"原有"_s});
+    // The triggers of the names' order, away while the rows were written, are back.
+    if (GetParam() == TDbEngine::SQLite) {
+        EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'tr_bookinfopre_order_%'"_s)
+                      .toInt(),
+                  2);
+    }
 }
 
 TEST_P(MarcImportTest, ThousandsOfRecordsGoInByTheBulkPathAsAnInsertARowStoresThem)
@@ -580,6 +588,17 @@ TEST_P(MarcImportTest, ThousandsOfRecordsGoInByTheBulkPathAsAnInsertARowStoresTh
     // The pre-catalogue's ISBN key index holds the rows.
     if (GetParam() == TDbEngine::SQLite) {
         EXPECT_EQ(db().scalar(u"PRAGMA integrity_check"_s).toString(), u"ok"_s);
+        // The keys of the names' order were written with the rows, each its text's, and the
+        // triggers that keep them are back after the import.
+        for (const QString& column : TOrderKeys::ColumnsOf(u"BookinfoPre"_s))
+            EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM BookinfoPre WHERE %1 IS NOT %2"_s.arg(
+                                      ReadingKeyColumn(column), db().dialect().readingKey(column)))
+                          .toInt(),
+                      0)
+                << column.toStdString();
+        EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'tr_bookinfopre_order_%'"_s)
+                      .toInt(),
+                  2);
     } else {
         db().beginTransaction();
         db().execDirect(u"SET LOCAL enable_seqscan = off"_s);
