@@ -55,6 +55,58 @@ protected:
     {
         WaitForLockWaiters(db(), n, [&finished] { return finished.load() != 0; });
     }
+
+    // A bill scanned and saved at a workstation of its own.
+    struct TBillRun {
+        QString reader;
+        QString name;        // the reader's name, as the save's notice says it
+        QStringList codes;
+        bool ready = false;
+        bool saved = false;
+        QString said = {};   // what the save said
+    };
+
+    // Two bills scanned at workstations of their own and saved together while a third holds the
+    // copies `held`: both saves begin before either can go past a held copy, each waits there,
+    // and both go on when the third lets go.
+    void saveWhileHeld(TBillRun (&runs)[2], const QStringList& held)
+    {
+        auto holder = m_db->openAnother();
+        holder->beginTransaction();
+        holder->exec(QStringLiteral("SELECT Code FROM %1 WHERE Code IN (%2) FOR UPDATE")
+                         .arg(items(), QStringList(held.size(), QStringLiteral("?")).join(u',')),
+                     QVariantList(held.cbegin(), held.cend()));
+
+        const TDbParams params = m_db->params();
+        std::latch scanned(3);
+        std::atomic<int> finished{0};
+        auto work = [&](TBillRun& run) {
+            {
+                TDbConnection own;
+                bool ready = own.open(params);
+                TDeskRules rules(own, kind(), session);
+                ready = ready && rules.loadReader(run.reader);
+                for (const QString& code : std::as_const(run.codes))
+                    ready = ready && rules.processCode(code).result == TScanResult::Added;
+                run.ready = ready;
+                scanned.arrive_and_wait();
+                if (ready) {
+                    const TOutcome save = rules.save();
+                    run.saved = save.done;
+                    run.said = save.decision.text;
+                }
+            }
+            ++finished;
+        };
+        std::thread first(work, std::ref(runs[0]));
+        std::thread second(work, std::ref(runs[1]));
+        scanned.arrive_and_wait();
+        if (runs[0].ready && runs[1].ready)
+            waitForLockWaiters(2, finished);
+        holder->rollback();
+        first.join();
+        second.join();
+    }
 };
 
 enum class TReaderChange { Deleted, Recoded, Stopped };
@@ -254,57 +306,15 @@ TEST_P(DeskGuardTest, BillsLendingTheSameCopiesInOppositeOrderWaitInsteadOfDeadl
 {
     if (engine() != TDbEngine::PostgreSQL)
         GTEST_SKIP() << "SQLite takes its write lock when a save begins";
-    struct TRun {
-        QString reader;
-        QString name;
-        QStringList codes;
-        bool ready = false;
-        bool saved = false;
-        QString said = {};   // what the save said
-    };
-    TRun runs[2] = {{QStringLiteral("R1"), QStringLiteral("张三"), {QStringLiteral("B1"), QStringLiteral("B2")}},
-                    {QStringLiteral("R2"), QStringLiteral("李四"), {QStringLiteral("B2"), QStringLiteral("B1")}}};
-
-    // A third workstation holds both copies, so both saves begin before either can lend: each
-    // then waits at its first lock, and both go on when the third lets go.
-    auto holder = m_db->openAnother();
-    holder->beginTransaction();
-    holder->exec(QStringLiteral("SELECT Code FROM %1 WHERE Code IN ('B1', 'B2') FOR UPDATE").arg(items()));
-
-    const TDbParams params = m_db->params();
-    std::latch scanned(3);
-    std::atomic<int> finished{0};
-    auto work = [&](TRun& run) {
-        {
-            TDbConnection own;
-            bool ready = own.open(params);
-            TDeskRules rules(own, kind(), session);
-            ready = ready && rules.loadReader(run.reader);
-            for (const QString& code : std::as_const(run.codes))
-                ready = ready && rules.processCode(code).result == TScanResult::Added;
-            run.ready = ready;
-            scanned.arrive_and_wait();
-            if (ready) {
-                const TOutcome save = rules.save();
-                run.saved = save.done;
-                run.said = save.decision.text;
-            }
-        }
-        ++finished;
-    };
-    std::thread first(work, std::ref(runs[0]));
-    std::thread second(work, std::ref(runs[1]));
-    scanned.arrive_and_wait();
-    if (runs[0].ready && runs[1].ready)
-        waitForLockWaiters(2, finished);
-    holder->rollback();
-    first.join();
-    second.join();
+    TBillRun runs[2] = {{QStringLiteral("R1"), QStringLiteral("张三"), {QStringLiteral("B1"), QStringLiteral("B2")}},
+                        {QStringLiteral("R2"), QStringLiteral("李四"), {QStringLiteral("B2"), QStringLiteral("B1")}}};
+    // Both copies held: each save waits at its first copy.
+    saveWhileHeld(runs, {QStringLiteral("B1"), QStringLiteral("B2")});
 
     ASSERT_TRUE(runs[0].ready && runs[1].ready);
     ASSERT_NE(runs[0].saved, runs[1].saved) << runs[0].said.toStdString() << '|' << runs[1].said.toStdString();
-    const TRun& winner = runs[0].saved ? runs[0] : runs[1];
-    const TRun& loser = runs[0].saved ? runs[1] : runs[0];
+    const TBillRun& winner = runs[0].saved ? runs[0] : runs[1];
+    const TBillRun& loser = runs[0].saved ? runs[1] : runs[0];
     // The loser waited, then found the first copy of its list lent: no deadlock, no engine error.
     QStringList texts{runs[0].said, runs[1].said};
     texts.sort();
@@ -326,52 +336,12 @@ TEST_P(DeskGuardTest, BillsLendingTheSameClassesInOppositeOrdersBothSave)
     item(QStringLiteral("B4"), QStringLiteral("第四本"));
     for (const auto& [code, sortCode] : {std::pair{"B1", "X"}, std::pair{"B2", "Y"}, std::pair{"B3", "Y"}, std::pair{"B4", "X"}})
         db().exec(QStringLiteral("UPDATE %1 SET SortCode = ? WHERE Code = ?").arg(items()), {QLatin1String(sortCode), QLatin1String(code)});
-    struct TRun {
-        QString reader;
-        QStringList codes;
-        bool ready = false;
-        bool saved = false;
-        QString said = {};
-    };
     // One bill lends a copy of X, then one of Y; the other one of Y, then one of X.
-    TRun runs[2] = {{QStringLiteral("R1"), {QStringLiteral("B1"), QStringLiteral("B2")}},
-                    {QStringLiteral("R2"), {QStringLiteral("B3"), QStringLiteral("B4")}}};
-    // A third workstation holds each bill's second copy: both saves lend their first copy, so
-    // that each has counted a loan of its first class, then wait; when it lets go, each goes on
-    // to the class the other has counted.
-    auto holder = m_db->openAnother();
-    holder->beginTransaction();
-    holder->exec(QStringLiteral("SELECT Code FROM %1 WHERE Code IN ('B2', 'B4') FOR UPDATE").arg(items()));
-
-    const TDbParams params = m_db->params();
-    std::latch scanned(3);
-    std::atomic<int> finished{0};
-    auto work = [&](TRun& run) {
-        {
-            TDbConnection own;
-            bool ready = own.open(params);
-            TDeskRules rules(own, kind(), session);
-            ready = ready && rules.loadReader(run.reader);
-            for (const QString& code : std::as_const(run.codes))
-                ready = ready && rules.processCode(code).result == TScanResult::Added;
-            run.ready = ready;
-            scanned.arrive_and_wait();
-            if (ready) {
-                const TOutcome save = rules.save();
-                run.saved = save.done;
-                run.said = save.decision.text;
-            }
-        }
-        ++finished;
-    };
-    std::thread first(work, std::ref(runs[0]));
-    std::thread second(work, std::ref(runs[1]));
-    scanned.arrive_and_wait();
-    if (runs[0].ready && runs[1].ready)
-        waitForLockWaiters(2, finished);
-    holder->rollback();
-    first.join();
-    second.join();
+    TBillRun runs[2] = {{QStringLiteral("R1"), {}, {QStringLiteral("B1"), QStringLiteral("B2")}},
+                        {QStringLiteral("R2"), {}, {QStringLiteral("B3"), QStringLiteral("B4")}}};
+    // Each bill's second copy held: both saves lend their first copy, so that each has counted a
+    // loan of its first class, then wait; then each goes on to the class the other has counted.
+    saveWhileHeld(runs, {QStringLiteral("B2"), QStringLiteral("B4")});
 
     ASSERT_TRUE(runs[0].ready && runs[1].ready);
     EXPECT_TRUE(runs[0].saved) << runs[0].said.toStdString();
