@@ -170,6 +170,15 @@ int main(int argc, char* argv[])
 
     std::vector<double> importMs, rowMs, rawMs, rawBulkMs, parseMs, rawParseMs;
     const QDate today = QDate::currentDate();
+    // The raw loops' columns, and a record's row with its keys of the names' order.
+    const QStringList written = TMarcReader::Columns() + QStringList{QStringLiteral("BookPrice"), QStringLiteral("RegDate")};
+    const auto rawRow = [&](const QList<QString>& values, const QString& price, TOrderKeyBinder& keys, QVariantList* row) {
+        row->clear();
+        for (const QString& v : values)
+            *row << (v.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(v));
+        *row << (price.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(price)) << today;
+        keys.Append(*row, row);
+    };
     try {
         for (int round = 0; round < r; ++round) {
             TTimer t;
@@ -195,8 +204,6 @@ int main(int argc, char* argv[])
                 QSqlDatabase sql = db.database();
                 check(sql.transaction(), QSqlQuery(sql));
                 QSqlQuery insert(sql);
-                const QStringList& columns = TMarcReader::Columns();
-                const QStringList written = columns + QStringList{QStringLiteral("BookPrice"), QStringLiteral("RegDate")};
                 TOrderKeyBinder keys(db.engine(), QStringLiteral("BookinfoPre"), written);
                 const QStringList all = written + keys.KeyColumns();
                 check(insert.prepare(QStringLiteral("insert into BookinfoPre (%1) values (%2)")
@@ -206,11 +213,7 @@ int main(int argc, char* argv[])
                 QVariantList row;
                 TRawParser raw;
                 raw.run(file, [&](const QList<QString>& values, const QString& price) {
-                    row.clear();
-                    for (const QString& v : values)
-                        row << (v.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(v));
-                    row << (price.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(price)) << today;
-                    keys.Append(row, &row);
+                    rawRow(values, price, keys, &row);
                     for (int i = 0; i < row.size(); ++i)
                         insert.bindValue(i, row[i]);
                     check(insert.exec(), insert);
@@ -222,18 +225,12 @@ int main(int argc, char* argv[])
 
             t.start();
             {
-                const QStringList written =
-                    TMarcReader::Columns() + QStringList{QStringLiteral("BookPrice"), QStringLiteral("RegDate")};
                 TOrderKeyBinder keys(db.engine(), QStringLiteral("BookinfoPre"), written);
                 TBulkLoad load(db, TBulkLoad::TPath::Bulk, QStringLiteral("BookinfoPre"), written + keys.KeyColumns());
                 QVariantList row;
                 TRawParser raw;
                 raw.run(file, [&](const QList<QString>& values, const QString& price) {
-                    row.clear();
-                    for (const QString& v : values)
-                        row << (v.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(v));
-                    row << (price.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(price)) << today;
-                    keys.Append(row, &row);
+                    rawRow(values, price, keys, &row);
                     load.add(row);
                 });
                 load.finish();
