@@ -2,6 +2,7 @@
 
 #include "uDataSet.h"
 #include "uDataSetModel.h"
+#include "uExcelExport.h"
 #include "uGridPrinter.h"
 #include "uHelpTopics.h"
 #include "uMsgSeam.h"

@@ -18,26 +18,13 @@
 // the dataset's controls are off; afterwards the dataset is on its first record with its
 // controls on again, also when the export fails.
 
+#include "uListColumn.h"
+
 #include <QList>
 #include <QString>
 
-class TDataSet;
 class TSheet;
 class TSheetCells;
-
-// One shown column as an export sees it.
-struct TListColumn {
-    QString field;
-    QString caption;
-    int width = 0;
-    Qt::Alignment alignment;   // of the values
-};
-
-// What an export reads: a dataset and the grid's visible columns, left to right.
-struct TExcelColumnSource {
-    TDataSet* dataSet = nullptr;
-    QList<TListColumn> columns;
-};
 
 // The letters of a 1-based column number ("A", "Z", "AA", "EZ", "FA" ...); empty outside a
 // worksheet.

@@ -25,7 +25,7 @@ QString writeFailed(const QString& fileName)
 TDataSet* checkedDataSet(TDataSet* ds)
 {
     if (!ds || !ds->Active())
-        throw TVXDBToTextError(u"Dataset is not active"_s);
+        throw TVXDBToTextError(u"数据集未打开，不能导出！"_s);
     return ds;
 }
 
@@ -143,30 +143,6 @@ void runOver(TDataSet* ds, F&& pass)
     }
 }
 } // namespace
-
-QString BooleanShownText(const TField* field)
-{
-    if (field->OnGetText)
-        return field->DisplayText();
-    return !field->IsNull() && field->AsBoolean() ? u"是"_s : u"否"_s;
-}
-
-QString ExportCellText(const TField* field)
-{
-    if (!field)
-        return {};
-    const TFieldType type = field->DataType();
-    if (type == ftBoolean)
-        return BooleanShownText(field);
-    if (field->IsNull())
-        return {};
-    if (type == ftDateTime || type == ftTimeStamp) {
-        const QDateTime dt = field->AsDateTime();
-        return dt.time() == QTime(0, 0) ? dt.date().toString(u"yyyy-MM-dd"_s)
-                                         : dt.toString(u"yyyy-MM-dd HH:mm:ss"_s);
-    }
-    return field->AsString();
-}
 
 // ---- Text -----------------------------------------------------------------------------------
 

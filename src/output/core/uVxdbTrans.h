@@ -14,7 +14,7 @@
 // Exports hold library data (readers, loans), so by default their files are readable by their
 // owner only from the first byte; Access = Usual gives the user's usual file mode.
 
-#include "uExcelExport.h"
+#include "uListColumn.h"
 #include "uSaveFile.h"
 
 #include <QStringList>
@@ -35,14 +35,6 @@ public:
     }
     QString message() const { return QString::fromUtf8(what()); }
 };
-
-// A value as the text, HTML and printed exports show it: empty for null, dates yyyy-MM-dd,
-// date-times with their time (HH:mm:ss) unless it is midnight, Booleans in words as the lists
-// show them ("是", "否"), anything else as its text.
-QString ExportCellText(const TField* field);
-// A Boolean as the lists show it in words (their exports and Word copies): the field's own shown
-// text when it has an OnGetText ("限制", "不限制"), else "是" for true and "否" for false or null.
-QString BooleanShownText(const TField* field);
 
 class TVXDatasetToText {
 public:

@@ -7,7 +7,7 @@
 //
 // Column indexes are those of TLayoutGrid: the layout's columns in display order.
 
-#include "uExcelExport.h"
+#include "uListColumn.h"
 #include "uLayoutGrid.h"
 
 #include <QHash>

@@ -7,7 +7,7 @@
 #include "uVXGraphics.h"
 #include "uVXGuard.h"
 #include "uVXTools.h"
-#include "uVxdbTrans.h"
+#include "uListColumn.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -329,7 +329,7 @@ TEST_F(DatasetExport, WhatCannotBeExportedSaysWhyAndLeavesNoFile)
     TVXDatasetToText text;
     TVxMemTable closed;
     closed.FieldDefs().Add(u"Name"_s, ftString, 10);
-    EXPECT_EQ(message([&] { text.SaveToFile({&closed, {}}, path(u"x.txt"_s)); }), u"Dataset is not active"_s);
+    EXPECT_EQ(message([&] { text.SaveToFile({&closed, {}}, path(u"x.txt"_s)); }), u"数据集未打开，不能导出！"_s);
 
     // A folder that is a file: nothing can be written below it.
     QFile blocker(path(u"blocker"_s));
@@ -353,6 +353,6 @@ TEST_F(DatasetExport, WhatCannotBeExportedSaysWhyAndLeavesNoFile)
     ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
     kept.write("old");
     kept.close();
-    EXPECT_EQ(message([&] { text.SaveToFile({&closed, {}}, path(u"kept.txt"_s)); }), u"Dataset is not active"_s);
+    EXPECT_EQ(message([&] { text.SaveToFile({&closed, {}}, path(u"kept.txt"_s)); }), u"数据集未打开，不能导出！"_s);
     EXPECT_EQ(readAll(path(u"kept.txt"_s)), QByteArray("old"));
 }

@@ -6,6 +6,7 @@
 #include "TestDb.h"
 #include "uSheetReader.h"
 #include "uSqlDataSet.h"
+#include "uExcelExport.h"
 #include "uVxdbTrans.h"
 
 #include <QDate>
