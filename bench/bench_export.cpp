@@ -23,7 +23,7 @@
 #include "uBench.h"
 #include "uBenchWindows.h"
 #include "uDMData.h"
-#include "uExcelExport.h"
+#include "uVXExcelExport.h"
 #include "uSheet.h"
 #include "uSqlDataSet.h"
 #include "uVxdbTrans.h"

@@ -2,12 +2,12 @@
 
 #include "uDataSet.h"
 #include "uDataSetModel.h"
-#include "uExcelExport.h"
 #include "uGridPrinter.h"
 #include "uHelpTopics.h"
 #include "uMsgSeam.h"
 #include "uVXDBGrid.h"
 #include "uVXEdits.h"
+#include "uVXExcelExport.h"
 #include "uVXForms.h"
 #include "uVXGuard.h"
 

@@ -3,7 +3,6 @@
 #include "uAppSession.h"
 #include "uDMData.h"
 #include "uDataSetModel.h"
-#include "uExcelExport.h"
 #include "uGridLayout.h"
 #include "uGridPrinter.h"
 #include "uListGrid.h"
@@ -13,6 +12,7 @@
 #include "uSqlDataSet.h"
 #include "uTableFooter.h"
 #include "uVXColors.h"
+#include "uVXExcelExport.h"
 
 #include <QAction>
 #include <QEvent>

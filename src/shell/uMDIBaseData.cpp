@@ -1,7 +1,6 @@
 #include "uMDIBaseData.h"
 
 #include "uDMData.h"
-#include "uExcelExport.h"
 #include "uGridLayout.h"
 #include "uListGrid.h"
 #include "uMessages.h"
@@ -12,6 +11,7 @@
 #include "uSqlDataSet.h"
 #include "uVXColors.h"
 #include "uVXDBGrid.h"
+#include "uVXExcelExport.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 #include "FileSizeLimit.h"
 #include "QtPrinters.h"
 #include "ScriptedSeam.h"
-#include "uExcelExport.h"
+#include "uVXExcelExport.h"
 #include "uGridPrinter.h"
 #include "uIniFile.h"
 #include "uPageHtml.h"

@@ -1,10 +1,7 @@
 #include "uExcelExport.h"
 
 #include "uDataSet.h"
-#include "uMsgSeam.h"
 #include "uSheet.h"
-
-#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -33,11 +30,6 @@ QVariant cellValue(const TField* field)
     if (IsBlobType(type) && type != ftMemo && type != ftFmtMemo && type != ftOraClob)
         return {};
     return field->Value();
-}
-
-void message(const QString& text)
-{
-    MsgBox(text, QString(), TMsgIcon::Warning, mbOk, mbOk, mbOk);
 }
 } // namespace
 
@@ -155,43 +147,36 @@ void FillGridSheet(TSheetCells& sheet, const QString& title, const QString& foot
         sheet.MergeSelection();
 }
 
-QString AskExcelFileName()
+QString TExcelExportResult::CutCellsWarning() const
 {
-    TFileRequest request(TFileKind::Export);
-    request.caption = u"导出Excel"_s;
-    request.filter = u"Excel 文件 (*.xlsx);;所有文件 (*)"_s;
-    request.defaultSuffix = u"xlsx"_s;
-    return MsgSeam().saveFileName(request);
+    if (cutCells <= 0)
+        return {};
+    return u"有 %1 个单元格的文字超过 %2 个字符，已截断。"_s.arg(cutCells).arg(TSheet::MaxTextLength);
 }
 
-namespace {
-// The checks before any file is asked for; false (the reason shown) when the export cannot run.
-bool exportable(const TExcelColumnSource& source)
+QString ExcelExportRefusal(const TExcelColumnSource& source)
 {
     TDataSet* ds = source.dataSet;
-    if (!ds) {
-        message(u"网格参数不存在"_s);
-        return false;
-    }
-    if (!ds->Active()) {
-        message(u"Dataset is not active"_s);
-        return false;
-    }
+    if (!ds)
+        return u"网格参数不存在"_s;
+    if (!ds->Active())
+        return u"数据集未打开，不能导出！"_s;
     // A title, the captions and a footer around the records.
-    if (qint64(ds->TotalCount()) + 3 > TSheet::MaxRows) {
-        message(u"记录数超过 Excel 工作表的上限 %1 行，不能导出。"_s.arg(TSheet::MaxRows));
-        return false;
-    }
-    return true;
+    if (qint64(ds->TotalCount()) + 3 > TSheet::MaxRows)
+        return u"记录数超过 Excel 工作表的上限 %1 行，不能导出。"_s.arg(TSheet::MaxRows);
+    return {};
 }
 
-bool writeWorkbook(const QString& title, const QString& footer, const TExcelColumnSource& source, TExcelFinish finish,
-                   const QString& fileName)
+TExcelExportResult WriteExcelExport(const QString& title, const QString& footer, const TExcelColumnSource& source,
+                                    TExcelFinish finish, const QString& fileName)
 {
+    TExcelExportResult result;
+    result.error = ExcelExportRefusal(source);
+    if (!result.error.isEmpty())
+        return result;
     TDataSet* ds = source.dataSet;
-    QString error;
-    int cutCells = 0;
-    bool saved = false;
+    QString cause;
+    int rows = 0;
     {
         // The records are written as they are read, the dataset holding no more of them than
         // its window.
@@ -204,37 +189,20 @@ bool writeWorkbook(const QString& title, const QString& footer, const TExcelColu
         };
         try {
             // A workbook of the library's rows (readers, loans) is its owner's only.
-            saved = TSheetStream::Save(
-                fileName, [&](TSheetStream& sheet) { FillGridSheet(sheet, title, footer, source, finish); }, &error,
-                &cutCells, QString(), TFileAccess::OwnerOnly);
+            result.written = TSheetStream::Save(
+                fileName, [&](TSheetStream& sheet) { FillGridSheet(sheet, title, footer, source, finish, &rows); },
+                &cause, &result.cutCells, QString(), TFileAccess::OwnerOnly);
         } catch (...) {
             restore();
             throw;
         }
         ds->First();
     }
-    if (!saved) {
-        message(u"生成文件:"_s + fileName + u"出错！\n"_s + error);
-        return false;
+    if (result.written) {
+        result.rows = rows;
+    } else {
+        result.cutCells = 0;
+        result.error = u"生成文件:"_s + fileName + u"出错！\n"_s + cause;
     }
-    if (cutCells > 0)
-        message(u"有 %1 个单元格的文字超过 %2 个字符，已截断。"_s.arg(cutCells).arg(TSheet::MaxTextLength));
-    MsgSeam().openUrl(QUrl::fromLocalFile(fileName));
-    return true;
-}
-} // namespace
-
-bool ExportColumnsToExcel(const QString& title, const QString& footer, const TExcelColumnSource& source,
-                          TExcelFinish finish)
-{
-    if (!exportable(source))
-        return false;
-    const QString fileName = AskExcelFileName();
-    return !fileName.isEmpty() && writeWorkbook(title, footer, source, finish, fileName);
-}
-
-bool ExportColumnsToExcelFile(const QString& title, const QString& footer, const TExcelColumnSource& source,
-                              TExcelFinish finish, const QString& fileName)
-{
-    return !fileName.isEmpty() && exportable(source) && writeWorkbook(title, footer, source, finish, fileName);
+    return result;
 }

@@ -1,16 +1,18 @@
 #pragma once
 
 // The grids' Excel exports: the visible columns of a grid, with their title captions, and
-// every record of its dataset, into a new workbook that is saved under a name the operator
-// gives and then opened with the system's handler for .xlsx files.
+// every record of its dataset, into a new workbook under a name the caller gives. Without
+// widgets: the export says nothing and opens nothing; it returns what it wrote or why it wrote
+// nothing, and the windows' part (uVXExcelExport in the output library) asks for the name, says
+// the result and opens the file.
 //
-// The three exports differ only in their finishing steps: ExportGridToExcel writes a title row
-// and a footer row and frames the table; TVXExcelExport::ExportGrid (the list windows) writes
-// neither and draws no frame; TVXExcelExportEh::ExportGrid (the query windows) writes the title
-// and footer but draws no frame. Captions are bold and centred on a silver ground, and a column
-// is one sixth of the grid column's pixel width wide. Values keep their type: numbers,
-// dates (shown yyyy-mm-dd), Booleans, and text kept as text. A dataset with a field KorvaneID
-// marks its rows: 3 or more bold, exactly 3 also blue on peach.
+// The three exports differ only in their finishing steps: Framed writes a title row and a
+// footer row and frames the table (the grid's export dialog, ExportGridToExcel); Plain writes
+// neither and draws no frame (the list windows, TVXExcelExport); Titled writes the title and
+// footer but draws no frame (the query windows, TVXExcelExportEh). Captions are bold and
+// centred on a silver ground, and a column is one sixth of the grid column's pixel width wide.
+// Values keep their type: numbers, dates (shown yyyy-mm-dd), Booleans, and text kept as text.
+// A dataset with a field KorvaneID marks its rows: 3 or more bold, exactly 3 also blue on peach.
 //
 // The workbook is written as the records are read (TSheetStream), and the dataset is walked
 // without keeping more of its records than its window (TDataSetWalk): however many records it
@@ -47,33 +49,26 @@ enum class TExcelFinish {
 void FillGridSheet(TSheetCells& sheet, const QString& title, const QString& footer, const TExcelColumnSource& source,
                    TExcelFinish finish, int* records = nullptr);
 
-// The whole export: checks, asks for the file name, writes, opens the file. False when it was
-// cancelled or failed (the reason was shown).
-bool ExportColumnsToExcel(const QString& title, const QString& footer, const TExcelColumnSource& source,
-                          TExcelFinish finish);
-// The same into a file already chosen (an empty name is the operator's cancel).
-bool ExportColumnsToExcelFile(const QString& title, const QString& footer, const TExcelColumnSource& source,
-                              TExcelFinish finish, const QString& fileName);
-// The save dialog of the Excel exports; empty when cancelled.
-QString AskExcelFileName();
+// What an export wrote, or why it wrote nothing.
+struct TExcelExportResult {
+    bool written = false;   // the workbook took the file's place
+    int rows = 0;           // records written
+    int cutCells = 0;       // texts cut to the sheet's longest (TSheet::MaxTextLength)
+    // Why nothing was written, as the operator is told: a refusal (no file touched) or a failed
+    // write ("生成文件:<name>出错！" and the cause on the next line; the old file kept). Empty
+    // when written.
+    QString error;
 
-inline bool ExportGridToExcel(const QString& title, const QString& footer, const TExcelColumnSource& source)
-{
-    return ExportColumnsToExcel(title, footer, source, TExcelFinish::Framed);
-}
-
-class TVXExcelExport {
-public:
-    static bool ExportGrid(const TExcelColumnSource& source)
-    {
-        return ExportColumnsToExcel(QString(), QString(), source, TExcelFinish::Plain);
-    }
+    // The warning the operator is given about the cut texts; empty when none was cut.
+    QString CutCellsWarning() const;
 };
 
-class TVXExcelExportEh {
-public:
-    static bool ExportGrid(const QString& title, const QString& footer, const TExcelColumnSource& source)
-    {
-        return ExportColumnsToExcel(title, footer, source, TExcelFinish::Titled);
-    }
-};
+// Why the export of `source` cannot run, checked before any file is chosen: no grid, a closed
+// dataset, more records than a sheet holds. Empty when it can run.
+QString ExcelExportRefusal(const TExcelColumnSource& source);
+
+// The whole export into fileName: the checks, then the workbook written through the save
+// routine (readable by its owner only, since it holds the library's rows). Database errors are
+// thrown, the old file then kept too.
+TExcelExportResult WriteExcelExport(const QString& title, const QString& footer, const TExcelColumnSource& source,
+                                    TExcelFinish finish, const QString& fileName);

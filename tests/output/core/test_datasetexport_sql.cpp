@@ -2,7 +2,6 @@
 // integer) come out as the fixture's memory table gives them, and every export of a few thousand
 // rows writes every row as it reads it, holding no more than a window of them.
 
-#include "ScriptedSeam.h"
 #include "TestDb.h"
 #include "uSheetReader.h"
 #include "uSqlDataSet.h"
@@ -152,9 +151,11 @@ TEST_P(SqlExportTest, EveryExportOfAPagedQueryHoldsAWindowAndWritesEveryRow)
         } exports[] = {
             {"Excel",
              [&] {
-                 TScriptedSeam seam;
-                 ASSERT_TRUE(ExportColumnsToExcelFile({}, {}, columns, TExcelFinish::Plain, dir.filePath(u"loans.xlsx"_s)));
-                 EXPECT_TRUE(seam.shown.isEmpty());
+                 const TExcelExportResult r =
+                     WriteExcelExport({}, {}, columns, TExcelFinish::Plain, dir.filePath(u"loans.xlsx"_s));
+                 ASSERT_TRUE(r.written) << r.error.toStdString();
+                 EXPECT_EQ(r.rows, kRows);
+                 EXPECT_EQ(r.cutCells, 0);
              }},
             {"text", [&] { TVXDatasetToText().SaveToFile(columns, dir.filePath(u"loans.txt"_s)); }},
             {"HTML", [&] { TVXDataSetToHTML().SaveToFile(columns, dir.filePath(u"loans.htm"_s)); }},

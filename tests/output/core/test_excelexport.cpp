@@ -1,7 +1,8 @@
 // The grids' Excel export read back: values by field type, the row marker, the title and
-// footer merges, the frame, an empty dataset, columns beyond Z, and what it refuses.
+// footer merges, the frame, an empty dataset, columns beyond Z, what it refuses and a write
+// that fails; each through the result the export returns, with no message seam.
 
-#include "ScriptedSeam.h"
+#include "FileSizeLimit.h"
 #include "uExcelExport.h"
 #include "uMoney.h"
 #include "uSheet.h"
@@ -10,6 +11,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -34,18 +36,25 @@ TListColumn column(const QString& field, const QString& caption, int width = 60)
     return c;
 }
 
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 class ExcelExportTest : public ::testing::Test {
 protected:
-    TScriptedSeam seam;
     QTemporaryDir dir;
+    TExcelExportResult result;
 
-    // Exports through `run` into a new file and reads it back.
-    TSheetData exported(const std::function<bool()>& run, const QString& name = u"out.xlsx"_s)
+    // Exports into a new file and reads it back; the export's result in `result`.
+    TSheetData exported(const QString& title, const QString& footer, const TExcelColumnSource& source,
+                        TExcelFinish finish, const QString& name = u"out.xlsx"_s)
     {
         const QString path = dir.filePath(name);
-        seam.fileNames.push_back(path);
-        EXPECT_TRUE(run());
-        EXPECT_EQ(seam.opened.value(0), QUrl::fromLocalFile(path));
+        result = WriteExcelExport(title, footer, source, finish, path);
+        EXPECT_TRUE(result.written) << result.error.toStdString();
+        EXPECT_EQ(result.error, QString());
         TWorkbookData book;
         QString error;
         EXPECT_TRUE(ReadWorkbook(path, &book, &error)) << error.toStdString();
@@ -94,7 +103,10 @@ TEST_F(ExcelExportTest, ValuesAreWrittenByFieldType)
     for (const auto& c : cases)
         t.Fields(i++)->SetValue(c.value);
     t.Post();
-    const TSheetData sheet = exported([&] { return TVXExcelExport::ExportGrid({&t, columns}); });
+    const TSheetData sheet = exported({}, {}, {&t, columns}, TExcelFinish::Plain);
+    EXPECT_EQ(result.rows, 1);
+    EXPECT_EQ(result.cutCells, 0);
+    EXPECT_EQ(result.CutCellsWarning(), QString());
     ASSERT_EQ(sheet.rows, 2);
     i = 0;
     for (const auto& c : cases) {
@@ -107,7 +119,6 @@ TEST_F(ExcelExportTest, ValuesAreWrittenByFieldType)
             EXPECT_EQ(cell.numberFormat, c.numberFormat) << i;
         }
     }
-    EXPECT_TRUE(seam.shown.isEmpty());
 }
 
 TEST_F(ExcelExportTest, TheMarkerFieldEmphasisesRowsFromThree)
@@ -155,22 +166,22 @@ TEST_F(ExcelExportTest, TitleAndFooterAreMergedOverTheColumnsAndKeepTheirText)
 
     struct Case {
         const char* what;
-        std::function<bool()> run;
+        QString title, footer;
+        TExcelFinish finish;
         QList<TSheetRange> merges;
         int captionRow;
-        bool framed;
     };
     const Case cases[] = {
-        {"framed", [&] { return ExportGridToExcel(u"借书统计"_s, u"制表: 张三\n日期: 今天"_s, source); },
-         {{1, 1, 1, 3}, {5, 1, 5, 3}}, 2, true},
-        {"titled", [&] { return TVXExcelExportEh::ExportGrid(u"借书统计"_s, u"制表: 张三\n日期: 今天"_s, source); },
-         {{1, 1, 1, 3}, {5, 1, 5, 3}}, 2, false},
-        {"framed without title", [&] { return ExportGridToExcel({}, {}, source); }, {}, 1, true},
+        {"framed", u"借书统计"_s, u"制表: 张三\n日期: 今天"_s, TExcelFinish::Framed, {{1, 1, 1, 3}, {5, 1, 5, 3}}, 2},
+        {"titled", u"借书统计"_s, u"制表: 张三\n日期: 今天"_s, TExcelFinish::Titled, {{1, 1, 1, 3}, {5, 1, 5, 3}}, 2},
+        {"framed without title", {}, {}, TExcelFinish::Framed, {}, 1},
+        {"plain with a title", u"借书统计"_s, u"合计"_s, TExcelFinish::Plain, {}, 1},
     };
     int n = 0;
     for (const Case& c : cases) {
-        seam.opened.clear();
-        const TSheetData sheet = exported(c.run, u"t%1.xlsx"_s.arg(++n));
+        const TSheetData sheet = exported(c.title, c.footer, source, c.finish, u"t%1.xlsx"_s.arg(++n));
+        EXPECT_EQ(result.rows, 2) << c.what;
+        EXPECT_EQ(sheet.rows, c.captionRow + 2 + (c.merges.isEmpty() ? 0 : 1)) << c.what;
         EXPECT_EQ(sheet.merges, c.merges) << c.what;
         EXPECT_EQ(sheet.Text(c.captionRow, 1), u"甲"_s) << c.what;
         EXPECT_EQ(sheet.Text(c.captionRow + 2, 3), u"20"_s) << c.what;
@@ -218,13 +229,13 @@ TEST_F(ExcelExportTest, AnEmptyDatasetGivesTheCaptionsAndManyColumnsGetTheirLett
     for (int i = 0; i < 160; ++i)
         t.Fields(i)->SetValue(i + 1);
     t.Post();
-    const TSheetData sheet = exported([&] { return ExportGridToExcel(u"标题"_s, u"合计"_s, {&t, columns}); });
+    const TSheetData sheet = exported(u"标题"_s, u"合计"_s, {&t, columns}, TExcelFinish::Framed);
     EXPECT_EQ(sheet.columns, 160);
     EXPECT_EQ(sheet.Text(3, 160), u"160"_s);
     EXPECT_EQ(sheet.merges, QList<TSheetRange>({{1, 1, 1, 160}, {4, 1, 4, 160}}));
 }
 
-TEST_F(ExcelExportTest, RefusesWhatItCannotExport)
+TEST_F(ExcelExportTest, RefusesWhatItCannotExportAndLeavesTheFileAsItWas)
 {
     TBigTable big;
     big.FieldDefs().Add(u"A"_s, ftString, 10);
@@ -236,8 +247,10 @@ TEST_F(ExcelExportTest, RefusesWhatItCannotExport)
 
     big.claimed = TSheet::MaxRows - 3;
     const QString fits = dir.filePath(u"fits.xlsx"_s);
-    seam.fileNames.push_back(fits);
-    EXPECT_TRUE(ExportGridToExcel(u"t"_s, u"f"_s, {&big, columns}));
+    EXPECT_EQ(ExcelExportRefusal({&big, columns}), QString());
+    result = WriteExcelExport(u"t"_s, u"f"_s, {&big, columns}, TExcelFinish::Framed, fits);
+    EXPECT_TRUE(result.written);
+    EXPECT_EQ(result.rows, 1);
     EXPECT_TRUE(QFile::exists(fits));
 
     big.claimed = TSheet::MaxRows - 2;
@@ -248,16 +261,69 @@ TEST_F(ExcelExportTest, RefusesWhatItCannotExport)
     } cases[] = {
         {"too many rows", {&big, columns}, u"记录数超过 Excel 工作表的上限 1048576 行，不能导出。"_s},
         {"no grid", {nullptr, columns}, u"网格参数不存在"_s},
-        {"closed", {&closed, columns}, u"Dataset is not active"_s},
+        {"closed", {&closed, columns}, u"数据集未打开，不能导出！"_s},
     };
+    const QString refused = dir.filePath(u"refused.xlsx"_s);
     for (const auto& c : cases) {
-        seam.clear();
-        seam.fileNames = {dir.filePath(u"refused.xlsx"_s)};
-        EXPECT_FALSE(ExportGridToExcel({}, {}, c.source)) << c.what;
-        EXPECT_EQ(seam.texts(), QStringList{c.message}) << c.what;
-        EXPECT_EQ(seam.fileNames.size(), 1u) << c.what;   // asked for no name
-        EXPECT_FALSE(QFile::exists(dir.filePath(u"refused.xlsx"_s))) << c.what;
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ExcelExportRefusal(c.source), c.message);
+        // Into a new name: nothing written.
+        result = WriteExcelExport({}, {}, c.source, TExcelFinish::Framed, refused);
+        EXPECT_FALSE(result.written);
+        EXPECT_EQ(result.error, c.message);
+        EXPECT_EQ(result.rows, 0);
+        EXPECT_FALSE(QFile::exists(refused));
+        // Over a file: the file as it was.
+        const QByteArray before = readAll(fits);
+        result = WriteExcelExport({}, {}, c.source, TExcelFinish::Framed, fits);
+        EXPECT_FALSE(result.written);
+        EXPECT_EQ(result.error, c.message);
+        EXPECT_TRUE(readAll(fits) == before);
     }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"fits.xlsx"_s});
+}
+
+// A write that fails names the file and its cause, keeps the old file byte for byte and leaves
+// nothing beside it; the dataset is back on its first record.
+TEST_F(ExcelExportTest, AFailedWriteSaysWhyAndKeepsTheOldFile)
+{
+    TVxMemTable t;
+    t.FieldDefs().Add(u"Name"_s, ftString, 40);
+    t.Open();
+    const auto fill = [&](int rows) {
+        t.EmptyTable();
+        for (int i = 1; i <= rows; ++i)
+            t.AppendRecord({u"第%1本书的名称，足够长以占满磁盘"_s.arg(i)});
+    };
+    const TExcelColumnSource source{&t, {column(u"Name"_s, u"书名"_s)}};
+    const QString path = dir.filePath(u"books.xlsx"_s);
+    fill(2);
+    result = WriteExcelExport(u"旧"_s, {}, source, TExcelFinish::Framed, path);
+    ASSERT_TRUE(result.written) << result.error.toStdString();
+    const QByteArray old = readAll(path);
+    ASSERT_FALSE(old.isEmpty());
+
+    // The disk fills up (files past a few kilobytes cannot grow), in a child process.
+    fill(3000);
+    ASSERT_TRUE(t.Locate(u"Name"_s, u"第20本书的名称，足够长以占满磁盘"_s));
+    const TLimitedRun run = RunWithFileSizeLimit(2048, [&] {
+        const TExcelExportResult r = WriteExcelExport(u"新"_s, {}, source, TExcelFinish::Framed, path);
+        return u"%1|%2|%3|%4|"_s.arg(int(r.written)).arg(r.rows).arg(r.cutCells).arg(t.RecNo()) + r.error;
+    });
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.report, u"0|0|0|1|生成文件:"_s + path + u"出错！\n磁盘空间不足"_s);
+    EXPECT_TRUE(readAll(path) == old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"books.xlsx"_s});
+
+    // A folder that does not exist.
+    const QString nowhere = dir.filePath(u"无此文件夹/books.xlsx"_s);
+    ASSERT_TRUE(t.Locate(u"Name"_s, u"第20本书的名称，足够长以占满磁盘"_s));
+    result = WriteExcelExport({}, {}, source, TExcelFinish::Plain, nowhere);
+    EXPECT_FALSE(result.written);
+    EXPECT_EQ(result.rows, 0);
+    EXPECT_EQ(result.error, u"生成文件:"_s + nowhere + u"出错！\n文件夹不存在"_s);
+    EXPECT_EQ(t.RecNo(), 1);
+    EXPECT_FALSE(QFile::exists(nowhere));
 }
 
 TEST_F(ExcelExportTest, ALongTextIsCutAndTheCutCellsAreCounted)
@@ -268,8 +334,10 @@ TEST_F(ExcelExportTest, ALongTextIsCutAndTheCutCellsAreCounted)
     t.AppendRecord({QString(40000, u'文')});
     t.AppendRecord({QString(40000, u'字')});
     t.AppendRecord({u"短"_s});
-    const TSheetData sheet = exported([&] { return TVXExcelExport::ExportGrid({&t, {column(u"Note"_s, u"备注"_s)}}); });
+    const TSheetData sheet = exported({}, {}, {&t, {column(u"Note"_s, u"备注"_s)}}, TExcelFinish::Plain);
     EXPECT_EQ(sheet.Text(2, 1).size(), TSheet::MaxTextLength);
     EXPECT_EQ(sheet.Text(4, 1), u"短"_s);
-    EXPECT_EQ(seam.texts(), QStringList{u"有 2 个单元格的文字超过 32767 个字符，已截断。"_s});
+    EXPECT_EQ(result.rows, 3);
+    EXPECT_EQ(result.cutCells, 2);
+    EXPECT_EQ(result.CutCellsWarning(), u"有 2 个单元格的文字超过 32767 个字符，已截断。"_s);
 }
