@@ -44,8 +44,6 @@ TFrmCatalogueList::TFrmCatalogueList(const TCatalogueDesc& catalogue, QWidget* p
     setObjectName(QStringLiteral("FrmBookData"));
     setWindowTitle(QStringLiteral("图书编目"));
     DataTable = catalogue.itemTable;
-    if (!catalogue.HasCodes())
-        DeleteKey = QStringLiteral("Id");
 
     const QString hint = QStringLiteral("支持简拼/五笔码查询,输入后回车");
     QHBoxLayout* row = AddQuickSearch(catalogue.HasCodes() ? QStringLiteral("条形码/名称/索书号:") : QStringLiteral("名称/索书号:"),
@@ -255,20 +253,9 @@ bool TFrmCatalogueList::FormEventFilter(QObject* watched, QEvent* event)
     return TMDIBaseData::FormEventFilter(watched, event);
 }
 
-bool TFrmCatalogueList::CanDelete()
+TListDelete TFrmCatalogueList::ListDelete() const
 {
-    if (!desc().HasCodes())
-        return true;
-    const QString code = CurrentCode();
-    if (code.isEmpty() || !TCatalogueRules::OnLoan(Db(), desc(), code))
-        return true;
-    ShowInfo(TCatalogueRules::OnLoanMessage);
-    return false;
-}
-
-TDeleteGuard TFrmCatalogueList::DeleteGuard() const
-{
-    return TCatalogueRules::DeleteGuard(desc());
+    return TCatalogueRules::ListDelete(desc());
 }
 
 void TFrmCatalogueList::editInDialog(bool add)

@@ -35,7 +35,6 @@ public:
     static constexpr int FirstRows = 1000;
 
     void InitForm() override;
-    bool CanDelete() override;
     void BtAddClick() override;
     void BtEditClick() override;
     void BtFindClick() override;
@@ -85,7 +84,7 @@ protected:
     // Lists the rows meeting the list's condition again, the footer with them; the row `id` current.
     void RequeryOn(const QString& id);
 
-    TDeleteGuard DeleteGuard() const override;
+    TListDelete ListDelete() const override;
     bool FormEventFilter(QObject* watched, QEvent* event) override;
 
 private:

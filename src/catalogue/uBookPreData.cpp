@@ -53,11 +53,6 @@ void TFrmBookPreData::InitForm()
     HelpTopic = THelpTopic::BookPre;
 }
 
-bool TFrmBookPreData::CanDelete()
-{
-    return true;
-}
-
 std::unique_ptr<TFrmBookDataEdit> TFrmBookPreData::NewEditor()
 {
     return std::make_unique<TFrmBookPreDataEdit>(this);

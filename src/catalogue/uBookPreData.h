@@ -14,7 +14,6 @@ public:
     explicit TFrmBookPreData(QWidget* parent = nullptr);
 
     void InitForm() override;
-    bool CanDelete() override;
     void BtMarcClick();
     // Asks for the new copy's code and transfers the current record; the record stays when
     // 保留副本 is checked.

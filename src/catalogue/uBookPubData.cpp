@@ -78,19 +78,9 @@ bool TFrmBookPubData::FormEventFilter(QObject* watched, QEvent* event)
     return TMDIBaseData::FormEventFilter(watched, event);
 }
 
-bool TFrmBookPubData::CanDelete()
+TListDelete TFrmBookPubData::ListDelete() const
 {
-    // An empty list has no row to keep.
-    const QString code = CurrentCode();
-    if (code.isEmpty() || !TPublisherRules::HasBooks(Db(), code))
-        return true;
-    ShowInfo(TPublisherRules::InUseMessage);
-    return false;
-}
-
-TDeleteGuard TFrmBookPubData::DeleteGuard() const
-{
-    return TPublisherRules::DeleteGuard();
+    return TPublisherRules::ListDelete();
 }
 
 void TFrmBookPubData::BtAddClick()

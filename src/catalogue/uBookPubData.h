@@ -15,7 +15,6 @@ public:
     explicit TFrmBookPubData(QWidget* parent = nullptr);
 
     void InitForm() override;
-    bool CanDelete() override;
     void BtAddClick() override;
     void BtEditClick() override;
     // The quick search (also Enter in Editcode); an empty box lists every publisher.
@@ -26,7 +25,7 @@ public:
     QToolButton* SbtFind;
 
 protected:
-    TDeleteGuard DeleteGuard() const override;
+    TListDelete ListDelete() const override;
     bool FormEventFilter(QObject* watched, QEvent* event) override;
 
 private:

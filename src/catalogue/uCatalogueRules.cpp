@@ -189,6 +189,11 @@ TDeleteGuard TCatalogueRules::DeleteGuard(const TCatalogueDesc& desc)
             {}};
 }
 
+TListDelete TCatalogueRules::ListDelete(const TCatalogueDesc& desc)
+{
+    return {desc.itemTable, desc.HasCodes() ? QStringLiteral("Code") : QStringLiteral("Id"), DeleteGuard(desc), {}};
+}
+
 TSqlCondition TCatalogueRules::QuickSearch(TDbConnection& db, const TCatalogueDesc& desc, const QString& code,
                                            const QString& isbn, const QString& sortCode)
 {

@@ -124,6 +124,9 @@ public:
     // The delete of items: refused (OnLoanMessage) while one is lent out. Rows without codes
     // are never lent.
     static TDeleteGuard DeleteGuard(const TCatalogueDesc& desc);
+    // The item list's delete: the item table by Code (by Id for rows without codes) with
+    // DeleteGuard.
+    static TListDelete ListDelete(const TCatalogueDesc& desc);
 
     // The quick search of the list, from the first non-empty box in the order code, ISBN, class:
     // the code or the title containing the text, the call number equal to it, or a search code

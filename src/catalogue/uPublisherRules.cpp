@@ -12,6 +12,11 @@ TDeleteGuard TPublisherRules::DeleteGuard()
         {}};
 }
 
+TListDelete TPublisherRules::ListDelete()
+{
+    return {QStringLiteral("BookPub"), QStringLiteral("Code"), DeleteGuard(), {}};
+}
+
 TRowGuard::THold TPublisherRules::Hold(TDbConnection& db, const QString& publisher)
 {
     if (publisher.trimmed().isEmpty())

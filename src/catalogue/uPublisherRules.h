@@ -17,6 +17,8 @@ public:
     static bool HasBooks(TDbConnection& db, const QString& publisher);
     // The delete of publishers: refused (InUseMessage) while a book names one.
     static TDeleteGuard DeleteGuard();
+    // The publisher list's delete: BookPub by Code with DeleteGuard.
+    static TListDelete ListDelete();
     // Inside the save of a book naming `publisher`: a listed publisher stays until the save ends
     // (a delete of it waits, then finds the book); Gone when another workstation deleted it while
     // the save waited for it, and the save is refused (GoneMessage). A publisher that is not in

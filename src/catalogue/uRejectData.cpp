@@ -58,9 +58,9 @@ TFrmRejectData::TFrmRejectData(const TRejectDesc& desc, const QString& reportFil
     ConnectGuarded(SbtReader, &QToolButton::clicked, &TFrmRejectData::SbtReaderClick);
 }
 
-void TFrmRejectData::BeforeDelete(const QString& key)
+TListDelete TFrmRejectData::ListDelete() const
 {
-    TRejectRules::Restore(Db(), m_desc, key);
+    return TRejectRules::ListDelete(m_desc);
 }
 
 void TFrmRejectData::SbtFindClick()

@@ -18,7 +18,6 @@ struct TRejectDesc;
 class TFrmRejectData : public TFrmCodeListData {
     Q_OBJECT
 public:
-    void BeforeDelete(const QString& key) override;
     // The filter (also Enter in either box).
     void SbtFindClick();
     void SbtBookClick();
@@ -36,6 +35,7 @@ protected:
     TFrmRejectData(const TRejectDesc& desc, const QString& reportFile, TEditDialog edit, TCopyPicker pickCopy,
                    QWidget* parent);
     bool FormEventFilter(QObject* watched, QEvent* event) override;
+    TListDelete ListDelete() const override;
 
     const TRejectDesc& m_desc;
     TCopyPicker m_pickCopy;

@@ -59,6 +59,12 @@ void TRejectRules::Restore(TDbConnection& db, const TRejectDesc& desc, const QSt
             {lent ? ItemState::OnLoan : QStringLiteral(""), code});
 }
 
+TListDelete TRejectRules::ListDelete(const TRejectDesc& desc)
+{
+    return {desc.items->rejectTable, QStringLiteral("Code"),
+            {{}, [d = &desc](TDbConnection& db, const QVariant& key) { Restore(db, *d, key.toString()); }}, {}};
+}
+
 void TRejectRules::CodeChanged(TDbConnection& db, const TRejectDesc& desc, const QVariant& ownId, const QString& oldCode)
 {
     if (oldCode.isEmpty())

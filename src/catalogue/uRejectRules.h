@@ -42,6 +42,9 @@ public:
     static void MarkWrittenOff(TDbConnection& db, const TRejectDesc& desc, const QString& code);
     // Gives the copy its state back: "外借" with an open loan, else empty.
     static void Restore(TDbConnection& db, const TRejectDesc& desc, const QString& code);
+    // The write-off list's delete: every write-off row of each code goes, its copy given its
+    // state back first (Restore).
+    static TListDelete ListDelete(const TRejectDesc& desc);
     // A saved write-off (Id `ownId`) now names another copy than `oldCode`: the copy named before
     // gets its state back, unless another write-off row still names it. Inside the save's
     // transaction.

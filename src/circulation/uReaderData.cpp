@@ -155,21 +155,9 @@ bool TFrmReaderData::FormEventFilter(QObject* watched, QEvent* event)
     return TMDIBaseData::FormEventFilter(watched, event);
 }
 
-bool TFrmReaderData::CanDelete()
+TListDelete TFrmReaderData::ListDelete() const
 {
-    const QString code = CurrentCode();
-    if (code.isEmpty())
-        return true;
-    const QString refusal = TReaderRules::DeleteRefusal(Db(), code);
-    if (refusal.isEmpty())
-        return true;
-    ShowInfo(refusal);
-    return false;
-}
-
-TDeleteGuard TFrmReaderData::DeleteGuard() const
-{
-    return TReaderRules::DeleteGuard();
+    return TReaderRules::ListDelete();
 }
 
 QString TFrmReaderData::DeleteQuestion() const

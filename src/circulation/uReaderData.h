@@ -38,7 +38,6 @@ public:
     static constexpr int FirstRows = 1000;
 
     void InitForm() override;
-    bool CanDelete() override;
     void BtAddClick() override;
     void BtEditClick() override;
     void BtFindClick() override;
@@ -61,7 +60,7 @@ public:
     QLineEdit* EditQty;
 
 protected:
-    TDeleteGuard DeleteGuard() const override;
+    TListDelete ListDelete() const override;
     QString DeleteQuestion() const override;
     bool FormEventFilter(QObject* watched, QEvent* event) override;
 

@@ -73,6 +73,11 @@ TDeleteGuard TReaderRules::DeleteGuard()
             [](TDbConnection& db, const QVariant& key) { DeleteLoans(db, key.toString()); }};
 }
 
+TListDelete TReaderRules::ListDelete()
+{
+    return {QStringLiteral("Readerinfo"), QStringLiteral("Code"), DeleteGuard(), {}};
+}
+
 void TReaderRules::LockReader(TDbConnection& db, const QString& code)
 {
     db.exec(db.dialect().lockRows(QStringLiteral("SELECT Code FROM Readerinfo WHERE Code = ?")), {code});

@@ -49,6 +49,8 @@ public:
     // The delete of readers: refused (DeleteRefusal) while one has a book or periodical out; his
     // history and reservations go with him.
     static TDeleteGuard DeleteGuard();
+    // The reader list's delete: Readerinfo by Code with DeleteGuard.
+    static TListDelete ListDelete();
 
     // Inside a save's transaction: the reader's row (by its code as read) locked until the save
     // ends, before his loans are touched: the order the desks and the delete take them in.

@@ -3,7 +3,6 @@
 #include "uAppSession.h"
 #include "uDMData.h"
 #include "uListGrid.h"
-#include "uMessages.h"
 #include "uPublic.h"
 #include "uReaderTypeDataEdit.h"
 #include "uReaderTypeRules.h"
@@ -44,23 +43,9 @@ void TFrmReaderTypeData::openList()
             };
 }
 
-bool TFrmReaderTypeData::CanDelete()
+TListDelete TFrmReaderTypeData::ListDelete() const
 {
-    if (!TReaderTypeRules::MayChange(Db(), AppSession().operatorCode)) {
-        ShowInfo(TReaderTypeRules::NoRightMessage);
-        return false;
-    }
-    // An empty list has no row to keep.
-    const QString code = CurrentCode();
-    if (code.isEmpty() || !TReaderTypeRules::HasReaders(Db(), code))
-        return true;
-    ShowInfo(TReaderTypeRules::InUseMessage);
-    return false;
-}
-
-TDeleteGuard TFrmReaderTypeData::DeleteGuard() const
-{
-    return TReaderTypeRules::DeleteGuard();
+    return TReaderTypeRules::ListDelete(AppSession().operatorCode);
 }
 
 void TFrmReaderTypeData::BtAddClick()

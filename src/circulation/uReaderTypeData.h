@@ -11,12 +11,12 @@ public:
     explicit TFrmReaderTypeData(QWidget* parent = nullptr);
 
     void InitForm() override;
-    bool CanDelete() override;
     void BtAddClick() override;
     void BtEditClick() override;
 
 protected:
-    TDeleteGuard DeleteGuard() const override;
+    // Refused without the right 读者类别 (the session's operator), and for a type a reader has.
+    TListDelete ListDelete() const override;
 
 private:
     void openList();

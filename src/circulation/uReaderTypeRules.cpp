@@ -15,6 +15,12 @@ TDeleteGuard TReaderTypeRules::DeleteGuard()
             {}};
 }
 
+TListDelete TReaderTypeRules::ListDelete(const QString& operatorCode)
+{
+    return {QStringLiteral("ReaderType"), QStringLiteral("Code"), DeleteGuard(),
+            [operatorCode](TDbConnection& db) { return MayChange(db, operatorCode) ? QString() : NoRightMessage; }};
+}
+
 bool TReaderTypeRules::NameTaken(TDbConnection& db, const QString& name)
 {
     return db.scalar(QStringLiteral("SELECT Code FROM ReaderType WHERE Code = ?"), {name.trimmed()}).isValid();

@@ -22,6 +22,9 @@ public:
     static bool HasReaders(TDbConnection& db, const QString& type);
     // The delete of types: refused (InUseMessage) while a reader has one.
     static TDeleteGuard DeleteGuard();
+    // The type list's delete by the operator `operatorCode`: ReaderType by Code with DeleteGuard,
+    // the whole delete refused (NoRightMessage) unless MayChange.
+    static TListDelete ListDelete(const QString& operatorCode);
     // A type of this name exists (in any letter case).
     static bool NameTaken(TDbConnection& db, const QString& name);
 };

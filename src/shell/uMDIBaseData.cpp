@@ -280,7 +280,12 @@ QString TMDIBaseData::ReportPath() const
 
 bool TMDIBaseData::CanDelete()
 {
-    return true;
+    const TDeleteRefusal refusal =
+        TRowGuard::FirstRefusal(Db(), ListDelete(), HasRows() ? QVariantList{currentKeyValue()} : QVariantList{});
+    if (!refusal.refused())
+        return true;
+    ShowInfo(refusal.text);
+    return false;
 }
 
 void TMDIBaseData::BeforeDelete(const QString&)
@@ -290,6 +295,11 @@ void TMDIBaseData::BeforeDelete(const QString&)
 TDeleteGuard TMDIBaseData::DeleteGuard() const
 {
     return {};
+}
+
+TListDelete TMDIBaseData::ListDelete() const
+{
+    return {DataTable, DeleteKey, DeleteGuard(), {}};
 }
 
 QString TMDIBaseData::DeleteQuestion() const
@@ -341,10 +351,10 @@ void TMDIBaseData::BtDeleteClick()
 
     if (!deleteRows(hasRow ? QVariantList{key} : QVariantList{}))
         return;
-    if (DeleteKey != QStringLiteral("Code")) {
+    if (const QString keyColumn = ListDelete().keyColumn; keyColumn != QStringLiteral("Code")) {
         ADOqData->Requery();
         if (!after.isEmpty())
-            ADOqData->Locate(DeleteKey, IsNumericType(ADOqData->FieldByName(DeleteKey)->DataType()) ? QVariant(after.toLongLong()) : QVariant(after));
+            ADOqData->Locate(keyColumn, IsNumericType(ADOqData->FieldByName(keyColumn)->DataType()) ? QVariant(after.toLongLong()) : QVariant(after));
         return;
     }
     LastCode = after;
@@ -353,13 +363,13 @@ void TMDIBaseData::BtDeleteClick()
 
 bool TMDIBaseData::deleteRows(const QVariantList& keys)
 {
-    TDeleteGuard guard = DeleteGuard();
-    guard.before = [this, own = guard.before](TDbConnection& db, const QVariant& key) {
+    TListDelete list = ListDelete();
+    list.guard.before = [this, own = std::move(list.guard.before)](TDbConnection& db, const QVariant& key) {
         if (own)
             own(db, key);
         BeforeDelete(key.toString());
     };
-    const TDeleteOutcome outcome = TRowGuard::Delete(Db(), DataTable, DeleteKey, keys, guard);
+    const TDeleteOutcome outcome = TRowGuard::Delete(Db(), list, keys);
     switch (outcome.kind) {
     case TDeleteOutcome::Deleted:
         return true;
@@ -433,7 +443,7 @@ QString TMDIBaseData::currentKey() const
 {
     if (!ADOqData->Active() || ADOqData->IsEmpty())
         return {};
-    const TField* f = ADOqData->FindField(DeleteKey);
+    const TField* f = ADOqData->FindField(ListDelete().keyColumn);
     return f ? f->AsString() : QString();
 }
 
@@ -441,7 +451,7 @@ QVariant TMDIBaseData::currentKeyValue() const
 {
     if (!ADOqData->Active() || ADOqData->IsEmpty())
         return {};
-    const TField* f = ADOqData->FindField(DeleteKey);
+    const TField* f = ADOqData->FindField(ListDelete().keyColumn);
     return f ? f->Value() : QVariant();
 }
 

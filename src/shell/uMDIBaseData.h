@@ -19,11 +19,12 @@
 // (numpad +, Ctrl+Enter) work on every list. " 删除(&D)" deletes the marked rows when there are
 // marks, else the current row.
 //
-// The delete: CanDelete may refuse (telling why); after the question, the rows go through the
-// guarded delete (TRowGuard::Delete) by DeleteKey in one transaction: locked first, then
-// DeleteGuard's refusal asked again for each (another workstation may have lent a copy or
-// catalogued a book meanwhile), then BeforeDelete and the delete. A refusal is said in the
-// guard's words and nothing is deleted; an engine error says "删除出错！".
+// The delete is the list's rules' (ListDelete: its table, key, guard and refusal): CanDelete says
+// the rules' first refusal for the current row before the question; after it the rows go through
+// the guarded delete (TRowGuard::Delete) in one transaction: the list's refusal and each row's
+// asked again once the rows are locked (another workstation may have lent a copy or catalogued a
+// book meanwhile), then the guard's changes, BeforeDelete and the delete. A refusal is said in
+// the rules' words and nothing is deleted; an engine error says "删除出错！".
 
 #include "uBaseD.h"
 #include "uDbEngine.h"
@@ -88,10 +89,11 @@ public:
     // grid (a silent abort ends the show handling).
     void InitForm() override;
 
-    // May the current row be deleted? A descendant that refuses says why. The base allows.
+    // May the current row be deleted? The base says the first refusal of ListDelete's rules for
+    // the current row (for no row, the list's own refusal only); a descendant may check more.
     virtual bool CanDelete();
-    // Runs inside the delete's transaction before the row whose DeleteKey is `key` is deleted
-    // (a list with rows only), once the row is locked and DeleteGuard let it go.
+    // Runs inside the delete's transaction before the row whose key is `key` is deleted (a list
+    // with rows only), once the row is locked and the guard let it go; the base does nothing.
     virtual void BeforeDelete(const QString& key);
     // The base reads the list again; descendants open their edit dialog first and locate the
     // saved row after.
@@ -195,28 +197,31 @@ public:
 protected:
     // The table the rows come from: a plain name from the program's code.
     QString DataTable;
-    // The column the delete finds its row by (and the row after it): "Code", or "Id" for a
-    // table whose rows have no code.
+    // The column the base's ListDelete finds the rows by: "Code", or "Id" for a table whose
+    // rows have no code.
     QString DeleteKey = QStringLiteral("Code");
     // What the delete asks again for each row inside its transaction, once the row is locked
     // (what CanDelete checked, now that no other workstation can change the answer), and what
-    // it changes before BeforeDelete; the base: nothing.
+    // it changes before BeforeDelete, for the base's ListDelete; the base: nothing.
     virtual TDeleteGuard DeleteGuard() const;
+    // The list's delete as its rules describe it. The base: DataTable by DeleteKey with
+    // DeleteGuard, for a list whose rules have no delete of their own.
+    virtual TListDelete ListDelete() const;
     // The question asked before a delete.
     virtual QString DeleteQuestion() const;
     // The question asked before the marked rows are deleted (DeleteQuestion for one row).
     QString MarkedDeleteQuestion(int rows) const;
 
 private:
-    // The current row's DeleteKey, as text and as the field's value.
+    // The current row's key (ListDelete's key column), as text and as the field's value.
     QString currentKey() const;
     QVariant currentKeyValue() const;
     // " 删除(&D)" with marked rows: CanDelete for each, one question, then the guarded delete of
     // them all; a refusal or error leaves them all.
     void deleteMarked();
-    // The guarded delete of the rows whose DeleteKey is one of `keys` (none: an empty
-    // transaction); a refusal or error said. True when they are gone (also those another
-    // workstation deleted meanwhile).
+    // The list's delete (ListDelete, with BeforeDelete after the guard's changes) of the rows
+    // whose key is one of `keys` (none: an empty transaction); a refusal or error said. True when
+    // they are gone (also those another workstation deleted meanwhile).
     bool deleteRows(const QVariantList& keys);
     void runReport(TReportAction action);
     void enableOutputs();

@@ -25,6 +25,14 @@ bool keyBefore(const QVariant& a, const QVariant& b)
 TDeleteOutcome TRowGuard::Delete(TDbConnection& db, const QString& table, const QString& keyColumn,
                                  const QVariantList& keys, const TDeleteGuard& guard)
 {
+    return Delete(db, TListDelete{table, keyColumn, guard, {}}, keys);
+}
+
+TDeleteOutcome TRowGuard::Delete(TDbConnection& db, const TListDelete& list, const QVariantList& keys)
+{
+    const QString& table = list.table;
+    const QString& keyColumn = list.keyColumn;
+    const TDeleteGuard& guard = list.guard;
     TDeleteOutcome out;
     if (!IsSqlIdentifier(table) || !IsSqlIdentifier(keyColumn)) {
         out.kind = TDeleteOutcome::Failed;
@@ -35,6 +43,15 @@ TDeleteOutcome TRowGuard::Delete(TDbConnection& db, const QString& table, const 
     std::stable_sort(sorted.begin(), sorted.end(), keyBefore);
     try {
         TTransaction tx(db);
+        // The list's own refusal, as it is when the delete begins.
+        if (list.refusal) {
+            if (QString why = list.refusal(db); !why.isEmpty()) {
+                tx.rollback();
+                out.kind = TDeleteOutcome::Refused;
+                out.text = std::move(why);
+                return out;
+            }
+        }
         // The rows first, each batch in the key's order; a row gone meanwhile is no longer there
         // to lock and counts as deleted.
         // A key that several rows share (the write-offs of one copy) is checked and deleted once.
@@ -58,7 +75,9 @@ TDeleteOutcome TRowGuard::Delete(TDbConnection& db, const QString& table, const 
         for (const QVariant& key : std::as_const(present)) {
             if (guard.refusal) {
                 if (QString why = guard.refusal(db, key); !why.isEmpty()) {
+                    // The rows before it are back with the rollback.
                     tx.rollback();
+                    out.deleted = 0;
                     out.kind = TDeleteOutcome::Refused;
                     out.key = key;
                     out.text = std::move(why);
@@ -75,6 +94,31 @@ TDeleteOutcome TRowGuard::Delete(TDbConnection& db, const QString& table, const 
         out = TDeleteOutcome();
         out.kind = TDeleteOutcome::Failed;
         out.text = e.message();
+    }
+    return out;
+}
+
+TDeleteRefusal TRowGuard::FirstRefusal(TDbConnection& db, const TListDelete& list, const QVariantList& keys)
+{
+    TDeleteRefusal out;
+    if (list.refusal) {
+        out.text = list.refusal(db);
+        if (out.refused())
+            return out;
+    }
+    if (!list.guard.refusal)
+        return out;
+    QSet<QString> seen;
+    for (const QVariant& key : keys) {
+        const QString folded = key.toString().toCaseFolded();
+        if (seen.contains(folded))
+            continue;
+        seen.insert(folded);
+        if (QString why = list.guard.refusal(db, key); !why.isEmpty()) {
+            out.key = key;
+            out.text = std::move(why);
+            return out;
+        }
     }
     return out;
 }

@@ -43,20 +43,50 @@ struct TDeleteOutcome {
     TKind kind = Deleted;
     QVariant key;      // Refused: the row that must stay
     QString text;      // Refused: why (the guard's words); Failed: the engine's text
-    int deleted = 0;   // Deleted: the rows this delete removed
+    int deleted = 0;   // Deleted: the rows this delete removed; else 0
 
     bool done() const { return kind == Deleted; }
 };
 
+// The delete of a list's rows: where they are, what each must pass, what goes with them. Each
+// list's rules give theirs; the list window only gathers the keys and says what came of it.
+struct TListDelete {
+    QString table;                                   // a plain name from the program's code
+    QString keyColumn = QStringLiteral("Code");      // the column the rows are found by
+    TDeleteGuard guard;                              // asked and run for each row
+    // Why none of the rows may go whatever they are (the operator lacks the right to change the
+    // list), in the list's words; empty when they may. Empty function: no such check.
+    std::function<QString(TDbConnection& db)> refusal;
+};
+
+// The first reason a delete may not run: a row that must stay (its key) or the delete as a
+// whole (no key); empty text when every row may go.
+struct TDeleteRefusal {
+    QVariant key;
+    QString text;
+
+    bool refused() const { return !text.isEmpty(); }
+};
+
 class TRowGuard {
 public:
+    // The delete of `keys` as `list` describes it, in one transaction on `db`: the list's own
+    // refusal first (Refused without a key), then as the delete below. Keys repeated, in
+    // another letter case or already gone are taken once or counted as gone.
+    static TDeleteOutcome Delete(TDbConnection& db, const TListDelete& list, const QVariantList& keys);
+    // What the list says before it asks whether to delete `keys` (in the order the list shows
+    // them): its own refusal, else the first row that must stay, as things are now, outside a
+    // transaction and locking nothing (Delete asks again once the rows are locked). No keys:
+    // the list's own refusal only. Errors of the engine pass on.
+    static TDeleteRefusal FirstRefusal(TDbConnection& db, const TListDelete& list, const QVariantList& keys);
+
     // Deletes the rows of `table` whose `keyColumn` is one of `keys`, in one transaction on `db`:
     // locks them in the key's order (the order every workstation takes them in), then for each
     // key still there asks the guard's refusal, runs its `before` and deletes its rows, once for
     // a key several rows share. The first
     // refusal or engine error rolls everything back. No keys: an empty transaction. `table` and
     // `keyColumn` are plain names from the program's code. Errors other than the engine's pass on
-    // (rolled back).
+    // (rolled back). The list delete above without a refusal of its own.
     static TDeleteOutcome Delete(TDbConnection& db, const QString& table, const QString& keyColumn,
                                  const QVariantList& keys, const TDeleteGuard& guard);
 
