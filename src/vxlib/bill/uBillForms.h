@@ -9,7 +9,7 @@
 class QWidget;
 class TField;
 
-// An information box through dmDatabase's message dialog, else the program's seam.
+// An information box through the program's seam (RctMessage).
 void BillMessage(const QString& text);
 // An error box through the same seam.
 void BillError(const QString& text);
