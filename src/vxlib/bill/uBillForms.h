@@ -1,8 +1,8 @@
 #pragma once
 
-// What the bill forms share: their messages (through the settings module's message dialog when
-// it has one), writing a picked value into a field the way the operator would, and the window
-// positions the selection window keeps in ConnectSQL.ini.
+// What the bill forms share: their messages (through the program's seam), writing a picked
+// value into a field the way the operator would, and the window positions the selection window
+// keeps in ConnectSQL.ini.
 
 #include <QString>
 
