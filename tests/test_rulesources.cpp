@@ -201,10 +201,11 @@ TEST(RuleSources, NoRuleLibraryShowsMessagesOrReadsTheWindowsSession)
     QStringList names;
     for (const TRuleLibrary& lib : libraries)
         names << lib.name;
-    // The check reads what the build lists; an empty list would check nothing.
-    ASSERT_EQ(names, (QStringList{QStringLiteral("zdatabase"), QStringLiteral("zshellcore"), QStringLiteral("zadmincore"),
-                                  QStringLiteral("zlabelscore"), QStringLiteral("zimportcore"), QStringLiteral("zcataloguecore"),
-                                  QStringLiteral("zcirculationcore"), QStringLiteral("vxdata"), QStringLiteral("zoutputcore")}));
+    // The check reads what the build lists (ZERDO_RULE_LIBRARIES), which may grow; an empty or
+    // shortened list would check less than it should.
+    for (const char* known : {"zdatabase", "zshellcore", "zadmincore", "zlabelscore", "zimportcore", "zcataloguecore",
+                              "zcirculationcore", "vxdata", "zoutputcore"})
+        EXPECT_TRUE(names.contains(QString::fromLatin1(known))) << known << " is not among " << names.join(u' ').toStdString();
     QStringList findings;
     int checked = 0;
     bool deskRules = false;

@@ -5,7 +5,6 @@
 // are the session's (uSession.h); the message boxes are the windows' (uMessages.h).
 
 #include "uAbort.h"
-#include "uHelpTopics.h"
 #include "uMoney.h"
 
 #include <QDate>

@@ -6,6 +6,7 @@
 #include "uMsgSeam.h"
 #include "uSaveFile.h"
 #include "uVXADODB.h"
+#include "uVXRctGrid.h"
 #include "uVXRctStr.h"
 
 #include <QWidget>

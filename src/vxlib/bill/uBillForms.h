@@ -1,15 +1,15 @@
 #pragma once
 
-// What the bill forms share: their messages (through the settings module's message dialog when
-// it has one), writing a picked value into a field the way the operator would, and the window
-// positions the selection window keeps in ConnectSQL.ini.
+// What the bill forms share: their messages (through the program's seam), writing a picked
+// value into a field the way the operator would, and the window positions the selection window
+// keeps in ConnectSQL.ini.
 
 #include <QString>
 
 class QWidget;
 class TField;
 
-// An information box through dmDatabase's message dialog, else the program's seam.
+// An information box through the program's seam (RctMessage).
 void BillMessage(const QString& text);
 // An error box through the same seam.
 void BillError(const QString& text);

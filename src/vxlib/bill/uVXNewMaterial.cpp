@@ -7,6 +7,7 @@
 #include "uVXDBVGrid.h"
 #include "uVXForms.h"
 #include "uVXGuard.h"
+#include "uVXRctGrid.h"
 #include "uVXRctStr.h"
 #include "uVXStdCtrls.h"
 
@@ -90,7 +91,8 @@ TFrmNewMaterial::TFrmNewMaterial(TField* field, const QString& itemCode, const Q
     }
     ClientLayout()->addLayout(row, 1);
 
-    m_table->SetItemIndexField(StructureCode(), false);
+    for (const QString& warning : m_table->SetItemIndexField(StructureCode(), false))
+        RctMessage(warning, TMsgIcon::Warning);
     buildRows();
     if (!m_table->Active())
         return;

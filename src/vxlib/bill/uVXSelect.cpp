@@ -618,4 +618,5 @@ void InstallBillTools()
     VXTools().ShowFieldPicker = &ShowFieldPicker;
     VXTools().SelectValue = &SelectValue;
     SetSelectItemNameHook(&SelectItemName);
+    SetLookupErrorHook([](const QString& text) { BillError(text); });
 }

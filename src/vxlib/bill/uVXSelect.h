@@ -107,6 +107,6 @@ void ShowFieldPicker(QWidget* control);
 // cancelled (or without a settings module).
 bool SelectValue(const QString& resultField, const QString& code, QString& value);
 
-// Puts ShowFieldPicker and SelectValue into the entry-point table and SelectItemName into the
-// bill table's lookup.
+// Puts ShowFieldPicker and SelectValue into the entry-point table, SelectItemName into the
+// bill table's lookup and the error box (BillError) behind the lookups that fail.
 void InstallBillTools();

@@ -1,7 +1,6 @@
 #include "uVXADODB.h"
 
 #include "uDbEngine.h"
-#include "uMsgSeam.h"
 #include "uTableDef.h"
 
 #include <QCoreApplication>
@@ -72,17 +71,6 @@ void TdmDatabase::AttachQueries()
 
 namespace {
 
-void showMessage(const QString& text)
-{
-    TMsgSeam* seam = dmDatabase && dmDatabase->msgbox ? dmDatabase->msgbox : &MsgSeam();
-    TMsgBox box;
-    box.text = text;
-    box.caption = QCoreApplication::applicationName();
-    box.icon = TMsgIcon::Error;
-    box.escapeButton = mbOk;
-    seam->message(box);
-}
-
 TDbConnection* businessConnection()
 {
     return dmDatabase && dmDatabase->BusinessConnection && dmDatabase->BusinessConnection->isOpen()
@@ -98,7 +86,7 @@ bool isPlainIdentifier(const QString& name)
 
 } // namespace
 
-int GetSQLValue(const QString& sql, QVariant& value, bool useSystem, const QVariantList& values)
+int GetSQLValue(const QString& sql, QVariant& value, bool useSystem, const QVariantList& values, QString* error)
 {
     if (!dmDatabase)
         return 0;
@@ -121,9 +109,11 @@ int GetSQLValue(const QString& sql, QVariant& value, bool useSystem, const QVari
         value = row;
         return q.FieldCount();
     } catch (const EDbError& e) {
-        showMessage(e.message() + u' ' + sql);
+        if (error)
+            *error = e.message() + u' ' + sql;
     } catch (const EDatabaseError& e) {
-        showMessage(e.message() + u' ' + sql);
+        if (error)
+            *error = e.message() + u' ' + sql;
     }
     return 0;
 }

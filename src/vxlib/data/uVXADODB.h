@@ -15,8 +15,6 @@
 #include <functional>
 #include <memory>
 
-class TMsgSeam;
-
 using TVXGetTextEvent = std::function<void(TField* sender, QString& text, bool displayText)>;
 
 // The SQL dataset with money shown as "0.00" and field captions from the dictionary table.
@@ -59,8 +57,6 @@ public:
     std::unique_ptr<TVXADOQuery> QryBusinessTemp;
     std::unique_ptr<TVXADOQuery> QrySystemTemp;
     void AttachQueries();
-    // The message dialog; null: the program's message seam.
-    TMsgSeam* msgbox = nullptr;
     struct TSysControl {
         int InputCodeMode = 0;
         QStringList LimitedBillCodes;   // bills whose selection lists show at most LimitRows rows
@@ -81,9 +77,10 @@ extern TdmDatabase* dmDatabase;
 
 // The first row of a statement on the system (useSystem) or business connection of dmDatabase:
 // one column gives its value, several a QVariantList of the row; returns the number of columns,
-// 0 for no row (value left alone). A failure shows its message, a space and the statement, and
-// gives 0. Without a settings module: 0.
-int GetSQLValue(const QString& sql, QVariant& value, bool useSystem = false, const QVariantList& values = {});
+// 0 for no row (value left alone). A failure gives 0 and, in *error, its message, a space and the
+// statement, for the window to show; *error is left alone otherwise. Without a settings module: 0.
+int GetSQLValue(const QString& sql, QVariant& value, bool useSystem = false, const QVariantList& values = {},
+                QString* error = nullptr);
 
 // On the business connection of dmDatabase; without one they do nothing. Begin commits a
 // transaction still open (rolling it back should the commit fail) before it begins a new one.

@@ -1,6 +1,5 @@
 #include "uVXRctStr.h"
 
-#include <QCoreApplication>
 #include <QSqlRecord>
 
 using namespace Qt::StringLiterals;
@@ -16,6 +15,12 @@ const QString kStructureSelect = u"select * from tRctStr where RctCode=?"_s;
 TSelectItemNameHook& hookSlot()
 {
     static TSelectItemNameHook hook;
+    return hook;
+}
+
+TLookupErrorHook& lookupErrorSlot()
+{
+    static TLookupErrorHook hook;
     return hook;
 }
 
@@ -52,21 +57,10 @@ QString errorText(const std::exception& e)
 
 } // namespace
 
-TMsgButton RctMessage(const QString& text, TMsgIcon icon, unsigned buttons, TMsgButton defaultButton, TMsgButton escapeButton)
-{
-    TMsgSeam* seam = dmDatabase && dmDatabase->msgbox ? dmDatabase->msgbox : &MsgSeam();
-    TMsgBox box;
-    box.text = text;
-    box.caption = QCoreApplication::applicationName();
-    box.icon = icon;
-    box.buttons = buttons;
-    box.defaultButton = defaultButton;
-    box.escapeButton = escapeButton;
-    return seam->message(box);
-}
-
 void SetSelectItemNameHook(TSelectItemNameHook hook) { hookSlot() = std::move(hook); }
 const TSelectItemNameHook& SelectItemNameHook() { return hookSlot(); }
+void SetLookupErrorHook(TLookupErrorHook hook) { lookupErrorSlot() = std::move(hook); }
+const TLookupErrorHook& LookupErrorHook() { return lookupErrorSlot(); }
 
 // ---------------------------------------------------------------------------------------------
 // Sections
@@ -249,12 +243,13 @@ void TVXRctStr::OpenStructure(const QString& code, TSqlDataSet* query)
     query->Open();
 }
 
-void TVXRctStr::SetItemIndexField(const QString& code, bool withLineNumbers)
+QStringList TVXRctStr::SetItemIndexField(const QString& code, bool withLineNumbers)
 {
+    QStringList warnings;
     if (code.isEmpty())
-        RctMessage(u"RctStr 不能为空"_s, TMsgIcon::Warning);
+        warnings << u"RctStr 不能为空"_s;
     if (!dmDatabase || !dmDatabase->QryBusinessTemp)
-        return;
+        return warnings;
     TVXADOQuery* query = dmDatabase->QryBusinessTemp.get();
     try {
         OpenStructure(code, query);
@@ -262,8 +257,8 @@ void TVXRctStr::SetItemIndexField(const QString& code, bool withLineNumbers)
         query->Close();
     }
     if (!query->Active()) {
-        RctMessage(query->SQL(), TMsgIcon::Warning);
-        return;
+        warnings << query->SQL();
+        return warnings;
     }
     Close();
     FieldDefs().Clear();
@@ -292,6 +287,7 @@ void TVXRctStr::SetItemIndexField(const QString& code, bool withLineNumbers)
         f->OnSetText = OnVXSetText;
         f->OnGetText = OnVXGetText;
     }
+    return warnings;
 }
 
 void TVXRctStr::BuildWhere(const TSqlCondition& condition, TSqlDataSet* query, int topRows)
@@ -443,9 +439,12 @@ void TVXRctStr::FieldSetText(TField* field, const QString& text)
                 list << t.part;
             const QString trimmed = text.trimmed();
             QVariant value;
+            QString error;
             const int found = GetSQLValue(u"Select "_s + list.join(u","_s) + u" From "_s + SectionTableName(section) +
                                               u" WHere "_s + SectionFieldName(section, true) + u" =?"_s,
-                                          value, false, {trimmed});
+                                          value, false, {trimmed}, &error);
+            if (!error.isEmpty() && LookupErrorHook())
+                LookupErrorHook()(error);
             const QString name = field->FieldName();
             int k = 0;
             for (const Target& t : targets) {

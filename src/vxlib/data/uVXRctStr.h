@@ -13,7 +13,6 @@
 // This program assigns no settings module, so nothing of it runs here: callers supply one.
 
 #include "uSqlDataSet.h"
-#include "uMsgSeam.h"
 #include "uVXADODB.h"
 #include "uVXstream.h"
 #include "uVxMemTable.h"
@@ -120,11 +119,6 @@ int FindSectionIndex(const TMstSections& sections, const QString& name);
 // key is the field name. Else empty.
 QString LookupPart(const QString& lookupKey, const QString& sourceColumn, const QString& fieldName);
 
-// A message of the framework: through the settings module's message box when it has one, else
-// through the program's seam.
-TMsgButton RctMessage(const QString& text, TMsgIcon icon = TMsgIcon::Information, unsigned buttons = mbOk,
-                      TMsgButton defaultButton = mbOk, TMsgButton escapeButton = mbNone);
-
 using TVXSetTextEvent = std::function<void(TField* sender, const QString& text)>;
 
 // The step of FieldSetText for an item code that no row matched: finds the item by name (the
@@ -132,6 +126,12 @@ using TVXSetTextEvent = std::function<void(TField* sender, const QString& text)>
 using TSelectItemNameHook = std::function<void(const QString& name, const QString& model, TField* field)>;
 void SetSelectItemNameHook(TSelectItemNameHook hook);
 const TSelectItemNameHook& SelectItemNameHook();
+// What FieldSetText does with a lookup that failed (the engine's words, a space and the
+// statement): the bill windows install the error box (InstallBillTools); without a hook the
+// failure leaves the fields it feeds empty and says nothing.
+using TLookupErrorHook = std::function<void(const QString& text)>;
+void SetLookupErrorHook(TLookupErrorHook hook);
+const TLookupErrorHook& LookupErrorHook();
 
 class TVXRctStr : public TVxMemTable, public TVXStreamable {
 public:
@@ -187,9 +187,10 @@ public:
     void OpenStructure(const QString& code, TSqlDataSet* query);
     // Prepares the table for the structure of the code: the fields of its master statement,
     // captions and required fields from the sections, the set-text and get-text handlers; with
-    // line numbers an index "Itemidx" on ItemIndex and ItemField "itemindex". An empty code shows
-    // "RctStr 不能为空"; a statement that does not open is shown.
-    void SetItemIndexField(const QString& code, bool withLineNumbers);
+    // line numbers an index "Itemidx" on ItemIndex and ItemField "itemindex". Returns the
+    // warnings for the window to show, in order: "RctStr 不能为空" for an empty code, the
+    // statement of a structure that does not open (the table is then left as it was).
+    QStringList SetItemIndexField(const QString& code, bool withLineNumbers);
     // Opens the query on the master statement with the condition inserted (bracketed: after the
     // first WHERE, or as a WHERE of its own) and at most topRows rows (-1: no limit).
     void BuildWhere(const TSqlCondition& condition, TSqlDataSet* query, int topRows = -1);

@@ -3,6 +3,8 @@
 #include "uVXDBGrid.h"
 #include "uVXRctStr.h"
 
+#include <QCoreApplication>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -19,6 +21,18 @@ bool isDateTimeType(TFieldType t)
 }
 
 } // namespace
+
+TMsgButton RctMessage(const QString& text, TMsgIcon icon, unsigned buttons, TMsgButton defaultButton, TMsgButton escapeButton)
+{
+    TMsgBox box;
+    box.text = text;
+    box.caption = QCoreApplication::applicationName();
+    box.icon = icon;
+    box.buttons = buttons;
+    box.defaultButton = defaultButton;
+    box.escapeButton = escapeButton;
+    return MsgSeam().message(box);
+}
 
 void BuildGridColumns(TVXCustomDBGrid* grid, TVXRctStr* structure)
 {

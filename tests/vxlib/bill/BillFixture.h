@@ -77,7 +77,6 @@ protected:
         module.SysDBConnection = &db();
         module.BusinessConnection = &db();
         module.AttachQueries();
-        module.msgbox = &seam;
         dmDatabase = &module;
         libSettings.SysDBConnection = &db();
         libSettings.BusinessConnection = &db();

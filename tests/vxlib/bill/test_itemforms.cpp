@@ -305,6 +305,38 @@ TEST_P(ItemFormsTest, AnItemCodeNoRowMatchesIsLookedUpAsAName)
     EXPECT_EQ(bill.FieldByName(u"ItemName"_s)->AsString(), u""_s);
 }
 
+TEST_P(ItemFormsTest, ALookupThatFailsShowsTheErrorBox)
+{
+    // The data side returns the failure; the bill windows' hook shows it as before: an error
+    // box with the engine's words and the statement.
+    TVXRctStr bill;
+    TMstSection* code = bill.MstSections().Add();
+    code->FieldName = u"PartNo"_s;
+    code->TableName = u"tNoSuchTable[PartNo]"_s;
+    TMstSection* name = bill.MstSections().Add();
+    name->FieldName = u"ItemName"_s;
+    name->LookupKey = u"PartNo"_s;
+    bill.FieldDefs().Add(u"PartNo"_s, ftString, 30);
+    bill.FieldDefs().Add(u"ItemName"_s, ftString, 60);
+    bill.CreateTable();
+    bill.Open();
+    for (TField* f : bill.FieldList())
+        f->OnSetText = [&bill](TField* field, const QString& text) { bill.FieldSetText(field, text); };
+    bill.Append();
+    bill.FieldByName(u"ItemName"_s)->SetAsString(u"old"_s);
+
+    seam.clear();
+    bill.FieldByName(u"PartNo"_s)->SetText(u"P-1"_s);
+    ASSERT_EQ(seam.shown.size(), 1) << qPrintable(seam.texts().join(u'\n'));
+    EXPECT_EQ(seam.shown[0].icon, TMsgIcon::Error);
+    EXPECT_EQ(seam.shown[0].caption, QCoreApplication::applicationName());
+    EXPECT_TRUE(seam.shown[0].text.endsWith(u" Select ItemName From tNoSuchTable WHere PartNo =?"_s))
+        << qPrintable(seam.shown[0].text);
+    EXPECT_EQ(bill.FieldByName(u"PartNo"_s)->AsString(), u"P-1"_s);
+    EXPECT_EQ(bill.FieldByName(u"ItemName"_s)->AsString(), u""_s) << "what it feeds is emptied";
+    bill.Cancel();
+}
+
 ZERDO_INSTANTIATE_ENGINES(ItemFormsTest);
 
 } // namespace

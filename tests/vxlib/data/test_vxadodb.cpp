@@ -127,24 +127,30 @@ protected:
 TEST_P(VxAdoDb, GetSQLValueGivesTheFirstRow)
 {
     QVariant v = u"untouched"_s;
-    EXPECT_EQ(GetSQLValue(u"SELECT Name FROM Goods WHERE Id = ?"_s, v, false, {2}), 1);
+    QString error = u"kept"_s;
+    EXPECT_EQ(GetSQLValue(u"SELECT Name FROM Goods WHERE Id = ?"_s, v, false, {2}, &error), 1);
     EXPECT_EQ(v.toString(), u"Ink"_s);
     EXPECT_EQ(GetSQLValue(u"SELECT Id, Name FROM Goods ORDER BY Id"_s, v, true), 2);
     ASSERT_EQ(v.toList().size(), 2);
     EXPECT_EQ(v.toList().at(0).toInt(), 1);
     EXPECT_EQ(v.toList().at(1).toString(), u"Pen"_s);
     v = u"untouched"_s;
-    EXPECT_EQ(GetSQLValue(u"SELECT Name FROM Goods WHERE Id = ?"_s, v, false, {99}), 0);
+    EXPECT_EQ(GetSQLValue(u"SELECT Name FROM Goods WHERE Id = ?"_s, v, false, {99}, &error), 0);
     EXPECT_EQ(v.toString(), u"untouched"_s);
-    EXPECT_TRUE(seam.shown.isEmpty());
+    EXPECT_EQ(error, u"kept"_s) << "no row is no failure";
 
-    EXPECT_EQ(GetSQLValue(u"SELECT Nothing FROM Goods"_s, v), 0);
-    ASSERT_EQ(seam.shown.size(), 1);
-    EXPECT_TRUE(seam.lastText().endsWith(u" SELECT Nothing FROM Goods"_s)) << qPrintable(seam.lastText());
+    // A failure is returned for the window to show: the engine's words, a space, the statement.
+    error.clear();
+    EXPECT_EQ(GetSQLValue(u"SELECT Nothing FROM Goods"_s, v, false, {}, &error), 0);
+    EXPECT_TRUE(error.endsWith(u" SELECT Nothing FROM Goods"_s)) << qPrintable(error);
+    EXPECT_GT(error.size(), u" SELECT Nothing FROM Goods"_s.size());
+    EXPECT_EQ(GetSQLValue(u"SELECT Nothing FROM Goods"_s, v), 0) << "without a place for the error";
+    EXPECT_TRUE(seam.shown.isEmpty()) << "the helper shows nothing itself";
 
     dmDatabase = nullptr;   // as in the program: nothing to ask
-    EXPECT_EQ(GetSQLValue(u"SELECT Name FROM Goods"_s, v), 0);
-    EXPECT_EQ(seam.shown.size(), 1);
+    error.clear();
+    EXPECT_EQ(GetSQLValue(u"SELECT Name FROM Goods"_s, v, false, {}, &error), 0);
+    EXPECT_TRUE(error.isEmpty());
 }
 
 TEST_P(VxAdoDb, TransactionHelpers)

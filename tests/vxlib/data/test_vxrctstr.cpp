@@ -265,21 +265,22 @@ TEST_P(RctStr, SetItemIndexFieldLabelsAndRequiredFields)
 TEST_P(RctStr, SetItemIndexFieldReportsAnEmptyCodeAndABadStatement)
 {
     TVXRctStr t;
-    t.SetItemIndexField(QString(), true);
-    ASSERT_FALSE(seam.shown.isEmpty());
-    EXPECT_EQ(seam.shown[0].text, u"RctStr 不能为空"_s);
+    const QStringList empty = t.SetItemIndexField(QString(), true);
+    ASSERT_FALSE(empty.isEmpty());
+    EXPECT_EQ(empty[0], u"RctStr 不能为空"_s);
     EXPECT_FALSE(t.Active());
 
     TVXRctStr bad;
     FillStockBillStructure(bad);
     bad.SQLMstSQL = u"select Nothing from tNoSuchTable"_s;
     StoreStructure(bad, u"Bad"_s);
-    seam.clear();
     TVXRctStr t2;
-    t2.SetItemIndexField(u"Bad"_s, true);
-    ASSERT_EQ(seam.shown.size(), 1);
-    EXPECT_TRUE(seam.lastText().contains(u"tNoSuchTable"_s)) << qPrintable(seam.lastText());
+    const QStringList warnings = t2.SetItemIndexField(u"Bad"_s, true);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].contains(u"tNoSuchTable"_s)) << qPrintable(warnings[0]);
     EXPECT_FALSE(t2.Active());
+    // The data side returns what it has to say; the windows show it.
+    EXPECT_TRUE(seam.shown.isEmpty()) << qPrintable(seam.texts().join(u'\n'));
 }
 
 TEST_P(RctStr, DefaultsOfANewRecord)
@@ -366,6 +367,25 @@ TEST_P(RctStr, FieldSetTextLooksUpTheFieldsItFeeds)
     EXPECT_EQ(asked.join(u','), u"x' or '1'='1||itemcode"_s);
     t.Cancel();
     SetSelectItemNameHook({});
+}
+
+TEST_P(RctStr, ALookupThatFailsGoesToTheHookNotToTheOperator)
+{
+    TVXRctStr t;
+    prepare(t);
+    t.MstSections().Items(2)->TableName = u"tNoSuchTable"_s;
+    t.Append();
+    t.FieldByName(u"ItemCode"_s)->SetText(u"A001"_s);   // no hook: nothing said
+    EXPECT_EQ(t.FieldByName(u"ItemCode"_s)->AsString(), u"A001"_s);
+
+    QStringList failures;
+    SetLookupErrorHook([&](const QString& text) { failures << text; });
+    t.FieldByName(u"ItemCode"_s)->SetText(u"A002"_s);
+    SetLookupErrorHook({});
+    t.Cancel();
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].contains(u" Select "_s) && failures[0].contains(u"tNoSuchTable"_s)) << qPrintable(failures[0]);
+    EXPECT_TRUE(seam.shown.isEmpty()) << qPrintable(seam.texts().join(u'\n'));
 }
 
 TEST_P(RctStr, LookupsFeedingEachOtherInARingEnd)
