@@ -204,7 +204,7 @@ TEST(RuleSources, NoRuleLibraryShowsMessagesOrReadsTheWindowsSession)
     // The check reads what the build lists; an empty list would check nothing.
     ASSERT_EQ(names, (QStringList{QStringLiteral("zdatabase"), QStringLiteral("zshellcore"), QStringLiteral("zadmincore"),
                                   QStringLiteral("zlabelscore"), QStringLiteral("zimportcore"), QStringLiteral("zcataloguecore"),
-                                  QStringLiteral("zcirculationcore"), QStringLiteral("vxdata")}));
+                                  QStringLiteral("zcirculationcore"), QStringLiteral("vxdata"), QStringLiteral("zformats")}));
     QStringList findings;
     int checked = 0;
     bool deskRules = false;
