@@ -74,14 +74,14 @@ public:
     static void SplitRecords(QByteArrayView bytes, const std::function<void(const TMarcChunk&)>& each);
 
     // Reads one record; false with *refusal (the reason in the program's text, the chunk's record
-    // and byte) for a record that cannot be read whole: a short leader, bytes that do not agree with the record length the leader
-    // states (when it states one: not 00000), no field terminator, a directory that does not end
-    // at the base address the leader states (when it states one) in whole entries, a directory
-    // without an entry or holding a record terminator, an incomplete or non-numeric directory
-    // entry, a field past the data area or not ended by the field terminator exactly at the
-    // length its entry gives, a field terminator or record terminator inside a field's data,
-    // bytes after the last field of a record without a stated length, a value that is not GBK, a
-    // price out of range. A record at the end of its line may have lost its terminators (its
+    // and first byte) for a record that cannot be read whole: a short leader, bytes that do not
+    // agree with the record length the leader states (when it states one: not 00000), no field
+    // terminator, a directory that does not end at the base address the leader states (when it
+    // states one) in whole entries, a directory without an entry or holding a record terminator,
+    // an incomplete or non-numeric directory entry, a field past the data area or not ended by the
+    // field terminator exactly at the length its entry gives, a field terminator or record
+    // terminator inside a field's data, bytes after the last field of a record without a stated
+    // length, a value that is not GBK, a price out of range. A record at the end of its line may have lost its terminators (its
     // last field's and its own) with the line's end or its trailing blanks.
     static bool ParseRecord(const TMarcChunk& chunk, TMarcBook* book, TFormatRefusal* refusal);
 
