@@ -13,7 +13,7 @@
 #include "uImportRules.h"
 #include "uSchema.h"
 #include "uSheetReader.h"
-#include "uVXADODB.h"
+#include "uDbfReader.h"
 #include "uVxMemTable.h"
 
 #include <QCoreApplication>

@@ -243,8 +243,8 @@ int main(int argc, char* argv[])
             int parsed = 0;
             TMarcBook book;
             TMarcReader::SplitRecords(file, [&](const TMarcChunk& chunk) {
-                QString reason;
-                parsed += TMarcReader::ParseRecord(chunk, &book, &reason) ? 1 : 0;
+                TFormatRefusal refusal;
+                parsed += TMarcReader::ParseRecord(chunk, &book, &refusal) ? 1 : 0;
             });
             parseMs.push_back(t.ms());
 

@@ -204,7 +204,7 @@ TEST(RuleSources, NoRuleLibraryShowsMessagesOrReadsTheWindowsSession)
     // The check reads what the build lists (ZERDO_RULE_LIBRARIES), which may grow; an empty or
     // shortened list would check less than it should.
     for (const char* known : {"zdatabase", "zshellcore", "zadmincore", "zlabelscore", "zimportcore", "zcataloguecore",
-                              "zcirculationcore", "vxdata", "zoutputcore"})
+                              "zcirculationcore", "vxdata", "zoutputcore", "zformats"})
         EXPECT_TRUE(names.contains(QString::fromLatin1(known))) << known << " is not among " << names.join(u' ').toStdString();
     QStringList findings;
     int checked = 0;

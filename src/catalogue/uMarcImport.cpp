@@ -110,8 +110,9 @@ TMarcImportResult TMarcImport::ImportBytes(TDbConnection& db, QByteArrayView byt
                 ++read;
                 if (progress && read % 1000 == 0)
                     progress(read);
-                QString reason;
-                bool good = TMarcReader::ParseRecord(chunk, &book, &reason);
+                TFormatRefusal refusal;
+                bool good = TMarcReader::ParseRecord(chunk, &book, &refusal);
+                QString reason = refusal.text;
                 for (qsizetype c = 0; good && c < columns.size(); ++c) {
                     if (widths[c] > 0 && book.values[c].size() > widths[c]) {
                         reason = QStringLiteral("%1 超过%2个字符").arg(columns[c]).arg(widths[c]);

@@ -11,7 +11,7 @@
 #include "uSchema.h"
 #include "uSheetReader.h"
 #include "uSqlDataSet.h"
-#include "uVXADODB.h"
+#include "uDbfReader.h"
 #include "uVXDBGrid.h"
 #include "uVXGuard.h"
 
@@ -420,7 +420,10 @@ bool TFrmImportData::readSource()
         m_firstSheetRow = firstRow + 1;
     } else if (RbDbf->isChecked()) {
         try {
-            LoadTableToMemTable(file, &tblImportData);
+            if (TFormatRefusal refusal; !LoadTableToMemTable(file, &tblImportData, &refusal)) {
+                ShowError(refusal.text);
+                return false;
+            }
         } catch (const EDatabaseError& e) {
             ShowError(e.message());
             return false;

@@ -1,6 +1,7 @@
 #include "uImportRules.h"
 
 #include "uDataSet.h"
+#include "uDbfReader.h"
 #include "uOrderKeys.h"
 #include "uPubRoutines.h"
 #include "uRowGuard.h"
@@ -564,7 +565,8 @@ QString TImportToSql::Run(const TImportToSqlPair pairs[2], const QString& proced
         if (!IsSqlIdentifier(table))
             return u"表名只能由字母、数字和下划线组成: %1"_s.arg(table);
         TVxMemTable source;
-        LoadTableToMemTable(p.file, &source);
+        if (TFormatRefusal refusal; !LoadTableToMemTable(p.file, &source, &refusal))
+            throw EDatabaseError(refusal.text);
         TScopedModule module(m_db);
         CopyTableToSQLServer(&source, table);
         if (written)

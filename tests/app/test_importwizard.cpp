@@ -392,7 +392,7 @@ TEST_P(ImportWizardTest, ADamagedSourceIsNamedAndTheWizardStays)
 TEST_P(ImportWizardTest, ADamagedXlsIsRefusedAndNothingImported)
 {
     const QString damaged = dir.filePath(u"damaged.xls"_s);
-    ASSERT_TRUE(QFile::copy(QStringLiteral(ZERDO_SOURCE_DIR "/tests/fuzz/corpus/xls/damaged.xls"), damaged));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZERDO_SOURCE_DIR "/src/formats/fuzz/corpus/xls/damaged.xls"), damaged));
     const auto readers = [&] {
         QStringList out;
         auto q = db().exec(u"SELECT Code, Name FROM Readerinfo ORDER BY Code"_s);

@@ -11,6 +11,7 @@
 #include "uImportRules.h"
 #include "uPubRoutines.h"
 #include "uSheetReader.h"
+#include "uDbfReader.h"
 #include "uVXADODB.h"
 #include "uVxMemTable.h"
 

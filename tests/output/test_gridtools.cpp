@@ -165,7 +165,8 @@ TEST_F(GridTools, TheExportDialogRunsEachRouteAndClosesAfterIt)
     }
     // The Excel route wrote the grid's shown rows.
     TWorkbookData book;
-    ASSERT_TRUE(ReadWorkbook(path(u"e.xlsx"_s), &book, nullptr));
+    TFormatRefusal refusal;
+    ASSERT_TRUE(ReadWorkbook(path(u"e.xlsx"_s), &book, &refusal)) << refusal.text.toStdString();
     EXPECT_EQ(book.sheets.value(0).Text(1, 1), u"书名"_s);
     EXPECT_EQ(book.sheets.value(0).Text(4, 1), u"丁"_s);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 5);

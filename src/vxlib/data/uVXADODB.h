@@ -3,9 +3,9 @@
 // The data unit of the component library: the query class TVXADOQuery, the settings module
 // TdmDatabase (its instance dmDatabase is never assigned in this program, so every step that
 // needs it does nothing), and data helpers: a single-value lookup, transaction helpers, the
-// reading of a dBase table into a memory table, the copy of a dataset into a new table, and
-// three text helpers. (A workbook sheet is read into a memory table by the import's sheet
-// reader, uSheetReader.)
+// copy of a dataset into a new table, and three text helpers. (A dBase table is read into a
+// memory table by uDbfReader, a workbook sheet by uSheetReader, both among the readers of
+// outside files.)
 
 #include "uSqlDataSet.h"
 #include "uVxMemTable.h"
@@ -87,14 +87,6 @@ int GetSQLValue(const QString& sql, QVariant& value, bool useSystem = false, con
 void BeginBusinessTransaction();
 void CommitBusinessTransaction();
 void RollbackBusinessTransaction();
-
-// A dBase table (.dbf, memos from its .dbt) into the memory table, whose definitions it
-// replaces: C String(width); N and F Integer, LargeInt or Float by width and decimals; D Date;
-// L Boolean; M Memo. Deleted records are skipped; text is GB18030 unless the table says UTF-8.
-// A damaged or missing file raises EDatabaseError naming it, a header whose length or record
-// count the file's size cannot hold before any row is read (the table is then left as it was).
-// Returns true.
-bool LoadTableToMemTable(const QString& fileName, TVXCustomMemTable* table);
 
 // The dataset into a new table of that name on the business connection of dmDatabase (dropped
 // first when it exists), in one transaction with one prepared insert. The name and the field

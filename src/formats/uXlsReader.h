@@ -16,6 +16,7 @@
 
 #include <QByteArray>
 
-// The workbook held in file (the bytes of an .xls file). False with *error set when it cannot
-// be read; *book is then left empty.
-bool ReadXlsWorkbook(const QByteArray& file, TWorkbookData* book, QString* error);
+// The workbook held in file (the bytes of an .xls file). False with *refusal (when given) set
+// when it cannot be read: the reason, and the sheet and cell being read when the fault lies in
+// one; *book is then left empty.
+bool ReadXlsWorkbook(const QByteArray& file, TWorkbookData* book, TFormatRefusal* refusal);

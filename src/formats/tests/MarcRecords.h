@@ -59,4 +59,29 @@ inline QByteArray titled(const QString& title, const QString& price = {})
          {"200", "1 " + sf('a', title)}});
 }
 
+// Three records of a file without line breaks. The second ends with 210 $d "1982", 215 and 690:
+// its last 30 bytes run from the "82" on; the third is 107 bytes long, so its leader begins
+// "001".
+struct TThreeBooks {
+    QByteArray first, second, third;
+};
+
+inline TThreeBooks threeBooks(bool stated)
+{
+    using namespace Qt::StringLiterals;
+    const auto make = stated ? iso : record;
+    return {
+        make({{"200", "1 " + sf('a', u"甲书"_s) + sf('f', u"作者甲"_s)},
+              {"210", "  " + sf('c', u"出版社甲"_s) + sf('d', u"1999"_s)},
+              {"690", "  " + sf('a', u"I210"_s)}}),
+        make({{"200", "1 " + sf('a', u"乙书"_s) + sf('f', u"作者乙"_s)},
+              {"210", "  " + sf('c', u"人民文学出版社"_s) + sf('d', u"1982"_s)},
+              {"215", "  " + sf('a', u"328页"_s)},
+              {"690", "  " + sf('a', u"TP311.13"_s) + sf('v', u"4"_s)}}),
+        make({{"200", "1 " + sf('a', u"丙书"_s) + sf('f', u"作者丙"_s)},
+              {"210", "  " + sf('c', u"出版社"_s) + sf('d', u"2001"_s)},
+              {"690", "  " + sf('a', u"I247.5"_s)}}),
+    };
+}
+
 } // namespace marc

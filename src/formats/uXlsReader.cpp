@@ -14,15 +14,18 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Why a file is not read: the text the reader gives. Thrown from wherever the reading finds it
-// and caught once, in ReadXlsWorkbook.
+// Why a file is not read: the text the reader gives, with the sheet and cell being read when it
+// lies in one (added on the way out of the sheet's reading). Thrown from wherever the reading
+// finds it and caught once, in ReadXlsWorkbook.
 struct TXlsRefusal {
-    QString text;
+    TFormatRefusal refusal;
 };
 
 [[noreturn]] void refuse(const QString& text)
 {
-    throw TXlsRefusal{text};
+    TXlsRefusal r;
+    r.refusal.text = text;
+    throw r;
 }
 
 [[noreturn]] void damaged(const QString& what)
@@ -583,6 +586,8 @@ public:
 private:
     qint64 readGlobals(std::vector<TSheetEntry>* entries, TWorkbookData* book);
     void readSheet(qint64 from, qint64 end, TSheetData* sheet);
+    // The sheet's records; *row and *column follow the cell being read.
+    void readSheetRecords(qint64 from, qint64 end, TSheetData* sheet, int* row, int* column);
     QString decode(QByteArrayView bytes);
     TSheetCell valueCell(double v, quint16 xf) const;
     static void put(TSheetData* sheet, quint16 row, quint32 column, const TSheetCell& cell);
@@ -770,6 +775,20 @@ void TBiffReader::put(TSheetData* sheet, quint16 row, quint32 column, const TShe
 
 void TBiffReader::readSheet(qint64 from, qint64 end, TSheetData* sheet)
 {
+    // The cell whose record is being read (from 1); 0 when none is.
+    int row = 0, column = 0;
+    try {
+        readSheetRecords(from, end, sheet, &row, &column);
+    } catch (TXlsRefusal& r) {
+        r.refusal.sheet = sheet->name;
+        r.refusal.row = row;
+        r.refusal.column = column;
+        throw;
+    }
+}
+
+void TBiffReader::readSheetRecords(qint64 from, qint64 end, TSheetData* sheet, int* row, int* column)
+{
     TRecords records(m_stream, from, end);
     if (records.next().type != rt::Bof)
         damaged(u"工作表“%1”的起始记录"_s.arg(sheet->name));
@@ -795,6 +814,16 @@ void TBiffReader::readSheet(qint64 from, qint64 end, TSheetData* sheet)
         if (depth != 1)
             continue;
         const TBytes& d = r.data;
+        // Every cell's record starts with its row and column; a STRING record belongs to the
+        // formula before it.
+        *row = *column = 0;
+        if (r.type == rt::String && pendingText.row >= 0) {
+            *row = pendingText.row + 1;
+            *column = pendingText.column + 1;
+        } else if (r.type != rt::String && d.has(0, 4)) {
+            *row = d.u16(0) + 1;
+            *column = d.u16(2) + 1;
+        }
         switch (r.type) {
         case rt::LabelSst: {
             const quint32 index = d.u32(6);
@@ -876,7 +905,7 @@ void TBiffReader::readSheet(qint64 from, qint64 end, TSheetData* sheet)
 
 } // namespace
 
-bool ReadXlsWorkbook(const QByteArray& file, TWorkbookData* book, QString* error)
+bool ReadXlsWorkbook(const QByteArray& file, TWorkbookData* book, TFormatRefusal* refusal)
 {
     *book = TWorkbookData();
     try {
@@ -888,8 +917,8 @@ bool ReadXlsWorkbook(const QByteArray& file, TWorkbookData* book, QString* error
         return true;
     } catch (const TXlsRefusal& r) {
         *book = TWorkbookData();
-        if (error)
-            *error = r.text;
+        if (refusal)
+            *refusal = r.refusal;
         return false;
     }
 }

@@ -1,8 +1,8 @@
 // Fuzz entry: the dBase reader, a table with its memo file. The bytes before the first line
-// "--dbt--" are the table, those after it the memo file. A damaged table must be refused with
-// EDatabaseError, never crash, and never make rows the file does not hold.
+// "--dbt--" are the table, those after it the memo file. A damaged table must be refused with a
+// reason, never crash, and never make rows the file does not hold.
 
-#include "uVXADODB.h"
+#include "uDbfReader.h"
 #include "uVxMemTable.h"
 
 #include <QFile>
@@ -38,7 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     TVxMemTable t;
     try {
-        LoadTableToMemTable(table, &t);
+        TFormatRefusal refusal;
+        if (!LoadTableToMemTable(table, &t, &refusal) && refusal.text.isEmpty())
+            std::abort();
         // No row that is not in the file: each takes at least its deletion flag's byte.
         if (t.RecordCount() > QFileInfo(table).size())
             std::abort();

@@ -334,6 +334,10 @@ const QStringList& TMarcReader::Columns()
 
 void TMarcReader::SplitRecords(QByteArrayView bytes, const std::function<void(const TMarcChunk&)>& each)
 {
+    qint64 records = 0;
+    const auto chunk = [&](QByteArrayView record, int line, int index, bool terminated) {
+        each(TMarcChunk{record, line, index, terminated, ++records, record.data() - bytes.data()});
+    };
     int line = 1;
     qsizetype lineStart = 0;
     while (lineStart <= bytes.size()) {
@@ -360,7 +364,7 @@ void TMarcReader::SplitRecords(QByteArrayView bytes, const std::function<void(co
             // damaged part is a record of its own, and the next starts at its leader.
             if (!holdsOneRecord(piece, terminated)) {
                 if (const qsizetype next = nextRecordIn(piece, terminated); next > 0) {
-                    each(TMarcChunk{piece.first(next), line, index++, false});
+                    chunk(piece.first(next), line, index++, false);
                     start += next;
                     continue;
                 }
@@ -387,7 +391,7 @@ void TMarcReader::SplitRecords(QByteArrayView bytes, const std::function<void(co
                         break;
                 }
             }
-            each(TMarcChunk{bytes.sliced(start, end - start), line, index++, terminated});
+            chunk(bytes.sliced(start, end - start), line, index++, terminated);
             start = end + 1;
         }
         if (last)
@@ -422,9 +426,12 @@ bool TMarcReader::PriceOf(const QString& text, std::optional<TMoney>* price)
     return true;
 }
 
-bool TMarcReader::ParseRecord(const TMarcChunk& chunk, TMarcBook* book, QString* reason)
+namespace {
+
+// ParseRecord's reading: false with the reason.
+bool readRecord(const TMarcChunk& chunk, TMarcBook* book, QString* reason)
 {
-    const QList<TMarcMapping>& mapping = Mapping();
+    const QList<TMarcMapping>& mapping = TMarcReader::Mapping();
     QList<QByteArrayView> found(mapping.size());
     const auto field = [&](QByteArrayView tag, QByteArrayView bytes) {
         // Tags are three bytes: compared in place, which reading a large file notices.
@@ -442,7 +449,7 @@ bool TMarcReader::ParseRecord(const TMarcChunk& chunk, TMarcBook* book, QString*
 
     book->values.clear();
     book->price.reset();
-    const QStringList& columns = Columns();
+    const QStringList& columns = TMarcReader::Columns();
     book->values.resize(columns.size());
     for (qsizetype m = 0; m < mapping.size(); ++m) {
         if (found[m].data() == nullptr)
@@ -453,7 +460,7 @@ bool TMarcReader::ParseRecord(const TMarcChunk& chunk, TMarcBook* book, QString*
         }
         const QString text = decode(found[m]);
         if (mapping[m].column == QLatin1String("BookPrice")) {
-            if (!PriceOf(text, &book->price)) {
+            if (!TMarcReader::PriceOf(text, &book->price)) {
                 *reason = QStringLiteral("价格超出范围");
                 return false;
             }
@@ -462,4 +469,18 @@ bool TMarcReader::ParseRecord(const TMarcChunk& chunk, TMarcBook* book, QString*
         book->values[columnOf(m)] = text.isNull() ? QStringLiteral("") : text;
     }
     return true;
+}
+
+} // namespace
+
+bool TMarcReader::ParseRecord(const TMarcChunk& chunk, TMarcBook* book, TFormatRefusal* refusal)
+{
+    QString reason;
+    if (readRecord(chunk, book, &reason))
+        return true;
+    *refusal = TFormatRefusal();
+    refusal->text = reason;
+    refusal->record = chunk.record;
+    refusal->offset = chunk.offset;
+    return false;
 }

@@ -276,11 +276,19 @@ bool readSheetList(TZip& zip, QList<TSheetPart>* sheets, int* activeSheet, QStri
 }
 
 bool readWorksheet(TZip& zip, const TSheetPart& part, const QStringList& strings, const TStyles& styles,
-                   TSheetData* sheet, QString* error)
+                   TSheetData* sheet, TFormatRefusal* refusal)
 {
-    QByteArray data;
-    if (!zip.read(part.path, &data, error))
+    // Refuses the file at this sheet, and at the cell when it is known.
+    const auto refuse = [&](const QString& text, int row = 0, int column = 0) {
+        refusal->text = text;
+        refusal->sheet = part.name;
+        refusal->row = row;
+        refusal->column = column;
         return false;
+    };
+    QByteArray data;
+    if (QString error; !zip.read(part.path, &data, &error))
+        return refuse(error);
     sheet->name = part.name;
     QXmlStreamReader x(data);
     int nextRow = 1;
@@ -292,10 +300,8 @@ bool readWorksheet(TZip& zip, const TSheetPart& part, const QStringList& strings
         if (x.name() == u"row") {
             const QStringView r = x.attributes().value("r"_L1);
             row = r.isEmpty() ? nextRow : r.toInt();
-            if (row < 1 || row > MaxRows) {
-                *error = u"文件已损坏: "_s + part.path;
-                return false;
-            }
+            if (row < 1 || row > MaxRows)
+                return refuse(u"文件已损坏: "_s + part.path);
             nextRow = row + 1;
             nextColumn = 1;
         } else if (x.name() == u"col") {
@@ -310,16 +316,12 @@ bool readWorksheet(TZip& zip, const TSheetPart& part, const QStringList& strings
             if (ends.size() == 2 && parseCellRef(ends[0], &m.top, &m.left) && parseCellRef(ends[1], &m.bottom, &m.right))
                 sheet->merges.append(m);
         } else if (x.name() == u"c") {
-            if (row == 0) {
-                *error = u"文件已损坏: "_s + part.path;
-                return false;
-            }
+            if (row == 0)
+                return refuse(u"文件已损坏: "_s + part.path);
             const auto attrs = x.attributes();
             int r = row, c = nextColumn;
-            if (const QStringView ref = attrs.value("r"_L1); !ref.isEmpty() && !parseCellRef(ref, &r, &c)) {
-                *error = u"文件已损坏: "_s + part.path;
-                return false;
-            }
+            if (const QStringView ref = attrs.value("r"_L1); !ref.isEmpty() && !parseCellRef(ref, &r, &c))
+                return refuse(u"文件已损坏: "_s + part.path, row);
             nextColumn = c + 1;
             const QString type = attrs.value("t"_L1).toString();
             const int style = attrs.value("s"_L1).toInt();
@@ -349,10 +351,8 @@ bool readWorksheet(TZip& zip, const TSheetPart& part, const QStringList& strings
             if (type == u"s") {
                 bool ok = false;
                 const int i = raw.toInt(&ok);
-                if (!ok || i < 0 || i >= strings.size()) {
-                    *error = u"文件已损坏: "_s + part.path;
-                    return false;
-                }
+                if (!ok || i < 0 || i >= strings.size())
+                    return refuse(u"文件已损坏: "_s + part.path, r, c);
                 cell = TextCell(strings.at(i));
             } else if (type == u"inlineStr") {
                 cell = TextCell(inlineText);
@@ -376,15 +376,14 @@ bool readWorksheet(TZip& zip, const TSheetPart& part, const QStringList& strings
             sheet->cells[{r, c}] = cell;
         }
     }
-    if (x.hasError()) {
-        *error = xmlError(part.path, x);
-        return false;
-    }
+    if (x.hasError())
+        return refuse(xmlError(part.path, x));
     return true;
 }
 
-bool readXlsx(const QString& fileName, TWorkbookData* book, QString* error)
+bool readXlsx(const QString& fileName, TWorkbookData* book, TFormatRefusal* refusal)
 {
+    QString* error = &refusal->text;
     TZip zip(fileName);
     if (!zip.isOpen()) {
         *error = u"不是有效的 Excel 文件"_s;
@@ -399,7 +398,7 @@ bool readXlsx(const QString& fileName, TWorkbookData* book, QString* error)
     book->activeSheet = active >= 0 && active < parts.size() ? active : 0;
     for (const TSheetPart& p : parts) {
         TSheetData sheet;
-        if (!readWorksheet(zip, p, strings, styles, &sheet, error))
+        if (!readWorksheet(zip, p, strings, styles, &sheet, refusal))
             return false;
         book->sheets.append(std::move(sheet));
     }
@@ -502,11 +501,13 @@ const TSheetCell& TSheetData::Cell(int row, int column) const
     return it == cells.end() ? empty : it->second;
 }
 
-bool ReadWorkbook(const QString& fileName, TWorkbookData* book, QString* error)
+bool ReadWorkbook(const QString& fileName, TWorkbookData* book, TFormatRefusal* refusal)
 {
-    QString dummy;
-    if (!error)
-        error = &dummy;
+    TFormatRefusal dummy;
+    if (!refusal)
+        refusal = &dummy;
+    *refusal = TFormatRefusal();
+    QString* error = &refusal->text;
     *book = TWorkbookData();
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly)) {
@@ -517,7 +518,7 @@ bool ReadWorkbook(const QString& fileName, TWorkbookData* book, QString* error)
     bool ok = false;
     if (magic.startsWith("PK\x03\x04")) {
         f.close();
-        ok = readXlsx(fileName, book, error);
+        ok = readXlsx(fileName, book, refusal);
     } else if (magic.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
         // The compound file is read whole and taken apart in memory.
         if (f.size() > MaxWorkbookPartSize) {
@@ -529,13 +530,22 @@ bool ReadWorkbook(const QString& fileName, TWorkbookData* book, QString* error)
             if (bytes.size() != f.size())
                 *error = u"无法读取文件: "_s + fileName;
             else
-                ok = ReadXlsWorkbook(bytes, book, error);
+                ok = ReadXlsWorkbook(bytes, book, refusal);
         }
     } else {
         *error = u"不是有效的 Excel 文件"_s;
     }
     if (!ok)
         *book = TWorkbookData();
+    return ok;
+}
+
+bool ReadWorkbook(const QString& fileName, TWorkbookData* book, QString* error)
+{
+    TFormatRefusal refusal;
+    const bool ok = ReadWorkbook(fileName, book, &refusal);
+    if (error)
+        *error = refusal.text;
     return ok;
 }
 

@@ -1,5 +1,5 @@
 // Fuzz entry: the MARC reader, a file of records cut into records and each record read. A damaged
-// record must be refused with a reason, never crash; the records lie in the file one after the
+// record must be refused with a reason and its place, never crash; the records lie in the file one after the
 // other without sharing a byte, and a record read whole holds no terminator in any value.
 
 #include "uMarcReader.h"
@@ -16,9 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         after = chunk.bytes.data() + chunk.bytes.size();
         TMarcBook book;
-        QString reason;
-        if (!TMarcReader::ParseRecord(chunk, &book, &reason)) {
-            if (reason.isEmpty())
+        TFormatRefusal refusal;
+        if (!TMarcReader::ParseRecord(chunk, &book, &refusal)) {
+            if (refusal.text.isEmpty() || refusal.offset != chunk.bytes.data() - bytes.data())
                 std::abort();
             return;
         }

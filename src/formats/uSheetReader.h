@@ -7,6 +7,8 @@
 // an error text, never a crash nor a read outside the file's bytes; the parts of an .xlsx are
 // checked for size and compression ratio before they are inflated.
 
+#include "uFormatRefusal.h"
+
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -66,7 +68,10 @@ QString DateFormatLetters(const QString& code);
 inline constexpr qint64 MaxWorkbookPartSize = 512ll * 1024 * 1024;
 
 // Reads every sheet of an .xls or .xlsx file (told apart by content, not by name). False with
-// *error set when the file cannot be read.
+// *refusal (when given) set when the file cannot be read: the reason, and the sheet being read
+// and the cell (row, column) where the fault lies in one; *book is then left empty.
+bool ReadWorkbook(const QString& fileName, TWorkbookData* book, TFormatRefusal* refusal);
+// The same with the reason alone in *error (when given).
 bool ReadWorkbook(const QString& fileName, TWorkbookData* book, QString* error);
 
 // The workbook's active sheet into the memory table: the titles of row firstRow, columns

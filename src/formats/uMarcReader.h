@@ -9,6 +9,7 @@
 // bytes first and each value is decoded afterwards (GBK, read as GB18030): decoding the line
 // first would shift every position after a Chinese character.
 
+#include "uFormatRefusal.h"
 #include "uMoney.h"
 
 #include <QByteArray>
@@ -20,12 +21,15 @@
 #include <optional>
 
 // One record as found in a file: its bytes (without the line break or record terminator), the
-// line it stands on and its place on that line (1 for the first).
+// line it stands on and its place on that line (1 for the first), its number among the records
+// of the file and the byte of the file it starts at.
 struct TMarcChunk {
     QByteArrayView bytes;
     int line = 0;
     int indexInLine = 1;
     bool terminated = false;   // ended by 0x1D
+    qint64 record = 0;         // from 1
+    qint64 offset = 0;
 };
 
 // A mapped subfield: tag, subfield code and the pre-catalogue column it fills.
@@ -69,17 +73,17 @@ public:
     // `bytes`, which must outlive them.
     static void SplitRecords(QByteArrayView bytes, const std::function<void(const TMarcChunk&)>& each);
 
-    // Reads one record; false with the reason (the program's text) for a record that cannot be
-    // read whole: a short leader, bytes that do not agree with the record length the leader
-    // states (when it states one: not 00000), no field terminator, a directory that does not end
-    // at the base address the leader states (when it states one) in whole entries, a directory
-    // without an entry or holding a record terminator, an incomplete or non-numeric directory
-    // entry, a field past the data area or not ended by the field terminator exactly at the
-    // length its entry gives, a field terminator or record terminator inside a field's data,
-    // bytes after the last field of a record without a stated length, a value that is not GBK, a
-    // price out of range. A record at the end of its line may have lost its terminators (its
+    // Reads one record; false with *refusal (the reason in the program's text, the chunk's record
+    // and first byte) for a record that cannot be read whole: a short leader, bytes that do not
+    // agree with the record length the leader states (when it states one: not 00000), no field
+    // terminator, a directory that does not end at the base address the leader states (when it
+    // states one) in whole entries, a directory without an entry or holding a record terminator,
+    // an incomplete or non-numeric directory entry, a field past the data area or not ended by the
+    // field terminator exactly at the length its entry gives, a field terminator or record
+    // terminator inside a field's data, bytes after the last field of a record without a stated
+    // length, a value that is not GBK, a price out of range. A record at the end of its line may have lost its terminators (its
     // last field's and its own) with the line's end or its trailing blanks.
-    static bool ParseRecord(const TMarcChunk& chunk, TMarcBook* book, QString* reason);
+    static bool ParseRecord(const TMarcChunk& chunk, TMarcBook* book, TFormatRefusal* refusal);
 
     // The price rule: digits and the first "." are kept, everything else dropped ("CNY25.80" →
     // 25.8, "25.8.1" → 25.81); none without a digit; false when the amount is out of range.

@@ -427,7 +427,7 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
 
 QString damagedXls()
 {
-    return QStringLiteral(ZERDO_SOURCE_DIR "/tests/fuzz/corpus/xls/damaged.xls");
+    return QStringLiteral(ZERDO_SOURCE_DIR "/src/formats/fuzz/corpus/xls/damaged.xls");
 }
 } // namespace
 
@@ -774,13 +774,63 @@ TEST(SheetReader, DamagedXlsFilesAreRefusedWithTheReason)
                 QByteArray b = whole;
                 b[i] = char(b[i] ^ x);
                 TWorkbookData book;
-                QString error;
-                if (!ReadXlsWorkbook(b, &book, &error)) {
-                    EXPECT_FALSE(error.isEmpty()) << i;
+                TFormatRefusal refusal;
+                if (!ReadXlsWorkbook(b, &book, &refusal)) {
+                    EXPECT_FALSE(refusal.text.isEmpty()) << i;
                     EXPECT_TRUE(book.sheets.isEmpty()) << i;
                 }
             }
         }
+    }
+}
+
+// A refusal names the sheet and the cell being read when the fault lies in one; a fault outside
+// the sheets names none.
+TEST(SheetReader, ARefusalNamesItsSheetAndCell)
+{
+    QTemporaryDir dir;
+    const QByteArray sst = record(0x00FC, u32(1) + u32(1) + longString(u"书"_s));
+    int files = 0;   // each case a file of its own
+    const auto xls = [&](const QByteArray& records) {
+        return writeFile(dir, u"case%1.xls"_s.arg(++files),
+                         compoundFile(workbookStream(xf(0), {{shortString(u"表"_s), records}}, sst)));
+    };
+    const auto xlsx = [&](const QByteArray& rows) {
+        const QString path = dir.filePath(u"case%1.xlsx"_s.arg(++files));
+        EXPECT_TRUE(writeZip(path, {{u"xl/workbook.xml"_s, Workbook},
+                                    {u"xl/_rels/workbook.xml.rels"_s, Rels},
+                                    {u"xl/styles.xml"_s, Styles},
+                                    {u"xl/sharedStrings.xml"_s, Strings},
+                                    {u"xl/worksheets/data.xml"_s, sheetXml(rows)}}));
+        return path;
+    };
+    const struct {
+        const char* what;
+        QString path;
+        QString sheet;
+        int row;
+        int column;
+    } cases[] = {
+        {"xls shared string that is not there", xls(number(0, 0, 1) + labelSst(3, 1, 5)), u"表"_s, 4, 2},
+        {"xls column beyond the sheet", xls(number(6, 20000, 1)), u"表"_s, 7, 20001},
+        {"xls cell record too short", xls(record(0x0203, at(2, 4))), u"表"_s, 3, 5},
+        {"xls record beyond a cell", xls(record(0x0203, QByteArray(2, '\0'))), u"表"_s, 0, 0},
+        {"xls password", writeFile(dir, u"password.xls"_s, compoundFile(workbookStream(xf(0), {}, record(0x002F, u16(0))))),
+         QString(), 0, 0},
+        {"xlsx shared string out of range",
+         xlsx(R"(<row r="1"><c r="A1"><v>1</v></c></row><row r="2"><c r="C2" t="s"><v>9</v></c></row>)"), u"第一页"_s, 2, 3},
+        {"xlsx bad cell reference", xlsx(R"(<row r="5"><c r="ZZZZ5"><v>1</v></c></row>)"), u"第一页"_s, 5, 0},
+        {"xlsx broken XML", xlsx(R"(<row r="1"><c r="A1"><v>1</v></row>)"), u"第一页"_s, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TWorkbookData book;
+        TFormatRefusal refusal;
+        ASSERT_FALSE(ReadWorkbook(c.path, &book, &refusal));
+        EXPECT_FALSE(refusal.text.isEmpty());
+        EXPECT_EQ(refusal.sheet, c.sheet);
+        EXPECT_EQ(refusal.row, c.row);
+        EXPECT_EQ(refusal.column, c.column);
     }
 }
 

@@ -1,5 +1,5 @@
 // Fuzz entry: the workbook reader (the .xlsx package, and .xls when the bytes say so; fuzz_xls
-// feeds the .xls reader directly). A damaged file must give an error text, never a crash.
+// feeds the .xls reader directly). A damaged file must be refused with a reason, never crash.
 
 #include "uSheetReader.h"
 
@@ -7,6 +7,7 @@
 #include <QTemporaryFile>
 
 #include <cstdint>
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -16,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     f.write(reinterpret_cast<const char*>(data), qint64(size));
     f.close();
     TWorkbookData book;
-    QString error;
-    ReadWorkbook(f.fileName(), &book, &error);
+    TFormatRefusal refusal;
+    if (!ReadWorkbook(f.fileName(), &book, &refusal) && refusal.text.isEmpty())
+        std::abort();
     return 0;
 }

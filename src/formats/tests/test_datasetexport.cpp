@@ -5,7 +5,7 @@
 // reader of another make (Debian's python3-dbf).
 
 #include "DatasetExportFixture.h"
-#include "uVXADODB.h"
+#include "uDbfReader.h"
 
 #include <QDir>
 #include <QFile>
