@@ -133,9 +133,10 @@ struct TSource {
 
 void readSource(const TSource& s, TVxMemTable* table)
 {
-    if (s.dbf)
-        LoadTableToMemTable(s.path, table);
-    else
+    if (s.dbf) {
+        if (TFormatRefusal refusal; !LoadTableToMemTable(s.path, table, &refusal))
+            throw std::runtime_error(refusal.text.toStdString());
+    } else
         ImportExcelSheet(s.path, 1, 1, 11, 10000000, table);
     if (!table->Active())
         throw std::runtime_error("the source could not be read");

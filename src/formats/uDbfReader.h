@@ -15,4 +15,4 @@
 // the fault, and the record and its byte for a fault in a record. A header whose length or
 // record count the file's size cannot hold is refused before any row is read (the table is then
 // left as it was).
-bool LoadTableToMemTable(const QString& fileName, TVXCustomMemTable* table, TFormatRefusal* refusal = nullptr);
+[[nodiscard]] bool LoadTableToMemTable(const QString& fileName, TVXCustomMemTable* table, TFormatRefusal* refusal = nullptr);
