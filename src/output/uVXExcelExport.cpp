@@ -24,7 +24,7 @@ QString AskExcelFileName()
 
 bool SayExcelExport(const TExcelExportResult& result, const QString& fileName)
 {
-    if (!result.written) {
+    if (!result.written()) {
         warn(result.error);
         return false;
     }

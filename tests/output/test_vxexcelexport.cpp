@@ -1,6 +1,7 @@
 // The Excel export as the windows run it: the save dialog it asks, what it says about a
 // refusal, a failed write and cut texts, and the file it opens afterwards.
 
+#include "ListColumns.h"
 #include "ScriptedSeam.h"
 #include "uSheet.h"
 #include "uSheetReader.h"
@@ -19,22 +20,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A dataset that says it holds more rows than it has read, as a paged query does.
-class TBigTable : public TVxMemTable {
-public:
-    int claimed = 0;
-    int TotalCount() override { return claimed; }
-};
-
-TListColumn column(const QString& field, const QString& caption)
-{
-    TListColumn c;
-    c.field = field;
-    c.caption = caption;
-    c.width = 90;
-    return c;
-}
-
 class ExcelExportWindows : public ::testing::Test {
 protected:
     void SetUp() override
@@ -48,7 +33,7 @@ protected:
     }
 
     QString path(const QString& name) const { return dir.filePath(name); }
-    TExcelColumnSource source() { return {&table, {column(u"Name"_s, u"书名"_s), column(u"Note"_s, u"备注"_s)}}; }
+    TExcelColumnSource source() { return {&table, {ListColumn(u"Name"_s, u"书名"_s), ListColumn(u"Note"_s, u"备注"_s)}}; }
     QStringList files() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
 
     TScriptedSeam seam;
@@ -122,14 +107,14 @@ TEST_F(ExcelExportWindows, ACancelledSaveDialogWritesSaysAndOpensNothing)
 // A refusal is said as a warning before any name is asked; nothing is written or opened.
 TEST_F(ExcelExportWindows, ARefusalIsSaidBeforeAnyNameIsAsked)
 {
-    TBigTable big;
+    TClaimedRowsTable big;
     big.FieldDefs().Add(u"Name"_s, ftString, 10);
     big.Open();
     big.AppendRecord({u"x"_s});
     big.claimed = TSheet::MaxRows - 2;
     TVxMemTable closed;
     closed.FieldDefs().Add(u"Name"_s, ftString, 10);
-    const QList<TListColumn> columns{column(u"Name"_s, u"书名"_s)};
+    const QList<TListColumn> columns{ListColumn(u"Name"_s, u"书名"_s)};
     const struct {
         const char* what;
         TExcelColumnSource source;

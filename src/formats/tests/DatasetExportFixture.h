@@ -4,6 +4,7 @@
 // a text longer than a dBase column and field names longer than a dBase name; the columns a grid
 // shows of it; and a folder for the files.
 
+#include "ListColumns.h"
 #include "uMoney.h"
 #include "uVxMemTable.h"
 #include "uVxdbTrans.h"
@@ -42,11 +43,7 @@ inline QByteArray readAll(const QString& path)
 
 inline TListColumn column(const QString& field, const QString& caption)
 {
-    TListColumn c;
-    c.field = field;
-    c.caption = caption;
-    c.width = 80;
-    return c;
+    return ListColumn(field, caption, 80);
 }
 
 class DatasetExport : public ::testing::Test {

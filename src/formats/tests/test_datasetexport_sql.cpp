@@ -2,6 +2,7 @@
 // integer) come out as the fixture's memory table gives them, and every export of a few thousand
 // rows writes every row as it reads it, holding no more than a window of them.
 
+#include "ListColumns.h"
 #include "TestDb.h"
 #include "uSheetReader.h"
 #include "uSqlDataSet.h"
@@ -23,10 +24,7 @@ class SqlExportTest : public DbTest {};
 
 TListColumn column(const QString& field)
 {
-    TListColumn c;
-    c.field = field;
-    c.caption = field;
-    return c;
+    return ListColumn(field, field, 0);
 }
 
 TEST_P(SqlExportTest, TextAndDbaseOfAPagedQueryKeepTheEnginesTypes)
@@ -153,7 +151,7 @@ TEST_P(SqlExportTest, EveryExportOfAPagedQueryHoldsAWindowAndWritesEveryRow)
              [&] {
                  const TExcelExportResult r =
                      WriteExcelExport({}, {}, columns, TExcelFinish::Plain, dir.filePath(u"loans.xlsx"_s));
-                 ASSERT_TRUE(r.written) << r.error.toStdString();
+                 ASSERT_TRUE(r.written()) << r.error.toStdString();
                  EXPECT_EQ(r.rows, kRows);
                  EXPECT_EQ(r.cutCells, 0);
              }},

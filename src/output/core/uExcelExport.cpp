@@ -177,6 +177,7 @@ TExcelExportResult WriteExcelExport(const QString& title, const QString& footer,
     TDataSet* ds = source.dataSet;
     QString cause;
     int rows = 0;
+    bool saved = false;
     {
         // The records are written as they are read, the dataset holding no more of them than
         // its window.
@@ -189,7 +190,7 @@ TExcelExportResult WriteExcelExport(const QString& title, const QString& footer,
         };
         try {
             // A workbook of the library's rows (readers, loans) is its owner's only.
-            result.written = TSheetStream::Save(
+            saved = TSheetStream::Save(
                 fileName, [&](TSheetStream& sheet) { FillGridSheet(sheet, title, footer, source, finish, &rows); },
                 &cause, &result.cutCells, QString(), TFileAccess::OwnerOnly);
         } catch (...) {
@@ -198,7 +199,7 @@ TExcelExportResult WriteExcelExport(const QString& title, const QString& footer,
         }
         ds->First();
     }
-    if (result.written) {
+    if (saved) {
         result.rows = rows;
     } else {
         result.cutCells = 0;

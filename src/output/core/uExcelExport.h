@@ -51,13 +51,15 @@ void FillGridSheet(TSheetCells& sheet, const QString& title, const QString& foot
 
 // What an export wrote, or why it wrote nothing.
 struct TExcelExportResult {
-    bool written = false;   // the workbook took the file's place
     int rows = 0;           // records written
     int cutCells = 0;       // texts cut to the sheet's longest (TSheet::MaxTextLength)
     // Why nothing was written, as the operator is told: a refusal (no file touched) or a failed
     // write ("生成文件:<name>出错！" and the cause on the next line; the old file kept). Empty
     // when written.
     QString error;
+
+    // The workbook took the file's place.
+    bool written() const { return error.isEmpty(); }
 
     // The warning the operator is given about the cut texts; empty when none was cut.
     QString CutCellsWarning() const;

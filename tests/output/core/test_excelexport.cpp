@@ -3,6 +3,7 @@
 // that fails; each through the result the export returns, with no message seam.
 
 #include "FileSizeLimit.h"
+#include "ListColumns.h"
 #include "uExcelExport.h"
 #include "uMoney.h"
 #include "uSheet.h"
@@ -20,22 +21,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-// A dataset that says it holds more rows than it has read, as a paged query does.
-class TBigTable : public TVxMemTable {
-public:
-    int claimed = 0;
-    int TotalCount() override { return claimed; }
-};
-
-TListColumn column(const QString& field, const QString& caption, int width = 60)
-{
-    TListColumn c;
-    c.field = field;
-    c.caption = caption;
-    c.width = width;
-    return c;
-}
-
 QByteArray readAll(const QString& path)
 {
     QFile f(path);
@@ -53,7 +38,7 @@ protected:
     {
         const QString path = dir.filePath(name);
         result = WriteExcelExport(title, footer, source, finish, path);
-        EXPECT_TRUE(result.written) << result.error.toStdString();
+        EXPECT_TRUE(result.written()) << result.error.toStdString();
         EXPECT_EQ(result.error, QString());
         TWorkbookData book;
         QString error;
@@ -95,7 +80,7 @@ TEST_F(ExcelExportTest, ValuesAreWrittenByFieldType)
     for (const auto& c : cases) {
         const QString name = u"F%1"_s.arg(++i);
         t.FieldDefs().Add(name, c.type, c.size);
-        columns << column(name, u"列%1"_s.arg(i));
+        columns << ListColumn(name, u"列%1"_s.arg(i));
     }
     t.Open();
     t.Append();
@@ -134,7 +119,7 @@ TEST_F(ExcelExportTest, TheMarkerFieldEmphasisesRowsFromThree)
         t.Post();
     }
     TSheet sheet;
-    FillGridSheet(sheet, {}, {}, {&t, {column(u"Name"_s, u"名称"_s)}}, TExcelFinish::Plain);
+    FillGridSheet(sheet, {}, {}, {&t, {ListColumn(u"Name"_s, u"名称"_s)}}, TExcelFinish::Plain);
     const struct {
         int row;
         bool bold;
@@ -162,7 +147,7 @@ TEST_F(ExcelExportTest, TitleAndFooterAreMergedOverTheColumnsAndKeepTheirText)
     t.Open();
     for (int i = 1; i <= 2; ++i)
         t.AppendRecord({u"甲%1"_s.arg(i), i, i * 10});
-    const TExcelColumnSource source{&t, {column(u"A"_s, u"甲"_s, 100), column(u"B"_s, u"乙"_s), column(u"C"_s, u"丙"_s)}};
+    const TExcelColumnSource source{&t, {ListColumn(u"A"_s, u"甲"_s, 100), ListColumn(u"B"_s, u"乙"_s), ListColumn(u"C"_s, u"丙"_s)}};
 
     struct Case {
         const char* what;
@@ -215,7 +200,7 @@ TEST_F(ExcelExportTest, AnEmptyDatasetGivesTheCaptionsAndManyColumnsGetTheirLett
     QList<TListColumn> columns;
     for (int i = 1; i <= 160; ++i) {
         t.FieldDefs().Add(u"F%1"_s.arg(i), ftInteger);
-        columns << column(u"F%1"_s.arg(i), u"C%1"_s.arg(i));
+        columns << ListColumn(u"F%1"_s.arg(i), u"C%1"_s.arg(i));
     }
     t.Open();
     TSheet empty;
@@ -237,19 +222,19 @@ TEST_F(ExcelExportTest, AnEmptyDatasetGivesTheCaptionsAndManyColumnsGetTheirLett
 
 TEST_F(ExcelExportTest, RefusesWhatItCannotExportAndLeavesTheFileAsItWas)
 {
-    TBigTable big;
+    TClaimedRowsTable big;
     big.FieldDefs().Add(u"A"_s, ftString, 10);
     big.Open();
     big.AppendRecord({u"x"_s});
     TVxMemTable closed;
     closed.FieldDefs().Add(u"A"_s, ftString, 10);
-    const QList<TListColumn> columns{column(u"A"_s, u"甲"_s)};
+    const QList<TListColumn> columns{ListColumn(u"A"_s, u"甲"_s)};
 
     big.claimed = TSheet::MaxRows - 3;
     const QString fits = dir.filePath(u"fits.xlsx"_s);
     EXPECT_EQ(ExcelExportRefusal({&big, columns}), QString());
     result = WriteExcelExport(u"t"_s, u"f"_s, {&big, columns}, TExcelFinish::Framed, fits);
-    EXPECT_TRUE(result.written);
+    EXPECT_TRUE(result.written());
     EXPECT_EQ(result.rows, 1);
     EXPECT_TRUE(QFile::exists(fits));
 
@@ -269,14 +254,14 @@ TEST_F(ExcelExportTest, RefusesWhatItCannotExportAndLeavesTheFileAsItWas)
         EXPECT_EQ(ExcelExportRefusal(c.source), c.message);
         // Into a new name: nothing written.
         result = WriteExcelExport({}, {}, c.source, TExcelFinish::Framed, refused);
-        EXPECT_FALSE(result.written);
+        EXPECT_FALSE(result.written());
         EXPECT_EQ(result.error, c.message);
         EXPECT_EQ(result.rows, 0);
         EXPECT_FALSE(QFile::exists(refused));
         // Over a file: the file as it was.
         const QByteArray before = readAll(fits);
         result = WriteExcelExport({}, {}, c.source, TExcelFinish::Framed, fits);
-        EXPECT_FALSE(result.written);
+        EXPECT_FALSE(result.written());
         EXPECT_EQ(result.error, c.message);
         EXPECT_TRUE(readAll(fits) == before);
     }
@@ -295,11 +280,11 @@ TEST_F(ExcelExportTest, AFailedWriteSaysWhyAndKeepsTheOldFile)
         for (int i = 1; i <= rows; ++i)
             t.AppendRecord({u"第%1本书的名称，足够长以占满磁盘"_s.arg(i)});
     };
-    const TExcelColumnSource source{&t, {column(u"Name"_s, u"书名"_s)}};
+    const TExcelColumnSource source{&t, {ListColumn(u"Name"_s, u"书名"_s)}};
     const QString path = dir.filePath(u"books.xlsx"_s);
     fill(2);
     result = WriteExcelExport(u"旧"_s, {}, source, TExcelFinish::Framed, path);
-    ASSERT_TRUE(result.written) << result.error.toStdString();
+    ASSERT_TRUE(result.written()) << result.error.toStdString();
     const QByteArray old = readAll(path);
     ASSERT_FALSE(old.isEmpty());
 
@@ -308,7 +293,7 @@ TEST_F(ExcelExportTest, AFailedWriteSaysWhyAndKeepsTheOldFile)
     ASSERT_TRUE(t.Locate(u"Name"_s, u"第20本书的名称，足够长以占满磁盘"_s));
     const TLimitedRun run = RunWithFileSizeLimit(2048, [&] {
         const TExcelExportResult r = WriteExcelExport(u"新"_s, {}, source, TExcelFinish::Framed, path);
-        return u"%1|%2|%3|%4|"_s.arg(int(r.written)).arg(r.rows).arg(r.cutCells).arg(t.RecNo()) + r.error;
+        return u"%1|%2|%3|%4|"_s.arg(int(r.written())).arg(r.rows).arg(r.cutCells).arg(t.RecNo()) + r.error;
     });
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.report, u"0|0|0|1|生成文件:"_s + path + u"出错！\n磁盘空间不足"_s);
@@ -319,7 +304,7 @@ TEST_F(ExcelExportTest, AFailedWriteSaysWhyAndKeepsTheOldFile)
     const QString nowhere = dir.filePath(u"无此文件夹/books.xlsx"_s);
     ASSERT_TRUE(t.Locate(u"Name"_s, u"第20本书的名称，足够长以占满磁盘"_s));
     result = WriteExcelExport({}, {}, source, TExcelFinish::Plain, nowhere);
-    EXPECT_FALSE(result.written);
+    EXPECT_FALSE(result.written());
     EXPECT_EQ(result.rows, 0);
     EXPECT_EQ(result.error, u"生成文件:"_s + nowhere + u"出错！\n文件夹不存在"_s);
     EXPECT_EQ(t.RecNo(), 1);
@@ -334,7 +319,7 @@ TEST_F(ExcelExportTest, ALongTextIsCutAndTheCutCellsAreCounted)
     t.AppendRecord({QString(40000, u'文')});
     t.AppendRecord({QString(40000, u'字')});
     t.AppendRecord({u"短"_s});
-    const TSheetData sheet = exported({}, {}, {&t, {column(u"Note"_s, u"备注"_s)}}, TExcelFinish::Plain);
+    const TSheetData sheet = exported({}, {}, {&t, {ListColumn(u"Note"_s, u"备注"_s)}}, TExcelFinish::Plain);
     EXPECT_EQ(sheet.Text(2, 1).size(), TSheet::MaxTextLength);
     EXPECT_EQ(sheet.Text(4, 1), u"短"_s);
     EXPECT_EQ(result.rows, 3);
