@@ -9,13 +9,23 @@
 //   bench_desk (--sqlite FILE | --host H ...) [--date yyyy-MM-dd] [--rounds N] [--synchronous full|normal]
 // The database should hold a library made by zerdo-gen; the run lends and returns books.
 // SQLite runs with the program's full synchronisation; --synchronous normal measures what it costs.
+//
+//   bench_desk --counts (--sqlite FILE | --host H ...) [--date yyyy-MM-dd] [--rounds N] [--bills N] [--synchronous ...]
+// What the counts by class cost the desk: the save of a bill of five loans and of a return of
+// five books, with the database keeping the counts and with their triggers taken away. Each round
+// works on a fresh copy of the library (a copy of FILE beside it, or a database made from the
+// named one, which no one else may be connected to), the rounds alternately with and without the
+// counts; the figures are the medians of the rounds' medians, with their ratio and its aim. The
+// library itself is only read.
 
 #include "uBench.h"
 #include "uCirculation.h"
+#include "uClassCounts.h"
 #include "uPublic.h"
 #include "uBenchWindows.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSqlDriver>
 #include <QSqlQuery>
 
@@ -95,7 +105,7 @@ void rawBorrowSave(TDbConnection& db, const QString& reader, const QString& name
     rawLocks(db, reader, codes);
     for (const QString& c : codes) {
         db.scalar(TDeskScanSql::EarliestReservation(TItemKind::Book(), db.dialect()), {c, LoanState::Reserved});
-        db.exec(QStringLiteral("DELETE FROM Borrowinfo WHERE Rcode = ? AND Code = ? AND State = ?"), {reader, c, LoanState::Reserved});
+        db.exec(TDeskScanSql::DropReservation(TItemKind::Book()), {reader, c});
         db.execAffected(QStringLiteral("UPDATE Bookinfo SET IsOut = ?, Times = COALESCE(Times, 0) + 1, Borrowman = ?, BorrowDate = ? "
                                        "WHERE Code = ? AND (IsOut IS NULL OR IsOut NOT IN (?, ?))"),
                         {ItemState::OnLoan, name, g_session.businessDate, c, ItemState::OnLoan, ItemState::WrittenOff});
@@ -120,9 +130,8 @@ void rawReturnSave(TDbConnection& db, const QString& reader, const QStringList& 
     TTransaction tx(db);
     rawLocks(db, reader, codes);
     for (const QString& c : codes) {
-        db.execAffected(QStringLiteral("UPDATE Borrowinfo SET State = ?, ReturnDate = ?, ExceedDay = ?, ExceedFund = %1 WHERE Code = ? AND Rcode = ? AND State = ?")
-                            .arg(db.dialect().moneyParam()),
-                        {LoanState::Returned, g_session.businessDate, 0.0, QVariant::fromValue(TMoney()), c, reader, LoanState::Open});
+        db.execAffected(TDeskScanSql::ReturnLoan(TItemKind::Book(), db.dialect()),
+                        {LoanState::Returned, g_session.businessDate, 0.0, QVariant::fromValue(TMoney()), c, reader});
         db.exec(QStringLiteral("UPDATE Bookinfo SET IsOut = '', Borrowman = '' WHERE Code = ? AND (IsOut IS NULL OR IsOut <> ?)"), {c, ItemState::WrittenOff});
         db.execAffected(QStringLiteral("UPDATE Readerinfo SET BookQty = CASE WHEN COALESCE(BookQty, 0) > 0 THEN BookQty - 1 ELSE 0 END WHERE Code = ?"), {reader});
     }
@@ -180,7 +189,7 @@ public:
             lockReaderSql(db),
             lockItemsSql(db, items),
             TDeskScanSql::EarliestReservation(TItemKind::Book(), db.dialect()),
-            QStringLiteral("DELETE FROM Borrowinfo WHERE Rcode = ? AND Code = ? AND State = ?"),
+            TDeskScanSql::DropReservation(TItemKind::Book()),
             QStringLiteral("UPDATE Bookinfo SET IsOut = ?, Times = COALESCE(Times, 0) + 1, Borrowman = ?, BorrowDate = ? "
                            "WHERE Code = ? AND (IsOut IS NULL OR IsOut NOT IN (?, ?))"),
             QStringLiteral("UPDATE Readerinfo SET BookQty = COALESCE(BookQty, 0) + 1 WHERE Code = ?"),
@@ -232,7 +241,7 @@ public:
         run(LockItems, items);
         for (const QByteArray& c : items) {
             run(EarliestReservation, {c, reserved});
-            run(DeleteReservation, {r, c, reserved});
+            run(DeleteReservation, {r, c});
             run(LendItem, {onLoan, who, today, c, onLoan, off});
             run(AddOnLoan, {r});
             run(InsertLoan, {c, r, open, today, due, op});
@@ -305,6 +314,166 @@ private:
     std::exit(1);
 }
 
+// Readers who may borrow five books, and books that are in the library and unreserved; false,
+// after a line on stderr, when the library has too few.
+bool pickWork(TDbConnection& db, qsizetype readerCount, qsizetype bookCount, QStringList* readers, QStringList* free)
+{
+    {
+        auto q = db.exec(db.dialect().limit(
+            QStringLiteral("SELECT r.Code FROM Readerinfo r JOIN ReaderType t ON t.Code = r.SortCode WHERE t.CeQty >= 15 "
+                           "AND (r.Isstop IS NULL OR r.Isstop = ?) AND r.BookQty = 0 AND NOT EXISTS (SELECT 1 FROM Borrowinfo b "
+                           "WHERE b.Rcode = r.Code AND b.State = ? AND (b.IsPay = ? OR b.IsPay IS NULL) AND b.ExceedFund > 0) "
+                           "ORDER BY r.Code"),
+            int(readerCount)), {false, LoanState::Returned, false});
+        while (q.next())
+            *readers << q.value(0).toString();
+    }
+    {
+        auto q = db.exec(db.dialect().limit(
+            QStringLiteral("SELECT k.Code FROM Bookinfo k WHERE (k.IsOut IS NULL OR k.IsOut = '') AND (k.IsLimit IS NULL OR k.IsLimit = '') "
+                           "AND NOT EXISTS (SELECT 1 FROM Borrowinfo b WHERE b.Code = k.Code AND b.State = ?) ORDER BY k.Code"),
+            int(bookCount)), {LoanState::Reserved});
+        while (q.next())
+            *free << q.value(0).toString();
+    }
+    if (readers->size() < readerCount || free->size() < bookCount) {
+        std::fprintf(stderr, "bench_desk: the library has too few free readers or books\n");
+        return false;
+    }
+    return true;
+}
+
+// A fresh copy of the library for one round of --counts, removed when the object goes: a copy
+// of the SQLite file beside it, or a PostgreSQL database made from the named one.
+class TRoundCopy {
+public:
+    TRoundCopy(const TDbParams& source, int round) : m_params(source)
+    {
+        if (source.engine == TDbEngine::SQLite) {
+            m_params.path = source.path + QStringLiteral(".round");
+            remove();
+            // The file whole: its log folded in first.
+            {
+                TDbConnection src;
+                if (!src.open(source, &m_error))
+                    return;
+                src.execDirect(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            }
+            if (!QFile::copy(source.path, m_params.path))
+                m_error = QStringLiteral("cannot copy %1 to %2").arg(source.path, m_params.path);
+            return;
+        }
+        m_params.database = QStringLiteral("%1_round%2").arg(source.database).arg(round);
+        TDbParams server = source;
+        server.database = QStringLiteral("postgres");
+        if (!m_server.open(server, &m_error))
+            return;
+        try {
+            remove();
+            m_server.execDirect(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY").arg(quotedName(m_params.database), quotedName(source.database)));
+        } catch (const EDbError& e) {
+            m_error = e.message();
+        }
+    }
+    ~TRoundCopy() { remove(); }
+    TRoundCopy(const TRoundCopy&) = delete;
+    TRoundCopy& operator=(const TRoundCopy&) = delete;
+
+    // Empty when the copy is there.
+    const QString& error() const { return m_error; }
+    const TDbParams& params() const { return m_params; }
+
+private:
+    static QString quotedName(const QString& name) { return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"'; }
+    void remove()
+    {
+        if (m_params.engine == TDbEngine::SQLite) {
+            for (const char* tail : {"", "-wal", "-shm"})
+                QFile::remove(m_params.path + QLatin1String(tail));
+        } else if (m_server.isOpen()) {
+            m_server.execDirect(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(quotedName(m_params.database)));
+        }
+    }
+
+    TDbParams m_params;
+    TDbConnection m_server;
+    QString m_error;
+};
+
+// --counts: the desk's save and return with the counts kept and without them, on fresh copies.
+int countsRatio(const TDbParams& source, int rounds, int bills, bool normalSync)
+{
+    struct TVariant {
+        const char* name;
+        bool counts;
+        std::vector<double> save, ret;   // the rounds' medians
+    } variants[] = {{"with the counts", true, {}, {}}, {"without them", false, {}, {}}};
+    std::printf("the counts by class at the desk: %d rounds of %d bills, each on a fresh copy of the library\n", rounds, bills);
+    for (int round = 0; round < rounds; ++round) {
+        TVariant& v = variants[(round + (qEnvironmentVariableIsSet("ZERDO_BENCH_WITHOUT_FIRST") ? 1 : 0)) % 2];
+        TRoundCopy copy(source, round);
+        if (!copy.error().isEmpty()) {
+            std::fprintf(stderr, "bench_desk: %s\n", qPrintable(copy.error()));
+            return 1;
+        }
+        std::vector<double> save, ret;
+        {
+            TDbConnection db;
+            QString error;
+            if (!db.open(copy.params(), &error)) {
+                std::fprintf(stderr, "bench_desk: %s\n", qPrintable(error));
+                return 1;
+            }
+            db.setColumnKinds(&TSchema::ColumnKind);
+            if (normalSync && db.engine() == TDbEngine::SQLite)
+                db.execDirect(QStringLiteral("PRAGMA synchronous=NORMAL"));
+            if (!v.counts)
+                TClassCounts::DropTriggers(db);
+            QStringList readers, free;
+            if (!pickWork(db, bills, 5 * bills, &readers, &free))
+                return 1;
+            TDeskRules desk(db, TItemKind::Book(), g_session);
+            TTimer t;
+            for (int b = 0; b < bills; ++b) {
+                const QString& reader = readers[b];
+                const QStringList codes = free.mid(5 * b, 5);
+                desk.setMode(TDeskMode::Borrow);
+                if (const TOutcome loaded = desk.loadReader(reader); !loaded)
+                    notDone("reader load", reader, loaded.decision.text);
+                for (const QString& c : codes)
+                    if (const TScanStep step = desk.processCode(c); step.result != TScanResult::Added)
+                        notDone("borrow scan", reader, step.decision.text);
+                t.start();
+                if (const TOutcome saved = desk.save(); !saved)
+                    notDone("bill", reader, saved.decision.text);
+                save.push_back(t.ms());
+                desk.setMode(TDeskMode::Return);
+                if (const TOutcome loaded = desk.loadReader(reader); !loaded)
+                    notDone("return's reader load", reader, loaded.decision.text);
+                for (const QString& c : codes)
+                    if (const TScanStep step = desk.processCode(c); step.result != TScanResult::Added)
+                        notDone("return scan", reader, step.decision.text);
+                t.start();
+                if (const TOutcome saved = desk.save(); !saved)
+                    notDone("return", reader, saved.decision.text);
+                ret.push_back(t.ms());
+            }
+        }
+        v.save.push_back(median(save));
+        v.ret.push_back(median(ret));
+        std::printf("  round %2d, %-16s save %8.3f ms, return %8.3f ms\n", round + 1, v.name, v.save.back(), v.ret.back());
+    }
+    const double aim = source.engine == TDbEngine::SQLite ? 1.5 : 1.3;
+    std::printf("%-34s %14s %14s %8s %6s\n", "median of the rounds", "counts ms", "without ms", "ratio", "aim");
+    const auto row = [&](const char* what, const std::vector<double>& with, const std::vector<double>& without) {
+        const double w = median(with), o = median(without);
+        std::printf("%-34s %14.3f %14.3f %8.2f %6.2f\n", what, w, o, o > 0 ? w / o : 0.0, aim);
+    };
+    row("save a bill of 5 loans", variants[0].save, variants[1].save);
+    row("save a return of 5 books", variants[0].ret, variants[1].ret);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -316,7 +485,10 @@ int main(int argc, char* argv[])
                                   QDate::currentDate().toString(Qt::ISODate));
     const QCommandLineOption synchronous(QStringLiteral("synchronous"), QStringLiteral("SQLite synchronisation: full or normal."),
                                          QStringLiteral("mode"), QStringLiteral("full"));
-    cli.addOptions({date, synchronous});
+    const QCommandLineOption countsOption(QStringLiteral("counts"),
+                                    QStringLiteral("Time the save and the return with the counts by class and without them, on fresh copies."));
+    const QCommandLineOption bills(QStringLiteral("bills"), QStringLiteral("--counts: bills a round."), QStringLiteral("n"), QStringLiteral("20"));
+    cli.addOptions({date, synchronous, countsOption, bills});
     cli.process(app);
     const QString sync = cli.value(synchronous).toLower();
     if (sync != u"full" && sync != u"normal") {
@@ -324,11 +496,6 @@ int main(int argc, char* argv[])
         return 2;
     }
 
-    TDbConnection db;
-    if (!OpenBenchConnection("bench_desk", args, db))
-        return 1;
-    if (db.engine() == TDbEngine::SQLite && sync == u"normal")
-        db.execDirect(QStringLiteral("PRAGMA synchronous=NORMAL"));
     TSilentSeam seam;
     SetMsgSeam(&seam);
     g_session.businessDate = QDate::fromString(cli.value(date), Qt::ISODate);
@@ -336,6 +503,24 @@ int main(int argc, char* argv[])
     g_session.params.fineEnabled = true;
     g_session.params.bookFinePerDay = TMoney::fromUnits(1000);
     const int n = args.rounds();
+    if (cli.isSet(countsOption)) {
+        TDbParams p;
+        QString error;
+        if (!args.db.params(cli, &p, &error)) {
+            std::fprintf(stderr, "bench_desk: %s\n", qPrintable(error));
+            return 1;
+        }
+        p.pageCacheKb = args.pageCacheKb();
+        const int result = countsRatio(p, n, std::max(1, cli.value(bills).toInt()), sync == u"normal");
+        SetMsgSeam(nullptr);
+        return result;
+    }
+
+    TDbConnection db;
+    if (!OpenBenchConnection("bench_desk", args, db))
+        return 1;
+    if (db.engine() == TDbEngine::SQLite && sync == u"normal")
+        db.execDirect(QStringLiteral("PRAGMA synchronous=NORMAL"));
 
     const int books = db.scalar(QStringLiteral("SELECT count(*) FROM Bookinfo")).toInt();
     const int loans = db.scalar(QStringLiteral("SELECT count(*) FROM Borrowinfo")).toInt();
@@ -343,30 +528,9 @@ int main(int argc, char* argv[])
                 db.engine() == TDbEngine::SQLite ? qPrintable(QStringLiteral(", synchronous ") + sync) : "");
 
     // Readers who may borrow five books, and books that are in the library and unreserved.
-    QStringList readers;
-    {
-        auto q = db.exec(db.dialect().limit(
-            QStringLiteral("SELECT r.Code FROM Readerinfo r JOIN ReaderType t ON t.Code = r.SortCode WHERE t.CeQty >= 15 "
-                           "AND (r.Isstop IS NULL OR r.Isstop = ?) AND r.BookQty = 0 AND NOT EXISTS (SELECT 1 FROM Borrowinfo b "
-                           "WHERE b.Rcode = r.Code AND b.State = ? AND (b.IsPay = ? OR b.IsPay IS NULL) AND b.ExceedFund > 0) "
-                           "ORDER BY r.Code"),
-            2 * n + 2), {false, LoanState::Returned, false});
-        while (q.next())
-            readers << q.value(0).toString();
-    }
-    QStringList free;
-    {
-        auto q = db.exec(db.dialect().limit(
-            QStringLiteral("SELECT k.Code FROM Bookinfo k WHERE (k.IsOut IS NULL OR k.IsOut = '') AND (k.IsLimit IS NULL OR k.IsLimit = '') "
-                           "AND NOT EXISTS (SELECT 1 FROM Borrowinfo b WHERE b.Code = k.Code AND b.State = ?) ORDER BY k.Code"),
-            10 * (2 * n + 2)), {LoanState::Reserved});
-        while (q.next())
-            free << q.value(0).toString();
-    }
-    if (readers.size() < 2 * n + 2 || free.size() < 10 * (2 * n + 2)) {
-        std::fprintf(stderr, "bench_desk: the library has too few free readers or books\n");
+    QStringList readers, free;
+    if (!pickWork(db, 2 * n + 2, 10 * (2 * n + 2), &readers, &free))
         return 1;
-    }
 
     TFigure load{"reader load", {}, {}}, scan{"borrow scan (one item)", {}, {}}, save{"save a bill of 5 loans", {}, {}},
         ret{"return 5 books (scans + save)", {}, {}};

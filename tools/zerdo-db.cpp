@@ -6,8 +6,11 @@
 //   zerdo-db upgrade (same options): brings a library of an earlier version up to this program's
 //            schema, as the program does when it opens one (a local SQLite file is copied beside
 //            itself first)
+//   zerdo-db recount (same options): compares the counts by class the statistics read with what
+//            the rows give, makes every one that differs right and prints what differed
 // The PostgreSQL password: standard input with --password-stdin, else PGPASSWORD, else the built-in one.
 
+#include "uClassCounts.h"
 #include "uSchema.h"
 #include "uToolArgs.h"
 
@@ -21,12 +24,12 @@ int main(int argc, char* argv[])
     QCommandLineParser cli;
     cli.setApplicationDescription(QStringLiteral("Creates, or upgrades, a library database."));
     cli.addHelpOption();
-    cli.addPositionalArgument(QStringLiteral("command"), QStringLiteral("create, version or upgrade"));
+    cli.addPositionalArgument(QStringLiteral("command"), QStringLiteral("create, version, upgrade or recount"));
     const TToolDbArgs dbArgs(cli);
     cli.process(app);
 
     const QString command = cli.positionalArguments().value(0);
-    if (command != u"create" && command != u"version" && command != u"upgrade")
+    if (command != u"create" && command != u"version" && command != u"upgrade" && command != u"recount")
         cli.showHelp(2);
     TDbParams p;
     QString error;
@@ -36,6 +39,26 @@ int main(int argc, char* argv[])
         ok = conn.open(p, &error);
         if (ok)
             std::printf("%d\n", TSchema::InstalledVersion(conn));
+    } else if (ok && command == u"recount") {
+        ok = conn.open(p, &error);
+        const int version = ok ? TSchema::InstalledVersion(conn) : -1;
+        if (ok && version != TSchema::Version) {
+            error = version < 0 ? QStringLiteral("no library database")
+                                : QStringLiteral("the database has schema version %1, this program's is %2: upgrade it first").arg(version).arg(TSchema::Version);
+            ok = false;
+        } else if (ok) {
+            try {
+                const QList<TClassCountDifference> differed = TClassCounts::Recount(conn);
+                for (const TClassCountDifference& d : differed)
+                    std::printf("%s\n", qPrintable(TClassCounts::Describe(d)));
+                std::printf(differed.isEmpty() ? "the counts by class equal the rows\n"
+                                               : "%lld counts by class differed from the rows and were made again\n",
+                            static_cast<long long>(differed.size()));
+            } catch (const EDbError& e) {
+                error = e.message();
+                ok = false;
+            }
+        }
     } else if (ok && command == u"upgrade") {
         ok = conn.open(p, &error);
         const int before = ok ? TSchema::InstalledVersion(conn) : -1;

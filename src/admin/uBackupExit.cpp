@@ -4,6 +4,7 @@
 #include "uMessages.h"
 #include "uVXForms.h"
 
+#include "uClassCounts.h"
 #include "uDMData.h"
 #include "uDbMaintenance.h"
 #include "uMsgSeam.h"
@@ -107,17 +108,30 @@ bool NRestoreClick(const QString& programFolder, const std::function<bool()>& cl
 
 void NCopaClick()
 {
-    if (!localDatabase())
-        return;
-    QString why;
+    // The file of a shared database is its administrator's to repair; the counts by class are
+    // made again from the rows on either engine.
+    const bool shared = !DMData || DMData->IsSharedDatabase();
+    QString why, counts;
     {
         TFrmShowProcMess box(QApplication::activeWindow());
         box.show();
         box.SetProgress(QStringLiteral("正在整理数据，请稍候... ..."), 20);
         TWaitCursor wait;
-        why = RepairDatabase(DBPath, [&box](int percent) { box.SetProgress(box.Lb->text(), percent); });
+        if (!shared)
+            why = RepairDatabase(DBPath, [&box](int percent) { box.SetProgress(box.Lb->text(), percent * 4 / 5); });
+        if (why.isEmpty() && DMData) {
+            box.SetProgress(box.Lb->text(), 90);
+            try {
+                counts = TClassCounts::RecountNote(TClassCounts::Recount(Db()));
+            } catch (const EDbError& e) {
+                why = e.message();
+            }
+        }
     }
-    ShowInfo(why.isEmpty() ? QStringLiteral("数据整理成功！") : withReason(QStringLiteral("数据整理出错！"), why));
+    if (shared)
+        ShowInfo(why.isEmpty() ? withReason(kShared, counts) : withReason(kShared, QStringLiteral("分类统计未能核对：") + why));
+    else
+        ShowInfo(why.isEmpty() ? withReason(QStringLiteral("数据整理成功！"), counts) : withReason(QStringLiteral("数据整理出错！"), why));
 }
 
 void ExitMaintenance(const QString& programFolder)

@@ -70,16 +70,22 @@ TClassStatement TClassStats::Holdings(const TDbDialect& dialect, const TItemKind
                                       THoldingState state)
 {
     QVariantList values{parentKey};
-    QString where;
+    // The copies of the state, or of every state.
+    QList<TCountedState> states;
     switch (state) {
-    case THoldingState::Any: break;
-    case THoldingState::OnShelf: values << int(TCountedState::InLibrary); break;
-    case THoldingState::Lent: values << int(TCountedState::OnLoan); break;
-    case THoldingState::WrittenOff: values << int(TCountedState::WrittenOff); break;
+    case THoldingState::Any: states = {TCountedState::InLibrary, TCountedState::OnLoan, TCountedState::WrittenOff}; break;
+    case THoldingState::OnShelf: states = {TCountedState::InLibrary}; break;
+    case THoldingState::Lent: states = {TCountedState::OnLoan}; break;
+    case THoldingState::WrittenOff: states = {TCountedState::WrittenOff}; break;
     }
-    if (state != THoldingState::Any)
-        where = QStringLiteral(" WHERE s.State = ?");
-    const QString rows = QStringLiteral("SELECT s.SortCode, s.Copies, s.Price FROM %1 s%2").arg(TClassCounts::HoldingsTable(kind.itemTable), where);
+    const auto of = [&](QString (*column)(TCountedState)) {
+        QStringList out;
+        for (const TCountedState s : std::as_const(states))
+            out << QStringLiteral("s.") + column(s);
+        return out.join(QStringLiteral(" + "));
+    };
+    const QString rows = QStringLiteral("SELECT s.SortCode, %1 AS Copies, %2 AS Price FROM %3 s")
+                             .arg(of(&TClassCounts::CopiesColumn), of(&TClassCounts::PriceColumn), TClassCounts::HoldingsTable(kind.itemTable));
     const QString counts = byChildClass(dialect, parentKey,
                                         QStringLiteral("sum(c.Copies) AS BookQty, %1 AS BookSum").arg(priceSum(dialect, QStringLiteral("c.Price"))),
                                         rows, &values);

@@ -98,6 +98,17 @@ QString TDeskScanSql::ReaderLoanCount(const TItemKind& kind)
     return QStringLiteral("SELECT count(*) FROM %1 WHERE Code = ? AND Rcode = ? AND State = ?").arg(kind.loanTable);
 }
 
+QString TDeskScanSql::DropReservation(const TItemKind& kind)
+{
+    return QStringLiteral("DELETE FROM %1 WHERE Rcode = ? AND Code = ? AND State = '%2'").arg(kind.loanTable, LoanState::Reserved);
+}
+
+QString TDeskScanSql::ReturnLoan(const TItemKind& kind, const TDbDialect& d)
+{
+    return QStringLiteral("UPDATE %1 SET State = ?, ReturnDate = ?, ExceedDay = ?, ExceedFund = %2 WHERE Code = ? AND Rcode = ? AND State = '%3'")
+        .arg(kind.loanTable, d.moneyParam(), LoanState::Open);
+}
+
 // ---------------------------------------------------------------------------------------------
 
 QVariant TWorkLine::value(const QString& field) const
@@ -727,8 +738,7 @@ void TDeskRules::saveBorrow()
             const QString first = earliestReservationReader(l.code);
             if (!first.isEmpty() && !sameCode(first, rc))
                 throw EDeskConflict(QStringLiteral("%1%2已经被他人预约,存盘失败！").arg(m_kind.word, l.code));
-            m_db.exec(QStringLiteral("DELETE FROM %1 WHERE Rcode = ? AND Code = ? AND State = ?").arg(loans),
-                      {rc, l.code, LoanState::Reserved});
+            m_db.exec(TDeskScanSql::DropReservation(m_kind), {rc, l.code});
             require(m_db.execAffected(QStringLiteral("UPDATE %1 SET IsOut = ?, Times = COALESCE(Times, 0) + 1, Borrowman = ?, "
                                                      "BorrowDate = ? WHERE Code = ? AND (IsOut IS NULL OR IsOut NOT IN (?, ?))")
                                           .arg(m_kind.itemTable),
@@ -779,11 +789,9 @@ void TDeskRules::saveReturn()
     for (const TWorkLine& l : std::as_const(m_lines)) {
         if (l.state != LoanState::NewReturn)
             continue;
-        require(m_db.execAffected(QStringLiteral("UPDATE %1 SET State = ?, ReturnDate = ?, ExceedDay = ?, ExceedFund = %2 "
-                                                 "WHERE Code = ? AND Rcode = ? AND State = ?")
-                                      .arg(m_kind.loanTable, m_db.dialect().moneyParam()),
+        require(m_db.execAffected(TDeskScanSql::ReturnLoan(m_kind, m_db.dialect()),
                                   {LoanState::Returned, l.returnDate, l.exceedDay, QVariant::fromValue(l.exceedFund), l.code,
-                                   m_reader.code, LoanState::Open}),
+                                   m_reader.code}),
                 QStringLiteral("%1%2已经归还,存盘失败！").arg(m_kind.word, l.code));
         // A copy written off meanwhile stays written off.
         m_db.exec(QStringLiteral("UPDATE %1 SET IsOut = '', Borrowman = '' WHERE Code = ? AND (IsOut IS NULL OR IsOut <> ?)")

@@ -94,6 +94,15 @@ QString OpenLoansByIsbn(const TItemKind& kind, const TDbDialect& d);
 QString EarliestReservation(const TItemKind& kind, const TDbDialect& d);
 // The reader's open loans of an item: code, reader, LoanState::Open.
 QString ReaderLoanCount(const TItemKind& kind);
+
+// The writes of a save whose loan state is written into the statement rather than bound: with
+// a state bound, SQLite compiles the statement again at every run (to see whether a partial
+// index of the loans in that state serves it), and with it every trigger the write fires. The
+// states are the program's own words.
+// The reader's reservation of an item dropped: reader, code.
+QString DropReservation(const TItemKind& kind);
+// An open loan of the reader returned: state, return date, days over, fine, code, reader.
+QString ReturnLoan(const TItemKind& kind, const TDbDialect& d);
 } // namespace TDeskScanSql
 
 class TDeskRules {

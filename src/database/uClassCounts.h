@@ -2,55 +2,96 @@
 
 // The counts by class that the statistics by class read in place of the items and loans
 // themselves. For each item table (Bookinfo, Magzinfo) its count table holds, per class number
-// of the items (SortCode) and state (in the library, on loan, written off), the copies and the
-// sum of their prices; for each loan table (Borrowinfo, Borrowinfo1), per class number of the
+// of the items (SortCode), the copies in each state (in the library, on loan, written off) and
+// the sums of their prices, a column each, so that a copy lent or returned changes one row; for
+// each loan table (Borrowinfo, Borrowinfo1), per class number of the
 // lent item and month of the loan date, the loans and how many of them are returned
 // (reservations are no loans), and the same per day of the loan date, so that a period reads
-// its whole months from the one and no more than the days before and after them from the other. An item without a class number, a loan without a date or whose
-// item is not there count nowhere, as in the item and loan views. The counts keep the items'
-// own class numbers: the statistics join them to the class table as those views do (the
-// smallest key of a number), so editing the class tree touches no count. Prices are summed in
-// ten-thousandths, the program's money, so that no rounding of floating-point numbers builds
-// up however many changes pass; a price beyond a billion either way, or none, counts as 0.
+// its whole months from the one and no more than the days before and after them from the other.
+// An item without a class number, a loan without a date or whose item is not there count
+// nowhere, as in the item and loan views. The counts keep the items' own class numbers: the
+// statistics join them to the class table as those views do (the smallest key of a number), so
+// editing the class tree touches no count. Prices are summed in ten-thousandths, the program's
+// money, so that no rounding of floating-point numbers builds up however many changes pass; a
+// price beyond a billion either way, or none, counts as 0.
 //
 // The database keeps the counts itself, by triggers on both engines, for every writer (the
-// program's windows, imports, the clearing, tools, other workstations); nothing is registered on
-// a connection, and the triggers are plain SQL (SQLite) or PL/pgSQL, so the library stays
-// readable and checkable without the program.
+// program's windows, imports, the clearing, tools, other workstations, plain SQL); nothing is
+// registered on a connection, and the triggers are plain SQL (SQLite) or PL/pgSQL, so the
+// library stays readable and checkable without the program.
 //
-// SQLite serialises its writers: a trigger adds each change to its count row at once.
+// A loan is counted under its item's class number, so the loans' triggers read the items and the
+// items' triggers (a class number or code changed, an item deleted or catalogued) read the loans.
 //
-// PostgreSQL lets several workstations save at once. A count row changed in place by each save
-// would be held by it until it commits, and two bills lending classes X and Y in opposite orders
-// would deadlock on those rows. So each statement's triggers only append the changes of its rows
-// (summed by class) to a delta table, each delta row marked with its transaction; nothing is
-// updated, so saves never wait for each other there. When the transaction commits, a deferred
-// trigger folds its own deltas into the count tables (and deletes them), the tables in one order
-// (the items', the loans' by month, the loans' by day) and the rows of each in the order of
-// their keys. A save thus takes no count row before its
-// commit, and then takes them in the one order every save uses: two saves may wait a moment for
-// each other, never deadlock. The delta tables hold nothing committed, and a statistic reads the
-// count tables alone.
+// SQLite serialises its writers, and a writer always works on the latest rows: a trigger adds
+// each change to its count row at once.
+//
+// PostgreSQL lets several workstations write at once, each statement seeing the rows committed
+// when it began; two writers each reading the other's table as it was before the other
+// committed would both move the same loan's count. So they wait for each other:
+// - the loans' triggers hold the items of the loans they count (FOR SHARE) before they read
+//   their class numbers, until they commit. A change of an item's class number or code, or its
+//   delete, takes the item's row and so waits for them; they wait for one already made, and then
+//   read what it committed (each statement of a trigger reads afresh).
+// - a loan whose item is not there has no row to hold: its triggers then take the guard table
+//   ClassCountGuard in SHARE mode, which waits for every writer that may be making such an item
+//   (an item catalogued, an item's code changed: they take the guard in ROW EXCLUSIVE mode,
+//   which workstations cataloguing at once share) and keeps further ones waiting until it commits.
+// A count row changed in place by each save would be held by it until it commits, and two bills
+// lending classes X and Y in opposite orders would deadlock on those rows. So each statement's
+// triggers only append the changes of its rows (summed by class) to a delta table, each delta
+// row marked with its transaction; saves never wait for each other there. The first delta of a
+// transaction is marked (First, told from the others by a setting of the transaction,
+// zerdo.class_fold, which also names the delta tables it wrote to): when the transaction
+// commits, the deferred trigger of that row folds all its deltas into the count tables and
+// deletes them, once, the tables in one order and the rows of each in the order of their keys.
+// A save thus takes no count row before its commit, and then takes them in the one order every
+// save uses: two saves may wait a moment for each other, never deadlock. The delta tables hold
+// nothing committed, and a statistic reads the count tables alone.
+//
+// The triggers of the desks' writes (a loan, a return, a copy lent or returned) run a statement
+// or two that cost little to start: the server prepares every statement of a trigger again for
+// each statement that fires it, and a large one costs more to start than to run.
+//
+// Recount compares the kept counts with those the rows give and makes every differing one right,
+// saying what differed (the repair, zerdo-db recount).
 
 #include "uDbEngine.h"
 
 #include <QDate>
+#include <QList>
 #include <QStringList>
 
-// The states an item is counted under (the State column of its count table).
+// The states an item is counted under.
 enum class TCountedState { InLibrary = 0, OnLoan = 1, WrittenOff = 2 };
+
+// A kept count that differed from what the rows give.
+struct TClassCountDifference {
+    QString table;        // the count table
+    QDate date;           // the month or day of a loan count; none for copies
+    QString sortCode;
+    QStringList columns;  // its counted columns
+    QList<qint64> kept;   // their values as kept
+    QList<qint64> counted; // as the rows give them
+
+    bool operator==(const TClassCountDifference&) const = default;
+};
 
 class TClassCounts {
 public:
-    // "Bookinfo" -> "BookinfoClassCount" (SortCode, State, Copies, Price in ten-thousandths).
+    // "Bookinfo" -> "BookinfoClassCount" (SortCode, then the copies of each state and the sums
+    // of their prices in ten-thousandths: CopiesColumn and PriceColumn).
     static QString HoldingsTable(const QString& items);
+    // The columns of a holdings table: "InLibrary", "OnLoan", "WrittenOff"; "InLibraryPrice", ...
+    static QString CopiesColumn(TCountedState state);
+    static QString PriceColumn(TCountedState state);
     // "Borrowinfo" -> "BorrowinfoClassCount" (Month, SortCode, Loans, Returned); Month is the
     // first day of the loan date's month.
     static QString LoansTable(const QString& loans);
     // "Borrowinfo" -> "BorrowinfoClassDayCount" (Day, SortCode, Loans, Returned); Day is the
     // loan date.
     static QString DayLoansTable(const QString& loans);
-    // The count tables; on PostgreSQL their delta tables too.
+    // The count tables; on PostgreSQL the delta tables, the guard and the fold's marks too.
     static QStringList Tables(TDbEngine engine);
 
     // The price unit the counts keep: ten-thousandths.
@@ -66,6 +107,19 @@ public:
     // Takes away the triggers of the item and loan tables, for a bulk load that Rebuild follows;
     // until then the counts are not kept.
     static void DropTriggers(TDbConnection& conn);
+    // The counts of a library of schema version 10 on PostgreSQL (whose triggers did not wait for
+    // each other) made again; nothing elsewhere.
+    static void UpgradeWaitingTriggers(TDbConnection& conn);
+
+    // Compares every kept count with the rows, in one transaction that keeps writers waiting
+    // meanwhile, and sets each one that differs to what the rows give (a missing trigger is put
+    // back too); returns what differed, in the order of the tables and keys.
+    static QList<TClassCountDifference> Recount(TDbConnection& conn);
+    // A difference as the librarian reads it: "图书馆藏 TP：外借册数 2，应为 3；外借金额 20.0000，应为 30.0000".
+    static QString Describe(const TClassCountDifference& d);
+    // What a recount found, for the repair's message: "分类统计与记录相符。", or that it made
+    // them again with the first differences (Describe) and how many there were.
+    static QString RecountNote(const QList<TClassCountDifference>& differed);
 };
 
 // The counts by class built again from the rows (see TClassCounts::Rebuild).

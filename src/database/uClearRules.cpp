@@ -67,6 +67,7 @@ void ClearData(TDbConnection& conn, TClearScope scope, const QDate& from, const 
                                      "AND NOT (ExceedFund > 0 AND (IsPay IS NULL OR IsPay = ?))")
                           .arg(QString::fromLatin1(loans), conn.dialect().dateParam()),
                       {LoanState::Returned, DateValue(from), DateValue(to), false});
+        step(70);
         break;
     }
     tx.commit();

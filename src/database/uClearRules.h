@@ -20,7 +20,8 @@ enum class TClearScope {
 QDate DefaultClearTo(const QDate& businessDate);
 QDate DefaultClearFrom(const QDate& businessDate);
 
-// Runs the statements of `scope` in one transaction; `progress` gets 0..100 at the steps. An
-// engine error rolls everything back and throws EDbError.
+// Runs the statements of `scope` in one transaction; `progress` gets 0..100 at the steps (a
+// period's clearing: 40 before its deletes, 70 after them, before they commit; 100 once
+// committed). An engine error rolls everything back and throws EDbError.
 void ClearData(TDbConnection& conn, TClearScope scope, const QDate& from, const QDate& to,
                const std::function<void(int)>& progress = {});

@@ -428,6 +428,10 @@ const QList<TSchemaStep>& TSchema::UpgradeSteps()
         // Version 10: the counts by class the statistics read, and their triggers, counted from
         // the rows there are.
         {10, &RebuildClassCounts},
+        // Version 11: on PostgreSQL the counts' triggers wait for each other's writers (a loan's
+        // for its item, an item's for the loans being written of it) and fold once a
+        // transaction; counted again, since those of version 10 may have drifted.
+        {11, &TClassCounts::UpgradeWaitingTriggers},
     };
     return steps;
 }

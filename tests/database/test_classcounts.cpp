@@ -1,9 +1,11 @@
 // The counts by class the database keeps for the statistics, on both engines: after every kind
 // of change to items and loans, of one row or of many in one statement, they equal the counts
-// made again from the rows; a transaction rolled back leaves them as they were. On PostgreSQL
-// saves crossing each other's classes take no count before they commit, and nothing is left in
-// the delta tables once they have.
+// worked out from the rows themselves; a transaction rolled back leaves them as they were. On
+// PostgreSQL saves crossing each other's classes take no count before they commit, and nothing
+// is left in the delta tables once they have. The recount finds a count made wrong and makes it
+// right, saying what differed, and puts back a trigger taken away.
 
+#include "ClassCountCheck.h"
 #include "TestDb.h"
 #include "uClassCounts.h"
 #include "uItemKind.h"
@@ -13,62 +15,30 @@
 
 namespace {
 
-struct TKindTables {
-    const char* items;
-    const char* loans;
-};
-constexpr TKindTables kKinds[] = {{"Bookinfo", "Borrowinfo"}, {"Magzinfo", "Borrowinfo1"}};
-
 class ClassCountsTest : public DbTest {
 protected:
-    // Every count table as text, a row a line, without the rows that count nothing; class numbers
-    // in lower case (the counts keep one row for a number in any letter case).
-    QStringList counts(TDbConnection& c)
+    // The counts kept equal those of the rows, here and at another workstation, no delta is
+    // left behind, and the recount finds nothing to mend.
+    void expectCounted(const std::string& after)
     {
-        QStringList out;
-        for (const TKindTables& k : kKinds) {
-            const QString h = TClassCounts::HoldingsTable(QLatin1String(k.items));
-            for (auto q = c.exec(QStringLiteral("SELECT lower(SortCode), State, Copies, Price FROM %1 "
-                                                "WHERE Copies <> 0 OR Price <> 0 ORDER BY 1, 2")
-                                     .arg(h));
-                 q.next();)
-                out << QStringLiteral("%1 %2 %3 copies %4").arg(h, q.value(0).toString(), q.value(1).toString(), q.value(2).toString())
-                           + QStringLiteral(" price %1").arg(q.value(3).toLongLong());
-            for (const auto& [l, key] : {std::pair{TClassCounts::LoansTable(QLatin1String(k.loans)), "Month"},
-                                         std::pair{TClassCounts::DayLoansTable(QLatin1String(k.loans)), "Day"}})
-                for (auto q = c.exec(QStringLiteral("SELECT %1, lower(SortCode), Loans, Returned FROM %2 "
-                                                    "WHERE Loans <> 0 OR Returned <> 0 ORDER BY 1, 2")
-                                         .arg(QLatin1String(key), l));
-                     q.next();)
-                    out << QStringLiteral("%1 %2 %3 loans %4 returned %5")
-                               .arg(l, TDbConnection::toDate(q.value(0)).toString(Qt::ISODate), q.value(1).toString(),
-                                    q.value(2).toString(), q.value(3).toString());
-        }
-        return out;
-    }
-
-    // The counts kept equal those counted again from the rows, and no delta is left behind.
-    void expectRecounted(const std::string& after)
-    {
-        const QStringList kept = counts(db());
+        const QStringList kept = CountsKept(db());
+        EXPECT_EQ(kept, CountsFromRows(db())) << after;
         if (engine() == TDbEngine::PostgreSQL) {
-            // What another workstation sees, and what this one keeps.
             auto other = testDb().openAnother();
             for (const QString& t : TClassCounts::Tables(engine()))
                 if (t.endsWith(QStringLiteral("Delta"))) {
                     EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM %1").arg(t)).toInt(), 0) << after << ' ' << t.toStdString();
                     EXPECT_EQ(other->scalar(QStringLiteral("SELECT count(*) FROM %1").arg(t)).toInt(), 0) << after;
                 }
-            EXPECT_EQ(counts(*other), kept) << after;
+            EXPECT_EQ(CountsKept(*other), kept) << after;
         }
-        TClassCounts::Rebuild(db());
-        EXPECT_EQ(counts(db()), kept) << after;
+        EXPECT_TRUE(TClassCounts::Recount(db()).isEmpty()) << after;
     }
 
     // Runs each statement for books and for periodicals ({items}, {loans}).
     void run(const std::vector<const char*>& statements)
     {
-        for (const TKindTables& k : kKinds)
+        for (const TCountedTables& k : kCountedTables)
             for (const char* s : statements)
                 db().execDirect(QString::fromUtf8(s)
                                     .replace(QStringLiteral("{items}"), QLatin1String(k.items))
@@ -95,18 +65,26 @@ TEST_P(ClassCountsTest, EveryChangeOfItemsAndLoansKeepsTheCountsOfTheRows)
           "('b1', 'R2', '已还', '2026-06-01'), ('B5', 'R1', '预约', '2026-06-02'), ('B2', 'R3', '未还', '2026-06-02'), "
           "('B3', 'R1', '已还', NULL), ('NONE', 'R1', '已还', '2026-06-03'), ('B5', 'R4', '已还', '2021-01-15'), "
           "('B4', 'R4', '已还', '2025-12-31')"}},
+        {"a loan of one item alone", {"INSERT INTO {loans} (Code, Rcode, State, BorrowDate) VALUES ('B5', 'R5', '已还', '2026-06-03')"}},
+        {"a loan of an item not there alone", {"INSERT INTO {loans} (Code, Rcode, State, BorrowDate) VALUES ('B9', 'R5', '已还', '2026-06-03')"}},
         {"a loan returned", {"UPDATE {loans} SET State = '已还', ReturnDate = '2026-06-10' WHERE Code = 'B1' AND State = '未还'"}},
+        {"a return taken back", {"UPDATE {loans} SET State = '未还' WHERE Code = 'B1' AND State = '已还' AND Rcode = 'R1'"}},
         {"a reservation made a loan", {"UPDATE {loans} SET State = '未还' WHERE State = '预约'"}},
         {"a loan renewed", {"UPDATE {loans} SET RenewDate = '2026-06-12', RenewTimes = 1 WHERE State = '未还'"}},
         {"a loan moved to another month", {"UPDATE {loans} SET BorrowDate = '2026-04-30' WHERE Code = 'b1'"}},
         {"a loan moved to another day of its month", {"UPDATE {loans} SET BorrowDate = '2026-06-20' WHERE Code = 'B2'"}},
+        {"a loan moved to another day and returned at once",
+         {"UPDATE {loans} SET BorrowDate = '2026-06-21', State = '已还' WHERE Code = 'B2'"}},
         {"loans moved to another item", {"UPDATE {loans} SET Code = 'B6' WHERE Code = 'B5'"}},
+        {"a loan moved to an item not there and back", {"UPDATE {loans} SET Code = 'B8' WHERE Code = 'B2'", "UPDATE {loans} SET Code = 'B2' WHERE Code = 'B8'"}},
         {"an item reclassified", {"UPDATE {items} SET SortCode = 'O1' WHERE Code = 'B1'"}},
+        {"a class number given in other letters", {"UPDATE {items} SET SortCode = 'o1' WHERE Code = 'B1'"}},
         {"a class number taken away and given back",
          {"UPDATE {items} SET SortCode = NULL WHERE Code = 'B2'", "UPDATE {items} SET SortCode = 'Tp' WHERE Code = 'B2'"}},
         {"prices changed, a price taken away", {"UPDATE {items} SET BookPrice = BookPrice * 3", "UPDATE {items} SET BookPrice = NULL WHERE Code = 'B5'"}},
         {"many items lent and written off at once",
          {"UPDATE {items} SET IsOut = '外借' WHERE IsOut IS NULL OR IsOut = ''", "UPDATE {items} SET IsOut = '报废' WHERE Code = 'B2'"}},
+        {"an item lent and reclassified in one statement", {"UPDATE {items} SET IsOut = '', SortCode = 'TP', BookPrice = 1 WHERE Code = 'B3'"}},
         {"an item's code changed, then its loans'",
          {"UPDATE {items} SET Code = 'B9' WHERE Code = 'B1'", "UPDATE {loans} SET Code = 'B9' WHERE Code = 'B1'"}},
         {"an item deleted, its loans left", {"DELETE FROM {items} WHERE Code = 'B9'"}},
@@ -116,17 +94,18 @@ TEST_P(ClassCountsTest, EveryChangeOfItemsAndLoansKeepsTheCountsOfTheRows)
           "INSERT INTO {loans} (Code, Rcode, State, BorrowDate) SELECT 'C' || Code, Rcode, State, BorrowDate FROM {loans}"}},
         {"returned loans deleted", {"DELETE FROM {loans} WHERE State = '已还' AND Code LIKE 'C%'"}},
         {"a loan's item code changed to another item's", {"UPDATE {loans} SET Code = 'CB3' WHERE Code = 'CB2'"}},
+        {"many loans returned at once", {"UPDATE {loans} SET State = '已还' WHERE State = '未还'"}},
         {"every item deleted", {"DELETE FROM {items}"}},
         {"every loan deleted", {"DELETE FROM {loans}"}},
     };
     for (const Step& s : steps) {
         run(s.statements);
-        expectRecounted(s.what);
+        expectCounted(s.what);
         if (HasFailure())
             return;
         // The first steps leave something to count.
         if (std::string(s.what).starts_with("loans,")) {
-            EXPECT_GT(counts(db()).size(), 6) << s.what;
+            EXPECT_GT(CountsKept(db()).size(), 6) << s.what;
         }
     }
 }
@@ -135,19 +114,32 @@ TEST_P(ClassCountsTest, ATransactionRolledBackLeavesTheCounts)
 {
     run({"INSERT INTO {items} (Code, SortCode, BookPrice) VALUES ('B1', 'TP', 10), ('B2', 'O1', 20)",
          "INSERT INTO {loans} (Code, Rcode, State, BorrowDate) VALUES ('B1', 'R1', '已还', '2026-06-01')"});
-    const QStringList before = counts(db());
+    const QStringList before = CountsKept(db());
     {
         TTransaction tx(db());
         run({"INSERT INTO {loans} (Code, Rcode, State, BorrowDate) VALUES ('B2', 'R1', '未还', '2026-06-02')",
              "UPDATE {items} SET IsOut = '外借', BookPrice = 11 WHERE Code = 'B2'", "DELETE FROM {items} WHERE Code = 'B1'"});
         // SQLite counts each change at once; PostgreSQL when the transaction commits.
         if (engine() == TDbEngine::SQLite)
-            EXPECT_NE(counts(db()), before);
+            EXPECT_NE(CountsKept(db()), before);
         else
-            EXPECT_EQ(counts(db()), before);
+            EXPECT_EQ(CountsKept(db()), before);
     }
-    EXPECT_EQ(counts(db()), before);
-    expectRecounted("rolled back");
+    EXPECT_EQ(CountsKept(db()), before);
+    expectCounted("rolled back");
+    // A part of a transaction taken back: what the rest wrote is counted, once.
+    if (engine() == TDbEngine::PostgreSQL) {
+        TTransaction tx(db());
+        db().execDirect(QStringLiteral("SAVEPOINT a"));
+        run({"UPDATE {items} SET IsOut = '外借' WHERE Code = 'B2'"});
+        db().execDirect(QStringLiteral("ROLLBACK TO SAVEPOINT a"));
+        run({"INSERT INTO {loans} (Code, Rcode, State, BorrowDate) VALUES ('B2', 'R1', '未还', '2026-06-02')"});
+        db().execDirect(QStringLiteral("SAVEPOINT b"));
+        run({"UPDATE {items} SET BookPrice = 99 WHERE Code = 'B2'"});
+        db().execDirect(QStringLiteral("RELEASE SAVEPOINT b"));
+        tx.commit();
+        expectCounted("a part taken back");
+    }
 }
 
 TEST_P(ClassCountsTest, SavesCrossingEachOthersClassesTakeNoCountBeforeTheyCommit)
@@ -177,14 +169,46 @@ TEST_P(ClassCountsTest, SavesCrossingEachOthersClassesTakeNoCountBeforeTheyCommi
     a->exec(QStringLiteral("INSERT INTO Bookinfo (Code, SortCode, BookPrice) VALUES ('Z1', 'NEW', 1)"));
     b->exec(QStringLiteral("INSERT INTO Bookinfo (Code, SortCode, BookPrice) VALUES ('Z2', 'NEW', 2)"));
     // Neither sees the other's counts before it commits.
-    const QString lent = QStringLiteral("SELECT COALESCE(sum(Copies), 0) FROM BookinfoClassCount WHERE State = 1");
+    const QString lent = QStringLiteral("SELECT COALESCE(sum(%1), 0) FROM BookinfoClassCount").arg(TClassCounts::CopiesColumn(TCountedState::OnLoan));
     EXPECT_EQ(a->scalar(lent).toInt(), 0);
     a->commit();
     EXPECT_EQ(b->scalar(lent).toInt(), 2);
     b->commit();
     EXPECT_EQ(db().scalar(lent).toInt(), 4);
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT Copies FROM BookinfoClassCount WHERE SortCode = 'new'")).toInt(), 2);
-    expectRecounted("crossing saves");
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT %1 FROM BookinfoClassCount WHERE SortCode = 'new'").arg(TClassCounts::CopiesColumn(TCountedState::InLibrary)))
+                  .toInt(),
+              2);
+    expectCounted("crossing saves");
+}
+
+// A count made wrong (by hand, or by a program of an earlier version) stays wrong until the
+// recount: it names each count that differed with what the rows give, sets it so, and puts back
+// a trigger that was taken away.
+TEST_P(ClassCountsTest, TheRecountMendsWhatDifferedAndSaysWhat)
+{
+    run({"INSERT INTO {items} (Code, SortCode, BookPrice, IsOut) VALUES ('B1', 'TP', 10, '外借'), ('B2', 'O1', 20.5, NULL)",
+         "INSERT INTO {loans} (Code, Rcode, State, BorrowDate) VALUES ('B1', 'R1', '未还', '2026-06-01'), ('B2', 'R1', '已还', '2026-05-03')"});
+    const QStringList right = CountsKept(db());
+    db().execDirect(QStringLiteral("UPDATE BorrowinfoClassCount SET Loans = Loans + 15, Returned = Returned - 2 WHERE SortCode = 'TP'"));
+    db().execDirect(QStringLiteral("DELETE FROM BorrowinfoClassDayCount WHERE SortCode = 'O1'"));
+    db().execDirect(QStringLiteral("INSERT INTO Borrowinfo1ClassDayCount (Day, SortCode, Loans, Returned) VALUES ('2020-01-01', 'GONE', -1, -1)"));
+    db().execDirect(QStringLiteral("UPDATE MagzinfoClassCount SET %1 = %1 + 5 WHERE SortCode = 'O1'").arg(TClassCounts::PriceColumn(TCountedState::InLibrary)));
+    TClassCounts::DropTriggers(db());
+    ASSERT_NE(CountsKept(db()), right);
+
+    const QList<TClassCountDifference> differed = TClassCounts::Recount(db());
+    QStringList said;
+    for (const TClassCountDifference& d : differed)
+        said << TClassCounts::Describe(d);
+    EXPECT_EQ(said, (QStringList{QStringLiteral("图书借阅 2026-06 TP：借书数 16，应为 1；已还数 -2，应为 0"),
+                                 QStringLiteral("图书借阅 2026-05-03 O1：借书数 0，应为 1；已还数 0，应为 1"),
+                                 QStringLiteral("期刊馆藏 O1：在馆金额 20.5005，应为 20.5000"),
+                                 QStringLiteral("期刊借阅 2020-01-01 GONE：借书数 -1，应为 0；已还数 -1，应为 0")}));
+    EXPECT_EQ(CountsKept(db()), right);
+    EXPECT_EQ(CountsKept(db()), CountsFromRows(db()));
+    // The triggers are back: the next loan is counted.
+    run({"INSERT INTO {loans} (Code, Rcode, State, BorrowDate) VALUES ('B2', 'R2', '未还', '2026-06-02')"});
+    expectCounted("after the recount");
 }
 
 } // namespace

@@ -349,7 +349,7 @@ TEST_P(SchemaUpgradeTest, AnOlderLibraryGetsTheIndexesOfANewOneAndKeepsItsRows)
             out << QStringLiteral("%1 %2 %3").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
         return out;
     };
-    EXPECT_EQ(counted("SELECT SortCode, Copies, Price FROM BookinfoClassCount ORDER BY SortCode"),
+    EXPECT_EQ(counted("SELECT SortCode, InLibrary, InLibraryPrice FROM BookinfoClassCount ORDER BY SortCode"),
               (QStringList{QStringLiteral("O1 1 0"), QStringLiteral("TP 1 125000")}));
     EXPECT_EQ(counted("SELECT SortCode, Loans, Returned FROM BorrowinfoClassCount ORDER BY SortCode"),
               (QStringList{QStringLiteral("O1 1 0"), QStringLiteral("TP 1 1")}));
