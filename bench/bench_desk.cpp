@@ -410,7 +410,7 @@ int countsRatio(const TDbParams& source, int rounds, int bills, bool normalSync)
     } variants[] = {{"with the counts", true, {}, {}}, {"without them", false, {}, {}}};
     std::printf("the counts by class at the desk: %d rounds of %d bills, each on a fresh copy of the library\n", rounds, bills);
     for (int round = 0; round < rounds; ++round) {
-        TVariant& v = variants[(round + (qEnvironmentVariableIsSet("ZERDO_BENCH_WITHOUT_FIRST") ? 1 : 0)) % 2];
+        TVariant& v = variants[round % 2];
         TRoundCopy copy(source, round);
         if (!copy.error().isEmpty()) {
             std::fprintf(stderr, "bench_desk: %s\n", qPrintable(copy.error()));
