@@ -471,6 +471,16 @@ int countsRatio(const TDbParams& source, int rounds, int bills, bool normalSync)
     };
     row("save a bill of 5 loans", variants[0].save, variants[1].save);
     row("save a return of 5 books", variants[0].ret, variants[1].ret);
+    // What the counts cost, and where it goes: each save writes the same count rows, a row of the
+    // copy's class for each of the five copies and, for each loan, the rows of its class's day and
+    // month. SQLite runs each as a statement of its own inside the trigger that keeps it, one after
+    // another; PostgreSQL notes each change in a delta table and folds them once, at the commit.
+    const auto added = [](const std::vector<double>& with, const std::vector<double>& without) { return median(with) - median(without); };
+    std::printf("the counts add %.3f ms to a bill and %.3f ms to a return: %.3f ms a count row (15 rows written each, "
+                "the copies' classes and the loans' days and months, by %s)\n",
+                added(variants[0].save, variants[1].save), added(variants[0].ret, variants[1].ret),
+                (added(variants[0].save, variants[1].save) + added(variants[0].ret, variants[1].ret)) / 30,
+                source.engine == TDbEngine::SQLite ? "a statement each inside the triggers" : "deltas folded once a transaction");
     return 0;
 }
 
@@ -486,7 +496,7 @@ int main(int argc, char* argv[])
     const QCommandLineOption synchronous(QStringLiteral("synchronous"), QStringLiteral("SQLite synchronisation: full or normal."),
                                          QStringLiteral("mode"), QStringLiteral("full"));
     const QCommandLineOption countsOption(QStringLiteral("counts"),
-                                    QStringLiteral("Time the save and the return with the counts by class and without them, on fresh copies."));
+                                          QStringLiteral("Time the save and the return with the counts by class and without them, on fresh copies."));
     const QCommandLineOption bills(QStringLiteral("bills"), QStringLiteral("--counts: bills a round."), QStringLiteral("n"), QStringLiteral("20"));
     cli.addOptions({date, synchronous, countsOption, bills});
     cli.process(app);

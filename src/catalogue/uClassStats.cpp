@@ -96,13 +96,12 @@ TClassStatement TClassStats::Holdings(const TDbDialect& dialect, const TItemKind
 TClassStatement TClassStats::Borrowing(const TDbDialect& dialect, const TItemKind& kind, const QString& parentKey,
                                        const QDate& from, const QDate& to)
 {
-    // The loans: whole months from the counts by month, the days before the first and after the
-    // last from the counts by day. The loans still out, from the open loans of the period (their
-    // own index, by loan date), each under its item's class number; the returned ones are the others.
+    // Whole months from the counts by month, the days before the first and after the last from
+    // the counts by day.
     QVariantList values{parentKey};
     QStringList parts;
     const auto counted = [&](const QString& table, const char* key, const QDate& first, const QDate& last) {
-        parts << QStringLiteral("SELECT SortCode, Loans, 0 AS Open FROM %1 WHERE %2 >= %3 AND %2 <= %3")
+        parts << QStringLiteral("SELECT SortCode, Loans, Returned FROM %1 WHERE %2 >= %3 AND %2 <= %3")
                      .arg(table, QLatin1String(key), dialect.dateParam());
         values << DateValue(first) << DateValue(last);
     };
@@ -118,12 +117,9 @@ TClassStatement TClassStats::Borrowing(const TDbDialect& dialect, const TItemKin
     } else {
         days(from, to);
     }
-    parts << QStringLiteral("SELECT k.SortCode, 0 AS Loans, count(*) AS Open FROM %1 b JOIN %2 k ON k.Code = b.Code "
-                            "WHERE b.State = ? AND b.BorrowDate >= %3 AND b.BorrowDate <= %3 AND k.SortCode IS NOT NULL GROUP BY k.SortCode")
-                 .arg(kind.loanTable, kind.itemTable, dialect.dateParam());
-    values << LoanState::Open << DateValue(from) << DateValue(to);
     const QString counts = byChildClass(dialect, parentKey,
-                                        QStringLiteral("sum(c.Loans) AS BookQty, sum(c.Loans) - sum(c.Open) AS BeQty, sum(c.Open) AS NotQty"),
+                                        QStringLiteral("sum(c.Loans) AS BookQty, sum(c.Returned) AS BeQty, "
+                                                       "sum(c.Loans) - sum(c.Returned) AS NotQty"),
                                         parts.join(QStringLiteral(" UNION ALL ")), &values);
     return {listClasses(QStringLiteral("COALESCE(v.BookQty, 0) AS BookQty, COALESCE(v.BeQty, 0) AS BeQty, "
                                        "COALESCE(v.NotQty, 0) AS NotQty"),

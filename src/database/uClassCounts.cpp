@@ -102,12 +102,12 @@ struct TLoanCount {
 };
 
 const TLoanCount kLoanCounts[] = {
-    {"ClassCount", "Month, SortCode, Loans", "Month, SortCode",
+    {"ClassCount", "Month, SortCode, Loans, Returned", "Month, SortCode",
      [](const QString& date, TDbEngine engine) {
          return isLite(engine) ? QStringLiteral("substr(%1, 1, 7) || '-01'").arg(date)
                                : QStringLiteral("CAST(date_trunc('month', %1) AS DATE)").arg(date);
      }},
-    {"ClassDayCount", "Day, SortCode, Loans", "Day, SortCode",
+    {"ClassDayCount", "Day, SortCode, Loans, Returned", "Day, SortCode",
      [](const QString& date, TDbEngine engine) {
          return isLite(engine) ? QStringLiteral("substr(%1, 1, 10)").arg(date) : QStringLiteral("CAST(%1 AS DATE)").arg(date);
      }},
@@ -125,6 +125,11 @@ QString isLoan(const QString& x, TDbEngine engine)
 {
     return QStringLiteral("%1 IN (%2, %3) AND %4.BorrowDate IS NOT NULL")
         .arg(word(x, "State", engine), quoted(LoanState::Open), quoted(LoanState::Returned), x);
+}
+
+QString returnedOf(const QString& x, TDbEngine engine)
+{
+    return QStringLiteral("CASE WHEN %1 = %2 THEN 1 ELSE 0 END").arg(word(x, "State", engine), quoted(LoanState::Returned));
 }
 
 QString sign(int s)
@@ -151,14 +156,16 @@ QString countedHoldings(const TCounted& c, TDbEngine engine)
 
 QString countedDays(const TCounted& c, TDbEngine engine)
 {
-    return QStringLiteral("SELECT %1 AS Day, k.SortCode AS SortCode, count(*) AS Loans FROM %2 b JOIN %3 k "
-                          "ON k.Code = b.Code WHERE k.SortCode IS NOT NULL AND %4 GROUP BY 1, 2")
-        .arg(kByDay.key(QStringLiteral("b.BorrowDate"), engine), latin(c.loans), latin(c.items), isLoan(QStringLiteral("b"), engine));
+    return QStringLiteral("SELECT %1 AS Day, k.SortCode AS SortCode, count(*) AS Loans, sum(%2) AS Returned FROM %3 b JOIN %4 k "
+                          "ON k.Code = b.Code WHERE k.SortCode IS NOT NULL AND %5 GROUP BY 1, 2")
+        .arg(kByDay.key(QStringLiteral("b.BorrowDate"), engine), returnedOf(QStringLiteral("b"), engine), latin(c.loans), latin(c.items),
+             isLoan(QStringLiteral("b"), engine));
 }
 
 QString countedMonths(const QString& days, TDbEngine engine)
 {
-    return QStringLiteral("SELECT %1 AS Month, d.SortCode AS SortCode, sum(d.Loans) AS Loans FROM %2 d GROUP BY 1, 2")
+    return QStringLiteral("SELECT %1 AS Month, d.SortCode AS SortCode, sum(d.Loans) AS Loans, sum(d.Returned) AS Returned FROM %2 d "
+                          "GROUP BY 1, 2")
         .arg(kByMonth.key(QStringLiteral("d.Day"), engine), days);
 }
 
@@ -169,7 +176,7 @@ QString classColumn(TDbEngine engine)
 }
 QString loanColumns(const QString& date, TDbEngine engine)
 {
-    return QStringLiteral("%1 DATE NOT NULL, SortCode %2 NOT NULL, Loans INTEGER NOT NULL").arg(date, classColumn(engine));
+    return QStringLiteral("%1 DATE NOT NULL, SortCode %2 NOT NULL, Loans INTEGER NOT NULL, Returned INTEGER NOT NULL").arg(date, classColumn(engine));
 }
 QString copyColumnsDefined(TDbEngine engine)
 {
@@ -206,19 +213,19 @@ QString liteCopies(const TCounted& c, const QString& sortCode, const QStringList
 QString liteLoansOfItem(const TCounted& c, const TLoanCount& n, const QString& x, int s)
 {
     return upsert(countTable(n, c.loans), latin(n.columns), latin(n.keys),
-                  QStringLiteral("SELECT %1, %2.SortCode, %3 count(*) FROM %4 b WHERE b.Code = %2.Code AND "
-                                 "%2.SortCode IS NOT NULL AND %5 GROUP BY 1, 2")
-                      .arg(n.key(QStringLiteral("b.BorrowDate"), TDbEngine::SQLite), x, sign(s), latin(c.loans),
-                           isLoan(QStringLiteral("b"), TDbEngine::SQLite)));
+                  QStringLiteral("SELECT %1, %2.SortCode, %3 count(*), %3 sum(%4) FROM %5 b WHERE b.Code = %2.Code AND "
+                                 "%2.SortCode IS NOT NULL AND %6 GROUP BY 1, 2")
+                      .arg(n.key(QStringLiteral("b.BorrowDate"), TDbEngine::SQLite), x, sign(s), returnedOf(QStringLiteral("b"), TDbEngine::SQLite),
+                           latin(c.loans), isLoan(QStringLiteral("b"), TDbEngine::SQLite)));
 }
 
-// The loan row `x` counted `loans` times (+1 or -1), under the class number of its item in the
-// count `n`, when it is a loan.
-QString liteLoan(const TCounted& c, const TLoanCount& n, const QString& x, const QString& loans)
+// The loan row `x` (`loans` and `returned` its counts), under the class number of its item in
+// the count `n`.
+QString liteLoan(const TCounted& c, const TLoanCount& n, const QString& x, const QString& loans, const QString& returned)
 {
     return upsert(countTable(n, c.loans), latin(n.columns), latin(n.keys),
-                  QStringLiteral("SELECT %1, k.SortCode, %2 FROM %3 k WHERE k.Code = %4.Code AND k.SortCode IS NOT NULL AND %5")
-                      .arg(n.key(x + QStringLiteral(".BorrowDate"), TDbEngine::SQLite), loans, latin(c.items), x, isLoan(x, TDbEngine::SQLite)));
+                  QStringLiteral("SELECT %1, k.SortCode, %2, %3 FROM %4 k WHERE k.Code = %5.Code AND k.SortCode IS NOT NULL AND %6")
+                      .arg(n.key(x + QStringLiteral(".BorrowDate"), TDbEngine::SQLite), loans, returned, latin(c.items), x, isLoan(x, TDbEngine::SQLite)));
 }
 
 // What makes an item row count elsewhere (its copy, its loans), and a loan row.
@@ -233,13 +240,10 @@ QString holdingChanged(TDbEngine engine)
 const QString kItemMoved = QStringLiteral("OLD.SortCode IS DISTINCT FROM NEW.SortCode OR OLD.Code IS DISTINCT FROM NEW.Code");
 const QString kLoanChanged =
     QStringLiteral("OLD.State IS DISTINCT FROM NEW.State OR OLD.BorrowDate IS DISTINCT FROM NEW.BorrowDate OR OLD.Code IS DISTINCT FROM NEW.Code");
-// The loan counts as it did: the same item's loan of the same day, counted before and after (a
-// return, or a return taken back, changes its state only).
-QString loanStays(TDbEngine engine)
-{
-    return QStringLiteral("OLD.Code = NEW.Code AND OLD.BorrowDate = NEW.BorrowDate AND %1 AND %2")
-        .arg(isLoan(QStringLiteral("OLD"), engine), isLoan(QStringLiteral("NEW"), engine));
-}
+// A return (or a return taken back): the same item's loan of the same day, counted before and
+// after, only its state changed.
+const QString kLoanReturned = QStringLiteral("OLD.Code = NEW.Code AND OLD.BorrowDate = NEW.BorrowDate AND %1 AND %2")
+                                  .arg(isLoan(QStringLiteral("OLD"), TDbEngine::SQLite), isLoan(QStringLiteral("NEW"), TDbEngine::SQLite));
 
 QString liteCondition(const QString& condition)
 {
@@ -262,7 +266,7 @@ QList<TTrigger> triggers()
     for (const TCounted& c : kCounted) {
         for (const char* s : {"_ins", "_del", "_upd", "_cls", "_move"})
             out.append({latin(c.items), triggerName(latin(c.items), s)});
-        for (const char* s : {"_ins", "_del", "_upd"})
+        for (const char* s : {"_ins", "_del", "_upd", "_ret"})
             out.append({latin(c.loans), triggerName(latin(c.loans), s)});
     }
     return out;
@@ -277,8 +281,8 @@ QStringList liteTriggers(const TCounted& c)
     const auto ofItem = [&](const QString& x, int s) {
         return QStringList{liteLoansOfItem(c, kByMonth, x, s), liteLoansOfItem(c, kByDay, x, s)};
     };
-    const auto ofLoan = [&](const QString& x, const QString& loans) {
-        return QStringList{liteLoan(c, kByMonth, x, loans), liteLoan(c, kByDay, x, loans)};
+    const auto ofLoan = [&](const QString& x, const QString& loans, const QString& returned) {
+        return QStringList{liteLoan(c, kByMonth, x, loans, returned), liteLoan(c, kByDay, x, loans, returned)};
     };
     // A copy that stays in its class changes one row: what it has now less what it had.
     QStringList stays;
@@ -307,14 +311,17 @@ QStringList liteTriggers(const TCounted& c)
         QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF SortCode, Code ON %2 WHEN %3 BEGIN %4; END")
             .arg(triggerName(items, "_move"), items, liteCondition(kItemMoved), body(ofItem(O, -1) + ofItem(N, 1))),
         QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 WHEN %3 BEGIN %4; END")
-            .arg(triggerName(loanTable, "_ins"), loanTable, isLoan(N, TDbEngine::SQLite), body(ofLoan(N, QStringLiteral("1")))),
+            .arg(triggerName(loanTable, "_ins"), loanTable, isLoan(N, TDbEngine::SQLite), body(ofLoan(N, QStringLiteral("1"), returnedOf(N, TDbEngine::SQLite)))),
         QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 WHEN %3 BEGIN %4; END")
-            .arg(triggerName(loanTable, "_del"), loanTable, isLoan(O, TDbEngine::SQLite), body(ofLoan(O, QStringLiteral("-1")))),
-        // A loan's item, date, or whether it counts changed (not a return: the loans count what
-        // was lent, and the statistics take the loans still out from the loans themselves).
-        QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF State, BorrowDate, Code ON %2 WHEN (%3) AND NOT COALESCE(%4, 0) BEGIN %5; END")
-            .arg(triggerName(loanTable, "_upd"), loanTable, liteCondition(kLoanChanged), loanStays(TDbEngine::SQLite),
-                 body(ofLoan(O, QStringLiteral("-1")) + ofLoan(N, QStringLiteral("1")))),
+            .arg(triggerName(loanTable, "_del"), loanTable, isLoan(O, TDbEngine::SQLite),
+                 body(ofLoan(O, QStringLiteral("-1"), QStringLiteral("-(%1)").arg(returnedOf(O, TDbEngine::SQLite))))),
+        // A return changes the returned of its day and month, nothing else.
+        QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF State ON %2 WHEN %3 AND %4 <> %5 BEGIN %6; END")
+            .arg(triggerName(loanTable, "_ret"), loanTable, kLoanReturned, returnedOf(O, TDbEngine::SQLite), returnedOf(N, TDbEngine::SQLite),
+                 body(ofLoan(N, QStringLiteral("0"), QStringLiteral("(%1) - (%2)").arg(returnedOf(N, TDbEngine::SQLite), returnedOf(O, TDbEngine::SQLite))))),
+        QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF State, BorrowDate, Code ON %2 WHEN (%3) AND NOT (%4) BEGIN %5; END")
+            .arg(triggerName(loanTable, "_upd"), loanTable, liteCondition(kLoanChanged), QStringLiteral("COALESCE(%1, 0)").arg(kLoanReturned),
+                 body(ofLoan(O, QStringLiteral("-1"), QStringLiteral("-(%1)").arg(returnedOf(O, TDbEngine::SQLite))) + ofLoan(N, QStringLiteral("1"), returnedOf(N, TDbEngine::SQLite)))),
     };
 }
 
@@ -389,7 +396,7 @@ QString holdingRows(const QString& x, int s)
     return out.join(QStringLiteral(", "));
 }
 
-// The loans of many rows, `rows` (Day, Code, Loans), under their items' class numbers,
+// The loans of many rows, `rows` (Day, Code, Loans, Returned), under their items' class numbers,
 // in one statement: the items are held (FOR SHARE, in code order) as they are read, and a row
 // held after waiting for its writer is read as that writer committed it. The codes without an
 // item are left in `missing`; then the guard is waited for (items being catalogued under those
@@ -401,8 +408,9 @@ QString loanDeltas(const TCounted& c, const QString& rows)
         return QStringLiteral("WITH h AS (SELECT h.Code, x.SortCode, x.Code IS NULL AS Missing FROM (SELECT DISTINCT v.Code FROM (%1) v "
                               "WHERE %2 ORDER BY 1) h LEFT JOIN LATERAL (SELECT k.Code, k.SortCode FROM %3 k WHERE k.Code = h.Code "
                               "FOR SHARE) x ON true), "
-                              "d AS (INSERT INTO %4 (First, Day, SortCode, Loans) SELECT first, v.Day, h.SortCode, sum(v.Loans) "
-                              "FROM (%1) v JOIN h ON h.Code = v.Code WHERE h.SortCode IS NOT NULL GROUP BY 2, 3 HAVING sum(v.Loans) <> 0 RETURNING 1) "
+                              "d AS (INSERT INTO %4 (First, Day, SortCode, Loans, Returned) SELECT first, v.Day, h.SortCode, sum(v.Loans), "
+                              "sum(v.Returned) FROM (%1) v JOIN h ON h.Code = v.Code WHERE h.SortCode IS NOT NULL GROUP BY 2, 3 "
+                              "HAVING sum(v.Loans) <> 0 OR sum(v.Returned) <> 0 RETURNING 1) "
                               "SELECT (SELECT array_agg(h.Code) FROM h WHERE h.Missing), EXISTS (SELECT 1 FROM d) INTO missing, added")
             .arg(rows, codes, latin(c.items), loanDelta(c));
     };
@@ -414,7 +422,7 @@ QString loanDeltas(const TCounted& c, const QString& rows)
 
 QString loanRows(const QString& x, int s)
 {
-    return QStringLiteral("%1.BorrowDate AS Day, %1.Code AS Code, %2 1 AS Loans").arg(x, sign(s));
+    return QStringLiteral("%1.BorrowDate AS Day, %1.Code AS Code, %2 1 AS Loans, %2 %3 AS Returned").arg(x, sign(s), returnedOf(x, TDbEngine::PostgreSQL));
 }
 
 // The item k whose code is `code`, found by the index of the codes' lower case, whose entries
@@ -433,69 +441,70 @@ QString holdItem(const TCounted& c, const QString& code, const QString& into)
     return QStringLiteral("%1; IF NOT FOUND THEN LOCK TABLE %2 IN SHARE MODE; %1; END IF").arg(read, kGuard);
 }
 
-// The delta of a loan (`day`, `loans`) under the class number `sortCode`, when it has one.
-QString loanDeltaRow(const TCounted& c, const QString& sortCode, const QString& day, const QString& loans)
+// The delta of a loan (`day`, `loans`, `returned`) under the class number `sortCode`, when it has one.
+QString loanDeltaRow(const TCounted& c, const QString& sortCode, const QString& day, const QString& loans, const QString& returned)
 {
-    return QStringLiteral("IF %2 IS NOT NULL THEN INSERT INTO %1 (First, Day, SortCode, Loans) VALUES (first, %3, %2, %4); "
+    return QStringLiteral("IF %2 IS NOT NULL THEN INSERT INTO %1 (First, Day, SortCode, Loans, Returned) VALUES (first, %3, %2, %4, %5); "
                           "first := false; END IF")
-        .arg(loanDelta(c), sortCode, day, loans);
+        .arg(loanDelta(c), sortCode, day, loans, returned);
 }
 
-// The loans `rows` (a VALUES list of Day, Loans) of the item of `code` under its class
+// The loans `rows` (a VALUES list of Day, Loans, Returned) of the item of `code` under its class
 // number, the item held as it is read, in one statement; `otherwise` when nothing was added (the
 // item is not there, or has no class number).
 QString loansOfOneItem(const TCounted& c, const QString& code, const QString& rows, const QString& otherwise)
 {
-    return QStringLiteral("INSERT INTO %1 (First, Day, SortCode, Loans) SELECT first, v.Day, k.SortCode, v.Loans FROM "
-                          "(SELECT k.SortCode FROM %2 k WHERE %3 FOR SHARE) k, (VALUES %4) v (Day, Loans) "
+    return QStringLiteral("INSERT INTO %1 (First, Day, SortCode, Loans, Returned) SELECT first, v.Day, k.SortCode, v.Loans, v.Returned FROM "
+                          "(SELECT k.SortCode FROM %2 k WHERE %3 FOR SHARE) k, (VALUES %4) v (Day, Loans, Returned) "
                           "WHERE k.SortCode IS NOT NULL; IF FOUND THEN first := false; ELSE %5; END IF")
         .arg(loanDelta(c), latin(c.items), codeIs(code), rows, otherwise);
 }
 
-// A loan row's change: the loan as it was (`oc` when it counted) out, as it is (`nc`) in. A
-// return changes nothing the counts keep (they count what was lent; the statistics take the
-// loans still out from the loans themselves).
+// A loan row's change: the loan as it was (`oc` when it counted) out, as it is (`nc`) in.
 QString loanChange(const TCounted& c)
 {
-    const QString oldOut = loanDeltaRow(c, QStringLiteral("so"), QStringLiteral("OLD.BorrowDate"), QStringLiteral("-1"));
-    const QString newIn = loanDeltaRow(c, QStringLiteral("sn"), QStringLiteral("NEW.BorrowDate"), QStringLiteral("1"));
+    const QString oldOut = loanDeltaRow(c, QStringLiteral("so"), QStringLiteral("OLD.BorrowDate"), QStringLiteral("-1"), QStringLiteral("-ro"));
+    const QString newIn = loanDeltaRow(c, QStringLiteral("sn"), QStringLiteral("NEW.BorrowDate"), QStringLiteral("1"), QStringLiteral("rn"));
     // Each item held, in code order, then each loan counted.
     const QString general = QStringLiteral("IF oc AND nc AND NEW.Code < OLD.Code THEN %1; %2; ELSE IF oc THEN %2; END IF; IF nc THEN %1; END IF; END IF; "
                                            "IF oc THEN %3; END IF; IF nc THEN %4; END IF")
                                 .arg(holdItem(c, QStringLiteral("NEW.Code"), QStringLiteral("sn")),
                                      holdItem(c, QStringLiteral("OLD.Code"), QStringLiteral("so")), oldOut, newIn);
-    return QStringLiteral("oc := COALESCE(%1, false); nc := COALESCE(%2, false); "
-                          "IF NOT (oc OR nc) OR (oc AND nc AND OLD.Code = NEW.Code AND OLD.BorrowDate = NEW.BorrowDate) THEN RETURN NULL; END IF; %3; "
-                          // A new date of the same item's loan: one item, one statement.
-                          "IF oc AND nc AND OLD.Code = NEW.Code THEN %4; "
+    return QStringLiteral("oc := COALESCE(%1, false); nc := COALESCE(%2, false); ro := %3; rn := %4; "
+                          "IF NOT (oc OR nc) THEN RETURN NULL; END IF; %5; "
+                          // A return or a new date of the same item's loan: one item, one statement.
+                          "IF oc AND nc AND OLD.Code = NEW.Code THEN "
+                          "IF OLD.BorrowDate = NEW.BorrowDate THEN IF rn <> ro THEN %6; END IF; ELSE %7; END IF; "
                           // Another item, or a loan that begins or ends counting.
-                          "ELSE %5; END IF; %6")
-        .arg(isLoan(QStringLiteral("OLD"), TDbEngine::PostgreSQL), isLoan(QStringLiteral("NEW"), TDbEngine::PostgreSQL), askFold(c.loansMark),
-             loansOfOneItem(c, QStringLiteral("NEW.Code"), QStringLiteral("(OLD.BorrowDate, -1), (NEW.BorrowDate, 1)"), general), general,
-             noneWritten());
+                          "ELSE %8; END IF; %9")
+        .arg(isLoan(QStringLiteral("OLD"), TDbEngine::PostgreSQL), isLoan(QStringLiteral("NEW"), TDbEngine::PostgreSQL), returnedOf(QStringLiteral("OLD"), TDbEngine::PostgreSQL), returnedOf(QStringLiteral("NEW"), TDbEngine::PostgreSQL),
+             askFold(c.loansMark), loansOfOneItem(c, QStringLiteral("NEW.Code"), QStringLiteral("(NEW.BorrowDate, 0, rn - ro)"), general),
+             loansOfOneItem(c, QStringLiteral("NEW.Code"), QStringLiteral("(OLD.BorrowDate, -1, -ro), (NEW.BorrowDate, 1, rn)"), general),
+             general, noneWritten());
 }
 
 // The loans of a statement's transition table `x`, with `s` (+1 or -1): a single row by itself,
 // more rows in one statement.
 QString loansOfStatement(const TCounted& c, const QString& x, int s)
 {
-    const QString one = sign(s) + QStringLiteral("1");
-    return QStringLiteral("SELECT count(*), min(%1.Code), min(%1.BorrowDate) INTO cnt, rc, rd FROM %1 WHERE %2; "
-                          "IF cnt = 1 THEN %3; %4; %5; ELSIF cnt > 1 THEN %6; END IF")
-        .arg(x, isLoan(x, TDbEngine::PostgreSQL), askFold(c.loansMark),
-             loansOfOneItem(c, QStringLiteral("rc"), QStringLiteral("(rd, %1)").arg(one),
+    const QString one = sign(s) + QStringLiteral("1"), returned = sign(s) + QStringLiteral("rr");
+    return QStringLiteral("SELECT count(*), min(%1.Code), min(%1.BorrowDate), min(%3) INTO cnt, rc, rd, rr FROM %1 WHERE %2; "
+                          "IF cnt = 1 THEN %4; %5; %6; ELSIF cnt > 1 THEN %7; END IF")
+        .arg(x, isLoan(x, TDbEngine::PostgreSQL), returnedOf(x, TDbEngine::PostgreSQL), askFold(c.loansMark),
+             loansOfOneItem(c, QStringLiteral("rc"), QStringLiteral("(rd, %1, %2)").arg(one, returned),
                             QStringLiteral("%1; %2").arg(holdItem(c, QStringLiteral("rc"), QStringLiteral("sc")),
-                                                          loanDeltaRow(c, QStringLiteral("sc"), QStringLiteral("rd"), one))),
+                                                          loanDeltaRow(c, QStringLiteral("sc"), QStringLiteral("rd"), one, returned))),
              noneWritten(), loanDeltas(c, QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(loanRows(x, s), x, isLoan(x, TDbEngine::PostgreSQL))));
 }
 
 // The loans of the items `rows` gives (Code, SortCode, Sign) under those class numbers.
 QString loansOfItemsDeltas(const TCounted& c, const QString& rows)
 {
-    return QStringLiteral("%1; INSERT INTO %2 (First, Day, SortCode, Loans) SELECT first, b.BorrowDate, v.SortCode, sum(v.Sign) "
-                          "FROM (%3) v JOIN %4 b ON b.Code = v.Code WHERE v.SortCode IS NOT NULL AND %5 "
-                          "GROUP BY 2, 3 HAVING sum(v.Sign) <> 0; IF FOUND THEN first := false; ELSE %6; END IF")
-        .arg(askFold(c.loansMark), loanDelta(c), rows, latin(c.loans), isLoan(QStringLiteral("b"), TDbEngine::PostgreSQL), noneWritten());
+    return QStringLiteral("%1; INSERT INTO %2 (First, Day, SortCode, Loans, Returned) SELECT first, b.BorrowDate, v.SortCode, sum(v.Sign), "
+                          "sum(v.Sign * %3) FROM (%4) v JOIN %5 b ON b.Code = v.Code WHERE v.SortCode IS NOT NULL AND %6 "
+                          "GROUP BY 2, 3 HAVING sum(v.Sign) <> 0 OR sum(v.Sign * %3) <> 0; IF FOUND THEN first := false; ELSE %7; END IF")
+        .arg(askFold(c.loansMark), loanDelta(c), returnedOf(QStringLiteral("b"), TDbEngine::PostgreSQL), rows, latin(c.loans), isLoan(QStringLiteral("b"), TDbEngine::PostgreSQL),
+             noneWritten());
 }
 
 // An item row's copy moved: out of its class and state as it was, into those it has, in one
@@ -550,7 +559,7 @@ QString pgFunction(const QString& name, const QString& table, const QStringList&
 {
     return QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql %4AS $$ "
                           "DECLARE missing CITEXT[]; added BOOLEAN; first BOOLEAN := false; f TEXT; cnt BIGINT; "
-                          "sc CITEXT; so CITEXT; sn CITEXT; rc CITEXT; rd DATE; oc BOOLEAN; nc BOOLEAN; "
+                          "sc CITEXT; so CITEXT; sn CITEXT; rc CITEXT; rd DATE; rr INTEGER; ro INTEGER; rn INTEGER; oc BOOLEAN; nc BOOLEAN; "
                           "os INTEGER; ns INTEGER; op BIGINT; np BIGINT; BEGIN %2%3; RETURN NULL; END $$")
         .arg(name, table.isEmpty() ? QString() : QStringLiteral("IF NOT EXISTS (SELECT 1 FROM %1) THEN RETURN NULL; END IF; ").arg(table),
              statements.join(QStringLiteral("; ")), kPlannedOnce);
@@ -648,12 +657,12 @@ QString foldInto(const QString& counts, const QString& keyColumns, const QString
 QStringList pgFold()
 {
     QStringList folds;
-    const QStringList loans{QStringLiteral("Loans")};
+    const QStringList loans{QStringLiteral("Loans"), QStringLiteral("Returned")};
     for (const TCounted& c : kCounted) {
         const QString takeCopies = QStringLiteral("dc AS (DELETE FROM %1 WHERE Tx = own RETURNING %2)").arg(holdingDelta(c), holdingColumns());
         const QString addCopies = foldInto(TClassCounts::HoldingsTable(latin(c.items)), QStringLiteral("SortCode"), QStringLiteral("SortCode"),
                                            QStringLiteral("dc"), copyColumns());
-        const QString takeLoans = QStringLiteral("dl AS (DELETE FROM %1 WHERE Tx = own RETURNING Day, SortCode, Loans)").arg(loanDelta(c));
+        const QString takeLoans = QStringLiteral("dl AS (DELETE FROM %1 WHERE Tx = own RETURNING Day, SortCode, Loans, Returned)").arg(loanDelta(c));
         const QString addMonths = foldInto(countTable(kByMonth, c.loans), latin(kByMonth.keys),
                                            kByMonth.key(QStringLiteral("Day"), TDbEngine::PostgreSQL) + QStringLiteral(", SortCode"),
                                            QStringLiteral("dl"), loans);
@@ -942,17 +951,17 @@ QList<TClassCountDifference> TClassCounts::Recount(TDbConnection& conn)
         }
         out << found;
     };
-    const QStringList loanValues{QStringLiteral("Loans")};
+    const QStringList loanValues{QStringLiteral("Loans"), QStringLiteral("Returned")};
     // The loans by day counted once, for the days and the months.
     const QString days = QStringLiteral("zerdo_counted_days");
     for (const TCounted& c : kCounted) {
         compare(HoldingsTable(latin(c.items)), {QStringLiteral("SortCode")}, copyColumns(), countedHoldings(c, engine), false);
         conn.execDirect(QStringLiteral("CREATE TEMPORARY TABLE %1 (%2)").arg(days, loanColumns(QStringLiteral("Day"), engine)));
-        conn.execDirect(QStringLiteral("INSERT INTO %1 (Day, SortCode, Loans) %2").arg(days, countedDays(c, engine)));
+        conn.execDirect(QStringLiteral("INSERT INTO %1 (Day, SortCode, Loans, Returned) %2").arg(days, countedDays(c, engine)));
         compare(countTable(kByMonth, c.loans), {QStringLiteral("Month"), QStringLiteral("SortCode")}, loanValues,
                 countedMonths(days, engine), true);
         compare(countTable(kByDay, c.loans), {QStringLiteral("Day"), QStringLiteral("SortCode")}, loanValues,
-                QStringLiteral("SELECT Day, SortCode, Loans FROM %1").arg(days), true);
+                QStringLiteral("SELECT Day, SortCode, Loans, Returned FROM %1").arg(days), true);
         conn.execDirect(QStringLiteral("DROP TABLE %1").arg(days));
     }
     tx.commit();
@@ -982,6 +991,7 @@ QString TClassCounts::Describe(const TClassCountDifference& d)
         const bool byMonth = d.table == countTable(kByMonth, c.loans);
         if (byMonth || d.table == countTable(kByDay, c.loans)) {
             pair(QStringLiteral("借书数"), 0, false);
+            pair(QStringLiteral("已还数"), 1, false);
             return QStringLiteral("%1借阅 %2 %3：%4")
                 .arg(kind, d.date.toString(byMonth ? QStringLiteral("yyyy-MM") : QStringLiteral("yyyy-MM-dd")), d.sortCode,
                      parts.join(QStringLiteral("；")));

@@ -5,11 +5,9 @@
 // of the items (SortCode), the copies in each state (in the library, on loan, written off) and
 // the sums of their prices, a column each, so that a copy lent or returned changes one row; for
 // each loan table (Borrowinfo, Borrowinfo1), per class number of the
-// lent item and month of the loan date, the loans (open or returned; reservations are no loans),
-// and the same per day of the loan date, so that a period reads its whole months from the one
-// and no more than the days before and after them from the other. A return changes no count:
-// the statistics take the loans of a period still out from the open loans themselves (a partial
-// index of them by loan date), the returned ones being the others.
+// lent item and month of the loan date, the loans and how many of them are returned
+// (reservations are no loans), and the same per day of the loan date, so that a period reads
+// its whole months from the one and no more than the days before and after them from the other.
 // An item without a class number, a loan without a date or whose item is not there count
 // nowhere, as in the item and loan views. The counts keep the items' own class numbers: the
 // statistics join them to the class table as those views do (the smallest key of a number), so
@@ -51,9 +49,12 @@
 // save uses: two saves may wait a moment for each other, never deadlock. The delta tables hold
 // nothing committed, and a statistic reads the count tables alone.
 //
-// The triggers of the desks' writes (a loan, a return, a copy lent or returned) run a statement
-// or two that cost little to start: the server prepares every statement of a trigger again for
-// each statement that fires it, and a large one costs more to start than to run.
+// The desks write a loan, a return or a copy at a time: for such a row the triggers run a small
+// statement or two (the server starts every statement of a trigger anew at each run, a large one
+// costing more to start than to run), find the item through the index of the codes' lower case
+// (the code's own index lowers both sides of every comparison), and plan their statements once
+// (the program's sessions plan each run of their own statements for its values). Each state
+// word is compared as plain text there: case-blind text would lower it too.
 //
 // Recount compares the kept counts with those the rows give and makes every differing one right,
 // saying what differed (the repair, zerdo-db recount).
@@ -73,7 +74,7 @@ struct TClassCountDifference {
     QDate date;           // the month or day of a loan count; none for copies
     QString sortCode;
     QStringList columns;  // its counted columns
-    QList<qint64> kept;    // their values as kept
+    QList<qint64> kept;   // their values as kept
     QList<qint64> counted; // as the rows give them
 
     bool operator==(const TClassCountDifference&) const = default;
@@ -87,10 +88,11 @@ public:
     // The columns of a holdings table: "InLibrary", "OnLoan", "WrittenOff"; "InLibraryPrice", ...
     static QString CopiesColumn(TCountedState state);
     static QString PriceColumn(TCountedState state);
-    // "Borrowinfo" -> "BorrowinfoClassCount" (Month, SortCode, Loans); Month is the first day of
-    // the loan date's month.
+    // "Borrowinfo" -> "BorrowinfoClassCount" (Month, SortCode, Loans, Returned); Month is the
+    // first day of the loan date's month.
     static QString LoansTable(const QString& loans);
-    // "Borrowinfo" -> "BorrowinfoClassDayCount" (Day, SortCode, Loans); Day is the loan date.
+    // "Borrowinfo" -> "BorrowinfoClassDayCount" (Day, SortCode, Loans, Returned); Day is the
+    // loan date.
     static QString DayLoansTable(const QString& loans);
     // The count tables; on PostgreSQL the delta tables, the guard and the fold's marks too.
     static QStringList Tables(TDbEngine engine);

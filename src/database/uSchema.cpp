@@ -184,11 +184,7 @@ QList<TSchemaIndexDef> buildIndexes()
         TSchemaIndexDef reservations = X(loans, {"BorrowDate", "Id"});
         reservations.name = QStringLiteral("ix_%1_reserved").arg(QString::fromLatin1(loans).toLower());
         reservations.where = reserved;
-        // The statistics by class count the loans of a period still out from these alone.
-        TSchemaIndexDef out = X(loans, {"BorrowDate", "Code"});
-        out.name = QStringLiteral("ix_%1_open_lent").arg(QString::fromLatin1(loans).toLower());
-        out.where = openLoan;
-        ix << due << reservations << out;
+        ix << due << reservations;
     }
     // The pickers list items by code, title, class or ISBN, and readers by code or name, each
     // with the code after it.
@@ -411,12 +407,6 @@ bool hasSqliteStatistics(TDbConnection& conn)
 }
 
 
-void addWaitingCounts(TDbConnection& conn)
-{
-    TSchema::CreateIndexes(conn, names({"ix_borrowinfo_open_lent", "ix_borrowinfo1_open_lent"}));
-    TClassCounts::UpgradeWaitingTriggers(conn);
-}
-
 } // namespace
 
 const QList<TSchemaStep>& TSchema::UpgradeSteps()
@@ -438,12 +428,10 @@ const QList<TSchemaStep>& TSchema::UpgradeSteps()
         // Version 10: the counts by class the statistics read, and their triggers, counted from
         // the rows there are.
         {10, &RebuildClassCounts},
-        // Version 11: a class's copies of every state in one row; the loans counted as lent (the
-        // statistics take those still out from the open loans, by an index of their own); on
-        // PostgreSQL the counts' triggers wait for each other's writers (a loan's for its item,
-        // an item's for the loans being written of it) and fold once a transaction. Counted
-        // again, since those of version 10 may have drifted.
-        {11, &addWaitingCounts},
+        // Version 11: on PostgreSQL the counts' triggers wait for each other's writers (a loan's
+        // for its item, an item's for the loans being written of it) and fold once a
+        // transaction; counted again, since those of version 10 may have drifted.
+        {11, &TClassCounts::UpgradeWaitingTriggers},
     };
     return steps;
 }

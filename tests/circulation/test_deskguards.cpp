@@ -359,7 +359,7 @@ TEST_P(DeskGuardTest, BillsLendingTheSameClassesInOppositeOrdersBothSave)
                           .arg(TClassCounts::CopiesColumn(TCountedState::InLibrary), TClassCounts::CopiesColumn(TCountedState::OnLoan),
                                TClassCounts::HoldingsTable(items()))),
               (QStringList{QStringLiteral("X 0 2"), QStringLiteral("Y 0 2")}));
-    EXPECT_EQ(counted(QStringLiteral("SELECT SortCode, Loans, 0 FROM %1 ORDER BY SortCode").arg(TClassCounts::LoansTable(loans()))),
+    EXPECT_EQ(counted(QStringLiteral("SELECT SortCode, Loans, Returned FROM %1 ORDER BY SortCode").arg(TClassCounts::LoansTable(loans()))),
               (QStringList{QStringLiteral("X 2 0"), QStringLiteral("Y 2 0")}));
 }
 

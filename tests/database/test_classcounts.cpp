@@ -189,9 +189,9 @@ TEST_P(ClassCountsTest, TheRecountMendsWhatDifferedAndSaysWhat)
     run({"INSERT INTO {items} (Code, SortCode, BookPrice, IsOut) VALUES ('B1', 'TP', 10, '外借'), ('B2', 'O1', 20.5, NULL)",
          "INSERT INTO {loans} (Code, Rcode, State, BorrowDate) VALUES ('B1', 'R1', '未还', '2026-06-01'), ('B2', 'R1', '已还', '2026-05-03')"});
     const QStringList right = CountsKept(db());
-    db().execDirect(QStringLiteral("UPDATE BorrowinfoClassCount SET Loans = Loans + 15 WHERE SortCode = 'TP'"));
+    db().execDirect(QStringLiteral("UPDATE BorrowinfoClassCount SET Loans = Loans + 15, Returned = Returned - 2 WHERE SortCode = 'TP'"));
     db().execDirect(QStringLiteral("DELETE FROM BorrowinfoClassDayCount WHERE SortCode = 'O1'"));
-    db().execDirect(QStringLiteral("INSERT INTO Borrowinfo1ClassDayCount (Day, SortCode, Loans) VALUES ('2020-01-01', 'GONE', -1)"));
+    db().execDirect(QStringLiteral("INSERT INTO Borrowinfo1ClassDayCount (Day, SortCode, Loans, Returned) VALUES ('2020-01-01', 'GONE', -1, -1)"));
     db().execDirect(QStringLiteral("UPDATE MagzinfoClassCount SET %1 = %1 + 5 WHERE SortCode = 'O1'").arg(TClassCounts::PriceColumn(TCountedState::InLibrary)));
     TClassCounts::DropTriggers(db());
     ASSERT_NE(CountsKept(db()), right);
@@ -200,10 +200,10 @@ TEST_P(ClassCountsTest, TheRecountMendsWhatDifferedAndSaysWhat)
     QStringList said;
     for (const TClassCountDifference& d : differed)
         said << TClassCounts::Describe(d);
-    EXPECT_EQ(said, (QStringList{QStringLiteral("图书借阅 2026-06 TP：借书数 16，应为 1"),
-                                 QStringLiteral("图书借阅 2026-05-03 O1：借书数 0，应为 1"),
+    EXPECT_EQ(said, (QStringList{QStringLiteral("图书借阅 2026-06 TP：借书数 16，应为 1；已还数 -2，应为 0"),
+                                 QStringLiteral("图书借阅 2026-05-03 O1：借书数 0，应为 1；已还数 0，应为 1"),
                                  QStringLiteral("期刊馆藏 O1：在馆金额 20.5005，应为 20.5000"),
-                                 QStringLiteral("期刊借阅 2020-01-01 GONE：借书数 -1，应为 0")}));
+                                 QStringLiteral("期刊借阅 2020-01-01 GONE：借书数 -1，应为 0；已还数 -1，应为 0")}));
     EXPECT_EQ(CountsKept(db()), right);
     EXPECT_EQ(CountsKept(db()), CountsFromRows(db()));
     // The triggers are back: the next loan is counted.

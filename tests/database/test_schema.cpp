@@ -351,10 +351,10 @@ TEST_P(SchemaUpgradeTest, AnOlderLibraryGetsTheIndexesOfANewOneAndKeepsItsRows)
     };
     EXPECT_EQ(counted("SELECT SortCode, InLibrary, InLibraryPrice FROM BookinfoClassCount ORDER BY SortCode"),
               (QStringList{QStringLiteral("O1 1 0"), QStringLiteral("TP 1 125000")}));
-    EXPECT_EQ(counted("SELECT SortCode, Loans, 0 FROM BorrowinfoClassCount ORDER BY SortCode"),
-              (QStringList{QStringLiteral("O1 1 0"), QStringLiteral("TP 1 0")}));
-    EXPECT_EQ(counted("SELECT SortCode, Loans, 0 FROM BorrowinfoClassDayCount ORDER BY SortCode"),
-              (QStringList{QStringLiteral("O1 1 0"), QStringLiteral("TP 1 0")}));
+    EXPECT_EQ(counted("SELECT SortCode, Loans, Returned FROM BorrowinfoClassCount ORDER BY SortCode"),
+              (QStringList{QStringLiteral("O1 1 0"), QStringLiteral("TP 1 1")}));
+    EXPECT_EQ(counted("SELECT SortCode, Loans, Returned FROM BorrowinfoClassDayCount ORDER BY SortCode"),
+              (QStringList{QStringLiteral("O1 1 0"), QStringLiteral("TP 1 1")}));
 
     // A local file is first copied beside itself, as it was; a server database is not copied.
     if (engine() == TDbEngine::SQLite) {

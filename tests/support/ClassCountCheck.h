@@ -27,7 +27,7 @@ namespace classcountcheck {
 
 // Copies and prices (ten-thousandths) by state: in the library, on loan, written off.
 using TCopies = std::array<qint64, 6>;
-using TLoans = qint64;   // loans
+using TLoans = std::pair<qint64, qint64>;   // loans, returned
 
 inline QString copiesLine(const QString& items, const QString& sortCode, const TCopies& c)
 {
@@ -43,7 +43,10 @@ inline QString copiesLine(const QString& items, const QString& sortCode, const T
 
 inline QString loansLine(const QString& loans, const char* by, const QDate& date, const QString& sortCode, const TLoans& l)
 {
-    return QStringLiteral("%1 %2 %3 %4 loans %5").arg(loans, QLatin1String(by), date.toString(Qt::ISODate), sortCode).arg(l);
+    return QStringLiteral("%1 %2 %3 %4 loans %5 returned %6")
+        .arg(loans, QLatin1String(by), date.toString(Qt::ISODate), sortCode)
+        .arg(l.first)
+        .arg(l.second);
 }
 
 inline bool zero(const TCopies& c)
@@ -88,8 +91,12 @@ inline QStringList CountsFromRows(TDbConnection& db)
             const auto item = classOf.constFind(q.value(0).toString().toLower());
             if ((state != LoanState::Open && state != LoanState::Returned) || !date.isValid() || item == classOf.constEnd())
                 continue;
-            for (auto* counts : {&months, &days})
-                (*counts)[{counts == &months ? QDate(date.year(), date.month(), 1) : date, *item}] += 1;
+            const int returned = state == LoanState::Returned ? 1 : 0;
+            for (auto* counts : {&months, &days}) {
+                TLoans& l = (*counts)[{counts == &months ? QDate(date.year(), date.month(), 1) : date, *item}];
+                l.first += 1;
+                l.second += returned;
+            }
         }
         for (auto c = copies.cbegin(); c != copies.cend(); ++c)
             if (!zero(c.value()))
@@ -127,10 +134,13 @@ inline QStringList CountsKept(TDbConnection& db)
         for (const auto& [table, by, key] : {std::tuple{TClassCounts::LoansTable(loans), "month", "Month"},
                                              std::tuple{TClassCounts::DayLoansTable(loans), "day", "Day"}}) {
             QMap<std::pair<QDate, QString>, TLoans> counts;
-            for (auto q = db.exec(QStringLiteral("SELECT %1, SortCode, Loans FROM %2").arg(QLatin1String(key), table)); q.next();)
-                counts[{TDbConnection::toDate(q.value(0)), q.value(1).toString().toLower()}] += q.value(2).toLongLong();
+            for (auto q = db.exec(QStringLiteral("SELECT %1, SortCode, Loans, Returned FROM %2").arg(QLatin1String(key), table)); q.next();) {
+                TLoans& l = counts[{TDbConnection::toDate(q.value(0)), q.value(1).toString().toLower()}];
+                l.first += q.value(2).toLongLong();
+                l.second += q.value(3).toLongLong();
+            }
             for (auto l = counts.cbegin(); l != counts.cend(); ++l)
-                if (l.value() != 0)
+                if (l.value() != TLoans{0, 0})
                     out << loansLine(loans, by, l.key().first, l.key().second, l.value());
         }
     }
