@@ -19,10 +19,10 @@
 // library itself is only read.
 
 #include "uBench.h"
+#include "uBenchWindows.h"
 #include "uCirculation.h"
 #include "uClassCounts.h"
 #include "uPublic.h"
-#include "uBenchWindows.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -190,10 +190,12 @@ public:
             lockItemsSql(db, items),
             TDeskScanSql::EarliestReservation(TItemKind::Book(), db.dialect()),
             TDeskScanSql::DropReservation(TItemKind::Book()),
-            QStringLiteral("UPDATE Bookinfo SET IsOut = ?, Times = COALESCE(Times, 0) + 1, Borrowman = ?, BorrowDate = ? "
-                           "WHERE Code = ? AND (IsOut IS NULL OR IsOut NOT IN (?, ?))"),
+            QStringLiteral(
+                "UPDATE Bookinfo SET IsOut = ?, Times = COALESCE(Times, 0) + 1, Borrowman = ?, BorrowDate = ? "
+                "WHERE Code = ? AND (IsOut IS NULL OR IsOut NOT IN (?, ?))"),
             QStringLiteral("UPDATE Readerinfo SET BookQty = COALESCE(BookQty, 0) + 1 WHERE Code = ?"),
-            QStringLiteral("INSERT INTO Borrowinfo (Code, Rcode, State, BorrowDate, ReturnDate, Operator) VALUES (?, ?, ?, ?, ?, ?)"),
+            QStringLiteral(
+                "INSERT INTO Borrowinfo (Code, Rcode, State, BorrowDate, ReturnDate, Operator) VALUES (?, ?, ?, ?, ?, ?)"),
             QStringLiteral("SELECT count(*) FROM Borrowinfo WHERE Rcode = ? AND State = ?"),
             QStringLiteral("UPDATE Readerinfo SET Times = COALESCE(Times, 0) + 1, BorrowDate = ? WHERE Code = ?"),
         };
@@ -319,20 +321,26 @@ private:
 bool pickWork(TDbConnection& db, qsizetype readerCount, qsizetype bookCount, QStringList* readers, QStringList* free)
 {
     {
-        auto q = db.exec(db.dialect().limit(
-            QStringLiteral("SELECT r.Code FROM Readerinfo r JOIN ReaderType t ON t.Code = r.SortCode WHERE t.CeQty >= 15 "
-                           "AND (r.Isstop IS NULL OR r.Isstop = ?) AND r.BookQty = 0 AND NOT EXISTS (SELECT 1 FROM Borrowinfo b "
-                           "WHERE b.Rcode = r.Code AND b.State = ? AND (b.IsPay = ? OR b.IsPay IS NULL) AND b.ExceedFund > 0) "
-                           "ORDER BY r.Code"),
-            int(readerCount)), {false, LoanState::Returned, false});
+        auto q = db.exec(
+            db.dialect().limit(
+                QStringLiteral(
+                    "SELECT r.Code FROM Readerinfo r JOIN ReaderType t ON t.Code = r.SortCode WHERE t.CeQty >= 15 "
+                    "AND (r.Isstop IS NULL OR r.Isstop = ?) AND r.BookQty = 0 AND NOT EXISTS (SELECT 1 FROM Borrowinfo b "
+                    "WHERE b.Rcode = r.Code AND b.State = ? AND (b.IsPay = ? OR b.IsPay IS NULL) AND b.ExceedFund > 0) "
+                    "ORDER BY r.Code"),
+                int(readerCount)),
+            {false, LoanState::Returned, false});
         while (q.next())
             *readers << q.value(0).toString();
     }
     {
-        auto q = db.exec(db.dialect().limit(
-            QStringLiteral("SELECT k.Code FROM Bookinfo k WHERE (k.IsOut IS NULL OR k.IsOut = '') AND (k.IsLimit IS NULL OR k.IsLimit = '') "
-                           "AND NOT EXISTS (SELECT 1 FROM Borrowinfo b WHERE b.Code = k.Code AND b.State = ?) ORDER BY k.Code"),
-            int(bookCount)), {LoanState::Reserved});
+        auto q = db.exec(
+            db.dialect().limit(
+                QStringLiteral(
+                    "SELECT k.Code FROM Bookinfo k WHERE (k.IsOut IS NULL OR k.IsOut = '') AND (k.IsLimit IS NULL OR k.IsLimit = '') "
+                    "AND NOT EXISTS (SELECT 1 FROM Borrowinfo b WHERE b.Code = k.Code AND b.State = ?) ORDER BY k.Code"),
+                int(bookCount)),
+            {LoanState::Reserved});
         while (q.next())
             *free << q.value(0).toString();
     }
@@ -347,7 +355,8 @@ bool pickWork(TDbConnection& db, qsizetype readerCount, qsizetype bookCount, QSt
 // of the SQLite file beside it, or a PostgreSQL database made from the named one.
 class TRoundCopy {
 public:
-    TRoundCopy(const TDbParams& source, int round) : m_params(source)
+    TRoundCopy(const TDbParams& source, int round)
+        : m_params(source)
     {
         if (source.engine == TDbEngine::SQLite) {
             m_params.path = source.path + QStringLiteral(".round");
@@ -370,7 +379,8 @@ public:
             return;
         try {
             remove();
-            m_server.execDirect(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY").arg(quotedName(m_params.database), quotedName(source.database)));
+            m_server.execDirect(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY")
+                                    .arg(quotedName(m_params.database), quotedName(source.database)));
         } catch (const EDbError& e) {
             m_error = e.message();
         }
@@ -384,7 +394,10 @@ public:
     const TDbParams& params() const { return m_params; }
 
 private:
-    static QString quotedName(const QString& name) { return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"'; }
+    static QString quotedName(const QString& name)
+    {
+        return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+    }
     void remove()
     {
         if (m_params.engine == TDbEngine::SQLite) {
@@ -408,7 +421,8 @@ int countsRatio(const TDbParams& source, int rounds, int bills, bool normalSync)
         bool counts;
         std::vector<double> save, ret;   // the rounds' medians
     } variants[] = {{"with the counts", true, {}, {}}, {"without them", false, {}, {}}};
-    std::printf("the counts by class at the desk: %d rounds of %d bills, each on a fresh copy of the library\n", rounds, bills);
+    std::printf("the counts by class at the desk: %d rounds of %d bills, each on a fresh copy of the library\n", rounds,
+                bills);
     for (int round = 0; round < rounds; ++round) {
         TVariant& v = variants[round % 2];
         TRoundCopy copy(source, round);
@@ -461,7 +475,8 @@ int countsRatio(const TDbParams& source, int rounds, int bills, bool normalSync)
         }
         v.save.push_back(median(save));
         v.ret.push_back(median(ret));
-        std::printf("  round %2d, %-16s save %8.3f ms, return %8.3f ms\n", round + 1, v.name, v.save.back(), v.ret.back());
+        std::printf("  round %2d, %-16s save %8.3f ms, return %8.3f ms\n", round + 1, v.name, v.save.back(),
+                    v.ret.back());
     }
     const double aim = source.engine == TDbEngine::SQLite ? 1.5 : 1.3;
     std::printf("%-34s %14s %14s %8s %6s\n", "median of the rounds", "counts ms", "without ms", "ratio", "aim");
@@ -475,12 +490,15 @@ int countsRatio(const TDbParams& source, int rounds, int bills, bool normalSync)
     // copy's class for each of the five copies and, for each loan, the rows of its class's day and
     // month. SQLite runs each as a statement of its own inside the trigger that keeps it, one after
     // another; PostgreSQL notes each change in a delta table and folds them once, at the commit.
-    const auto added = [](const std::vector<double>& with, const std::vector<double>& without) { return median(with) - median(without); };
+    const auto added = [](const std::vector<double>& with, const std::vector<double>& without) {
+        return median(with) - median(without);
+    };
     std::printf("the counts add %.3f ms to a bill and %.3f ms to a return: %.3f ms a count row (15 rows written each, "
                 "the copies' classes and the loans' days and months, by %s)\n",
                 added(variants[0].save, variants[1].save), added(variants[0].ret, variants[1].ret),
                 (added(variants[0].save, variants[1].save) + added(variants[0].ret, variants[1].ret)) / 30,
-                source.engine == TDbEngine::SQLite ? "a statement each inside the triggers" : "deltas folded once a transaction");
+                source.engine == TDbEngine::SQLite ? "a statement each inside the triggers"
+                                                   : "deltas folded once a transaction");
     return 0;
 }
 
@@ -495,9 +513,11 @@ int main(int argc, char* argv[])
                                   QDate::currentDate().toString(Qt::ISODate));
     const QCommandLineOption synchronous(QStringLiteral("synchronous"), QStringLiteral("SQLite synchronisation: full or normal."),
                                          QStringLiteral("mode"), QStringLiteral("full"));
-    const QCommandLineOption countsOption(QStringLiteral("counts"),
-                                          QStringLiteral("Time the save and the return with the counts by class and without them, on fresh copies."));
-    const QCommandLineOption bills(QStringLiteral("bills"), QStringLiteral("--counts: bills a round."), QStringLiteral("n"), QStringLiteral("20"));
+    const QCommandLineOption countsOption(
+        QStringLiteral("counts"),
+        QStringLiteral("Time the save and the return with the counts by class and without them, on fresh copies."));
+    const QCommandLineOption bills(QStringLiteral("bills"), QStringLiteral("--counts: bills a round."),
+                                   QStringLiteral("n"), QStringLiteral("20"));
     cli.addOptions({date, synchronous, countsOption, bills});
     cli.process(app);
     const QString sync = cli.value(synchronous).toLower();

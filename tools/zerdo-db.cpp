@@ -43,8 +43,11 @@ int main(int argc, char* argv[])
         ok = conn.open(p, &error);
         const int version = ok ? TSchema::InstalledVersion(conn) : -1;
         if (ok && version != TSchema::Version) {
-            error = version < 0 ? QStringLiteral("no library database")
-                                : QStringLiteral("the database has schema version %1, this program's is %2: upgrade it first").arg(version).arg(TSchema::Version);
+            error = version < 0
+                        ? QStringLiteral("no library database")
+                        : QStringLiteral("the database has schema version %1, this program's is %2: upgrade it first")
+                              .arg(version)
+                              .arg(TSchema::Version);
             ok = false;
         } else if (ok) {
             try {

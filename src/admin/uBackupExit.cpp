@@ -129,9 +129,11 @@ void NCopaClick()
         }
     }
     if (shared)
-        ShowInfo(why.isEmpty() ? withReason(kShared, counts) : withReason(kShared, QStringLiteral("分类统计未能核对：") + why));
+        ShowInfo(why.isEmpty() ? withReason(kShared, counts)
+                               : withReason(kShared, QStringLiteral("分类统计未能核对：") + why));
     else
-        ShowInfo(why.isEmpty() ? withReason(QStringLiteral("数据整理成功！"), counts) : withReason(QStringLiteral("数据整理出错！"), why));
+        ShowInfo(why.isEmpty() ? withReason(QStringLiteral("数据整理成功！"), counts)
+                               : withReason(QStringLiteral("数据整理出错！"), why));
 }
 
 void ExitMaintenance(const QString& programFolder)

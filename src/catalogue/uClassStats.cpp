@@ -73,7 +73,9 @@ TClassStatement TClassStats::Holdings(const TDbDialect& dialect, const TItemKind
     // The copies of the state, or of every state.
     QList<TCountedState> states;
     switch (state) {
-    case THoldingState::Any: states = {TCountedState::InLibrary, TCountedState::OnLoan, TCountedState::WrittenOff}; break;
+    case THoldingState::Any:
+        states = {TCountedState::InLibrary, TCountedState::OnLoan, TCountedState::WrittenOff};
+        break;
     case THoldingState::OnShelf: states = {TCountedState::InLibrary}; break;
     case THoldingState::Lent: states = {TCountedState::OnLoan}; break;
     case THoldingState::WrittenOff: states = {TCountedState::WrittenOff}; break;
@@ -85,7 +87,8 @@ TClassStatement TClassStats::Holdings(const TDbDialect& dialect, const TItemKind
         return out.join(QStringLiteral(" + "));
     };
     const QString rows = QStringLiteral("SELECT s.SortCode, %1 AS Copies, %2 AS Price FROM %3 s")
-                             .arg(of(&TClassCounts::CopiesColumn), of(&TClassCounts::PriceColumn), TClassCounts::HoldingsTable(kind.itemTable));
+                             .arg(of(&TClassCounts::CopiesColumn), of(&TClassCounts::PriceColumn),
+                                  TClassCounts::HoldingsTable(kind.itemTable));
     const QString counts = byChildClass(dialect, parentKey,
                                         QStringLiteral("sum(c.Copies) AS BookQty, %1 AS BookSum").arg(priceSum(dialect, QStringLiteral("c.Price"))),
                                         rows, &values);

@@ -100,12 +100,14 @@ QString TDeskScanSql::ReaderLoanCount(const TItemKind& kind)
 
 QString TDeskScanSql::DropReservation(const TItemKind& kind)
 {
-    return QStringLiteral("DELETE FROM %1 WHERE Rcode = ? AND Code = ? AND State = '%2'").arg(kind.loanTable, LoanState::Reserved);
+    return QStringLiteral("DELETE FROM %1 WHERE Rcode = ? AND Code = ? AND State = '%2'")
+        .arg(kind.loanTable, LoanState::Reserved);
 }
 
 QString TDeskScanSql::ReturnLoan(const TItemKind& kind, const TDbDialect& d)
 {
-    return QStringLiteral("UPDATE %1 SET State = ?, ReturnDate = ?, ExceedDay = ?, ExceedFund = %2 WHERE Code = ? AND Rcode = ? AND State = '%3'")
+    return QStringLiteral(
+               "UPDATE %1 SET State = ?, ReturnDate = ?, ExceedDay = ?, ExceedFund = %2 WHERE Code = ? AND Rcode = ? AND State = '%3'")
         .arg(kind.loanTable, d.moneyParam(), LoanState::Open);
 }
 
@@ -790,8 +792,8 @@ void TDeskRules::saveReturn()
         if (l.state != LoanState::NewReturn)
             continue;
         require(m_db.execAffected(TDeskScanSql::ReturnLoan(m_kind, m_db.dialect()),
-                                  {LoanState::Returned, l.returnDate, l.exceedDay, QVariant::fromValue(l.exceedFund), l.code,
-                                   m_reader.code}),
+                                  {LoanState::Returned, l.returnDate, l.exceedDay, QVariant::fromValue(l.exceedFund),
+                                   l.code, m_reader.code}),
                 QStringLiteral("%1%2已经归还,存盘失败！").arg(m_kind.word, l.code));
         // A copy written off meanwhile stays written off.
         m_db.exec(QStringLiteral("UPDATE %1 SET IsOut = '', Borrowman = '' WHERE Code = ? AND (IsOut IS NULL OR IsOut <> ?)")

@@ -26,7 +26,8 @@ struct TCounted {
     // copies, of the loans (see askFold).
     char copiesMark, loansMark;
 };
-constexpr TCounted kCounted[] = {{"Bookinfo", "Borrowinfo", "图书", 'a', 'c'}, {"Magzinfo", "Borrowinfo1", "期刊", 'b', 'd'}};
+constexpr TCounted kCounted[] = {{"Bookinfo", "Borrowinfo", "图书", 'a', 'c'},
+                                 {"Magzinfo", "Borrowinfo1", "期刊", 'b', 'd'}};
 
 constexpr TCountedState kStates[] = {TCountedState::InLibrary, TCountedState::OnLoan, TCountedState::WrittenOff};
 
@@ -129,7 +130,8 @@ QString isLoan(const QString& x, TDbEngine engine)
 
 QString returnedOf(const QString& x, TDbEngine engine)
 {
-    return QStringLiteral("CASE WHEN %1 = %2 THEN 1 ELSE 0 END").arg(word(x, "State", engine), quoted(LoanState::Returned));
+    return QStringLiteral("CASE WHEN %1 = %2 THEN 1 ELSE 0 END")
+        .arg(word(x, "State", engine), quoted(LoanState::Returned));
 }
 
 QString sign(int s)
@@ -156,16 +158,18 @@ QString countedHoldings(const TCounted& c, TDbEngine engine)
 
 QString countedDays(const TCounted& c, TDbEngine engine)
 {
-    return QStringLiteral("SELECT %1 AS Day, k.SortCode AS SortCode, count(*) AS Loans, sum(%2) AS Returned FROM %3 b JOIN %4 k "
-                          "ON k.Code = b.Code WHERE k.SortCode IS NOT NULL AND %5 GROUP BY 1, 2")
-        .arg(kByDay.key(QStringLiteral("b.BorrowDate"), engine), returnedOf(QStringLiteral("b"), engine), latin(c.loans), latin(c.items),
-             isLoan(QStringLiteral("b"), engine));
+    return QStringLiteral(
+               "SELECT %1 AS Day, k.SortCode AS SortCode, count(*) AS Loans, sum(%2) AS Returned FROM %3 b JOIN %4 k "
+               "ON k.Code = b.Code WHERE k.SortCode IS NOT NULL AND %5 GROUP BY 1, 2")
+        .arg(kByDay.key(QStringLiteral("b.BorrowDate"), engine), returnedOf(QStringLiteral("b"), engine),
+             latin(c.loans), latin(c.items), isLoan(QStringLiteral("b"), engine));
 }
 
 QString countedMonths(const QString& days, TDbEngine engine)
 {
-    return QStringLiteral("SELECT %1 AS Month, d.SortCode AS SortCode, sum(d.Loans) AS Loans, sum(d.Returned) AS Returned FROM %2 d "
-                          "GROUP BY 1, 2")
+    return QStringLiteral(
+               "SELECT %1 AS Month, d.SortCode AS SortCode, sum(d.Loans) AS Loans, sum(d.Returned) AS Returned FROM %2 d "
+               "GROUP BY 1, 2")
         .arg(kByMonth.key(QStringLiteral("d.Day"), engine), days);
 }
 
@@ -176,7 +180,8 @@ QString classColumn(TDbEngine engine)
 }
 QString loanColumns(const QString& date, TDbEngine engine)
 {
-    return QStringLiteral("%1 DATE NOT NULL, SortCode %2 NOT NULL, Loans INTEGER NOT NULL, Returned INTEGER NOT NULL").arg(date, classColumn(engine));
+    return QStringLiteral("%1 DATE NOT NULL, SortCode %2 NOT NULL, Loans INTEGER NOT NULL, Returned INTEGER NOT NULL")
+        .arg(date, classColumn(engine));
 }
 QString copyColumnsDefined(TDbEngine engine)
 {
@@ -184,7 +189,9 @@ QString copyColumnsDefined(TDbEngine engine)
     for (const TCountedState s : kStates)
         out << QStringLiteral("%1 INTEGER NOT NULL").arg(TClassCounts::CopiesColumn(s));
     for (const TCountedState s : kStates)
-        out << QStringLiteral("%1 %2 NOT NULL").arg(TClassCounts::PriceColumn(s), isLite(engine) ? QStringLiteral("INTEGER") : QStringLiteral("BIGINT"));
+        out << QStringLiteral("%1 %2 NOT NULL")
+                   .arg(TClassCounts::PriceColumn(s),
+                        isLite(engine) ? QStringLiteral("INTEGER") : QStringLiteral("BIGINT"));
     return out.join(QStringLiteral(", "));
 }
 
@@ -215,17 +222,22 @@ QString liteLoansOfItem(const TCounted& c, const TLoanCount& n, const QString& x
     return upsert(countTable(n, c.loans), latin(n.columns), latin(n.keys),
                   QStringLiteral("SELECT %1, %2.SortCode, %3 count(*), %3 sum(%4) FROM %5 b WHERE b.Code = %2.Code AND "
                                  "%2.SortCode IS NOT NULL AND %6 GROUP BY 1, 2")
-                      .arg(n.key(QStringLiteral("b.BorrowDate"), TDbEngine::SQLite), x, sign(s), returnedOf(QStringLiteral("b"), TDbEngine::SQLite),
-                           latin(c.loans), isLoan(QStringLiteral("b"), TDbEngine::SQLite)));
+                      .arg(n.key(QStringLiteral("b.BorrowDate"), TDbEngine::SQLite), x, sign(s),
+                           returnedOf(QStringLiteral("b"), TDbEngine::SQLite), latin(c.loans),
+                           isLoan(QStringLiteral("b"), TDbEngine::SQLite)));
 }
 
 // The loan row `x` (`loans` and `returned` its counts), under the class number of its item in
 // the count `n`.
-QString liteLoan(const TCounted& c, const TLoanCount& n, const QString& x, const QString& loans, const QString& returned)
+QString liteLoan(const TCounted& c, const TLoanCount& n, const QString& x, const QString& loans,
+                 const QString& returned)
 {
-    return upsert(countTable(n, c.loans), latin(n.columns), latin(n.keys),
-                  QStringLiteral("SELECT %1, k.SortCode, %2, %3 FROM %4 k WHERE k.Code = %5.Code AND k.SortCode IS NOT NULL AND %6")
-                      .arg(n.key(x + QStringLiteral(".BorrowDate"), TDbEngine::SQLite), loans, returned, latin(c.items), x, isLoan(x, TDbEngine::SQLite)));
+    return upsert(
+        countTable(n, c.loans), latin(n.columns), latin(n.keys),
+        QStringLiteral(
+            "SELECT %1, k.SortCode, %2, %3 FROM %4 k WHERE k.Code = %5.Code AND k.SortCode IS NOT NULL AND %6")
+            .arg(n.key(x + QStringLiteral(".BorrowDate"), TDbEngine::SQLite), loans, returned, latin(c.items), x,
+                 isLoan(x, TDbEngine::SQLite)));
 }
 
 // What makes an item row count elsewhere (its copy, its loans), and a loan row.
@@ -233,8 +245,10 @@ QString holdingChanged(TDbEngine engine)
 {
     QStringList any{QStringLiteral("OLD.SortCode IS DISTINCT FROM NEW.SortCode")};
     for (const TCountedState s : {TCountedState::OnLoan, TCountedState::WrittenOff})
-        any << QStringLiteral("%1 <> %2").arg(isIn(QStringLiteral("OLD"), s, engine), isIn(QStringLiteral("NEW"), s, engine));
-    any << QStringLiteral("%1 <> %2").arg(priceOf(QStringLiteral("OLD"), engine), priceOf(QStringLiteral("NEW"), engine));
+        any << QStringLiteral("%1 <> %2")
+                   .arg(isIn(QStringLiteral("OLD"), s, engine), isIn(QStringLiteral("NEW"), s, engine));
+    any << QStringLiteral("%1 <> %2")
+               .arg(priceOf(QStringLiteral("OLD"), engine), priceOf(QStringLiteral("NEW"), engine));
     return any.join(QStringLiteral(" OR "));
 }
 const QString kItemMoved = QStringLiteral("OLD.SortCode IS DISTINCT FROM NEW.SortCode OR OLD.Code IS DISTINCT FROM NEW.Code");
@@ -242,8 +256,9 @@ const QString kLoanChanged =
     QStringLiteral("OLD.State IS DISTINCT FROM NEW.State OR OLD.BorrowDate IS DISTINCT FROM NEW.BorrowDate OR OLD.Code IS DISTINCT FROM NEW.Code");
 // A return (or a return taken back): the same item's loan of the same day, counted before and
 // after, only its state changed.
-const QString kLoanReturned = QStringLiteral("OLD.Code = NEW.Code AND OLD.BorrowDate = NEW.BorrowDate AND %1 AND %2")
-                                  .arg(isLoan(QStringLiteral("OLD"), TDbEngine::SQLite), isLoan(QStringLiteral("NEW"), TDbEngine::SQLite));
+const QString kLoanReturned =
+    QStringLiteral("OLD.Code = NEW.Code AND OLD.BorrowDate = NEW.BorrowDate AND %1 AND %2")
+        .arg(isLoan(QStringLiteral("OLD"), TDbEngine::SQLite), isLoan(QStringLiteral("NEW"), TDbEngine::SQLite));
 
 QString liteCondition(const QString& condition)
 {
@@ -292,36 +307,49 @@ QStringList liteTriggers(const TCounted& c)
     return {
         QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3; END")
             .arg(triggerName(items, "_ins"), items,
-                 body(QStringList{liteCopies(c, QStringLiteral("NEW.SortCode"), copyValues(N, 1, e), QStringLiteral("NEW.SortCode IS NOT NULL"))}
+                 body(QStringList{liteCopies(c, QStringLiteral("NEW.SortCode"), copyValues(N, 1, e),
+                                             QStringLiteral("NEW.SortCode IS NOT NULL"))}
                       + ofItem(N, 1))),
         QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN %3; END")
             .arg(triggerName(items, "_del"), items,
-                 body(QStringList{liteCopies(c, QStringLiteral("OLD.SortCode"), copyValues(O, -1, e), QStringLiteral("OLD.SortCode IS NOT NULL"))}
+                 body(QStringList{liteCopies(c, QStringLiteral("OLD.SortCode"), copyValues(O, -1, e),
+                                             QStringLiteral("OLD.SortCode IS NOT NULL"))}
                       + ofItem(O, -1))),
         // A copy lent, returned, written off or priced again in its class: one row. (Each trigger
         // a case of its own: SQLite readies every statement of a trigger that fires.)
-        QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF SortCode, IsOut, BookPrice ON %2 WHEN OLD.SortCode = NEW.SortCode AND (%3) BEGIN %4; END")
+        QStringLiteral(
+            "CREATE TRIGGER %1 AFTER UPDATE OF SortCode, IsOut, BookPrice ON %2 WHEN OLD.SortCode = NEW.SortCode AND (%3) BEGIN %4; END")
             .arg(triggerName(items, "_upd"), items, liteCondition(holdingChanged(e)),
                  liteCopies(c, QStringLiteral("NEW.SortCode"), stays, QStringLiteral("1"))),
         // A copy given another class number (or none): out of the one, into the other.
-        QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF SortCode ON %2 WHEN OLD.SortCode IS NOT NEW.SortCode BEGIN %3; %4; END")
+        QStringLiteral(
+            "CREATE TRIGGER %1 AFTER UPDATE OF SortCode ON %2 WHEN OLD.SortCode IS NOT NEW.SortCode BEGIN %3; %4; END")
             .arg(triggerName(items, "_cls"), items,
-                 liteCopies(c, QStringLiteral("OLD.SortCode"), copyValues(O, -1, e), QStringLiteral("OLD.SortCode IS NOT NULL")),
-                 liteCopies(c, QStringLiteral("NEW.SortCode"), copyValues(N, 1, e), QStringLiteral("NEW.SortCode IS NOT NULL"))),
+                 liteCopies(c, QStringLiteral("OLD.SortCode"), copyValues(O, -1, e),
+                            QStringLiteral("OLD.SortCode IS NOT NULL")),
+                 liteCopies(c, QStringLiteral("NEW.SortCode"), copyValues(N, 1, e),
+                            QStringLiteral("NEW.SortCode IS NOT NULL"))),
         QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF SortCode, Code ON %2 WHEN %3 BEGIN %4; END")
             .arg(triggerName(items, "_move"), items, liteCondition(kItemMoved), body(ofItem(O, -1) + ofItem(N, 1))),
         QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 WHEN %3 BEGIN %4; END")
-            .arg(triggerName(loanTable, "_ins"), loanTable, isLoan(N, TDbEngine::SQLite), body(ofLoan(N, QStringLiteral("1"), returnedOf(N, TDbEngine::SQLite)))),
+            .arg(triggerName(loanTable, "_ins"), loanTable, isLoan(N, TDbEngine::SQLite),
+                 body(ofLoan(N, QStringLiteral("1"), returnedOf(N, TDbEngine::SQLite)))),
         QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 WHEN %3 BEGIN %4; END")
             .arg(triggerName(loanTable, "_del"), loanTable, isLoan(O, TDbEngine::SQLite),
                  body(ofLoan(O, QStringLiteral("-1"), QStringLiteral("-(%1)").arg(returnedOf(O, TDbEngine::SQLite))))),
         // A return changes the returned of its day and month, nothing else.
         QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF State ON %2 WHEN %3 AND %4 <> %5 BEGIN %6; END")
-            .arg(triggerName(loanTable, "_ret"), loanTable, kLoanReturned, returnedOf(O, TDbEngine::SQLite), returnedOf(N, TDbEngine::SQLite),
-                 body(ofLoan(N, QStringLiteral("0"), QStringLiteral("(%1) - (%2)").arg(returnedOf(N, TDbEngine::SQLite), returnedOf(O, TDbEngine::SQLite))))),
-        QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF State, BorrowDate, Code ON %2 WHEN (%3) AND NOT (%4) BEGIN %5; END")
-            .arg(triggerName(loanTable, "_upd"), loanTable, liteCondition(kLoanChanged), QStringLiteral("COALESCE(%1, 0)").arg(kLoanReturned),
-                 body(ofLoan(O, QStringLiteral("-1"), QStringLiteral("-(%1)").arg(returnedOf(O, TDbEngine::SQLite))) + ofLoan(N, QStringLiteral("1"), returnedOf(N, TDbEngine::SQLite)))),
+            .arg(triggerName(loanTable, "_ret"), loanTable, kLoanReturned, returnedOf(O, TDbEngine::SQLite),
+                 returnedOf(N, TDbEngine::SQLite),
+                 body(ofLoan(N, QStringLiteral("0"),
+                             QStringLiteral("(%1) - (%2)")
+                                 .arg(returnedOf(N, TDbEngine::SQLite), returnedOf(O, TDbEngine::SQLite))))),
+        QStringLiteral(
+            "CREATE TRIGGER %1 AFTER UPDATE OF State, BorrowDate, Code ON %2 WHEN (%3) AND NOT (%4) BEGIN %5; END")
+            .arg(triggerName(loanTable, "_upd"), loanTable, liteCondition(kLoanChanged),
+                 QStringLiteral("COALESCE(%1, 0)").arg(kLoanReturned),
+                 body(ofLoan(O, QStringLiteral("-1"), QStringLiteral("-(%1)").arg(returnedOf(O, TDbEngine::SQLite)))
+                      + ofLoan(N, QStringLiteral("1"), returnedOf(N, TDbEngine::SQLite)))),
     };
 }
 
@@ -380,8 +408,9 @@ QString holdingDeltas(const TCounted& c, const QString& rows)
         sums << QStringLiteral("sum(v.%1)").arg(column);
         nonZero << QStringLiteral("sum(v.%1) <> 0").arg(column);
     }
-    return QStringLiteral("%1; INSERT INTO %2 (First, %3) SELECT first, v.SortCode, %4 FROM (%5) v WHERE v.SortCode IS NOT NULL "
-                          "GROUP BY v.SortCode HAVING %6; IF FOUND THEN first := false; ELSE %7; END IF")
+    return QStringLiteral(
+               "%1; INSERT INTO %2 (First, %3) SELECT first, v.SortCode, %4 FROM (%5) v WHERE v.SortCode IS NOT NULL "
+               "GROUP BY v.SortCode HAVING %6; IF FOUND THEN first := false; ELSE %7; END IF")
         .arg(askFold(c.copiesMark), holdingDelta(c), holdingColumns(), sums.join(QStringLiteral(", ")), rows,
              nonZero.join(QStringLiteral(" OR ")), noneWritten());
 }
@@ -405,24 +434,27 @@ QString holdingRows(const QString& x, int s)
 QString loanDeltas(const TCounted& c, const QString& rows)
 {
     const auto counting = [&](const QString& codes) {
-        return QStringLiteral("WITH h AS (SELECT h.Code, x.SortCode, x.Code IS NULL AS Missing FROM (SELECT DISTINCT v.Code FROM (%1) v "
-                              "WHERE %2 ORDER BY 1) h LEFT JOIN LATERAL (SELECT k.Code, k.SortCode FROM %3 k WHERE k.Code = h.Code "
-                              "FOR SHARE) x ON true), "
-                              "d AS (INSERT INTO %4 (First, Day, SortCode, Loans, Returned) SELECT first, v.Day, h.SortCode, sum(v.Loans), "
-                              "sum(v.Returned) FROM (%1) v JOIN h ON h.Code = v.Code WHERE h.SortCode IS NOT NULL GROUP BY 2, 3 "
-                              "HAVING sum(v.Loans) <> 0 OR sum(v.Returned) <> 0 RETURNING 1) "
-                              "SELECT (SELECT array_agg(h.Code) FROM h WHERE h.Missing), EXISTS (SELECT 1 FROM d) INTO missing, added")
+        return QStringLiteral(
+                   "WITH h AS (SELECT h.Code, x.SortCode, x.Code IS NULL AS Missing FROM (SELECT DISTINCT v.Code FROM (%1) v "
+                   "WHERE %2 ORDER BY 1) h LEFT JOIN LATERAL (SELECT k.Code, k.SortCode FROM %3 k WHERE k.Code = h.Code "
+                   "FOR SHARE) x ON true), "
+                   "d AS (INSERT INTO %4 (First, Day, SortCode, Loans, Returned) SELECT first, v.Day, h.SortCode, sum(v.Loans), "
+                   "sum(v.Returned) FROM (%1) v JOIN h ON h.Code = v.Code WHERE h.SortCode IS NOT NULL GROUP BY 2, 3 "
+                   "HAVING sum(v.Loans) <> 0 OR sum(v.Returned) <> 0 RETURNING 1) "
+                   "SELECT (SELECT array_agg(h.Code) FROM h WHERE h.Missing), EXISTS (SELECT 1 FROM d) INTO missing, added")
             .arg(rows, codes, latin(c.items), loanDelta(c));
     };
-    return QStringLiteral("%1; %2; IF added THEN first := false; END IF; "
-                          "IF missing IS NOT NULL THEN LOCK TABLE %3 IN SHARE MODE; %4; IF added THEN first := false; END IF; END IF; %5")
-        .arg(askFold(c.loansMark), counting(QStringLiteral("v.Code IS NOT NULL")), kGuard, counting(QStringLiteral("v.Code = ANY (missing)")),
-             noneWritten());
+    return QStringLiteral(
+               "%1; %2; IF added THEN first := false; END IF; "
+               "IF missing IS NOT NULL THEN LOCK TABLE %3 IN SHARE MODE; %4; IF added THEN first := false; END IF; END IF; %5")
+        .arg(askFold(c.loansMark), counting(QStringLiteral("v.Code IS NOT NULL")), kGuard,
+             counting(QStringLiteral("v.Code = ANY (missing)")), noneWritten());
 }
 
 QString loanRows(const QString& x, int s)
 {
-    return QStringLiteral("%1.BorrowDate AS Day, %1.Code AS Code, %2 1 AS Loans, %2 %3 AS Returned").arg(x, sign(s), returnedOf(x, TDbEngine::PostgreSQL));
+    return QStringLiteral("%1.BorrowDate AS Day, %1.Code AS Code, %2 1 AS Loans, %2 %3 AS Returned")
+        .arg(x, sign(s), returnedOf(x, TDbEngine::PostgreSQL));
 }
 
 // The item k whose code is `code`, found by the index of the codes' lower case, whose entries
@@ -437,15 +469,18 @@ QString codeIs(const QString& code)
 // waited for and the item looked for again.
 QString holdItem(const TCounted& c, const QString& code, const QString& into)
 {
-    const QString read = QStringLiteral("SELECT k.SortCode INTO %1 FROM %2 k WHERE %3 FOR SHARE").arg(into, latin(c.items), codeIs(code));
+    const QString read = QStringLiteral("SELECT k.SortCode INTO %1 FROM %2 k WHERE %3 FOR SHARE")
+                             .arg(into, latin(c.items), codeIs(code));
     return QStringLiteral("%1; IF NOT FOUND THEN LOCK TABLE %2 IN SHARE MODE; %1; END IF").arg(read, kGuard);
 }
 
 // The delta of a loan (`day`, `loans`, `returned`) under the class number `sortCode`, when it has one.
-QString loanDeltaRow(const TCounted& c, const QString& sortCode, const QString& day, const QString& loans, const QString& returned)
+QString loanDeltaRow(const TCounted& c, const QString& sortCode, const QString& day, const QString& loans,
+                     const QString& returned)
 {
-    return QStringLiteral("IF %2 IS NOT NULL THEN INSERT INTO %1 (First, Day, SortCode, Loans, Returned) VALUES (first, %3, %2, %4, %5); "
-                          "first := false; END IF")
+    return QStringLiteral(
+               "IF %2 IS NOT NULL THEN INSERT INTO %1 (First, Day, SortCode, Loans, Returned) VALUES (first, %3, %2, %4, %5); "
+               "first := false; END IF")
         .arg(loanDelta(c), sortCode, day, loans, returned);
 }
 
@@ -454,22 +489,27 @@ QString loanDeltaRow(const TCounted& c, const QString& sortCode, const QString& 
 // item is not there, or has no class number).
 QString loansOfOneItem(const TCounted& c, const QString& code, const QString& rows, const QString& otherwise)
 {
-    return QStringLiteral("INSERT INTO %1 (First, Day, SortCode, Loans, Returned) SELECT first, v.Day, k.SortCode, v.Loans, v.Returned FROM "
-                          "(SELECT k.SortCode FROM %2 k WHERE %3 FOR SHARE) k, (VALUES %4) v (Day, Loans, Returned) "
-                          "WHERE k.SortCode IS NOT NULL; IF FOUND THEN first := false; ELSE %5; END IF")
+    return QStringLiteral(
+               "INSERT INTO %1 (First, Day, SortCode, Loans, Returned) SELECT first, v.Day, k.SortCode, v.Loans, v.Returned FROM "
+               "(SELECT k.SortCode FROM %2 k WHERE %3 FOR SHARE) k, (VALUES %4) v (Day, Loans, Returned) "
+               "WHERE k.SortCode IS NOT NULL; IF FOUND THEN first := false; ELSE %5; END IF")
         .arg(loanDelta(c), latin(c.items), codeIs(code), rows, otherwise);
 }
 
 // A loan row's change: the loan as it was (`oc` when it counted) out, as it is (`nc`) in.
 QString loanChange(const TCounted& c)
 {
-    const QString oldOut = loanDeltaRow(c, QStringLiteral("so"), QStringLiteral("OLD.BorrowDate"), QStringLiteral("-1"), QStringLiteral("-ro"));
-    const QString newIn = loanDeltaRow(c, QStringLiteral("sn"), QStringLiteral("NEW.BorrowDate"), QStringLiteral("1"), QStringLiteral("rn"));
+    const QString oldOut = loanDeltaRow(c, QStringLiteral("so"), QStringLiteral("OLD.BorrowDate"), QStringLiteral("-1"),
+                                        QStringLiteral("-ro"));
+    const QString newIn = loanDeltaRow(c, QStringLiteral("sn"), QStringLiteral("NEW.BorrowDate"), QStringLiteral("1"),
+                                       QStringLiteral("rn"));
     // Each item held, in code order, then each loan counted.
-    const QString general = QStringLiteral("IF oc AND nc AND NEW.Code < OLD.Code THEN %1; %2; ELSE IF oc THEN %2; END IF; IF nc THEN %1; END IF; END IF; "
-                                           "IF oc THEN %3; END IF; IF nc THEN %4; END IF")
-                                .arg(holdItem(c, QStringLiteral("NEW.Code"), QStringLiteral("sn")),
-                                     holdItem(c, QStringLiteral("OLD.Code"), QStringLiteral("so")), oldOut, newIn);
+    const QString general =
+        QStringLiteral(
+            "IF oc AND nc AND NEW.Code < OLD.Code THEN %1; %2; ELSE IF oc THEN %2; END IF; IF nc THEN %1; END IF; END IF; "
+            "IF oc THEN %3; END IF; IF nc THEN %4; END IF")
+            .arg(holdItem(c, QStringLiteral("NEW.Code"), QStringLiteral("sn")),
+                 holdItem(c, QStringLiteral("OLD.Code"), QStringLiteral("so")), oldOut, newIn);
     return QStringLiteral("oc := COALESCE(%1, false); nc := COALESCE(%2, false); ro := %3; rn := %4; "
                           "IF NOT (oc OR nc) THEN RETURN NULL; END IF; %5; "
                           // A return or a new date of the same item's loan: one item, one statement.
@@ -477,9 +517,12 @@ QString loanChange(const TCounted& c)
                           "IF OLD.BorrowDate = NEW.BorrowDate THEN IF rn <> ro THEN %6; END IF; ELSE %7; END IF; "
                           // Another item, or a loan that begins or ends counting.
                           "ELSE %8; END IF; %9")
-        .arg(isLoan(QStringLiteral("OLD"), TDbEngine::PostgreSQL), isLoan(QStringLiteral("NEW"), TDbEngine::PostgreSQL), returnedOf(QStringLiteral("OLD"), TDbEngine::PostgreSQL), returnedOf(QStringLiteral("NEW"), TDbEngine::PostgreSQL),
-             askFold(c.loansMark), loansOfOneItem(c, QStringLiteral("NEW.Code"), QStringLiteral("(NEW.BorrowDate, 0, rn - ro)"), general),
-             loansOfOneItem(c, QStringLiteral("NEW.Code"), QStringLiteral("(OLD.BorrowDate, -1, -ro), (NEW.BorrowDate, 1, rn)"), general),
+        .arg(isLoan(QStringLiteral("OLD"), TDbEngine::PostgreSQL), isLoan(QStringLiteral("NEW"), TDbEngine::PostgreSQL),
+             returnedOf(QStringLiteral("OLD"), TDbEngine::PostgreSQL),
+             returnedOf(QStringLiteral("NEW"), TDbEngine::PostgreSQL), askFold(c.loansMark),
+             loansOfOneItem(c, QStringLiteral("NEW.Code"), QStringLiteral("(NEW.BorrowDate, 0, rn - ro)"), general),
+             loansOfOneItem(c, QStringLiteral("NEW.Code"),
+                            QStringLiteral("(OLD.BorrowDate, -1, -ro), (NEW.BorrowDate, 1, rn)"), general),
              general, noneWritten());
 }
 
@@ -488,23 +531,28 @@ QString loanChange(const TCounted& c)
 QString loansOfStatement(const TCounted& c, const QString& x, int s)
 {
     const QString one = sign(s) + QStringLiteral("1"), returned = sign(s) + QStringLiteral("rr");
-    return QStringLiteral("SELECT count(*), min(%1.Code), min(%1.BorrowDate), min(%3) INTO cnt, rc, rd, rr FROM %1 WHERE %2; "
-                          "IF cnt = 1 THEN %4; %5; %6; ELSIF cnt > 1 THEN %7; END IF")
+    return QStringLiteral(
+               "SELECT count(*), min(%1.Code), min(%1.BorrowDate), min(%3) INTO cnt, rc, rd, rr FROM %1 WHERE %2; "
+               "IF cnt = 1 THEN %4; %5; %6; ELSIF cnt > 1 THEN %7; END IF")
         .arg(x, isLoan(x, TDbEngine::PostgreSQL), returnedOf(x, TDbEngine::PostgreSQL), askFold(c.loansMark),
              loansOfOneItem(c, QStringLiteral("rc"), QStringLiteral("(rd, %1, %2)").arg(one, returned),
-                            QStringLiteral("%1; %2").arg(holdItem(c, QStringLiteral("rc"), QStringLiteral("sc")),
-                                                          loanDeltaRow(c, QStringLiteral("sc"), QStringLiteral("rd"), one, returned))),
-             noneWritten(), loanDeltas(c, QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(loanRows(x, s), x, isLoan(x, TDbEngine::PostgreSQL))));
+                            QStringLiteral("%1; %2").arg(
+                                holdItem(c, QStringLiteral("rc"), QStringLiteral("sc")),
+                                loanDeltaRow(c, QStringLiteral("sc"), QStringLiteral("rd"), one, returned))),
+             noneWritten(),
+             loanDeltas(c, QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                               .arg(loanRows(x, s), x, isLoan(x, TDbEngine::PostgreSQL))));
 }
 
 // The loans of the items `rows` gives (Code, SortCode, Sign) under those class numbers.
 QString loansOfItemsDeltas(const TCounted& c, const QString& rows)
 {
-    return QStringLiteral("%1; INSERT INTO %2 (First, Day, SortCode, Loans, Returned) SELECT first, b.BorrowDate, v.SortCode, sum(v.Sign), "
-                          "sum(v.Sign * %3) FROM (%4) v JOIN %5 b ON b.Code = v.Code WHERE v.SortCode IS NOT NULL AND %6 "
-                          "GROUP BY 2, 3 HAVING sum(v.Sign) <> 0 OR sum(v.Sign * %3) <> 0; IF FOUND THEN first := false; ELSE %7; END IF")
-        .arg(askFold(c.loansMark), loanDelta(c), returnedOf(QStringLiteral("b"), TDbEngine::PostgreSQL), rows, latin(c.loans), isLoan(QStringLiteral("b"), TDbEngine::PostgreSQL),
-             noneWritten());
+    return QStringLiteral(
+               "%1; INSERT INTO %2 (First, Day, SortCode, Loans, Returned) SELECT first, b.BorrowDate, v.SortCode, sum(v.Sign), "
+               "sum(v.Sign * %3) FROM (%4) v JOIN %5 b ON b.Code = v.Code WHERE v.SortCode IS NOT NULL AND %6 "
+               "GROUP BY 2, 3 HAVING sum(v.Sign) <> 0 OR sum(v.Sign * %3) <> 0; IF FOUND THEN first := false; ELSE %7; END IF")
+        .arg(askFold(c.loansMark), loanDelta(c), returnedOf(QStringLiteral("b"), TDbEngine::PostgreSQL), rows,
+             latin(c.loans), isLoan(QStringLiteral("b"), TDbEngine::PostgreSQL), noneWritten());
 }
 
 // An item row's copy moved: out of its class and state as it was, into those it has, in one
@@ -522,7 +570,8 @@ QString copyChange(const TCounted& c)
             out << QStringLiteral("%1CASE WHEN %2 = %3 THEN %4 ELSE 0 END").arg(sign(s), state).arg(int(k)).arg(price);
         return out;
     };
-    const QStringList out = row(QStringLiteral("os"), QStringLiteral("op"), -1), in = row(QStringLiteral("ns"), QStringLiteral("np"), 1);
+    const QStringList out = row(QStringLiteral("os"), QStringLiteral("op"), -1),
+                      in = row(QStringLiteral("ns"), QStringLiteral("np"), 1);
     QStringList stays;
     for (qsizetype i = 0; i < out.size(); ++i)
         stays << QStringLiteral("%1 %2").arg(in[i], out[i]);   // "CASE ... END -CASE ... END"
@@ -536,14 +585,16 @@ QString copyChange(const TCounted& c)
             .arg(int(TCountedState::WrittenOff))
             .arg(int(TCountedState::InLibrary));
     };
-    return QStringLiteral("os := %1; ns := %2; op := %3; np := %4; "
-                          "IF (OLD.SortCode IS DISTINCT FROM NEW.SortCode OR os <> ns OR op <> np) "
-                          "AND (OLD.SortCode IS NOT NULL OR NEW.SortCode IS NOT NULL) THEN %5; "
-                          "IF OLD.SortCode = NEW.SortCode THEN %6%7; "
-                          "ELSIF NEW.SortCode IS NULL THEN %6%8; ELSIF OLD.SortCode IS NULL THEN %6%9; ELSE %6%8, %9; END IF; "
-                          "first := false; END IF")
-        .arg(stateOf(QStringLiteral("OLD")), stateOf(QStringLiteral("NEW")), priceOf(QStringLiteral("OLD"), e), priceOf(QStringLiteral("NEW"), e),
-             askFold(c.copiesMark), insert, values.arg(QStringLiteral("NEW.SortCode"), stays.join(QStringLiteral(", "))),
+    return QStringLiteral(
+               "os := %1; ns := %2; op := %3; np := %4; "
+               "IF (OLD.SortCode IS DISTINCT FROM NEW.SortCode OR os <> ns OR op <> np) "
+               "AND (OLD.SortCode IS NOT NULL OR NEW.SortCode IS NOT NULL) THEN %5; "
+               "IF OLD.SortCode = NEW.SortCode THEN %6%7; "
+               "ELSIF NEW.SortCode IS NULL THEN %6%8; ELSIF OLD.SortCode IS NULL THEN %6%9; ELSE %6%8, %9; END IF; "
+               "first := false; END IF")
+        .arg(stateOf(QStringLiteral("OLD")), stateOf(QStringLiteral("NEW")), priceOf(QStringLiteral("OLD"), e),
+             priceOf(QStringLiteral("NEW"), e), askFold(c.copiesMark), insert,
+             values.arg(QStringLiteral("NEW.SortCode"), stays.join(QStringLiteral(", "))),
              values.arg(QStringLiteral("OLD.SortCode"), out.join(QStringLiteral(", "))),
              values.arg(QStringLiteral("NEW.SortCode"), in.join(QStringLiteral(", "))));
 }
@@ -557,11 +608,14 @@ const QString kPlannedOnce = QStringLiteral("SET plan_cache_mode = force_generic
 // when the statement met no row.
 QString pgFunction(const QString& name, const QString& table, const QStringList& statements)
 {
-    return QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql %4AS $$ "
-                          "DECLARE missing CITEXT[]; added BOOLEAN; first BOOLEAN := false; f TEXT; cnt BIGINT; "
-                          "sc CITEXT; so CITEXT; sn CITEXT; rc CITEXT; rd DATE; rr INTEGER; ro INTEGER; rn INTEGER; oc BOOLEAN; nc BOOLEAN; "
-                          "os INTEGER; ns INTEGER; op BIGINT; np BIGINT; BEGIN %2%3; RETURN NULL; END $$")
-        .arg(name, table.isEmpty() ? QString() : QStringLiteral("IF NOT EXISTS (SELECT 1 FROM %1) THEN RETURN NULL; END IF; ").arg(table),
+    return QStringLiteral(
+               "CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql %4AS $$ "
+               "DECLARE missing CITEXT[]; added BOOLEAN; first BOOLEAN := false; f TEXT; cnt BIGINT; "
+               "sc CITEXT; so CITEXT; sn CITEXT; rc CITEXT; rd DATE; rr INTEGER; ro INTEGER; rn INTEGER; oc BOOLEAN; nc BOOLEAN; "
+               "os INTEGER; ns INTEGER; op BIGINT; np BIGINT; BEGIN %2%3; RETURN NULL; END $$")
+        .arg(name,
+             table.isEmpty() ? QString()
+                             : QStringLiteral("IF NOT EXISTS (SELECT 1 FROM %1) THEN RETURN NULL; END IF; ").arg(table),
              statements.join(QStringLiteral("; ")), kPlannedOnce);
 }
 
@@ -590,11 +644,13 @@ QStringList pgTriggers(const TCounted& c)
     QStringList out;
     // Inserts and deletes, of one row or of a whole table (imports, the clearing): the rows of
     // each statement at once, summed by class.
-    const auto statementTrigger = [&](const QString& table, const char* suffix, const char* event, const QStringList& body) {
+    const auto statementTrigger = [&](const QString& table, const char* suffix, const char* event,
+                                      const QStringList& body) {
         const QString name = triggerName(table, suffix);
         const bool inserted = qstrcmp(event, "INSERT") == 0;
         out << pgFunction(functionName(name), inserted ? QStringLiteral("n") : QStringLiteral("o"), body)
-            << QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 REFERENCING %4 TABLE AS %5 FOR EACH STATEMENT EXECUTE FUNCTION %6()")
+            << QStringLiteral(
+                   "CREATE TRIGGER %1 AFTER %2 ON %3 REFERENCING %4 TABLE AS %5 FOR EACH STATEMENT EXECUTE FUNCTION %6()")
                    .arg(name, latin(event), table, inserted ? QStringLiteral("NEW") : QStringLiteral("OLD"),
                         inserted ? QStringLiteral("n") : QStringLiteral("o"), functionName(name));
     };
@@ -604,7 +660,8 @@ QStringList pgTriggers(const TCounted& c)
     const auto rowTrigger = [&](const QString& table, const QStringList& columns, const QStringList& body) {
         const QString name = triggerName(table, "_upd");
         out << pgFunction(functionName(name), QString(),
-                          QStringList{QStringLiteral("IF NOT (%1) THEN RETURN NULL; END IF").arg(changed(columns))} + body)
+                          QStringList{QStringLiteral("IF NOT (%1) THEN RETURN NULL; END IF").arg(changed(columns))}
+                              + body)
             << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3 FOR EACH ROW EXECUTE FUNCTION %4()")
                    .arg(name, columns.join(QStringLiteral(", ")), table, functionName(name));
     };
@@ -613,7 +670,8 @@ QStringList pgTriggers(const TCounted& c)
     // Items catalogued: their copies, and the loans of their codes, once the loans being written
     // of codes without an item are (the guard).
     statementTrigger(items, "_ins", "INSERT",
-                     {guardFor("ROW EXCLUSIVE"), holdingDeltas(c, QStringLiteral("SELECT %1 FROM n").arg(holdingRows(n, 1))),
+                     {guardFor("ROW EXCLUSIVE"),
+                      holdingDeltas(c, QStringLiteral("SELECT %1 FROM n").arg(holdingRows(n, 1))),
                       loansOfItemsDeltas(c, QStringLiteral("SELECT n.Code, n.SortCode, 1 AS Sign FROM n"))});
     // Items deleted: their rows, held, keep the loans' writers of their codes waiting.
     statementTrigger(items, "_del", "DELETE",
@@ -621,23 +679,28 @@ QStringList pgTriggers(const TCounted& c)
                       loansOfItemsDeltas(c, QStringLiteral("SELECT o.Code, o.SortCode, -1 AS Sign FROM o"))});
     // An item's state, price, class number or code changed: its copy, and its loans when they
     // move; a new code may be one that loans are being written of.
-    rowTrigger(items, {QStringLiteral("SortCode"), QStringLiteral("IsOut"), QStringLiteral("BookPrice"), QStringLiteral("Code")},
-               {copyChange(c), QStringLiteral("IF (%1) THEN IF OLD.Code IS DISTINCT FROM NEW.Code THEN %2; END IF; %3; END IF")
-                                   .arg(kItemMoved, guardFor("ROW EXCLUSIVE"),
-                                        loansOfItemsDeltas(c, QStringLiteral("SELECT OLD.Code AS Code, OLD.SortCode AS SortCode, -1 AS Sign "
-                                                                             "UNION ALL SELECT NEW.Code, NEW.SortCode, 1")))});
+    rowTrigger(
+        items,
+        {QStringLiteral("SortCode"), QStringLiteral("IsOut"), QStringLiteral("BookPrice"), QStringLiteral("Code")},
+        {copyChange(c),
+         QStringLiteral("IF (%1) THEN IF OLD.Code IS DISTINCT FROM NEW.Code THEN %2; END IF; %3; END IF")
+             .arg(kItemMoved, guardFor("ROW EXCLUSIVE"),
+                  loansOfItemsDeltas(c, QStringLiteral("SELECT OLD.Code AS Code, OLD.SortCode AS SortCode, -1 AS Sign "
+                                                       "UNION ALL SELECT NEW.Code, NEW.SortCode, 1")))});
 
     // Loans written: their items held as their class numbers are read.
     statementTrigger(loanTable, "_ins", "INSERT", {loansOfStatement(c, n, 1)});
     statementTrigger(loanTable, "_del", "DELETE", {loansOfStatement(c, o, -1)});
-    rowTrigger(loanTable, {QStringLiteral("State"), QStringLiteral("BorrowDate"), QStringLiteral("Code")}, {loanChange(c)});
+    rowTrigger(loanTable, {QStringLiteral("State"), QStringLiteral("BorrowDate"), QStringLiteral("Code")},
+               {loanChange(c)});
     return out;
 }
 
 // Adds the rows of `deltas` (a data-modifying WITH query taking this transaction's delta rows) to
 // the count table `counts`, grouped by `keys` (expressions of the delta's columns giving the
 // count's key columns in their order), the count rows taken in key order.
-QString foldInto(const QString& counts, const QString& keyColumns, const QString& keys, const QString& deltas, const QStringList& sums)
+QString foldInto(const QString& counts, const QString& keyColumns, const QString& keys, const QString& deltas,
+                 const QStringList& sums)
 {
     QStringList summed, added, nonZero;
     for (const QString& s : sums) {
@@ -659,14 +722,19 @@ QStringList pgFold()
     QStringList folds;
     const QStringList loans{QStringLiteral("Loans"), QStringLiteral("Returned")};
     for (const TCounted& c : kCounted) {
-        const QString takeCopies = QStringLiteral("dc AS (DELETE FROM %1 WHERE Tx = own RETURNING %2)").arg(holdingDelta(c), holdingColumns());
-        const QString addCopies = foldInto(TClassCounts::HoldingsTable(latin(c.items)), QStringLiteral("SortCode"), QStringLiteral("SortCode"),
-                                           QStringLiteral("dc"), copyColumns());
-        const QString takeLoans = QStringLiteral("dl AS (DELETE FROM %1 WHERE Tx = own RETURNING Day, SortCode, Loans, Returned)").arg(loanDelta(c));
-        const QString addMonths = foldInto(countTable(kByMonth, c.loans), latin(kByMonth.keys),
-                                           kByMonth.key(QStringLiteral("Day"), TDbEngine::PostgreSQL) + QStringLiteral(", SortCode"),
-                                           QStringLiteral("dl"), loans);
-        const QString addDays = foldInto(countTable(kByDay, c.loans), latin(kByDay.keys), latin(kByDay.keys), QStringLiteral("dl"), loans);
+        const QString takeCopies =
+            QStringLiteral("dc AS (DELETE FROM %1 WHERE Tx = own RETURNING %2)").arg(holdingDelta(c), holdingColumns());
+        const QString addCopies = foldInto(TClassCounts::HoldingsTable(latin(c.items)), QStringLiteral("SortCode"),
+                                           QStringLiteral("SortCode"), QStringLiteral("dc"), copyColumns());
+        const QString takeLoans =
+            QStringLiteral("dl AS (DELETE FROM %1 WHERE Tx = own RETURNING Day, SortCode, Loans, Returned)")
+                .arg(loanDelta(c));
+        const QString addMonths =
+            foldInto(countTable(kByMonth, c.loans), latin(kByMonth.keys),
+                     kByMonth.key(QStringLiteral("Day"), TDbEngine::PostgreSQL) + QStringLiteral(", SortCode"),
+                     QStringLiteral("dl"), loans);
+        const QString addDays =
+            foldInto(countTable(kByDay, c.loans), latin(kByDay.keys), latin(kByDay.keys), QStringLiteral("dl"), loans);
         const QString copiesMark = QStringLiteral("strpos(f, '%1') > 0").arg(QLatin1Char(c.copiesMark));
         const QString loansMark = QStringLiteral("strpos(f, '%1') > 0").arg(QLatin1Char(c.loansMark));
         folds << QStringLiteral("IF %1 AND %2 THEN WITH %3, ac AS (%4), %5, am AS (%6) %7; "
@@ -685,8 +753,9 @@ QStringList pgFold()
                         .arg(kFoldFunction, kFoldSetting, all, folds.join(QStringLiteral("; ")), kPlannedOnce)};
     for (const TCounted& c : kCounted)
         for (const QString& delta : {holdingDelta(c), loanDelta(c)})
-            out << QStringLiteral("CREATE CONSTRAINT TRIGGER tr_%1_fold AFTER INSERT ON %2 DEFERRABLE INITIALLY DEFERRED "
-                                  "FOR EACH ROW WHEN (NEW.First) EXECUTE FUNCTION %3()")
+            out << QStringLiteral(
+                       "CREATE CONSTRAINT TRIGGER tr_%1_fold AFTER INSERT ON %2 DEFERRABLE INITIALLY DEFERRED "
+                       "FOR EACH ROW WHEN (NEW.First) EXECUTE FUNCTION %3()")
                        .arg(delta.toLower(), delta, kFoldFunction);
     return out;
 }
@@ -701,7 +770,8 @@ QStringList tableStatements(TDbEngine engine)
                    .arg(TClassCounts::HoldingsTable(latin(c.items)), copyColumnsDefined(engine), tail);
         for (const TLoanCount& n : kLoanCounts)
             out << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2, PRIMARY KEY (%3))%4")
-                       .arg(countTable(n, c.loans), loanColumns(latin(n.keys).section(u',', 0, 0), engine), latin(n.keys), tail);
+                       .arg(countTable(n, c.loans), loanColumns(latin(n.keys).section(u',', 0, 0), engine),
+                            latin(n.keys), tail);
     }
     if (lite)
         return out;
@@ -740,9 +810,10 @@ int triggersThere(TDbConnection& conn)
     for (const TCounted& c : kCounted)
         for (const QString& delta : {holdingDelta(c), loanDelta(c)})
             names << quoted(QStringLiteral("tr_%1_fold").arg(delta.toLower()));
-    const QString sql = isLite(conn.engine())
-                            ? QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (%1)")
-                            : QStringLiteral("SELECT count(*) FROM pg_trigger WHERE NOT tgisinternal AND tgname IN (%1)");
+    const QString sql =
+        isLite(conn.engine())
+            ? QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (%1)")
+            : QStringLiteral("SELECT count(*) FROM pg_trigger WHERE NOT tgisinternal AND tgname IN (%1)");
     return conn.scalar(sql.arg(names.join(u','))).toInt();
 }
 
@@ -850,12 +921,15 @@ void TClassCounts::Rebuild(TDbConnection& conn)
     // Each table filled in key order, so it is written front to back.
     for (const TCounted& c : kCounted) {
         const QString h = HoldingsTable(latin(c.items));
-        conn.execDirect(QStringLiteral("INSERT INTO %1 (%2) %3 ORDER BY 1").arg(h, holdingColumns(), countedHoldings(c, engine)));
+        conn.execDirect(
+            QStringLiteral("INSERT INTO %1 (%2) %3 ORDER BY 1").arg(h, holdingColumns(), countedHoldings(c, engine)));
         conn.execDirect(QStringLiteral("ANALYZE %1").arg(h));
         // The loans by day from the loans, those by month from the days.
         const QString days = countTable(kByDay, c.loans), months = countTable(kByMonth, c.loans);
-        conn.execDirect(QStringLiteral("INSERT INTO %1 (%2) %3 ORDER BY 1, 2").arg(days, latin(kByDay.columns), countedDays(c, engine)));
-        conn.execDirect(QStringLiteral("INSERT INTO %1 (%2) %3 ORDER BY 1, 2").arg(months, latin(kByMonth.columns), countedMonths(days, engine)));
+        conn.execDirect(QStringLiteral("INSERT INTO %1 (%2) %3 ORDER BY 1, 2")
+                            .arg(days, latin(kByDay.columns), countedDays(c, engine)));
+        conn.execDirect(QStringLiteral("INSERT INTO %1 (%2) %3 ORDER BY 1, 2")
+                            .arg(months, latin(kByMonth.columns), countedMonths(days, engine)));
         conn.execDirect(QStringLiteral("ANALYZE %1").arg(days));
         conn.execDirect(QStringLiteral("ANALYZE %1").arg(months));
     }
@@ -868,11 +942,17 @@ void TClassCounts::Rebuild(TDbConnection& conn)
 void TClassCounts::UpgradeWaitingTriggers(TDbConnection& conn)
 {
     // Version 10 counted the copies a row for each class and state.
-    const bool former = isLite(conn.engine())
-                            ? conn.scalar(QStringLiteral("SELECT count(*) FROM pragma_table_info('BookinfoClassCount') WHERE name = 'State'")).toInt() > 0
-                            : conn.scalar(QStringLiteral("SELECT count(*) FROM information_schema.columns WHERE table_schema = current_schema() "
-                                                         "AND table_name = 'bookinfoclasscount' AND column_name = 'state'"))
-                                      .toInt() > 0;
+    const bool former =
+        isLite(conn.engine())
+            ? conn.scalar(QStringLiteral(
+                              "SELECT count(*) FROM pragma_table_info('BookinfoClassCount') WHERE name = 'State'"))
+                      .toInt()
+                  > 0
+            : conn.scalar(QStringLiteral(
+                              "SELECT count(*) FROM information_schema.columns WHERE table_schema = current_schema() "
+                              "AND table_name = 'bookinfoclasscount' AND column_name = 'state'"))
+                      .toInt()
+                  > 0;
     if (former)
         Rebuild(conn);
 }
@@ -902,7 +982,8 @@ QList<TClassCountDifference> TClassCounts::Recount(TDbConnection& conn)
     // A count table next to the counts of the rows (`counted`, named as its columns); a key on
     // one side only is 0 on the other. The keys: the class number of copies, or the date and
     // class number of loans (`dated`).
-    const auto compare = [&](const QString& table, const QStringList& keys, const QStringList& values, const QString& counted, bool dated) {
+    const auto compare = [&](const QString& table, const QStringList& keys, const QStringList& values,
+                             const QString& counted, bool dated) {
         QStringList on, key, kept, fresh, differ;
         for (const QString& k : keys) {
             on << QStringLiteral("k.%1 = c.%1").arg(k);
@@ -914,10 +995,11 @@ QList<TClassCountDifference> TClassCounts::Recount(TDbConnection& conn)
             differ << QStringLiteral("COALESCE(k.%1, 0) <> COALESCE(c.%1, 0)").arg(v);
         }
         QList<TClassCountDifference> found;
-        for (auto q = conn.exec(QStringLiteral("SELECT %1, %2, %3 FROM %4 k FULL OUTER JOIN (%5) c ON %6 WHERE %7 ORDER BY %8")
-                                    .arg(key.join(QStringLiteral(", ")), kept.join(QStringLiteral(", ")), fresh.join(QStringLiteral(", ")),
-                                         table, counted, on.join(QStringLiteral(" AND ")), differ.join(QStringLiteral(" OR ")),
-                                         dated ? QStringLiteral("1, 2") : QStringLiteral("1")));
+        for (auto q = conn.exec(
+                 QStringLiteral("SELECT %1, %2, %3 FROM %4 k FULL OUTER JOIN (%5) c ON %6 WHERE %7 ORDER BY %8")
+                     .arg(key.join(QStringLiteral(", ")), kept.join(QStringLiteral(", ")),
+                          fresh.join(QStringLiteral(", ")), table, counted, on.join(QStringLiteral(" AND ")),
+                          differ.join(QStringLiteral(" OR ")), dated ? QStringLiteral("1, 2") : QStringLiteral("1")));
              q.next();) {
             TClassCountDifference d;
             d.table = table;
@@ -936,10 +1018,11 @@ QList<TClassCountDifference> TClassCounts::Recount(TDbConnection& conn)
         QStringList set;
         for (const QString& v : values)
             set << QStringLiteral("%1 = excluded.%1").arg(v);
-        const QString upsert = QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (%4%5) ON CONFLICT (%2) DO UPDATE SET %6")
-                                   .arg(table, keys.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")),
-                                        dated ? conn.dialect().dateParam() + QStringLiteral(", ?") : QStringLiteral("?"),
-                                        QString(QStringLiteral(", ?")).repeated(values.size()), set.join(QStringLiteral(", ")));
+        const QString upsert =
+            QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (%4%5) ON CONFLICT (%2) DO UPDATE SET %6")
+                .arg(table, keys.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")),
+                     dated ? conn.dialect().dateParam() + QStringLiteral(", ?") : QStringLiteral("?"),
+                     QString(QStringLiteral(", ?")).repeated(values.size()), set.join(QStringLiteral(", ")));
         for (const TClassCountDifference& d : std::as_const(found)) {
             QVariantList bound;
             if (dated)
@@ -955,9 +1038,12 @@ QList<TClassCountDifference> TClassCounts::Recount(TDbConnection& conn)
     // The loans by day counted once, for the days and the months.
     const QString days = QStringLiteral("zerdo_counted_days");
     for (const TCounted& c : kCounted) {
-        compare(HoldingsTable(latin(c.items)), {QStringLiteral("SortCode")}, copyColumns(), countedHoldings(c, engine), false);
-        conn.execDirect(QStringLiteral("CREATE TEMPORARY TABLE %1 (%2)").arg(days, loanColumns(QStringLiteral("Day"), engine)));
-        conn.execDirect(QStringLiteral("INSERT INTO %1 (Day, SortCode, Loans, Returned) %2").arg(days, countedDays(c, engine)));
+        compare(HoldingsTable(latin(c.items)), {QStringLiteral("SortCode")}, copyColumns(), countedHoldings(c, engine),
+                false);
+        conn.execDirect(
+            QStringLiteral("CREATE TEMPORARY TABLE %1 (%2)").arg(days, loanColumns(QStringLiteral("Day"), engine)));
+        conn.execDirect(
+            QStringLiteral("INSERT INTO %1 (Day, SortCode, Loans, Returned) %2").arg(days, countedDays(c, engine)));
         compare(countTable(kByMonth, c.loans), {QStringLiteral("Month"), QStringLiteral("SortCode")}, loanValues,
                 countedMonths(days, engine), true);
         compare(countTable(kByDay, c.loans), {QStringLiteral("Day"), QStringLiteral("SortCode")}, loanValues,
@@ -993,8 +1079,8 @@ QString TClassCounts::Describe(const TClassCountDifference& d)
             pair(QStringLiteral("借书数"), 0, false);
             pair(QStringLiteral("已还数"), 1, false);
             return QStringLiteral("%1借阅 %2 %3：%4")
-                .arg(kind, d.date.toString(byMonth ? QStringLiteral("yyyy-MM") : QStringLiteral("yyyy-MM-dd")), d.sortCode,
-                     parts.join(QStringLiteral("；")));
+                .arg(kind, d.date.toString(byMonth ? QStringLiteral("yyyy-MM") : QStringLiteral("yyyy-MM-dd")),
+                     d.sortCode, parts.join(QStringLiteral("；")));
         }
     }
     return d.table;

@@ -70,12 +70,12 @@ enum class TCountedState { InLibrary = 0, OnLoan = 1, WrittenOff = 2 };
 
 // A kept count that differed from what the rows give.
 struct TClassCountDifference {
-    QString table;        // the count table
-    QDate date;           // the month or day of a loan count; none for copies
+    QString table;   // the count table
+    QDate date;      // the month or day of a loan count; none for copies
     QString sortCode;
-    QStringList columns;  // its counted columns
-    QList<qint64> kept;   // their values as kept
-    QList<qint64> counted; // as the rows give them
+    QStringList columns;     // its counted columns
+    QList<qint64> kept;      // their values as kept
+    QList<qint64> counted;   // as the rows give them
 
     bool operator==(const TClassCountDifference&) const = default;
 };

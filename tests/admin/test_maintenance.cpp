@@ -313,16 +313,21 @@ TEST_F(MaintenanceTest, TheEntriesAskChooseAndReport)
 TEST_F(MaintenanceTest, TheRepairMakesTheCountsByClassAgainAndSaysWhatDiffered)
 {
     Db().exec(QStringLiteral("INSERT INTO Bookinfo (Code, SortCode, BookPrice) VALUES ('K1', 'TP', 10)"));
-    Db().exec(QStringLiteral("INSERT INTO Borrowinfo (Code, Rcode, State, BorrowDate) VALUES ('K1', 'R1', '已还', '2026-06-01')"));
+    Db().exec(QStringLiteral(
+        "INSERT INTO Borrowinfo (Code, Rcode, State, BorrowDate) VALUES ('K1', 'R1', '已还', '2026-06-01')"));
     for (const bool shared : {false, true}) {
         Db().execDirect(QStringLiteral("UPDATE BorrowinfoClassCount SET Loans = 3 WHERE SortCode = 'TP'"));
         if (shared)
             DBPath = QStringLiteral("\\\\server\\share\\zerdo.dat");
         seam.clear();
         NCopaClick();
-        EXPECT_EQ(seam.lastText(), (shared ? QStringLiteral("共享数据库的备份、恢复和修复请由服务器管理员进行！") : QStringLiteral("数据整理成功！"))
-                                       + QStringLiteral("\n分类统计与记录不符，已按记录重新统计（共1处）：\n图书借阅 2026-06 TP：借书数 3，应为 1"));
-        EXPECT_EQ(Db().scalar(QStringLiteral("SELECT Loans FROM BorrowinfoClassCount WHERE SortCode = 'TP'")).toInt(), 1);
+        EXPECT_EQ(seam.lastText(),
+                  (shared ? QStringLiteral("共享数据库的备份、恢复和修复请由服务器管理员进行！")
+                          : QStringLiteral("数据整理成功！"))
+                      + QStringLiteral(
+                          "\n分类统计与记录不符，已按记录重新统计（共1处）：\n图书借阅 2026-06 TP：借书数 3，应为 1"));
+        EXPECT_EQ(Db().scalar(QStringLiteral("SELECT Loans FROM BorrowinfoClassCount WHERE SortCode = 'TP'")).toInt(),
+                  1);
     }
 }
 

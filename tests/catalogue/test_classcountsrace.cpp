@@ -10,6 +10,7 @@
 //   of a period, readers deleted with their loans, and plain SQL changing a loan's date, state or
 //   item, deleting one, or an item's code.
 
+#include "../import/ImportFixture.h"
 #include "ClassCountCheck.h"
 #include "MarcRecords.h"
 #include "RaceRounds.h"
@@ -28,7 +29,6 @@
 #include "uSession.h"
 #include "uSheetReader.h"
 #include "uVxMemTable.h"
-#include "../import/ImportFixture.h"
 
 #include <QTemporaryDir>
 
@@ -48,8 +48,9 @@ protected:
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        db().exec(QStringLiteral("INSERT INTO ReaderType (Code, CeQty, LimitDay, RenewTime, IsLimit, CeQty1, LimitDay1, IsLimit1) "
-                                 "VALUES ('教师', 20, 60, 2, ?, 20, 60, ?)"),
+        db().exec(QStringLiteral(
+                      "INSERT INTO ReaderType (Code, CeQty, LimitDay, RenewTime, IsLimit, CeQty1, LimitDay1, IsLimit1) "
+                      "VALUES ('教师', 20, 60, 2, ?, 20, 60, ?)"),
                   {false, false});
     }
 
@@ -100,10 +101,12 @@ protected:
     // A copy of class X with a loan returned in June and one returned in May.
     void copyWithLoans()
     {
-        db().exec(QStringLiteral("INSERT INTO Bookinfo (Code, Name, SortCode, BookPrice) VALUES ('B1', '书', 'X', 10), ('B2', '书', 'X', 5)"));
-        db().exec(QStringLiteral("INSERT INTO Borrowinfo (Code, Rcode, State, BorrowDate, ReturnDate) VALUES "
-                                 "('B1', 'R1', '已还', '2026-06-01', '2026-06-05'), ('B1', 'R2', '已还', '2026-05-01', '2026-05-02'), "
-                                 "('B2', 'R1', '已还', '2026-06-02', '2026-06-03')"));
+        db().exec(QStringLiteral(
+            "INSERT INTO Bookinfo (Code, Name, SortCode, BookPrice) VALUES ('B1', '书', 'X', 10), ('B2', '书', 'X', 5)"));
+        db().exec(QStringLiteral(
+            "INSERT INTO Borrowinfo (Code, Rcode, State, BorrowDate, ReturnDate) VALUES "
+            "('B1', 'R1', '已还', '2026-06-01', '2026-06-05'), ('B1', 'R2', '已还', '2026-05-01', '2026-05-02'), "
+            "('B2', 'R1', '已还', '2026-06-02', '2026-06-03')"));
     }
 };
 
@@ -115,7 +118,8 @@ TEST_P(ClassCountsRaceTest, AClearingHeldOpenWhileAnotherWorkstationReclassifies
     const QString said = clearingHeldWhile(
         [](TDbConnection& c) { c.exec(QStringLiteral("UPDATE Bookinfo SET SortCode = 'Y' WHERE Code = 'B1'")); });
     EXPECT_EQ(said, QString());
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT SortCode FROM Bookinfo WHERE Code = 'B1'")).toString(), QStringLiteral("Y"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT SortCode FROM Bookinfo WHERE Code = 'B1'")).toString(),
+              QStringLiteral("Y"));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM Borrowinfo")).toInt(), 1);
     EXPECT_EQ(CountsKept(db()), CountsFromRows(db()));
     EXPECT_EQ(CountsKept(db()).filter(QStringLiteral("2026-06")), QStringList());
@@ -138,7 +142,11 @@ TEST_P(ClassCountsRaceTest, AClearingHeldOpenWhileAnotherWorkstationDeletesTheCo
 // One workstation's part of a run: its own connection, session and dice.
 class TWorkstation {
 public:
-    TWorkstation(TDbConnection& db, unsigned seed, int number, const QString& sheet) : m_db(db), m_dice(seed), m_number(number), m_sheet(sheet)
+    TWorkstation(TDbConnection& db, unsigned seed, int number, const QString& sheet)
+        : m_db(db)
+        , m_dice(seed)
+        , m_number(number)
+        , m_sheet(sheet)
     {
         m_session.businessDate = kDay;
         m_session.operatorName = QStringLiteral("工作站%1").arg(number);
@@ -162,7 +170,8 @@ public:
                 desk.setMode(TDeskMode::Borrow);
                 if (desk.loadReader(QStringLiteral("R%1").arg(1 + pick(6))).done) {
                     for (const QString& c : {code, other})
-                        desk.scan(c, [](const TDecision& d) -> unsigned { return d.is(TDecision::Question) ? d.onYes : 0; });
+                        desk.scan(
+                            c, [](const TDecision& d) -> unsigned { return d.is(TDecision::Question) ? d.onYes : 0; });
                     desk.save();
                 }
                 break;
@@ -172,18 +181,22 @@ public:
                 TDeskRules desk(m_db, kind, m_session);
                 desk.setMode(TDeskMode::Return);
                 for (const QString& c : {code, other})
-                    desk.scan(c, [](const TDecision& d) -> unsigned { return d.is(TDecision::Question) ? d.onYes : 0; });
+                    desk.scan(c,
+                              [](const TDecision& d) -> unsigned { return d.is(TDecision::Question) ? d.onYes : 0; });
                 desk.save();
                 break;
             }
             case 5:
-                m_db.exec(QStringLiteral("UPDATE %1 SET SortCode = ? WHERE Code = ?").arg(items), {pick(6) ? QVariant(sortCode) : QVariant(), code});
+                m_db.exec(QStringLiteral("UPDATE %1 SET SortCode = ? WHERE Code = ?").arg(items),
+                          {pick(6) ? QVariant(sortCode) : QVariant(), code});
                 break;
             case 6:
-                m_db.exec(QStringLiteral("UPDATE %1 SET SortCode = ? WHERE SortCode = ?").arg(items), {sortCode, QStringLiteral("C%1").arg(pick(5))});
+                m_db.exec(QStringLiteral("UPDATE %1 SET SortCode = ? WHERE SortCode = ?").arg(items),
+                          {sortCode, QStringLiteral("C%1").arg(pick(5))});
                 break;
             case 7:
-                m_db.exec(QStringLiteral("UPDATE %1 SET BookPrice = ? WHERE Code = ?").arg(items), {pick(100) / 4.0, code});
+                m_db.exec(QStringLiteral("UPDATE %1 SET BookPrice = ? WHERE Code = ?").arg(items),
+                          {pick(100) / 4.0, code});
                 break;
             case 8: {
                 const TRejectDesc& d = magz ? TRejectDesc::Magz() : TRejectDesc::Books();
@@ -193,10 +206,13 @@ public:
                 break;
             }
             case 9:
-                TRowGuard::Delete(m_db, TCatalogueRules::ListDelete(magz ? TCatalogueDesc::Magz() : TCatalogueDesc::Books()), {code, other});
+                TRowGuard::Delete(m_db,
+                                  TCatalogueRules::ListDelete(magz ? TCatalogueDesc::Magz() : TCatalogueDesc::Books()),
+                                  {code, other});
                 break;
             case 10:   // a copy catalogued, now and then under a code only loans are left of
-                m_db.exec(QStringLiteral("INSERT INTO %1 (Code, Name, SortCode, BookPrice) VALUES (?, '新书', ?, ?)").arg(items),
+                m_db.exec(QStringLiteral("INSERT INTO %1 (Code, Name, SortCode, BookPrice) VALUES (?, '新书', ?, ?)")
+                              .arg(items),
                           {pick(3) ? code : QStringLiteral("GONE%1").arg(pick(3)), sortCode, pick(50)});
                 break;
             case 11: {
@@ -205,11 +221,22 @@ public:
                 break;
             }
             case 12: {   // plain SQL on a loan: its date, its state, its item, or the loan gone
-                const QVariant id = m_db.scalar(m_db.dialect().limit(QStringLiteral("SELECT Id FROM %1 WHERE Code = ? ORDER BY Id"), 1).arg(loans), {code});
+                const QVariant id = m_db.scalar(
+                    m_db.dialect().limit(QStringLiteral("SELECT Id FROM %1 WHERE Code = ? ORDER BY Id"), 1).arg(loans),
+                    {code});
                 switch (pick(4)) {
-                case 0: m_db.exec(QStringLiteral("UPDATE %1 SET BorrowDate = ? WHERE Id = ?").arg(loans), {kDay.addDays(-pick(90)), id}); break;
-                case 1: m_db.exec(QStringLiteral("UPDATE %1 SET State = ? WHERE Id = ? AND State <> ?").arg(loans), {LoanState::Returned, id, LoanState::Reserved}); break;
-                case 2: m_db.exec(QStringLiteral("UPDATE %1 SET Code = ? WHERE Id = ? AND State <> ?").arg(loans), {pick(2) ? other : QStringLiteral("GONE1"), id, LoanState::Open}); break;
+                case 0:
+                    m_db.exec(QStringLiteral("UPDATE %1 SET BorrowDate = ? WHERE Id = ?").arg(loans),
+                              {kDay.addDays(-pick(90)), id});
+                    break;
+                case 1:
+                    m_db.exec(QStringLiteral("UPDATE %1 SET State = ? WHERE Id = ? AND State <> ?").arg(loans),
+                              {LoanState::Returned, id, LoanState::Reserved});
+                    break;
+                case 2:
+                    m_db.exec(QStringLiteral("UPDATE %1 SET Code = ? WHERE Id = ? AND State <> ?").arg(loans),
+                              {pick(2) ? other : QStringLiteral("GONE1"), id, LoanState::Open});
+                    break;
                 default: m_db.exec(QStringLiteral("DELETE FROM %1 WHERE Id = ?").arg(loans), {id}); break;
                 }
                 break;
@@ -217,21 +244,25 @@ public:
             case 13: {   // an import of three copies, new or overwriting
                 TVxMemTable source;
                 if (ImportExcelSheet(m_sheet, 1, 1, 3, 100, &source).isEmpty()) {
-                    const QList<TImportMapRow> map{{QStringLiteral("Code"), QStringLiteral("条码"), {}, QStringLiteral("条码"), {}},
-                                                   {QStringLiteral("SortCode"), QStringLiteral("分类"), {}, QStringLiteral("分类"), {}},
-                                                   {QStringLiteral("BookPrice"), QStringLiteral("价格"), {}, QStringLiteral("价格"), {}}};
-                    TImportRules(m_db).Import(source, map, magz ? QStringLiteral("MagzInfo") : QStringLiteral("BookInfo"), QStringLiteral("Code"),
-                                              pick(2) == 0);
+                    const QList<TImportMapRow> map{
+                        {QStringLiteral("Code"), QStringLiteral("条码"), {}, QStringLiteral("条码"), {}},
+                        {QStringLiteral("SortCode"), QStringLiteral("分类"), {}, QStringLiteral("分类"), {}},
+                        {QStringLiteral("BookPrice"), QStringLiteral("价格"), {}, QStringLiteral("价格"), {}}};
+                    TImportRules(m_db).Import(source, map,
+                                              magz ? QStringLiteral("MagzInfo") : QStringLiteral("BookInfo"),
+                                              QStringLiteral("Code"), pick(2) == 0);
                 }
                 break;
             }
             case 14: {   // a MARC record, put into the books
-                const QByteArray record = marc::record({{"200", "1 " + marc::sf('a', QStringLiteral("书%1").arg(m_number * 1000 + ++m_marc))},
-                                                        {"690", "  " + marc::sf('a', sortCode)}});
+                const QByteArray record =
+                    marc::record({{"200", "1 " + marc::sf('a', QStringLiteral("书%1").arg(m_number * 1000 + ++m_marc))},
+                                  {"690", "  " + marc::sf('a', sortCode)}});
                 if (TMarcImport::ImportBytes(m_db, record, kDay).imported == 1) {
                     const QVariant preId = m_db.scalar(QStringLiteral("SELECT max(Id) FROM BookinfoPre WHERE Name = ?"),
                                                        {QStringLiteral("书%1").arg(m_number * 1000 + m_marc)});
-                    TCatalogueRules::Transfer(m_db, TCatalogueDesc::Books(), preId, pick(2) ? code : QStringLiteral("M%1_%2").arg(m_number).arg(m_marc),
+                    TCatalogueRules::Transfer(m_db, TCatalogueDesc::Books(), preId,
+                                              pick(2) ? code : QStringLiteral("M%1_%2").arg(m_number).arg(m_marc),
                                               false);
                 }
                 break;
@@ -240,9 +271,12 @@ public:
                 if (pick(2)) {
                     const QString reader = QStringLiteral("R%1").arg(1 + pick(6));
                     if (TRowGuard::Delete(m_db, TReaderRules::ListDelete(), {reader}).done())
-                        m_db.exec(QStringLiteral("INSERT INTO Readerinfo (Code, Name, SortCode) VALUES (?, '读者', '教师')"), {reader});
+                        m_db.exec(
+                            QStringLiteral("INSERT INTO Readerinfo (Code, Name, SortCode) VALUES (?, '读者', '教师')"),
+                            {reader});
                 } else {
-                    m_db.exec(QStringLiteral("UPDATE %1 SET Code = ? WHERE Code = ?").arg(items), {QStringLiteral("GONE%1").arg(pick(3)), code});
+                    m_db.exec(QStringLiteral("UPDATE %1 SET Code = ? WHERE Code = ?").arg(items),
+                              {QStringLiteral("GONE%1").arg(pick(3)), code});
                 }
                 break;
             }
@@ -272,16 +306,22 @@ TEST_P(ClassCountsRaceTest, WorkstationsWritingAtOnceKeepTheCountsOfTheRows)
     // four months, some of copies that are gone, reservations.
     for (const char* items : {"Bookinfo", "Magzinfo"})
         for (int i = 1; i <= 24; ++i)
-            db().exec(QStringLiteral("INSERT INTO %1 (Code, Name, SortCode, BookPrice) VALUES (?, '书', ?, ?)").arg(QLatin1String(items)),
-                      {QStringLiteral("B%1").arg(i), i % 7 == 6 ? QVariant() : QVariant(QStringLiteral("C%1").arg(i % 5)), i * 1.25});
+            db().exec(QStringLiteral("INSERT INTO %1 (Code, Name, SortCode, BookPrice) VALUES (?, '书', ?, ?)")
+                          .arg(QLatin1String(items)),
+                      {QStringLiteral("B%1").arg(i),
+                       i % 7 == 6 ? QVariant() : QVariant(QStringLiteral("C%1").arg(i % 5)), i * 1.25});
     for (int r = 1; r <= 6; ++r)
-        db().exec(QStringLiteral("INSERT INTO Readerinfo (Code, Name, SortCode) VALUES (?, '读者', '教师')"), {QStringLiteral("R%1").arg(r)});
+        db().exec(QStringLiteral("INSERT INTO Readerinfo (Code, Name, SortCode) VALUES (?, '读者', '教师')"),
+                  {QStringLiteral("R%1").arg(r)});
     for (const char* loans : {"Borrowinfo", "Borrowinfo1"})
         for (int n = 0; n < 60; ++n) {
             const QDate d = kDay.addDays(-2 * n - 3);
-            db().exec(QStringLiteral("INSERT INTO %1 (Code, Rcode, State, BorrowDate, ReturnDate) VALUES (?, ?, ?, ?, ?)").arg(QLatin1String(loans)),
-                      {n % 8 == 7 ? QStringLiteral("GONE%1").arg(n % 3) : QStringLiteral("B%1").arg(1 + n % 24), QStringLiteral("R%1").arg(1 + n % 6),
-                       n % 11 == 4 ? LoanState::Reserved : LoanState::Returned, d, d.addDays(1 + n % 5)});
+            db().exec(
+                QStringLiteral("INSERT INTO %1 (Code, Rcode, State, BorrowDate, ReturnDate) VALUES (?, ?, ?, ?, ?)")
+                    .arg(QLatin1String(loans)),
+                {n % 8 == 7 ? QStringLiteral("GONE%1").arg(n % 3) : QStringLiteral("B%1").arg(1 + n % 24),
+                 QStringLiteral("R%1").arg(1 + n % 6), n % 11 == 4 ? LoanState::Reserved : LoanState::Returned, d,
+                 d.addDays(1 + n % 5)});
         }
     QTemporaryDir dir;
     const QString sheet = dir.filePath(QStringLiteral("items.xlsx"));
@@ -293,7 +333,8 @@ TEST_P(ClassCountsRaceTest, WorkstationsWritingAtOnceKeepTheCountsOfTheRows)
 
     constexpr unsigned kSeed = 20261214;
     constexpr int kWorkstations = 4, kSteps = 70;
-    std::printf("workstations %d, %d steps each, seeds %u..%u\n", kWorkstations, kSteps, kSeed, kSeed + kWorkstations - 1);
+    std::printf("workstations %d, %d steps each, seeds %u..%u\n", kWorkstations, kSteps, kSeed,
+                kSeed + kWorkstations - 1);
     RecordProperty("seeds", std::to_string(kSeed) + ".." + std::to_string(kSeed + kWorkstations - 1));
     std::atomic<int> steps{0}, refused{0}, unopened{0};
     std::vector<std::thread> workstations;
@@ -327,6 +368,6 @@ TEST_P(ClassCountsRaceTest, WorkstationsWritingAtOnceKeepTheCountsOfTheRows)
     }
 }
 
-} // namespace
+}   // namespace
 
 ZERDO_INSTANTIATE_ENGINES(ClassCountsRaceTest);

@@ -355,10 +355,11 @@ TEST_P(DeskGuardTest, BillsLendingTheSameClassesInOppositeOrdersBothSave)
             out << QStringLiteral("%1 %2 %3").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
         return out;
     };
-    EXPECT_EQ(counted(QStringLiteral("SELECT SortCode, %1, %2 FROM %3 ORDER BY SortCode")
-                          .arg(TClassCounts::CopiesColumn(TCountedState::InLibrary), TClassCounts::CopiesColumn(TCountedState::OnLoan),
-                               TClassCounts::HoldingsTable(items()))),
-              (QStringList{QStringLiteral("X 0 2"), QStringLiteral("Y 0 2")}));
+    EXPECT_EQ(
+        counted(QStringLiteral("SELECT SortCode, %1, %2 FROM %3 ORDER BY SortCode")
+                    .arg(TClassCounts::CopiesColumn(TCountedState::InLibrary),
+                         TClassCounts::CopiesColumn(TCountedState::OnLoan), TClassCounts::HoldingsTable(items()))),
+        (QStringList{QStringLiteral("X 0 2"), QStringLiteral("Y 0 2")}));
     EXPECT_EQ(counted(QStringLiteral("SELECT SortCode, Loans, Returned FROM %1 ORDER BY SortCode").arg(TClassCounts::LoansTable(loans()))),
               (QStringList{QStringLiteral("X 2 0"), QStringLiteral("Y 2 0")}));
 }

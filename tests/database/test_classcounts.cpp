@@ -65,30 +65,41 @@ TEST_P(ClassCountsTest, EveryChangeOfItemsAndLoansKeepsTheCountsOfTheRows)
           "('b1', 'R2', '已还', '2026-06-01'), ('B5', 'R1', '预约', '2026-06-02'), ('B2', 'R3', '未还', '2026-06-02'), "
           "('B3', 'R1', '已还', NULL), ('NONE', 'R1', '已还', '2026-06-03'), ('B5', 'R4', '已还', '2021-01-15'), "
           "('B4', 'R4', '已还', '2025-12-31')"}},
-        {"a loan of one item alone", {"INSERT INTO {loans} (Code, Rcode, State, BorrowDate) VALUES ('B5', 'R5', '已还', '2026-06-03')"}},
-        {"a loan of an item not there alone", {"INSERT INTO {loans} (Code, Rcode, State, BorrowDate) VALUES ('B9', 'R5', '已还', '2026-06-03')"}},
-        {"a loan returned", {"UPDATE {loans} SET State = '已还', ReturnDate = '2026-06-10' WHERE Code = 'B1' AND State = '未还'"}},
-        {"a return taken back", {"UPDATE {loans} SET State = '未还' WHERE Code = 'B1' AND State = '已还' AND Rcode = 'R1'"}},
+        {"a loan of one item alone",
+         {"INSERT INTO {loans} (Code, Rcode, State, BorrowDate) VALUES ('B5', 'R5', '已还', '2026-06-03')"}},
+        {"a loan of an item not there alone",
+         {"INSERT INTO {loans} (Code, Rcode, State, BorrowDate) VALUES ('B9', 'R5', '已还', '2026-06-03')"}},
+        {"a loan returned",
+         {"UPDATE {loans} SET State = '已还', ReturnDate = '2026-06-10' WHERE Code = 'B1' AND State = '未还'"}},
+        {"a return taken back",
+         {"UPDATE {loans} SET State = '未还' WHERE Code = 'B1' AND State = '已还' AND Rcode = 'R1'"}},
         {"a reservation made a loan", {"UPDATE {loans} SET State = '未还' WHERE State = '预约'"}},
         {"a loan renewed", {"UPDATE {loans} SET RenewDate = '2026-06-12', RenewTimes = 1 WHERE State = '未还'"}},
         {"a loan moved to another month", {"UPDATE {loans} SET BorrowDate = '2026-04-30' WHERE Code = 'b1'"}},
-        {"a loan moved to another day of its month", {"UPDATE {loans} SET BorrowDate = '2026-06-20' WHERE Code = 'B2'"}},
+        {"a loan moved to another day of its month",
+         {"UPDATE {loans} SET BorrowDate = '2026-06-20' WHERE Code = 'B2'"}},
         {"a loan moved to another day and returned at once",
          {"UPDATE {loans} SET BorrowDate = '2026-06-21', State = '已还' WHERE Code = 'B2'"}},
         {"loans moved to another item", {"UPDATE {loans} SET Code = 'B6' WHERE Code = 'B5'"}},
-        {"a loan moved to an item not there and back", {"UPDATE {loans} SET Code = 'B8' WHERE Code = 'B2'", "UPDATE {loans} SET Code = 'B2' WHERE Code = 'B8'"}},
+        {"a loan moved to an item not there and back",
+         {"UPDATE {loans} SET Code = 'B8' WHERE Code = 'B2'", "UPDATE {loans} SET Code = 'B2' WHERE Code = 'B8'"}},
         {"an item reclassified", {"UPDATE {items} SET SortCode = 'O1' WHERE Code = 'B1'"}},
         {"a class number given in other letters", {"UPDATE {items} SET SortCode = 'o1' WHERE Code = 'B1'"}},
         {"a class number taken away and given back",
-         {"UPDATE {items} SET SortCode = NULL WHERE Code = 'B2'", "UPDATE {items} SET SortCode = 'Tp' WHERE Code = 'B2'"}},
-        {"prices changed, a price taken away", {"UPDATE {items} SET BookPrice = BookPrice * 3", "UPDATE {items} SET BookPrice = NULL WHERE Code = 'B5'"}},
+         {"UPDATE {items} SET SortCode = NULL WHERE Code = 'B2'",
+          "UPDATE {items} SET SortCode = 'Tp' WHERE Code = 'B2'"}},
+        {"prices changed, a price taken away",
+         {"UPDATE {items} SET BookPrice = BookPrice * 3", "UPDATE {items} SET BookPrice = NULL WHERE Code = 'B5'"}},
         {"many items lent and written off at once",
-         {"UPDATE {items} SET IsOut = '外借' WHERE IsOut IS NULL OR IsOut = ''", "UPDATE {items} SET IsOut = '报废' WHERE Code = 'B2'"}},
-        {"an item lent and reclassified in one statement", {"UPDATE {items} SET IsOut = '', SortCode = 'TP', BookPrice = 1 WHERE Code = 'B3'"}},
+         {"UPDATE {items} SET IsOut = '外借' WHERE IsOut IS NULL OR IsOut = ''",
+          "UPDATE {items} SET IsOut = '报废' WHERE Code = 'B2'"}},
+        {"an item lent and reclassified in one statement",
+         {"UPDATE {items} SET IsOut = '', SortCode = 'TP', BookPrice = 1 WHERE Code = 'B3'"}},
         {"an item's code changed, then its loans'",
          {"UPDATE {items} SET Code = 'B9' WHERE Code = 'B1'", "UPDATE {loans} SET Code = 'B9' WHERE Code = 'B1'"}},
         {"an item deleted, its loans left", {"DELETE FROM {items} WHERE Code = 'B9'"}},
-        {"an item catalogued for loans already there", {"INSERT INTO {items} (Code, SortCode, BookPrice) VALUES ('b9', 'X1', 2)"}},
+        {"an item catalogued for loans already there",
+         {"INSERT INTO {items} (Code, SortCode, BookPrice) VALUES ('b9', 'X1', 2)"}},
         {"items and loans copied in one statement each",
          {"INSERT INTO {items} (Code, SortCode, BookPrice, IsOut) SELECT 'C' || Code, SortCode, BookPrice, IsOut FROM {items}",
           "INSERT INTO {loans} (Code, Rcode, State, BorrowDate) SELECT 'C' || Code, Rcode, State, BorrowDate FROM {loans}"}},
@@ -169,13 +180,15 @@ TEST_P(ClassCountsTest, SavesCrossingEachOthersClassesTakeNoCountBeforeTheyCommi
     a->exec(QStringLiteral("INSERT INTO Bookinfo (Code, SortCode, BookPrice) VALUES ('Z1', 'NEW', 1)"));
     b->exec(QStringLiteral("INSERT INTO Bookinfo (Code, SortCode, BookPrice) VALUES ('Z2', 'NEW', 2)"));
     // Neither sees the other's counts before it commits.
-    const QString lent = QStringLiteral("SELECT COALESCE(sum(%1), 0) FROM BookinfoClassCount").arg(TClassCounts::CopiesColumn(TCountedState::OnLoan));
+    const QString lent = QStringLiteral("SELECT COALESCE(sum(%1), 0) FROM BookinfoClassCount")
+                             .arg(TClassCounts::CopiesColumn(TCountedState::OnLoan));
     EXPECT_EQ(a->scalar(lent).toInt(), 0);
     a->commit();
     EXPECT_EQ(b->scalar(lent).toInt(), 2);
     b->commit();
     EXPECT_EQ(db().scalar(lent).toInt(), 4);
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT %1 FROM BookinfoClassCount WHERE SortCode = 'new'").arg(TClassCounts::CopiesColumn(TCountedState::InLibrary)))
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT %1 FROM BookinfoClassCount WHERE SortCode = 'new'")
+                              .arg(TClassCounts::CopiesColumn(TCountedState::InLibrary)))
                   .toInt(),
               2);
     expectCounted("crossing saves");
@@ -189,10 +202,13 @@ TEST_P(ClassCountsTest, TheRecountMendsWhatDifferedAndSaysWhat)
     run({"INSERT INTO {items} (Code, SortCode, BookPrice, IsOut) VALUES ('B1', 'TP', 10, '外借'), ('B2', 'O1', 20.5, NULL)",
          "INSERT INTO {loans} (Code, Rcode, State, BorrowDate) VALUES ('B1', 'R1', '未还', '2026-06-01'), ('B2', 'R1', '已还', '2026-05-03')"});
     const QStringList right = CountsKept(db());
-    db().execDirect(QStringLiteral("UPDATE BorrowinfoClassCount SET Loans = Loans + 15, Returned = Returned - 2 WHERE SortCode = 'TP'"));
+    db().execDirect(QStringLiteral(
+        "UPDATE BorrowinfoClassCount SET Loans = Loans + 15, Returned = Returned - 2 WHERE SortCode = 'TP'"));
     db().execDirect(QStringLiteral("DELETE FROM BorrowinfoClassDayCount WHERE SortCode = 'O1'"));
-    db().execDirect(QStringLiteral("INSERT INTO Borrowinfo1ClassDayCount (Day, SortCode, Loans, Returned) VALUES ('2020-01-01', 'GONE', -1, -1)"));
-    db().execDirect(QStringLiteral("UPDATE MagzinfoClassCount SET %1 = %1 + 5 WHERE SortCode = 'O1'").arg(TClassCounts::PriceColumn(TCountedState::InLibrary)));
+    db().execDirect(QStringLiteral(
+        "INSERT INTO Borrowinfo1ClassDayCount (Day, SortCode, Loans, Returned) VALUES ('2020-01-01', 'GONE', -1, -1)"));
+    db().execDirect(QStringLiteral("UPDATE MagzinfoClassCount SET %1 = %1 + 5 WHERE SortCode = 'O1'")
+                        .arg(TClassCounts::PriceColumn(TCountedState::InLibrary)));
     TClassCounts::DropTriggers(db());
     ASSERT_NE(CountsKept(db()), right);
 

@@ -41,7 +41,8 @@ inline QString copiesLine(const QString& items, const QString& sortCode, const T
         .arg(c[5]);
 }
 
-inline QString loansLine(const QString& loans, const char* by, const QDate& date, const QString& sortCode, const TLoans& l)
+inline QString loansLine(const QString& loans, const char* by, const QDate& date, const QString& sortCode,
+                         const TLoans& l)
 {
     return QStringLiteral("%1 %2 %3 %4 loans %5 returned %6")
         .arg(loans, QLatin1String(by), date.toString(Qt::ISODate), sortCode)
@@ -57,7 +58,7 @@ inline bool zero(const TCopies& c)
     return true;
 }
 
-} // namespace classcountcheck
+}   // namespace classcountcheck
 
 // What the rows give: each item with a class number is a copy of its state and price (none, or
 // one beyond a billion either way, counts 0; ten-thousandths rounded half away from zero); each
@@ -71,7 +72,8 @@ inline QStringList CountsFromRows(TDbConnection& db)
         const QString items = QLatin1String(k.items), loans = QLatin1String(k.loans);
         QMap<QString, QString> classOf;   // item code in lower case -> its class number
         QMap<QString, TCopies> copies;
-        for (auto q = db.exec(QStringLiteral("SELECT Code, SortCode, IsOut, BookPrice FROM %1").arg(items)); q.next();) {
+        for (auto q = db.exec(QStringLiteral("SELECT Code, SortCode, IsOut, BookPrice FROM %1").arg(items));
+             q.next();) {
             if (q.isNull(1))
                 continue;
             const QString sortCode = q.value(1).toString().toLower();
@@ -89,7 +91,8 @@ inline QStringList CountsFromRows(TDbConnection& db)
             const QString state = q.value(1).toString();
             const QDate date = TDbConnection::toDate(q.value(2));
             const auto item = classOf.constFind(q.value(0).toString().toLower());
-            if ((state != LoanState::Open && state != LoanState::Returned) || !date.isValid() || item == classOf.constEnd())
+            if ((state != LoanState::Open && state != LoanState::Returned) || !date.isValid()
+                || item == classOf.constEnd())
                 continue;
             const int returned = state == LoanState::Returned ? 1 : 0;
             for (auto* counts : {&months, &days}) {
@@ -122,7 +125,8 @@ inline QStringList CountsKept(TDbConnection& db)
         for (const TCountedState s : {TCountedState::InLibrary, TCountedState::OnLoan, TCountedState::WrittenOff})
             columns << TClassCounts::PriceColumn(s);
         QMap<QString, TCopies> copies;
-        for (auto q = db.exec(QStringLiteral("SELECT SortCode, %1 FROM %2").arg(columns.join(QStringLiteral(", ")), TClassCounts::HoldingsTable(items)));
+        for (auto q = db.exec(QStringLiteral("SELECT SortCode, %1 FROM %2")
+                                  .arg(columns.join(QStringLiteral(", ")), TClassCounts::HoldingsTable(items)));
              q.next();) {
             TCopies& c = copies[q.value(0).toString().toLower()];
             for (int i = 0; i < 6; ++i)
@@ -134,7 +138,9 @@ inline QStringList CountsKept(TDbConnection& db)
         for (const auto& [table, by, key] : {std::tuple{TClassCounts::LoansTable(loans), "month", "Month"},
                                              std::tuple{TClassCounts::DayLoansTable(loans), "day", "Day"}}) {
             QMap<std::pair<QDate, QString>, TLoans> counts;
-            for (auto q = db.exec(QStringLiteral("SELECT %1, SortCode, Loans, Returned FROM %2").arg(QLatin1String(key), table)); q.next();) {
+            for (auto q = db.exec(
+                     QStringLiteral("SELECT %1, SortCode, Loans, Returned FROM %2").arg(QLatin1String(key), table));
+                 q.next();) {
                 TLoans& l = counts[{TDbConnection::toDate(q.value(0)), q.value(1).toString().toLower()}];
                 l.first += q.value(2).toLongLong();
                 l.second += q.value(3).toLongLong();
