@@ -357,7 +357,7 @@ QStringList liteTriggers(const TCounted& c)
 // PostgreSQL: the triggers hold what they read and append deltas; the fold adds them up once a
 // transaction, when it commits (see the header).
 
-const QString kGuard = QStringLiteral("ClassCountGuard");
+const QString kGuard = QStringLiteral("ItemCodeGuard");
 const QString kFoldFunction = QStringLiteral("class_counts_fold");
 // The transaction's setting: its number, a colon and the marks of the delta tables it wrote to.
 const QString kFoldSetting = QStringLiteral("zerdo.class_fold");
@@ -879,6 +879,11 @@ QStringList TClassCounts::Tables(TDbEngine engine)
         out << kGuard;
     }
     return out;
+}
+
+QString TClassCounts::ItemCodeGuard()
+{
+    return kGuard;
 }
 
 QDate TClassCounts::MonthOf(const QDate& date)

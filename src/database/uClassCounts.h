@@ -34,7 +34,7 @@
 //   delete, takes the item's row and so waits for them; they wait for one already made, and then
 //   read what it committed (each statement of a trigger reads afresh).
 // - a loan whose item is not there has no row to hold: its triggers then take the guard table
-//   ClassCountGuard in SHARE mode, which waits for every writer that may be making such an item
+//   ItemCodeGuard in SHARE mode, which waits for every writer that may be making such an item
 //   (an item catalogued, an item's code changed: they take the guard in ROW EXCLUSIVE mode,
 //   which workstations cataloguing at once share) and keeps further ones waiting until it commits.
 // A count row changed in place by each save would be held by it until it commits, and two bills
@@ -94,8 +94,12 @@ public:
     // "Borrowinfo" -> "BorrowinfoClassDayCount" (Day, SortCode, Loans, Returned); Day is the
     // loan date.
     static QString DayLoansTable(const QString& loans);
-    // The count tables; on PostgreSQL the delta tables, the guard and the fold's marks too.
+    // The count tables; on PostgreSQL the delta tables and the guard too.
     static QStringList Tables(TDbEngine engine);
+    // PostgreSQL: the table whose lock guards the items catalogued under a code (or given a
+    // code) against the loans being written of that code meanwhile (see above); the
+    // reservations' index waits on it too.
+    static QString ItemCodeGuard();
 
     // The price unit the counts keep: ten-thousandths.
     static constexpr int PriceScale = 10000;

@@ -1,5 +1,7 @@
 #include "uContainsIndex.h"
 
+#include "uClassCounts.h"
+
 #include "uItemKind.h"
 #include "uSchema.h"
 
@@ -236,13 +238,23 @@ QStringList reservedTriggers(const TLoanTable& l, TDbEngine engine)
             << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF Name, Code ON %2 WHEN %3 BEGIN %4; %5; %6; END")
                    .arg(reservedTrigger(l, items, "_upd"), items, liteChanged, dropOld, dropNew, addItem);
     } else {
+        // A reservation's pieces are those of its item's title, read from the item, and an item's
+        // new title or code takes the pieces of its reservations: the two wait for each other as
+        // the counts by class do (uClassCounts.h). A reservation holds its item before it reads
+        // the title (a title changed meanwhile is read as committed); one whose item is not
+        // there waits for the items being catalogued under a code (the guard), which take it in
+        // ROW EXCLUSIVE mode.
+        const QString guard = TClassCounts::ItemCodeGuard();
         const QString loanFn = QStringLiteral("%1_reserved").arg(loans.toLower());
         const QString itemFn = QStringLiteral("%1_%2_reserved").arg(items.toLower(), loans.toLower());
+        const QString holdItem = QStringLiteral("IF NEW.State = %1 THEN PERFORM 1 FROM %2 k WHERE lower(k.Code::text) = lower(NEW.Code::text) "
+                                                "FOR SHARE; IF NOT FOUND THEN LOCK TABLE %3 IN SHARE MODE; END IF; END IF")
+                                     .arg(reserved(), items, guard);
         out << QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
                               "IF TG_OP <> 'INSERT' THEN %2; END IF; "
-                              "IF TG_OP <> 'DELETE' THEN %3; END IF; "
+                              "IF TG_OP <> 'DELETE' THEN %3; %4; END IF; "
                               "RETURN NULL; END $$")
-                   .arg(loanFn, dropLoan, addLoan)
+                   .arg(loanFn, dropLoan, holdItem, addLoan)
             << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 FOR EACH ROW WHEN (NEW.State = %3) EXECUTE FUNCTION %4()")
                    .arg(reservedTrigger(l, loans, "_ins"), loans, reserved(), loanFn)
             << QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 FOR EACH ROW WHEN (OLD.State = %3) EXECUTE FUNCTION %4()")
@@ -250,11 +262,13 @@ QStringList reservedTriggers(const TLoanTable& l, TDbEngine engine)
             << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF State, Code, BorrowDate, Id ON %2 FOR EACH ROW WHEN %3 EXECUTE FUNCTION %4()")
                    .arg(reservedTrigger(l, loans, "_upd"), loans, wasOrIs, loanFn)
             << QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                              "IF TG_OP = 'INSERT' OR (TG_OP = 'UPDATE' AND OLD.Code IS DISTINCT FROM NEW.Code) THEN "
+                              "LOCK TABLE %5 IN ROW EXCLUSIVE MODE; END IF; "
                               "IF TG_OP <> 'INSERT' THEN %2; END IF; "
                               "IF TG_OP = 'UPDATE' THEN %3; END IF; "
                               "IF TG_OP <> 'DELETE' THEN %4; END IF; "
                               "RETURN NULL; END $$")
-                   .arg(itemFn, dropOld, dropNew, addItem)
+                   .arg(itemFn, dropOld, dropNew, addItem, guard)
             << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT OR DELETE ON %2 FOR EACH ROW EXECUTE FUNCTION %3()")
                    .arg(reservedTrigger(l, items, ""), items, itemFn)
             << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF Name, Code ON %2 FOR EACH ROW WHEN (%3) EXECUTE FUNCTION %4()")
@@ -433,6 +447,15 @@ QStringList TContainsIndex::Tables()
 QStringList TContainsIndex::CreateStatements(TDbEngine engine)
 {
     return tableStatements(engine) << fillPositions() << triggerStatements(engine);
+}
+
+void TContainsIndex::RefreshFunctions(TDbConnection& conn)
+{
+    if (isLite(conn.engine()))
+        return;
+    for (const QString& sql : triggerStatements(conn.engine()))
+        if (sql.startsWith(QStringLiteral("CREATE OR REPLACE FUNCTION")))
+            conn.execDirect(sql);
 }
 
 void TContainsIndex::DropTriggers(TDbConnection& conn)

@@ -16,7 +16,9 @@
 //
 // The database keeps the index current itself, by triggers on both engines, for every writer
 // (the program's windows, imports, tools, other workstations); nothing has to be registered on
-// a connection, so any SQLite connection may write the tables. The triggers take the pieces
+// a connection, so any SQLite connection may write the tables. The reservations' pieces come
+// from their items' titles: on PostgreSQL a reservation's trigger and an item's wait for each
+// other as the counts by class do (uClassCounts.h). The triggers take the pieces
 // from a table of positions (GramPos), since SQLite allows no recursive CTE in a trigger. A
 // text's row in the text table is changed by each row that takes or leaves the text, so two
 // workstations changing rows of one text wait for each other there, and the pieces of a text go
@@ -61,6 +63,8 @@ public:
     // Takes the triggers away for a bulk load that Rebuild follows; until then the index is
     // not kept current.
     static void DropTriggers(TDbConnection& conn);
+    // PostgreSQL: the triggers' functions as this version writes them (nothing on SQLite).
+    static void RefreshFunctions(TDbConnection& conn);
 
     // A word looked up in the index of a column: the texts (lower case) holding it, walked in
     // their order along one piece.

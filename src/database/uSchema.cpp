@@ -407,6 +407,13 @@ bool hasSqliteStatistics(TDbConnection& conn)
 }
 
 
+// Version 11: the counts by class and the reservations' index wait for each other's writers.
+void addWaitingCounts(TDbConnection& conn)
+{
+    TClassCounts::UpgradeWaitingTriggers(conn);
+    TContainsIndex::RefreshFunctions(conn);
+}
+
 } // namespace
 
 const QList<TSchemaStep>& TSchema::UpgradeSteps()
@@ -428,10 +435,11 @@ const QList<TSchemaStep>& TSchema::UpgradeSteps()
         // Version 10: the counts by class the statistics read, and their triggers, counted from
         // the rows there are.
         {10, &RebuildClassCounts},
-        // Version 11: on PostgreSQL the counts' triggers wait for each other's writers (a loan's
-        // for its item, an item's for the loans being written of it) and fold once a
-        // transaction; counted again, since those of version 10 may have drifted.
-        {11, &TClassCounts::UpgradeWaitingTriggers},
+        // Version 11: a class's copies of every state in one row; on PostgreSQL the counts'
+        // triggers and the reservations' index wait for each other's writers (a loan's for its
+        // item, an item's for the loans being written of it) and the counts fold once a
+        // transaction. Counted again, since those of version 10 may have drifted.
+        {11, &addWaitingCounts},
     };
     return steps;
 }

@@ -1,11 +1,15 @@
 // The contains index of titles and names: a search through it finds exactly the rows the plain
 // LIKE finds, and the triggers keep it as a rebuild would make it, on both engines.
 
+#include "RaceRounds.h"
 #include "TestDb.h"
 #include "uContainsIndex.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <atomic>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -219,3 +223,60 @@ TEST_P(ContainsIndexTest, AWordOfAnyLengthIsLookedUpInOneStatementTheEnginesTake
 }
 
 ZERDO_INSTANTIATE_ENGINES(ContainsIndexTest);
+
+namespace {
+
+// A reservation written while another workstation gives its item a new title: its pieces are
+// those of the title the item has once both have committed, whichever went first (on PostgreSQL
+// the title waits for the reservation's commit). The pieces are worked out here from the title:
+// each character and each pair, in lower case.
+class ReservedIndexRaceTest : public DbTest {};
+
+TEST_P(ReservedIndexRaceTest, AReservationWrittenWhileItsItemIsRetitledHoldsTheNewTitlesPieces)
+{
+    db().exec(QStringLiteral("INSERT INTO Bookinfo (Code, Name) VALUES ('R1', '旧书名')"));
+    TDbConnection& a = db();
+    a.beginTransaction();
+    a.exec(QStringLiteral("INSERT INTO Borrowinfo (Code, Rcode, State, BorrowDate) VALUES ('R1', 'D1', '预约', '2026-06-15')"));
+    std::atomic<bool> done{false};
+    QString error;
+    std::thread other([&] {
+        TDbConnection b;
+        if (!b.open(testDb().params(), &error)) {
+            done = true;
+            return;
+        }
+        try {
+            b.exec(QStringLiteral("UPDATE Bookinfo SET Name = '新书名ab' WHERE Code = 'R1'"));
+        } catch (const EDbError& e) {
+            error = e.message();
+        }
+        done = true;
+    });
+    if (engine() == TDbEngine::PostgreSQL) {
+        auto watcher = testDb().openAnother();
+        WaitForLockWaiters(*watcher, 1, [&] { return done.load(); });
+    }
+    a.commit();
+    other.join();
+    ASSERT_EQ(error, QString());
+    const QList<uint> title = QStringLiteral("新书名ab").toUcs4();
+    QStringList expected;
+    for (qsizetype i = 0; i < title.size(); ++i) {
+        expected << QString::fromUcs4(reinterpret_cast<const char32_t*>(title.constData()) + i, 1);
+        if (i + 1 < title.size())
+            expected << QString::fromUcs4(reinterpret_cast<const char32_t*>(title.constData()) + i, 2);
+    }
+    expected.removeDuplicates();
+    expected.sort();
+    QStringList kept;
+    for (auto q = db().exec(QStringLiteral("SELECT DISTINCT Gram FROM %1").arg(TContainsIndex::ReservedGramTable(QStringLiteral("Borrowinfo"))));
+         q.next();)
+        kept << q.value(0).toString();
+    kept.sort();
+    EXPECT_EQ(kept, expected);
+}
+
+} // namespace
+
+ZERDO_INSTANTIATE_ENGINES(ReservedIndexRaceTest);
