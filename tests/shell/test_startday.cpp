@@ -120,7 +120,11 @@ TEST_F(BusinessDateTest, DigitsTypedIntoYearMonthAndDaySetTheDate)
         SCOPED_TRACE(c.what);
         TModalScript script;
         script.then<TFrmSysDate>([&](TFrmSysDate* dlg) {
+            // Keys reach the box only once its window is the active one, as for an operator:
+            // a busy machine may hand the activation over after the window shows.
+            ASSERT_TRUE(MakeActive(dlg));
             ASSERT_EQ(dlg->focusWidget(), dlg->DTPDate);
+            ASSERT_TRUE(dlg->DTPDate->hasFocus());
             typeKeys(dlg, c.keys);
             SaveLook(*dlg, QStringLiteral("sysdate-typed.png"));
             QTest::keyClick(dlg->focusWidget(), Qt::Key_Return);   // to 确认
