@@ -984,8 +984,9 @@ QList<TClassCountDifference> TClassCounts::Recount(TDbConnection& conn)
             conn.execDirect(sql);
     }
     QList<TClassCountDifference> out;
-    // A count table next to the counts of the rows (`counted`, named as its columns); a key on
-    // one side only is 0 on the other. The keys: the class number of copies, or the date and
+    // A count table next to the counts of the rows (the table `counted`, keyed and named as the
+    // kept one, so that the two meet by their keys: a million copies' days are hundreds of
+    // thousands of rows); a key on one side only is 0 on the other. The keys: the class number of copies, or the date and
     // class number of loans (`dated`).
     const auto compare = [&](const QString& table, const QStringList& keys, const QStringList& values,
                              const QString& counted, bool dated) {
@@ -1001,7 +1002,7 @@ QList<TClassCountDifference> TClassCounts::Recount(TDbConnection& conn)
         }
         QList<TClassCountDifference> found;
         for (auto q = conn.exec(
-                 QStringLiteral("SELECT %1, %2, %3 FROM %4 k FULL OUTER JOIN (%5) c ON %6 WHERE %7 ORDER BY %8")
+                 QStringLiteral("SELECT %1, %2, %3 FROM %4 k FULL OUTER JOIN %5 c ON %6 WHERE %7 ORDER BY %8")
                      .arg(key.join(QStringLiteral(", ")), kept.join(QStringLiteral(", ")),
                           fresh.join(QStringLiteral(", ")), table, counted, on.join(QStringLiteral(" AND ")),
                           differ.join(QStringLiteral(" OR ")), dated ? QStringLiteral("1, 2") : QStringLiteral("1")));
@@ -1041,19 +1042,29 @@ QList<TClassCountDifference> TClassCounts::Recount(TDbConnection& conn)
     };
     const QStringList loanValues{QStringLiteral("Loans"), QStringLiteral("Returned")};
     // The loans by day counted once, for the days and the months.
-    const QString days = QStringLiteral("zerdo_counted_days");
+    const QString holdings = QStringLiteral("zerdo_counted_holdings"), days = QStringLiteral("zerdo_counted_days"),
+                  months = QStringLiteral("zerdo_counted_months");
+    const auto keyedTable = [&](const QString& name, const QString& date) {
+        conn.execDirect(QStringLiteral("CREATE TEMPORARY TABLE %1 (%2, PRIMARY KEY (%3, SortCode))")
+                            .arg(name, loanColumns(date, engine), date));
+    };
     for (const TCounted& c : kCounted) {
-        compare(HoldingsTable(latin(c.items)), {QStringLiteral("SortCode")}, copyColumns(), countedHoldings(c, engine),
-                false);
-        conn.execDirect(
-            QStringLiteral("CREATE TEMPORARY TABLE %1 (%2)").arg(days, loanColumns(QStringLiteral("Day"), engine)));
+        conn.execDirect(QStringLiteral("CREATE TEMPORARY TABLE %1 (%2, PRIMARY KEY (SortCode))")
+                            .arg(holdings, copyColumnsDefined(engine)));
+        conn.execDirect(QStringLiteral("INSERT INTO %1 (%2) %3").arg(holdings, holdingColumns(), countedHoldings(c, engine)));
+        compare(HoldingsTable(latin(c.items)), {QStringLiteral("SortCode")}, copyColumns(), holdings, false);
+        keyedTable(days, QStringLiteral("Day"));
         conn.execDirect(
             QStringLiteral("INSERT INTO %1 (Day, SortCode, Loans, Returned) %2").arg(days, countedDays(c, engine)));
+        keyedTable(months, QStringLiteral("Month"));
+        conn.execDirect(
+            QStringLiteral("INSERT INTO %1 (Month, SortCode, Loans, Returned) %2").arg(months, countedMonths(days, engine)));
         compare(countTable(kByMonth, c.loans), {QStringLiteral("Month"), QStringLiteral("SortCode")}, loanValues,
-                countedMonths(days, engine), true);
-        compare(countTable(kByDay, c.loans), {QStringLiteral("Day"), QStringLiteral("SortCode")}, loanValues,
-                QStringLiteral("SELECT Day, SortCode, Loans, Returned FROM %1").arg(days), true);
-        conn.execDirect(QStringLiteral("DROP TABLE %1").arg(days));
+                months, true);
+        compare(countTable(kByDay, c.loans), {QStringLiteral("Day"), QStringLiteral("SortCode")}, loanValues, days,
+                true);
+        for (const QString& t : {holdings, days, months})
+            conn.execDirect(QStringLiteral("DROP TABLE %1").arg(t));
     }
     tx.commit();
     return out;
