@@ -1051,14 +1051,15 @@ QList<TClassCountDifference> TClassCounts::Recount(TDbConnection& conn)
     for (const TCounted& c : kCounted) {
         conn.execDirect(QStringLiteral("CREATE TEMPORARY TABLE %1 (%2, PRIMARY KEY (SortCode))")
                             .arg(holdings, copyColumnsDefined(engine)));
-        conn.execDirect(QStringLiteral("INSERT INTO %1 (%2) %3").arg(holdings, holdingColumns(), countedHoldings(c, engine)));
+        conn.execDirect(
+            QStringLiteral("INSERT INTO %1 (%2) %3").arg(holdings, holdingColumns(), countedHoldings(c, engine)));
         compare(HoldingsTable(latin(c.items)), {QStringLiteral("SortCode")}, copyColumns(), holdings, false);
         keyedTable(days, QStringLiteral("Day"));
         conn.execDirect(
             QStringLiteral("INSERT INTO %1 (Day, SortCode, Loans, Returned) %2").arg(days, countedDays(c, engine)));
         keyedTable(months, QStringLiteral("Month"));
-        conn.execDirect(
-            QStringLiteral("INSERT INTO %1 (Month, SortCode, Loans, Returned) %2").arg(months, countedMonths(days, engine)));
+        conn.execDirect(QStringLiteral("INSERT INTO %1 (Month, SortCode, Loans, Returned) %2")
+                            .arg(months, countedMonths(days, engine)));
         compare(countTable(kByMonth, c.loans), {QStringLiteral("Month"), QStringLiteral("SortCode")}, loanValues,
                 months, true);
         compare(countTable(kByDay, c.loans), {QStringLiteral("Day"), QStringLiteral("SortCode")}, loanValues, days,
