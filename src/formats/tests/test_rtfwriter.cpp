@@ -3,8 +3,8 @@
 
 #include "RtfReader.h"
 #include "uRtfWriter.h"
-#include "uVXDocument.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -49,11 +49,60 @@ TEST(RtfWriter, AWordFileThatCannotBeWrittenLeavesTheOldOneAndFails)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.write("old");
     blocker.close();
-    TVXDocument doc;
+    TRtfDocument doc;
+    QString cause;
+    EXPECT_FALSE(doc.Open(path(u"blocker/grid.rtf"_s), &cause));
+    EXPECT_EQ(cause, u"文件夹不存在"_s);
+    ASSERT_TRUE(doc.Open(path(u"blocker2.rtf"_s), &cause));
     doc.AddTableRow({u"甲"_s, u"乙"_s});
-    EXPECT_FALSE(WriteRtfDocument(doc, path(u"blocker/grid.rtf"_s)));
-    EXPECT_TRUE(WriteRtfDocument(doc, path(u"blocker2.rtf"_s)));
+    EXPECT_TRUE(doc.Commit(&cause));
     const QList<QStringList> rows{{u"甲"_s, u"乙"_s}};
     EXPECT_EQ(ReadRtf(readAll(path(u"blocker2.rtf"_s))).rows, rows);
     EXPECT_EQ(readAll(path(u"blocker"_s)), QByteArray("old"));
+}
+
+// The document is kept between writings, each writing the whole of it: rows join the table that
+// ends it, and a writing given up or failed leaves the file and the document as they were.
+TEST(RtfWriter, EachWritingContinuesTheDocumentAndOneGivenUpLeavesNoTrace)
+{
+    QTemporaryDir dir;
+    auto path = [&](const QString& name) { return dir.filePath(name); };
+    TRtfDocument doc;
+    QString cause;
+    ASSERT_TRUE(doc.Open(path(u"a.rtf"_s), &cause));
+    doc.AddParagraph(u"借阅清单"_s);
+    doc.AddTableRow({u"书名"_s, u"作者"_s});
+    doc.AddTableRow({u"{甲}"_s, u"乙\\丙"_s});
+    ASSERT_TRUE(doc.Commit(&cause));
+    const QByteArray first = readAll(path(u"a.rtf"_s));
+
+    // Given up after a row: the file stays, the row is forgotten.
+    ASSERT_TRUE(doc.Open(path(u"a.rtf"_s), &cause));
+    doc.AddTableRow({u"作废"_s, u"作废"_s});
+    doc.Cancel();
+    EXPECT_EQ(readAll(path(u"a.rtf"_s)), first);
+    // A writing that cannot take its file's place: the document kept is what it was.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u"gone"_s));
+    ASSERT_TRUE(doc.Open(path(u"gone/b.rtf"_s), &cause));
+    doc.AddTableRow({u"作废"_s, u"作废"_s});
+    ASSERT_TRUE(QDir(dir.path()).rename(u"gone"_s, u"moved"_s));
+    EXPECT_FALSE(doc.Commit(&cause));
+    EXPECT_FALSE(cause.isEmpty());
+
+    ASSERT_TRUE(doc.Open(path(u"c.rtf"_s), &cause));
+    doc.AddTableRow({u"丁"_s, u"戊"_s});
+    doc.AddTableRow({u"一列"_s});
+    doc.AddParagraph(u"合计"_s);
+    ASSERT_TRUE(doc.Commit(&cause));
+    const QByteArray second = readAll(path(u"c.rtf"_s));
+    // The second file is the first without its end, and then what the second writing added.
+    EXPECT_TRUE(second.startsWith(first.chopped(int(qstrlen("\\pard\n}\n")))));
+    const TRtfRead back = ReadRtf(second);
+    const QList<QStringList> rows{{u"书名"_s, u"作者"_s}, {u"{甲}"_s, u"乙\\丙"_s}, {u"丁"_s, u"戊"_s}, {u"一列"_s}};
+    EXPECT_EQ(back.rows, rows);
+    EXPECT_EQ(back.paragraphs, (QStringList{u"借阅清单"_s, u"合计"_s}));
+    EXPECT_EQ(second.count("\\trowd"), 4);
+    // Rows of two columns make one table across the writings, the row of one column another.
+    EXPECT_EQ(second.count("\\row\n\\pard\n"), 2);
+    EXPECT_FALSE(second.contains(RtfText(u"作废"_s)));
 }
