@@ -79,6 +79,33 @@ TEST_P(SqlExportTest, TextAndDbaseOfAPagedQueryKeepTheEnginesTypes)
     EXPECT_EQ(q.RecNo(), 1);
 }
 
+// The dBase table names its fields as the schema spells the columns, on both engines alike and
+// whatever letter case the statement writes them in.
+TEST_P(SqlExportTest, DbaseFieldsAreNamedAsTheSchemaSpellsTheColumns)
+{
+    db().exec(u"INSERT INTO Borrowinfo (Code, Rcode, BorrowDate, RenewTimes, ExceedFund, IsPay) VALUES (?, ?, ?, ?, ?, ?)"_s,
+              {u"书1"_s, u"r1"_s, QDate(2026, 5, 1), 1, u"1.25"_s, true});
+    TSqlDataSet q(&db());
+    q.SetSQL(u"SELECT Id, code, RCODE, BorrowDate, renewtimes, ExceedFund, IsPay FROM Borrowinfo"_s);
+    q.SetPaging(u"Id"_s, 2);
+    q.Open();
+    QTemporaryDir dir;
+    TVXDataSetToDBF dbf;
+    dbf.DataSet = &q;
+    dbf.SaveToFile(dir.filePath(u"loans.dbf"_s));
+    DBFHandle h = DBFOpen(QFile::encodeName(dir.filePath(u"loans.dbf"_s)).constData(), "rb");
+    ASSERT_TRUE(h);
+    QStringList names;
+    for (int i = 0; i < DBFGetFieldCount(h); ++i) {
+        char name[XBASE_FLDNAME_LEN_READ + 1] = {};
+        DBFGetFieldInfo(h, i, name, nullptr, nullptr);
+        names << QString::fromLatin1(name);
+    }
+    DBFClose(h);
+    EXPECT_EQ(names, (QStringList{u"Id"_s, u"Code"_s, u"Rcode"_s, u"BorrowDate"_s, u"RenewTimes"_s, u"ExceedFund"_s,
+                                  u"IsPay"_s}));
+}
+
 // Every export of a query of a few thousand loans read 20 rows a page, as a query window reads
 // it (every row read kept) and as a list window does (a window of 100 rows, a grid showing the
 // first of them): the dataset never holds more than a window of the rows while the export reads
