@@ -1,7 +1,5 @@
 #include "uRtfWriter.h"
 
-using namespace Qt::StringLiterals;
-
 #include <QDir>
 #include <QStringEncoder>
 #include <QTemporaryFile>
@@ -10,6 +8,8 @@ using namespace Qt::StringLiterals;
 #include <cerrno>
 
 #include <unistd.h>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 // Twips of the text width of an A4 page with the word processors' default margins.
