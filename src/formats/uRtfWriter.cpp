@@ -1,12 +1,14 @@
 #include "uRtfWriter.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStringEncoder>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -94,24 +96,41 @@ namespace {
 constexpr qsizetype ChunkSize = 64 * 1024;
 } // namespace
 
-// The document kept between writings, in a file of the temporary folder: written at its end,
-// read from its start. Its length counts only what a writing that succeeded kept; what a failed
-// one wrote past it is written over by the next.
+// The document kept between writings, in a file of the temporary folder that has no name:
+// written at its end, read from its start. Its length counts only what a writing that succeeded
+// kept; what a failed one wrote past it is written over by the next.
 class TRtfDocument::TKeptText {
 public:
-    // False with the cause when the file cannot be made.
+    TKeptText() = default;
+    TKeptText(const TKeptText&) = delete;
+    TKeptText& operator=(const TKeptText&) = delete;
+    ~TKeptText()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    // False with the cause when the file cannot be made. The file has no name in the folder
+    // (made without one where the file system can, else its name removed at once): nothing is
+    // left of it however the program ends, killed in the middle of a writing too, and no other
+    // program comes upon it. Readable by its owner only.
     bool open(QString* cause)
     {
-        m_file.setFileTemplate(QDir(QDir::tempPath()).filePath(u"zerdo-word-XXXXXX.rtf"_s));
-        errno = 0;
-        // QTemporaryFile makes its file readable by its owner only.
-        if (!m_file.open()) {
-            *cause = this->cause(errno ? errno : EACCES);
+        const QByteArray folder = QFile::encodeName(QDir::tempPath());
+        m_fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (m_fd < 0) {
+            // A file system without files that have no name.
+            QByteArray name = folder + "/zerdo-word-XXXXXX";
+            m_fd = ::mkostemp(name.data(), O_CLOEXEC);
+            if (m_fd >= 0)
+                (void)::unlink(name.constData());
+        }
+        if (m_fd < 0) {
+            *cause = this->cause(errno);
             return false;
         }
         return true;
     }
-    bool isOpen() const { return m_file.isOpen(); }
+    bool isOpen() const { return m_fd >= 0; }
     qint64 size() const { return m_size; }
     // Starts again from the end of what was kept.
     void rewind()
@@ -119,7 +138,7 @@ public:
         m_end = m_size;
         m_buffer.clear();
         // Gives the disk back what a failed writing left past the end; the length alone counts.
-        (void)m_file.resize(m_size);
+        (void)::ftruncate(m_fd, off_t(m_size));
     }
     // False with the cause once a write failed.
     bool append(const QByteArray& bytes, QString* cause)
@@ -130,8 +149,7 @@ public:
     bool flush(QString* cause)
     {
         for (qsizetype done = 0; done < m_buffer.size();) {
-            const ssize_t n = ::pwrite(m_file.handle(), m_buffer.constData() + done, size_t(m_buffer.size() - done),
-                                       off_t(m_end));
+            const ssize_t n = ::pwrite(m_fd, m_buffer.constData() + done, size_t(m_buffer.size() - done), off_t(m_end));
             if (n <= 0) {
                 const int error = n < 0 ? errno : ENOSPC;
                 if (n < 0 && error == EINTR)
@@ -153,7 +171,7 @@ public:
     {
         QByteArray piece(ChunkSize, Qt::Uninitialized);
         for (qint64 at = 0; at < m_size;) {
-            const ssize_t n = ::pread(m_file.handle(), piece.data(), size_t(std::min<qint64>(ChunkSize, m_size - at)), off_t(at));
+            const ssize_t n = ::pread(m_fd, piece.data(), size_t(std::min<qint64>(ChunkSize, m_size - at)), off_t(at));
             if (n <= 0) {
                 if (n < 0 && errno == EINTR)
                     continue;
@@ -173,7 +191,7 @@ private:
     QString tempFolder() const { return u"（临时文件夹 "_s + QDir::toNativeSeparators(QDir::tempPath()) + u"）"_s; }
     QString cause(int error) const { return FileErrorCause(error) + tempFolder(); }
 
-    QTemporaryFile m_file;
+    int m_fd = -1;
     qint64 m_size = 0;   // what was kept
     qint64 m_end = 0;    // where the writing under way writes
     QByteArray m_buffer;

@@ -29,9 +29,9 @@ QByteArray RtfHeader(int fontHalfPoints = 21, const QByteArray& moreTables = {})
 // each table a table with a thin border around every cell and columns sharing the text width.
 // Each writing makes the whole file anew through the save routine, readable by its owner only
 // (it holds the library's rows): the document written before, what this writing adds, the end.
-// The document so far waits on disk, in a file of its own in the temporary folder (readable by
-// its owner only, removed with the object), not in memory, so neither a writing nor the document
-// kept grows with the rows it holds.
+// The document so far waits on disk, in a file of its own in the temporary folder that has no
+// name there (readable by its owner only; gone with the object, or with the program however it
+// ends), not in memory, so neither a writing nor the document kept grows with the rows it holds.
 class TRtfDocument : public TVXDocumentWriter {
 public:
     TRtfDocument();

@@ -1,5 +1,5 @@
 // The Word writer: RTF text escaped in code page 936 or as Unicode and read back; a file that
-// cannot be written leaves the old one and fails.
+// cannot be written leaves the old one and fails; the document it keeps leaves no file behind.
 
 #include "RtfReader.h"
 #include "uRtfWriter.h"
@@ -10,6 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -18,6 +26,53 @@ QByteArray readAll(const QString& path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+// The names in a folder, hidden ones too, in order, each after "/".
+std::string namesIn(const QString& folder)
+{
+    QString names;
+    for (const QString& name :
+         QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        names += u'/' + name;
+    return names.toStdString();
+}
+
+// Runs `step` in a child process; true when the child ended by SIGKILL, as the step makes it.
+bool killedHalfWay(const std::function<void()>& step)
+{
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        step();
+        ::_exit(0);   // not killed: the parent reports it
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
+        return false;
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// The temporary folder made `folder` while it lives.
+class TTempFolder {
+public:
+    explicit TTempFolder(const QString& folder)
+        : m_old(qgetenv("TMPDIR"))
+        , m_had(qEnvironmentVariableIsSet("TMPDIR"))
+    {
+        qputenv("TMPDIR", QFile::encodeName(folder));
+    }
+    ~TTempFolder()
+    {
+        if (m_had)
+            qputenv("TMPDIR", m_old);
+        else
+            qunsetenv("TMPDIR");
+    }
+
+private:
+    QByteArray m_old;
+    bool m_had;
+};
 } // namespace
 
 TEST(RtfText, EscapesBracesAndWritesCodePage936OrUnicode)
@@ -105,4 +160,47 @@ TEST(RtfWriter, EachWritingContinuesTheDocumentAndOneGivenUpLeavesNoTrace)
     // Rows of two columns make one table across the writings, the row of one column another.
     EXPECT_EQ(second.count("\\row\n\\pard\n"), 2);
     EXPECT_FALSE(second.contains(RtfText(u"作废"_s)));
+}
+
+// The document kept between writings leaves no file behind: not while it is kept, not after it,
+// and not when the program is killed in the middle of a writing (the old file then stays, and
+// nothing half-written lies beside it).
+TEST(RtfWriter, TheDocumentKeptLeavesNoFileWhetherTheWritingEndsOrIsKilled)
+{
+    QTemporaryDir dir;
+    QTemporaryDir temp;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u"out"_s));
+    const QString out = dir.filePath(u"out"_s);
+    const QString file = QDir(out).filePath(u"清单.rtf"_s);
+    const TTempFolder inTemp(temp.path());
+    ASSERT_EQ(QDir::tempPath(), QDir(temp.path()).absolutePath());
+    {
+        TRtfDocument doc;
+        QString cause;
+        ASSERT_TRUE(doc.Open(file, &cause)) << cause.toStdString();
+        for (int i = 0; i < 2000; ++i)
+            doc.AddTableRow({u"B%1"_s.arg(i), u"书名%1"_s.arg(i)});
+        ASSERT_TRUE(doc.Commit(&cause)) << cause.toStdString();
+        EXPECT_EQ(namesIn(temp.path()), "");
+        EXPECT_EQ(namesIn(out), "/清单.rtf");
+    }
+    EXPECT_EQ(namesIn(temp.path()), "");
+    const QByteArray first = readAll(file);
+
+    // Killed with a writing under way, more than a piece of it on disk.
+    EXPECT_TRUE(killedHalfWay([&] {
+        TRtfDocument doc;
+        QString cause;
+        if (!doc.Open(u"%1/其他.rtf"_s.arg(out), &cause))
+            return;
+        doc.AddTableRow({u"甲"_s});
+        if (!doc.Commit(&cause) || !doc.Open(file, &cause))
+            return;
+        for (int i = 0; i < 2000; ++i)
+            doc.AddTableRow({u"B%1"_s.arg(i), u"书名%1"_s.arg(i)});
+        ::raise(SIGKILL);
+    }));
+    EXPECT_EQ(namesIn(temp.path()), "");
+    EXPECT_EQ(namesIn(out), "/其他.rtf/清单.rtf");
+    EXPECT_EQ(readAll(file), first);
 }
