@@ -17,6 +17,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -125,23 +129,31 @@ TEST_P(DBGridSqlTest, TheWordExportWritesEachRowAsItReadsItHoldingAWindowOfThem)
     VXTools().NewWordDocument = [] { return std::make_unique<TRtfDocument>(); };
     QTemporaryDir dir;
     const QString file = dir.filePath(u"loans.rtf"_s);
-    // The bytes the process has written (the file being saved has no name in the folder yet).
-    auto written = [] {
-        QFile io(u"/proc/self/io"_s);
-        if (!io.open(QIODevice::ReadOnly))
+    // The bytes of the files this process has open in the folder: the file being saved, which has
+    // no name there yet (or a name of its own).
+    auto written = [&] {
+        const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+        qint64 n = 0;
+        DIR* fds = ::opendir("/proc/self/fd");
+        if (!fds)
             return qint64(-1);
-        for (const QByteArray& line : io.readAll().split('\n'))
-            if (line.startsWith("wchar:"))
-                return line.mid(6).trimmed().toLongLong();
-        return qint64(-1);
+        while (const dirent* e = ::readdir(fds)) {
+            const QByteArray fd = QByteArray("/proc/self/fd/") + e->d_name;
+            char target[4096];
+            const ssize_t length = ::readlink(fd.constData(), target, sizeof target);
+            struct stat st;
+            if (length > 0 && QByteArray(target, length).startsWith(folder) && ::stat(fd.constData(), &st) == 0)
+                n += st.st_size;
+        }
+        ::closedir(fds);
+        return n;
     };
     int most = 0;
-    const qint64 before = written();
-    ASSERT_GE(before, 0);
+    ASSERT_EQ(written(), 0);
     qint64 writtenWhileWalking = 0;
     loans.AfterScroll = [&](TDataSet*) {
         most = std::max(most, loans.RecordCount());
-        writtenWhileWalking = written() - before;
+        writtenWhileWalking = written();
     };
     seam.fileNames = {file};
     ASSERT_TRUE(grid->ExportToWord(QString(), QString(), grid));
