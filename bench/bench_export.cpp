@@ -12,7 +12,10 @@
 // Then every export as the windows read their records, a page at a time: the list windows'
 // dataset (pages of 200 in a window of 4,000 rows) and the query windows' (pages of 100, every
 // row read kept but for an export's walk, which keeps a window). Each export, and the writer
-// beside it walking the same dataset: the peak does not grow with N.
+// beside it walking the same dataset: the peak does not grow with N. The Word export runs as the
+// title menu's 数据输出 runs it, from a grid over the dataset showing the ten columns: once from
+// a new grid, and twice from one grid, the second export continuing the document the grid
+// keeps, with the memory the grid still holds after it.
 //
 // Each run once untimed first; then medians of the rounds (the runs of a section alternate) in
 // wall and processor time, the ratios, and the highest growth of the peak resident memory.
@@ -23,6 +26,8 @@
 #include "uBench.h"
 #include "uBenchWindows.h"
 #include "uDMData.h"
+#include "uGridTools.h"
+#include "uVXDBGrid.h"
 #include "uVXExcelExport.h"
 #include "uSheet.h"
 #include "uSqlDataSet.h"
@@ -226,6 +231,24 @@ void print(const char* what, const TResult& r, const QString& file = QString())
     std::printf("\n");
 }
 
+// A grid as a list shows the dataset: the columns under their captions.
+std::unique_ptr<TVXDBGrid> gridOver(TDataSource& source, const QList<TListColumn>& columns)
+{
+    auto grid = std::make_unique<TVXDBGrid>();
+    grid->SetDataSource(&source);
+    for (int i = 0; i < int(columns.size()); ++i) {
+        grid->AddColumn(columns[i].field);
+        grid->SetColumnTitle(i, columns[i].caption, Qt::AlignLeft);
+    }
+    return grid;
+}
+
+void wordExport(TVXDBGrid& grid)
+{
+    if (!grid.ExportToWord(QString(), QString(), &grid))
+        std::fprintf(stderr, "bench_export: ExportToWord failed\n");
+}
+
 void ratio(const char* what, const TResult& a, const TResult& b, const char* aim = nullptr)
 {
     std::printf("  %-32s %9.2fx    (cpu %6.2fx)%s%s\n", what, b.ms > 0 ? a.ms / b.ms : 0.0,
@@ -248,6 +271,7 @@ int main(int argc, char* argv[])
     cli.process(app);
 
     TBenchSeam seam;
+    InstallGridTools();
     TBenchLibrary library;
     if (!library.open("bench_export", args, &seam))
         return 1;
@@ -343,10 +367,11 @@ int main(int argc, char* argv[])
         // The count the Excel export checks first, known before as a window's footer has it.
         ds.TotalCount();
         const TExcelColumnSource source{&ds, columns};
-        seam.file = file("paged.xlsx");
+        TDataSource dataSource(&ds);
         const std::vector<TResult> r = alternate(
             rounds,
             {[&] {
+                 seam.file = file("paged.xlsx");
                  if (!ExportGridToExcel(QString(), QString(), source))
                      std::fprintf(stderr, "bench_export: ExportGridToExcel failed\n");
              },
@@ -360,6 +385,10 @@ int main(int argc, char* argv[])
                  TVXDataSetToDBF dbf;
                  dbf.DataSet = &ds;
                  dbf.SaveToFile(file("export.dbf"));
+             },
+             [&] {
+                 seam.file = file("export.rtf");
+                 wordExport(*gridOver(dataSource, columns));
              }});
         std::printf("Every export over %s, %d rounds; rows held afterwards %d:\n", kind.what, rounds, ds.FetchedCount());
         print("ExportGridToExcel", r[0], file("paged.xlsx"));
@@ -368,6 +397,27 @@ int main(int argc, char* argv[])
         print("text", r[2], file("export.txt"));
         print("HTML", r[3], file("export.htm"));
         print("dBase (all 10 fields)", r[4], file("export.dbf"));
+        print("Word", r[5], file("export.rtf"));
+
+        // Two exports from one grid: the second continues the document of the first. The peak
+        // of both and what the grid holds afterwards, over the memory before the grid was made.
+        resetPeak();
+        const double before = residentMb();
+        {
+            const std::unique_ptr<TVXDBGrid> grid = gridOver(dataSource, columns);
+            seam.file = file("appended.rtf");
+            const double cpu = cpuMs();
+            TTimer t;
+            t.start();
+            wordExport(*grid);
+            wordExport(*grid);
+            const double ms = t.ms();
+            const double peak = peakMb() - before;
+            malloc_trim(0);
+            const double held = residentMb() - before;
+            print("Word, two exports from one grid", {ms, cpuMs() - cpu, peak}, file("appended.rtf"));
+            std::printf("  %-32s %9.1f MB\n", "  held by the grid after them", held);
+        }
     }
     return 0;
 }

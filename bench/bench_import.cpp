@@ -274,7 +274,7 @@ int main(int argc, char* argv[])
                 std::fprintf(stderr, "bench_import: %s\n", qPrintable(error));
                 return 1;
             }
-            empty.setColumnKinds(&TSchema::ColumnKind);
+            TSchema::DescribeColumns(empty);
             for (const TSource& s : sources)
                 print("empty SQLite", s, run(empty, s, rows, rounds), rows);
         }
@@ -287,7 +287,7 @@ int main(int argc, char* argv[])
                 std::fprintf(stderr, "bench_import: %s\n", qPrintable(error));
                 return 1;
             }
-            db.setColumnKinds(&TSchema::ColumnKind);
+            TSchema::DescribeColumns(db);
             const int copies = db.scalar(QStringLiteral("SELECT COUNT(*) FROM Bookinfo")).toInt();
             std::printf("  library: %d copies, engine %s\n", copies, db.engine() == TDbEngine::SQLite ? "SQLite" : "PostgreSQL");
             for (const TSource& s : sources)

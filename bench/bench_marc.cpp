@@ -156,7 +156,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "bench_marc: %s\n", qPrintable(error));
         return 1;
     }
-    db.setColumnKinds(&TSchema::ColumnKind);
+    TSchema::DescribeColumns(db);
     TSilentSeam seam;
     SetMsgSeam(&seam);
     const int n = std::max(1, cli.value(records).toInt());

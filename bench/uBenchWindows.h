@@ -75,7 +75,7 @@ inline bool OpenBenchConnection(const char* program, const TBenchCommandLine& ar
         std::fprintf(stderr, "%s: %s\n", program, qPrintable(error));
         return false;
     }
-    db.setColumnKinds(&TSchema::ColumnKind);
+    TSchema::DescribeColumns(db);
     return true;
 }
 

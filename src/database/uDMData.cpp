@@ -95,7 +95,7 @@ bool TDMData::DataModuleCreate(const QString& programFolder, QString* error)
     } catch (const EDbError& e) {
         qCWarning(lcDb).noquote() << QStringLiteral("reading order not made again: %1").arg(e.message());
     }
-    ADOConnection1.setColumnKinds(&TSchema::ColumnKind);
+    TSchema::DescribeColumns(ADOConnection1);
     return true;
 }
 

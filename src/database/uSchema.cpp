@@ -541,17 +541,36 @@ QStringList TSchema::CreateStatements(TDbEngine engine)
            TOrderKeys::CreateStatements(engine) + TClassCounts::CreateStatements(engine);
 }
 
-TColumnKind TSchema::ColumnKind(const QString& table, const QString& column)
+namespace {
+// The columns as the program reads them: amounts kept as doubles read as money.
+const TColumnKinds& readColumns()
 {
     static const TColumnKinds kinds([] {
-        QList<TTableDef> tables = Tables();
+        QList<TTableDef> tables = TSchema::Tables();
         for (TTableDef& t : tables)
             for (TColumnDef& c : t.columns)
                 if (c.kind == TColumnKind::Double && isAmountColumn(c.name))
                     c.kind = TColumnKind::Money;
         return tables;
     }());
-    return kinds.kind(table, column);
+    return kinds;
+}
+} // namespace
+
+TColumnKind TSchema::ColumnKind(const QString& table, const QString& column)
+{
+    return readColumns().kind(table, column);
+}
+
+QString TSchema::ColumnName(const QString& table, const QString& column)
+{
+    return readColumns().name(table, column);
+}
+
+void TSchema::DescribeColumns(TDbConnection& conn)
+{
+    conn.setColumnKinds(&ColumnKind);
+    conn.setColumnNames(&ColumnName);
 }
 
 void TSchema::CreateDatabase(TDbConnection& conn)

@@ -37,6 +37,12 @@ public:
     // unknown table falls back to the column name when every table that has it gives it one
     // kind.
     static TColumnKind ColumnKind(const QString& table, const QString& column);
+    // The name of a column as the schema spells it ("BorrowDate"), matched in any letter case,
+    // so that a result names its fields alike on both engines; empty for a column it does not
+    // have. An unknown table falls back to the column name when every table spells it alike.
+    static QString ColumnName(const QString& table, const QString& column);
+    // Gives the connection's results the schema's kinds and names of their columns.
+    static void DescribeColumns(TDbConnection& conn);
 
     // Creates tables, views, indexes and the seed rows in one transaction on an empty database.
     static void CreateDatabase(TDbConnection& conn);

@@ -11,7 +11,7 @@
 void InstallGridTools()
 {
     TVXTools& tools = VXTools();
-    tools.WriteWordDocument = &WriteRtfDocument;
+    tools.NewWordDocument = [] { return std::unique_ptr<TVXDocumentWriter>(std::make_unique<TRtfDocument>()); };
     tools.ShowExportDialog = [](QWidget* grid) { ShowExportDialog(qobject_cast<TVXCustomDBGrid*>(grid)); };
     tools.ShowGridColumnsDialog = [](QWidget* grid, int page) {
         ShowGridColumnsDialog(qobject_cast<TVXCustomDBGrid*>(grid), page);

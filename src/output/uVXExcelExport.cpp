@@ -2,8 +2,6 @@
 
 #include "uMsgSeam.h"
 
-#include <QUrl>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -31,7 +29,7 @@ bool SayExcelExport(const TExcelExportResult& result, const QString& fileName)
     const QString cut = result.CutCellsWarning();
     if (!cut.isEmpty())
         warn(cut);
-    MsgSeam().openUrl(QUrl::fromLocalFile(fileName));
+    OpenWrittenFile(fileName);
     return true;
 }
 

@@ -5,7 +5,7 @@
 // or the file opened with the system's handler for .xlsx files. A refusal (no grid, a closed
 // dataset, too many records) is said before any name is asked and writes nothing; a failed
 // write says its cause and keeps the old file; texts cut to fit a cell are counted and said,
-// and the file is opened all the same.
+// and the file is opened all the same (where nothing opens it, where it was written is said).
 
 #include "uExcelExport.h"
 
@@ -13,7 +13,7 @@
 QString AskExcelFileName();
 
 // Says what an export into fileName gave: why it wrote nothing, or the cut texts and then the
-// file opened. True when it was written.
+// file opened (OpenWrittenFile). True when it was written.
 bool SayExcelExport(const TExcelExportResult& result, const QString& fileName);
 
 // The whole export: checks, asks for the file name, writes, says, opens the file. False when

@@ -37,7 +37,7 @@ protected:
         m_db = std::make_unique<TTestDb>(TDbEngine::SQLite, LibrarySchema());
         QString error;
         ASSERT_TRUE(m_dm.ADOConnection1.open(m_db->params(), &error)) << error.toStdString();
-        m_dm.ADOConnection1.setColumnKinds(&TSchema::ColumnKind);
+        TSchema::DescribeColumns(m_dm.ADOConnection1);
         DMData = &m_dm;
         DBPath = m_db->params().path;
         SetMaintenanceBusyTimeout(0);

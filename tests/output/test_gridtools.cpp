@@ -86,7 +86,7 @@ protected:
 TEST_F(GridTools, EveryGridToolIsInstalled)
 {
     const TVXTools& tools = VXTools();
-    EXPECT_TRUE(tools.WriteWordDocument && tools.ShowExportDialog && tools.ShowGridColumnsDialog && tools.ShowDatePicker
+    EXPECT_TRUE(tools.NewWordDocument && tools.ShowExportDialog && tools.ShowGridColumnsDialog && tools.ShowDatePicker
                 && tools.ShowGridChart);
 }
 

@@ -14,7 +14,6 @@
 #include "uReportTemplate.h"
 #include "uRtfWriter.h"
 #include "uSaveFile.h"
-#include "uVXDocument.h"
 #include "uVXPrintGrid.h"
 #include "uVxMemTable.h"
 #include "uVxdbTrans.h"
@@ -231,12 +230,14 @@ std::vector<TWriter> writers()
          generated},
         {"Word document", {u"list.rtf"_s},
          [mark](const QDir& dir, int rows) {
-             TVXDocument doc;
+             TRtfDocument doc;
+             QString cause;
+             if (!doc.Open(dir.filePath(u"list.rtf"_s), &cause))
+                 return cause;
              doc.AddParagraph(mark.arg(rows));
              for (int i = 0; i < rows; ++i)
                  doc.AddTableRow({u"B%1"_s.arg(i), u"书名%1"_s.arg(i)});
-             QString cause;
-             return orOk([&] { return WriteRtfDocument(doc, dir.filePath(u"list.rtf"_s), &cause); }, [&] { return cause; });
+             return orOk([&] { return doc.Commit(&cause); }, [&] { return cause; });
          },
          fullDisk},
         {"web page of a printout", {u"grid.htm"_s},

@@ -167,4 +167,25 @@ TEST_F(ExcelExportWindows, CutTextsAreSaidAndTheFileIsOpenedAllTheSame)
     EXPECT_EQ(readBack(file).Text(4, 2).size(), TSheet::MaxTextLength);
 }
 
+// On a machine where no program opens the workbook (no office program), the operator is told
+// where it was written, after what the export itself had to say.
+TEST_F(ExcelExportWindows, AWorkbookNothingOpensIsToldWhereItWasWritten)
+{
+    seam.browserOpens = false;
+    const QString file = path(u"读者.xlsx"_s);
+    const QString told = u"本机没有可以打开此文件的程序。文件已保存在：\n"_s + QDir::toNativeSeparators(file);
+    seam.fileNames = {file};
+    ASSERT_TRUE(TVXExcelExport::ExportGrid(source()));
+    EXPECT_EQ(seam.opened, QList<QUrl>{QUrl::fromLocalFile(file)});
+    EXPECT_EQ(seam.texts(), QStringList{told});
+    ASSERT_EQ(seam.shown.size(), 1);
+    EXPECT_EQ(seam.shown[0].icon, TMsgIcon::Information);
+    EXPECT_EQ(readBack(file).rows, 3);
+
+    seam.clear();
+    table.AppendRecord({u"丙"_s, QString(40000, u'文')});
+    ASSERT_TRUE(ExportColumnsToExcelFile({}, {}, source(), TExcelFinish::Plain, file));
+    EXPECT_EQ(seam.texts(), (QStringList{u"有 1 个单元格的文字超过 32767 个字符，已截断。"_s, told}));
+}
+
 } // namespace

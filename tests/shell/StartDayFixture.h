@@ -29,7 +29,7 @@ protected:
         ResetRunState();
         QString error;
         ASSERT_TRUE(m_dm.ADOConnection1.open(testDb().params(), &error)) << error.toStdString();
-        m_dm.ADOConnection1.setColumnKinds(&TSchema::ColumnKind);
+        TSchema::DescribeColumns(m_dm.ADOConnection1);
         DMData = &m_dm;
         SetTerminateAction([this] { ++terminated; });
     }

@@ -23,7 +23,7 @@ protected:
             return;
         QString error;
         ASSERT_TRUE(m_dm.ADOConnection1.open(testDb().params(), &error)) << error.toStdString();
-        m_dm.ADOConnection1.setColumnKinds(&TSchema::ColumnKind);
+        TSchema::DescribeColumns(m_dm.ADOConnection1);
         DMData = &m_dm;
         AppSession() = TSession();
         AppSession().businessDate = QDate(2026, 6, 15);

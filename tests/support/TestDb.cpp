@@ -4,5 +4,5 @@
 
 TTestSchema LibrarySchema()
 {
-    return {&TSchema::CreateDatabase, &TSchema::ColumnKind};
+    return {&TSchema::CreateDatabase, &TSchema::ColumnKind, &TSchema::ColumnName};
 }

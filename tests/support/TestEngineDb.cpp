@@ -36,7 +36,7 @@ TDbParams TTestDb::PgServerParams()
     return p;
 }
 
-TTestDb::TTestDb(TDbEngine engine, const TTestSchema& schema) : m_kinds(schema.kinds)
+TTestDb::TTestDb(TDbEngine engine, const TTestSchema& schema) : m_kinds(schema.kinds), m_names(schema.names)
 {
     QString error;
     if (engine == TDbEngine::SQLite) {
@@ -60,6 +60,8 @@ TTestDb::TTestDb(TDbEngine engine, const TTestSchema& schema) : m_kinds(schema.k
         schema.create(m_conn);
     if (m_kinds)
         m_conn.setColumnKinds(m_kinds);
+    if (m_names)
+        m_conn.setColumnNames(m_names);
 }
 
 TTestDb::~TTestDb()
@@ -84,6 +86,8 @@ std::unique_ptr<TDbConnection> TTestDb::openAnother() const
         throw EDbError(error);
     if (m_kinds)
         c->setColumnKinds(m_kinds);
+    if (m_names)
+        c->setColumnNames(m_names);
     return c;
 }
 

@@ -18,10 +18,12 @@
 #include <string>
 
 // What a new test database holds: `create` makes its tables (and rows) in the empty database,
-// `kinds` types the columns for every connection to it. Empty members: an empty database.
+// `kinds` types the columns for every connection to it and `names` spells them. Empty members:
+// an empty database.
 struct TTestSchema {
     std::function<void(TDbConnection&)> create;
     std::function<TColumnKind(const QString& table, const QString& column)> kinds;
+    std::function<QString(const QString& table, const QString& column)> names;
 };
 
 class TTestDb {
@@ -48,6 +50,7 @@ private:
     TDbConnection m_conn;
     QString m_pgName;
     std::function<TColumnKind(const QString&, const QString&)> m_kinds;
+    std::function<QString(const QString&, const QString&)> m_names;
 };
 
 // Base of tests that run once per engine: GetParam() is the engine, db() a fresh database

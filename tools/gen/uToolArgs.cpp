@@ -102,7 +102,7 @@ bool OpenOrCreateLibrary(TDbConnection& conn, const TDbParams& p, bool mustBeNew
             return false;
         }
     }
-    conn.setColumnKinds(&TSchema::ColumnKind);
+    TSchema::DescribeColumns(conn);
     return true;
 }
 

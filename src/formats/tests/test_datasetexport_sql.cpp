@@ -14,6 +14,8 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
+#include <memory>
+
 #include <shapefil.h>
 
 using namespace Qt::StringLiterals;
@@ -77,6 +79,115 @@ TEST_P(SqlExportTest, TextAndDbaseOfAPagedQueryKeepTheEnginesTypes)
     EXPECT_EQ(DBFReadLogicalAttribute(h, 1, DBFGetFieldIndex(h, "IsPay"))[0], 'T');
     DBFClose(h);
     EXPECT_EQ(q.RecNo(), 1);
+}
+
+// The dBase table names its fields as the schema spells the columns, on both engines alike and
+// whatever letter case the statement writes them in.
+TEST_P(SqlExportTest, DbaseFieldsAreNamedAsTheSchemaSpellsTheColumns)
+{
+    db().exec(u"INSERT INTO Borrowinfo (Code, Rcode, BorrowDate, RenewTimes, ExceedFund, IsPay) VALUES (?, ?, ?, ?, ?, ?)"_s,
+              {u"书1"_s, u"r1"_s, QDate(2026, 5, 1), 1, u"1.25"_s, true});
+    TSqlDataSet q(&db());
+    q.SetSQL(u"SELECT Id, code, RCODE, BorrowDate, renewtimes, ExceedFund, IsPay FROM Borrowinfo"_s);
+    q.SetPaging(u"Id"_s, 2);
+    q.Open();
+    QTemporaryDir dir;
+    TVXDataSetToDBF dbf;
+    dbf.DataSet = &q;
+    dbf.SaveToFile(dir.filePath(u"loans.dbf"_s));
+    DBFHandle h = DBFOpen(QFile::encodeName(dir.filePath(u"loans.dbf"_s)).constData(), "rb");
+    ASSERT_TRUE(h);
+    QStringList names;
+    for (int i = 0; i < DBFGetFieldCount(h); ++i) {
+        char name[XBASE_FLDNAME_LEN_READ + 1] = {};
+        DBFGetFieldInfo(h, i, name, nullptr, nullptr);
+        names << QString::fromLatin1(name);
+    }
+    DBFClose(h);
+    EXPECT_EQ(names, (QStringList{u"Id"_s, u"Code"_s, u"Rcode"_s, u"BorrowDate"_s, u"RenewTimes"_s, u"ExceedFund"_s,
+                                  u"IsPay"_s}));
+}
+
+// Rows that another workstation adds or deletes while the dBase export runs: its head counts the
+// records the table holds, whenever the change comes (while the rows are measured, between the
+// two walks over them, while they are written), so every reader reads the table whole and no
+// further.
+TEST_P(SqlExportTest, ADbaseHeadCountsTheRowsWrittenWhenAnotherWorkstationChangesThem)
+{
+    constexpr int kRows = 9;
+    const struct {
+        const char* what;
+        int walk;      // the change comes at this walk (1: measuring, 2: writing)
+        int record;    // ... when it reaches this record
+        int added;     // rows added at the end of the statement's order
+        int deleted;   // rows deleted from its end
+        int written;   // the records the table holds
+    } cases[] = {
+        {"added while measured", 1, 3, 2, 0, kRows + 2},     {"deleted while measured", 1, 3, 0, 2, kRows - 2},
+        {"added between the walks", 2, 1, 2, 0, kRows + 2},  {"deleted between the walks", 2, 1, 0, 2, kRows - 2},
+        {"added while written", 2, 5, 3, 0, kRows + 3},      {"deleted while written", 2, 5, 0, 3, kRows - 3},
+    };
+    const std::unique_ptr<TDbConnection> other = testDb().openAnother();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        db().exec(u"DELETE FROM Borrowinfo"_s);
+        for (int i = 1; i <= kRows; ++i)
+            db().exec(u"INSERT INTO Borrowinfo (Code, Rcode) VALUES (?, ?)"_s, {u"B%1"_s.arg(i, 3, 10, QLatin1Char('0')), u"r"_s});
+        TSqlDataSet q(&db());
+        q.SetSQL(u"SELECT Id, Code, Rcode FROM Borrowinfo"_s);
+        q.SetPaging(u"Id"_s, 2);
+        q.Open();
+        // The other workstation's change, made once the export's walk reaches the record (the walk
+        // starts again at the first record).
+        int walk = 0;
+        int record = 0;
+        bool changed = false;
+        q.AfterScroll = [&](TDataSet*) {
+            if (q.Bof()) {
+                ++walk;
+                record = 0;
+            }
+            ++record;
+            if (changed || walk != c.walk || record != c.record)
+                return;
+            changed = true;
+            for (int i = 1; i <= c.added; ++i)
+                other->exec(u"INSERT INTO Borrowinfo (Code, Rcode) VALUES (?, ?)"_s, {u"N%1"_s.arg(i), u"r"_s});
+            if (c.deleted > 0)
+                other->exec(u"DELETE FROM Borrowinfo WHERE Id IN (SELECT Id FROM Borrowinfo ORDER BY Id DESC LIMIT ?)"_s,
+                            {c.deleted});
+        };
+        QTemporaryDir dir;
+        const QString name = dir.filePath(u"loans.dbf"_s);
+        TVXDataSetToDBF dbf;
+        dbf.DataSet = &q;
+        // Deleting from the end takes the rows added first: a case adds or deletes, not both.
+        ASSERT_TRUE(c.added == 0 || c.deleted == 0);
+        dbf.SaveToFile(name);
+        q.AfterScroll = nullptr;
+        EXPECT_TRUE(changed);
+
+        DBFHandle h = DBFOpen(QFile::encodeName(name).constData(), "rb");
+        ASSERT_TRUE(h);
+        const int count = DBFGetRecordCount(h);
+        DBFClose(h);
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        ASSERT_GE(bytes.size(), 12);
+        const auto le = [&](int at, int n) {
+            int v = 0;
+            for (int i = n - 1; i >= 0; --i)
+                v = v * 256 + uchar(bytes.at(at + i));
+            return v;
+        };
+        const int headLength = le(8, 2);
+        const int recordLength = le(10, 2);
+        // The records between the head and the end mark.
+        EXPECT_EQ(bytes.size(), headLength + qsizetype(c.written) * recordLength + 1);
+        EXPECT_EQ(bytes.back(), '\x1A');
+        EXPECT_EQ(count, c.written);
+    }
 }
 
 // Every export of a query of a few thousand loans read 20 rows a page, as a query window reads

@@ -1,5 +1,7 @@
 #include "uMsgSeam.h"
 
+#include <QDir>
+
 #include <cstdio>
 
 namespace {
@@ -45,4 +47,12 @@ TMsgButton MsgBox(const QString& text, const QString& caption, TMsgIcon icon, un
                   TMsgButton defaultButton, TMsgButton escapeButton)
 {
     return MsgSeam().message(TMsgBox{text, caption, icon, buttons, defaultButton, escapeButton});
+}
+
+void OpenWrittenFile(const QString& fileName)
+{
+    if (MsgSeam().openUrl(QUrl::fromLocalFile(fileName)))
+        return;
+    MsgBox(QStringLiteral("本机没有可以打开此文件的程序。文件已保存在：\n") + QDir::toNativeSeparators(fileName),
+           QStringLiteral("信息"), TMsgIcon::Information, mbOk, mbOk, mbOk);
 }

@@ -79,3 +79,8 @@ void SetDefaultMsgSeam(TMsgSeam* seam);
 // Short forms over the seam.
 TMsgButton MsgBox(const QString& text, const QString& caption, TMsgIcon icon, unsigned buttons,
                   TMsgButton defaultButton, TMsgButton escapeButton = mbNone);
+
+// Opens a file the program has just written (an export) with the desktop's program for it.
+// Where none opens it (a machine without an office program), says where the file was written,
+// so that the operator can find it and open it elsewhere.
+void OpenWrittenFile(const QString& fileName);

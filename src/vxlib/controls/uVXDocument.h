@@ -1,31 +1,32 @@
 #pragma once
 
-// A small word-processing document: paragraphs and tables in order. The grids build one while
-// they export to Word and hand it to the Word writer, which writes it as a whole.
+// A word-processing document written to its file as it is made: paragraphs and table rows in
+// order, each gone to the file once it is added, so that writing a list of any length holds no
+// more than a row. The grids export to Word through one (the Word writer registers the kind in
+// TVXTools) and keep it, as a word processor keeps its open document: the next writing continues
+// the document written so far.
 
-#include <QList>
 #include <QString>
 #include <QStringList>
 
-struct TVXDocBlock {
-    enum Kind { Paragraph, Table };
-    Kind kind = Paragraph;
-    QString text;               // a paragraph's text
-    int columns = 0;            // a table's column count
-    QList<QStringList> rows;    // a table's rows, each of `columns` cells
-};
-
-class TVXDocument {
+class TVXDocumentWriter {
 public:
-    const QList<TVXDocBlock>& Blocks() const { return m_blocks; }
-    bool IsEmpty() const { return m_blocks.isEmpty(); }
-    void Clear() { m_blocks.clear(); }
-    void AddParagraph(const QString& text);
-    // Appends a row of cells; it joins the table that ends the document when that table has as
-    // many columns, as rows converted one after another join in a word processor.
-    void AddTableRow(const QStringList& cells);
-    int TableCount() const;
+    virtual ~TVXDocumentWriter() = default;
 
-private:
-    QList<TVXDocBlock> m_blocks;
+    // Starts writing the whole document to fileName: what was written before, then what is
+    // added now. False with the cause in *cause (when given) when the file cannot be made.
+    virtual bool Open(const QString& fileName, QString* cause) = 0;
+    // A paragraph. False once anything of this writing could not be written (the rest may be
+    // left out: the writing fails at Commit).
+    virtual bool AddParagraph(const QString& text) = 0;
+    // A row of cells; it joins the table that ends the document when that table has as many
+    // columns, as rows converted one after another join in a word processor. False as for
+    // AddParagraph.
+    virtual bool AddTableRow(const QStringList& cells) = 0;
+    // Ends the file and lets it take fileName's place; the document is kept, with what this
+    // writing added, for the next one. False with the cause in *cause (when given): the old
+    // file stays as it was, and so does the document kept.
+    virtual bool Commit(QString* cause) = 0;
+    // Gives up this writing: the old file stays, and the document kept is what it was before.
+    virtual void Cancel() = 0;
 };

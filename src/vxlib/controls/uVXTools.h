@@ -8,10 +8,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QWidget;
 class TField;
-class TVXDocument;
+class TVXDocumentWriter;
 
 struct TVXTools {
     // --- grid title menu ---
@@ -31,9 +32,8 @@ struct TVXTools {
     std::function<QString(const QString& key, TField* field, const QString& startText)> ShowIMEInput;
 
     // --- Word output ---
-    // Writes the whole document to fileName (rewriting it, or leaving it as it was on failure) as
-    // a Word file; false when it cannot, with the cause in *cause when one is known.
-    std::function<bool(const TVXDocument& document, const QString& fileName, QString* cause)> WriteWordDocument;
+    // A new Word document, written to its file as it is made (see TVXDocumentWriter).
+    std::function<std::unique_ptr<TVXDocumentWriter>()> NewWordDocument;
 };
 
 // The one table of the program.

@@ -1022,6 +1022,16 @@ TColumnKind TDbConnection::columnKind(const QString& table, const QString& colum
     return m_kinds ? m_kinds(table, column) : TColumnKind::Unknown;
 }
 
+void TDbConnection::setColumnNames(std::function<QString(const QString&, const QString&)> resolver)
+{
+    m_names = std::move(resolver);
+}
+
+QString TDbConnection::columnName(const QString& table, const QString& column) const
+{
+    return m_names ? m_names(table, column) : QString();
+}
+
 QDate TDbConnection::toDate(const QVariant& v)
 {
     if (v.isNull() || !v.isValid())

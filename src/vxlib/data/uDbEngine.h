@@ -335,6 +335,11 @@ public:
     // Column kinds by table and column name, matched without regard to case.
     void setColumnKinds(std::function<TColumnKind(const QString& table, const QString& column)> resolver);
     TColumnKind columnKind(const QString& table, const QString& column) const;
+    // Column names as the schema spells them, by table and column name matched without regard to
+    // case (PostgreSQL gives the names of a result in lower case); empty for a column it does not
+    // know.
+    void setColumnNames(std::function<QString(const QString& table, const QString& column)> resolver);
+    QString columnName(const QString& table, const QString& column) const;
 
     // Engine-neutral conversion of a value read from the database.
     static QDate toDate(const QVariant& v);
@@ -373,6 +378,7 @@ private:
     std::shared_ptr<TStatementCache> m_statements;
     quint64 m_fileDevice = 0, m_fileInode = 0;   // SQLite: the file that was opened
     std::function<TColumnKind(const QString&, const QString&)> m_kinds;
+    std::function<QString(const QString&, const QString&)> m_names;
     std::unique_ptr<TDbBackgroundReader> m_background;
 };
 

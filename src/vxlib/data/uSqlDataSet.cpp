@@ -317,6 +317,12 @@ void TSqlDataSet::InternalInitFieldDefs()
         QString name = f.name();
         if (name.isEmpty())
             name = QStringLiteral("Column%1").arg(i + 1);
+        // A column of the schema named as the schema spells it, on both engines alike.
+        if (m_conn) {
+            const QString spelled = m_conn->columnName(f.tableName(), name);
+            if (spelled.compare(name, Qt::CaseInsensitive) == 0)
+                name = spelled;
+        }
         // Duplicate names (joins) get a number; such a field names no column of the statement.
         const QString base = name;
         const bool unique = FieldDefs().IndexOf(name) < 0;

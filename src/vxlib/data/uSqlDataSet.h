@@ -10,7 +10,9 @@
 //   an unknown one) the column name alone is asked; without a kind, the Qt type decides. So
 //   money, date and Boolean columns are recognised although SQLite reports them as double,
 //   text and integer. Money fields (also amounts the schema keeps as doubles, see
-//   TSchema::ColumnKind) get the display format "0.00".
+//   TSchema::ColumnKind) get the display format "0.00". A field of a column the schema knows
+//   is named as the schema spells it (TDbConnection::columnName), on PostgreSQL too, which
+//   gives the names of a result in lower case.
 // - Editing posts at once with bound INSERT/UPDATE/DELETE statements on the update table by
 //   its key fields (both named by the owner from fixed code, never from typed text). An
 //   update writes the changed columns only and must change exactly one row, else the post

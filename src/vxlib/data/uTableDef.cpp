@@ -86,17 +86,21 @@ TColumnKinds::TColumnKinds(const QList<TTableDef>& tables)
         auto& cols = m_byTable[t.name.toLower()];
         for (const TColumnDef& c : t.columns) {
             const QString key = c.name.toLower();
-            cols.insert(key, c.kind);
+            cols.insert(key, {c.kind, c.name});
             auto it = m_byColumn.find(key);
-            if (it == m_byColumn.end())
-                m_byColumn.insert(key, c.kind);
-            else if (it.value() != c.kind)
-                it.value() = TColumnKind::Unknown;
+            if (it == m_byColumn.end()) {
+                m_byColumn.insert(key, {c.kind, c.name});
+                continue;
+            }
+            if (it->kind != c.kind)
+                it->kind = TColumnKind::Unknown;
+            if (it->name != c.name)
+                it->name.clear();
         }
     }
 }
 
-TColumnKind TColumnKinds::kind(const QString& table, const QString& column) const
+const TColumnKinds::TColumn* TColumnKinds::find(const QString& table, const QString& column) const
 {
     const QString c = column.toLower();
     if (!table.isEmpty()) {
@@ -104,8 +108,21 @@ TColumnKind TColumnKinds::kind(const QString& table, const QString& column) cons
         if (t != m_byTable.constEnd()) {
             auto k = t->constFind(c);
             if (k != t->constEnd())
-                return k.value();
+                return &k.value();
         }
     }
-    return m_byColumn.value(c, TColumnKind::Unknown);
+    auto k = m_byColumn.constFind(c);
+    return k == m_byColumn.constEnd() ? nullptr : &k.value();
+}
+
+TColumnKind TColumnKinds::kind(const QString& table, const QString& column) const
+{
+    const TColumn* c = find(table, column);
+    return c ? c->kind : TColumnKind::Unknown;
+}
+
+QString TColumnKinds::name(const QString& table, const QString& column) const
+{
+    const TColumn* c = find(table, column);
+    return c ? c->name : QString();
 }

@@ -62,15 +62,26 @@ QString CreateIndexSql(const TSchemaIndexDef& index, bool ifNotExists = false);
 QStringList CreateStatements(const QList<TTableDef>& tables, const QList<TSchemaIndexDef>& indexes,
                              const QList<TViewDef>& views, TDbEngine engine);
 
-// The kinds of the columns of a list of tables, for TDbConnection::setColumnKinds.
+// The kinds and names of the columns of a list of tables, for TDbConnection::setColumnKinds and
+// setColumnNames.
 class TColumnKinds {
 public:
     explicit TColumnKinds(const QList<TTableDef>& tables);
     // The kind of a column, matched in any letter case. An unknown table falls back to the
     // column name when every table that has it gives it one kind.
     TColumnKind kind(const QString& table, const QString& column) const;
+    // The column's name as its definition spells it, matched in any letter case; empty for none.
+    // An unknown table falls back to the column name when every table that has it spells it
+    // alike.
+    QString name(const QString& table, const QString& column) const;
 
 private:
-    QHash<QString, QHash<QString, TColumnKind>> m_byTable;   // lower-case names
-    QHash<QString, TColumnKind> m_byColumn;                   // Unknown when tables disagree
+    struct TColumn {
+        TColumnKind kind;
+        QString name;
+    };
+    const TColumn* find(const QString& table, const QString& column) const;
+
+    QHash<QString, QHash<QString, TColumn>> m_byTable;   // lower-case names
+    QHash<QString, TColumn> m_byColumn;                   // Unknown and empty when tables disagree
 };

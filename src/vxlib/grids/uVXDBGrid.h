@@ -963,9 +963,11 @@ public:
     // Deletes the current record, or the marked ones, after the question when asked for.
     void DeleteRecords();
     void EditButtonClick() override;
+    // The visible columns of `grid` with their title captions and its records into the Word
+    // document this grid keeps, written to its file as the records are read; each export
+    // continues the document of the one before, in the same file. False when nothing was written
+    // (the reason said).
     bool ExportToWord(const QString& header, const QString& footer, TVXCustomDBGrid* grid);
-    // The document the Word export builds (continued by each export).
-    const TVXDocument& WordDocument() const { return m_wordDocument; }
     TVXColumn* ColumnByFieldName(const QString& text) const;
     TVXColumn* ColumnByTitle(const QString& text) const;
     // The indicator cell the mouse holds down (grid row), -1 when none.
@@ -1067,7 +1069,8 @@ private:
     // Lives on the grid's parent, which may free it first.
     QPointer<TFindEdit> m_findEdit;
     TBookmark m_findStart = NullBookmark;
-    TVXDocument m_wordDocument;
+    // The Word document, made by the first export and continued by the next ones.
+    std::unique_ptr<TVXDocumentWriter> m_wordDocument;
     QString m_wordFile;
 };
 

@@ -18,7 +18,6 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStyle>
-#include <QUrl>
 
 #include <algorithm>
 
@@ -867,7 +866,7 @@ bool TVXCustomDBGrid::ExportToWord(const QString& header, const QString& footer,
 {
     const TVXTools& tools = VXTools();
     // No writer of Word documents in this program.
-    if (!tools.WriteWordDocument) {
+    if (!tools.NewWordDocument) {
         MsgBox(u"WORD没有正确安装！"_s, QString(), TMsgIcon::Warning, mbOk, mbOk);
         return false;
     }
@@ -883,9 +882,25 @@ bool TVXCustomDBGrid::ExportToWord(const QString& header, const QString& footer,
     }
     if (!grid)
         grid = this;
-    TVXDocument doc = m_wordDocument;
+    if (!m_wordDocument)
+        m_wordDocument = tools.NewWordDocument();
+    TVXDocumentWriter& doc = *m_wordDocument;
+    const auto writeFailed = [&](const QString& cause) {
+        // The file could not be written: said as for every other file, with the cause when known.
+        MsgBox(u"生成文件:"_s + m_wordFile + u"出错！"_s + (cause.isEmpty() ? QString() : u'\n' + cause), u"错误"_s,
+               TMsgIcon::Error, mbOk, mbOk);
+        // The next export asks for a file again instead of failing on this one for good.
+        m_wordFile.clear();
+        return false;
+    };
+    QString cause;
+    if (!doc.Open(m_wordFile, &cause))
+        return writeFailed(cause);
+    // Each row goes to the file as it is read; a file that fails stops the reading (the writing
+    // then fails as a whole, and the old file and the document kept stay as they were).
+    bool writing = true;
     if (!header.isEmpty())
-        doc.AddParagraph(header);
+        writing = doc.AddParagraph(header);
     QStringList titles;
     std::vector<TVXColumn*> columns;
     for (int i = 0; i < grid->DataColCount(); ++i) {
@@ -893,13 +908,15 @@ bool TVXCustomDBGrid::ExportToWord(const QString& header, const QString& footer,
         titles.append(c->Title()->Caption());
         columns.push_back(c);
     }
-    doc.AddTableRow(titles);
+    writing = writing && doc.AddTableRow(titles);
     TDataSet* ds = grid->HostDataSet();
-    if (ds && ds->Active()) {
+    if (writing && ds && ds->Active()) {
         ds->DisableControls();
         grid->setEnabled(false);
-        // The records are walked by the cursor (a data set that holds a window of its records
-        // reads them on as it goes), which comes back to its record afterwards.
+        // The records are walked by the cursor, holding no more than a window of them
+        // (TDataSetWalk); the cursor comes back to its record afterwards where the data set
+        // still knows it (one that keeps a window finds it by its key), else it stands on the
+        // first record, as after the other exports.
         const TBookmark keep = ds->GetBookmark();
         const auto back = [&] {
             if (keep != NullBookmark && ds->BookmarkValid(keep))
@@ -908,8 +925,10 @@ bool TVXCustomDBGrid::ExportToWord(const QString& header, const QString& footer,
             ds->EnableControls();
         };
         try {
-            for (ds->First(); !ds->Eof(); ds->Next()) {
-                QStringList cells;
+            TDataSetWalk walk(ds);
+            QStringList cells;
+            for (ds->First(); writing && !ds->Eof(); ds->Next()) {
+                cells.clear();
                 for (TVXColumn* c : columns) {
                     TField* f = c->Field();
                     if (!f)
@@ -919,9 +938,11 @@ bool TVXCustomDBGrid::ExportToWord(const QString& header, const QString& footer,
                     else
                         cells.append(f->AsString());
                 }
-                doc.AddTableRow(cells);
+                writing = doc.AddTableRow(cells);
             }
         } catch (...) {
+            // A failed read writes nothing: the old file and the document kept stay as they were.
+            doc.Cancel();
             try {
                 back();
             } catch (...) {
@@ -932,19 +953,12 @@ bool TVXCustomDBGrid::ExportToWord(const QString& header, const QString& footer,
         }
         back();
     }
-    doc.AddParagraph(QString());
-    if (!footer.isEmpty())
+    if (writing)
+        writing = doc.AddParagraph(QString());
+    if (writing && !footer.isEmpty())
         doc.AddParagraph(footer);
-    QString cause;
-    if (!tools.WriteWordDocument(doc, m_wordFile, &cause)) {
-        // The file could not be written: said as for every other file, with the cause when known.
-        MsgBox(u"生成文件:"_s + m_wordFile + u"出错！"_s + (cause.isEmpty() ? QString() : u'\n' + cause), u"错误"_s,
-               TMsgIcon::Error, mbOk, mbOk);
-        // The next export asks for a file again instead of failing on this one for good.
-        m_wordFile.clear();
-        return false;
-    }
-    m_wordDocument = doc;
-    MsgSeam().openUrl(QUrl::fromLocalFile(m_wordFile));
+    if (!doc.Commit(&cause))
+        return writeFailed(cause);
+    OpenWrittenFile(m_wordFile);
     return true;
 }

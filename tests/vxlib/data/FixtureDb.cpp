@@ -63,5 +63,6 @@ TTestSchema FixtureSchema()
                                         .arg(TDbDialect::ReadingCollation));
                 tx.commit();
             },
-            [](const QString& table, const QString& column) { return kinds.kind(table, column); }};
+            [](const QString& table, const QString& column) { return kinds.kind(table, column); },
+            [](const QString& table, const QString& column) { return kinds.name(table, column); }};
 }

@@ -73,6 +73,35 @@ TEST_P(SqlDataSetTest, FieldsAreTypedFromTheSchema)
     EXPECT_EQ(c.Fields(0)->AsInteger(), 4);
 }
 
+// A column of the schema is named as the schema spells it, whatever the statement's letter case
+// and although PostgreSQL gives a result's names in lower case; a name of the statement's own (an
+// alias, an expression) is named as the engine gives it.
+TEST_P(SqlDataSetTest, FieldsAreNamedAsTheSchemaSpellsTheirColumns)
+{
+    fill();
+    const struct {
+        const char* sql;
+        QStringList names;
+    } cases[] = {
+        {"SELECT Id, Code, BorrowDate, ExceedFund, IsPay FROM Borrowinfo",
+         {u"Id"_s, u"Code"_s, u"BorrowDate"_s, u"ExceedFund"_s, u"IsPay"_s}},
+        {"SELECT code, BORROWDATE, renewtimes, count(*) AS n FROM Borrowinfo GROUP BY code, BORROWDATE, renewtimes",
+         {u"Code"_s, u"BorrowDate"_s, u"RenewTimes"_s, u"n"_s}},
+        {"SELECT b.code, r.Name, b.Rcode AS who FROM Borrowinfo b LEFT JOIN Readerinfo r ON r.Code = b.Rcode",
+         {u"Code"_s, u"Name"_s, u"who"_s}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        TSqlDataSet q(&db());
+        q.SetSQL(QString::fromLatin1(c.sql));
+        q.Open();
+        QStringList names;
+        for (int i = 0; i < q.FieldCount(); ++i)
+            names << q.Fields(i)->FieldName();
+        EXPECT_EQ(names, c.names);
+    }
+}
+
 TEST_P(SqlDataSetTest, TheOriginTableDecidesAColumnsKind)
 {
     // BookPrice is a double in Bookinfo and money in BookShort.

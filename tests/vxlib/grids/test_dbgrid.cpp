@@ -3,6 +3,7 @@
 #include "QtPrinters.h"
 #include "uVXBeep.h"
 #include "uVXColors.h"
+#include "uVXDocument.h"
 #include "uVXTools.h"
 #include "uVxIMEPad.h"
 #include "LookShots.h"
@@ -824,19 +825,60 @@ TEST(DBGridFindLookup, TheLookupColumnLocatesTheWholeKeyFoundIgnoringCase)
 
 // ---- Word export ----------------------------------------------------------------------------
 
+// What the grid's Word documents were given, writing by writing: a paragraph as "¶" and its
+// text, a row as its cells.
+struct TWordLog {
+    int documents = 0;
+    QStringList files;               // each writing's file
+    QList<QList<QStringList>> writings;   // what each writing committed
+    bool works = true;               // false: each Commit fails with `cause`
+    QString cause;
+};
+
+class TRecordedWord : public TVXDocumentWriter {
+public:
+    explicit TRecordedWord(TWordLog* log) : m_log(log) { ++log->documents; }
+    bool Open(const QString& fileName, QString*) override
+    {
+        m_file = fileName;
+        m_writing.clear();
+        return true;
+    }
+    bool AddParagraph(const QString& text) override
+    {
+        m_writing.append({u"¶"_s, text});
+        return true;
+    }
+    bool AddTableRow(const QStringList& cells) override
+    {
+        m_writing.append(cells);
+        return true;
+    }
+    bool Commit(QString* cause) override
+    {
+        m_log->files.append(m_file);
+        if (!m_log->works) {
+            *cause = m_log->cause;
+            return false;
+        }
+        m_log->writings.append(m_writing);
+        return true;
+    }
+    void Cancel() override {}
+
+private:
+    TWordLog* m_log;
+    QString m_file;
+    QList<QStringList> m_writing;
+};
+
 class DBGridWord : public DBGridFixture {
 protected:
     void SetUp() override
     {
         DBGridFixture::SetUp();
         saved = VXTools();
-        VXTools().WriteWordDocument = [this](const TVXDocument& doc, const QString& file, QString* cause) {
-            written = doc;
-            files.append(file);
-            if (!writerWorks)
-                *cause = writerCause;
-            return writerWorks;
-        };
+        VXTools().NewWordDocument = [this] { return std::make_unique<TRecordedWord>(&word); };
         fill({u"甲"_s, u"乙"_s, u"丙"_s});
         grid->AddColumn(u"Name"_s);
         grid->AddColumn(u"Flag"_s);
@@ -848,10 +890,7 @@ protected:
     void TearDown() override { VXTools() = saved; }
 
     TVXTools saved;
-    TVXDocument written;
-    QStringList files;
-    bool writerWorks = true;
-    QString writerCause;
+    TWordLog word;
 };
 
 TEST_F(DBGridWord, TwoColumnsAndThreeRecordsMakeOneFourByTwoTableAndASecondExportContinues)
@@ -859,24 +898,19 @@ TEST_F(DBGridWord, TwoColumnsAndThreeRecordsMakeOneFourByTwoTableAndASecondExpor
     seam.fileNames = {u"/tmp/grid.rtf"_s};
     ASSERT_TRUE(grid->ExportToWord(u"借阅清单"_s, u"合计 3"_s, grid));
     EXPECT_EQ(id(), 2);
-    ASSERT_EQ(written.TableCount(), 1);
-    const TVXDocBlock* table1 = nullptr;
-    for (const TVXDocBlock& b : written.Blocks())
-        if (b.kind == TVXDocBlock::Table)
-            table1 = &b;
-    ASSERT_TRUE(table1);
-    EXPECT_EQ(table1->columns, 2);
-    ASSERT_EQ(table1->rows.size(), 4);
-    EXPECT_EQ(table1->rows[0], QStringList({u"书名"_s, u"已还"_s}));
-    EXPECT_EQ(table1->rows[1], QStringList({u"甲"_s, u"是"_s}));
-    EXPECT_EQ(table1->rows[2], QStringList({u"乙"_s, u"否"_s}));
-    EXPECT_EQ(written.Blocks().first().text, u"借阅清单"_s);
-    EXPECT_EQ(written.Blocks().last().text, u"合计 3"_s);
+    const QList<QStringList> first{{u"¶"_s, u"借阅清单"_s}, {u"书名"_s, u"已还"_s}, {u"甲"_s, u"是"_s},
+                                   {u"乙"_s, u"否"_s},      {u"丙"_s, u"是"_s},   {u"¶"_s, QString()},
+                                   {u"¶"_s, u"合计 3"_s}};
+    ASSERT_EQ(word.writings.size(), 1);
+    EXPECT_EQ(word.writings[0], first);
     EXPECT_EQ(seam.opened.size(), 1);
 
+    // The same document goes on, into the same file.
     ASSERT_TRUE(grid->ExportToWord(QString(), QString(), grid));
-    EXPECT_EQ(written.TableCount(), 2);
-    EXPECT_EQ(files, QStringList({u"/tmp/grid.rtf"_s, u"/tmp/grid.rtf"_s}));
+    EXPECT_EQ(word.documents, 1);
+    ASSERT_EQ(word.writings.size(), 2);
+    EXPECT_EQ(word.writings[1], (first.mid(1, 4) + QList<QStringList>{{u"¶"_s, QString()}}));
+    EXPECT_EQ(word.files, QStringList({u"/tmp/grid.rtf"_s, u"/tmp/grid.rtf"_s}));
     EXPECT_TRUE(seam.shown.isEmpty());
 }
 
@@ -885,21 +919,21 @@ TEST_F(DBGridWord, ACancelledNameDoesNothingAndOnlyAMissingWriterSaysWordIsNotIn
     // The save dialog cancelled: no file, no message.
     seam.fileNames = {};
     EXPECT_FALSE(grid->ExportToWord({}, {}, grid));
-    EXPECT_TRUE(files.isEmpty());
+    EXPECT_TRUE(word.files.isEmpty());
     EXPECT_TRUE(seam.shown.isEmpty()) << seam.lastText().toStdString();
     EXPECT_EQ(seam.prompts, QStringList{u"保存为 Word 文档"_s});
 
     // A write that fails without a known cause names the file, and the next export asks again.
     seam.fileNames = {u"/tmp/grid.rtf"_s, u"/tmp/other.rtf"_s};
-    writerWorks = false;
+    word.works = false;
     EXPECT_FALSE(grid->ExportToWord({}, {}, grid));
     EXPECT_EQ(seam.texts(), QStringList{u"生成文件:/tmp/grid.rtf出错！"_s});
-    writerWorks = true;
+    word.works = true;
     EXPECT_TRUE(grid->ExportToWord({}, {}, grid));
-    EXPECT_EQ(files, (QStringList{u"/tmp/grid.rtf"_s, u"/tmp/other.rtf"_s}));
+    EXPECT_EQ(word.files, (QStringList{u"/tmp/grid.rtf"_s, u"/tmp/other.rtf"_s}));
 
     seam.clear();
-    VXTools().WriteWordDocument = nullptr;
+    VXTools().NewWordDocument = nullptr;
     EXPECT_FALSE(grid->ExportToWord({}, {}, grid));
     EXPECT_EQ(seam.texts(), QStringList{u"WORD没有正确安装！"_s});
     EXPECT_EQ(grid->ColumnByTitle(u"书名"_s), grid->Columns()[0]);
@@ -909,11 +943,23 @@ TEST_F(DBGridWord, ACancelledNameDoesNothingAndOnlyAMissingWriterSaysWordIsNotIn
 TEST_F(DBGridWord, AFileThatCannotBeWrittenIsToldWithItsCause)
 {
     seam.fileNames = {u"/tmp/grid.rtf"_s};
-    writerWorks = false;
-    writerCause = u"磁盘空间不足"_s;
+    word.works = false;
+    word.cause = u"磁盘空间不足"_s;
     EXPECT_FALSE(grid->ExportToWord({}, {}, grid));
     EXPECT_EQ(seam.texts(), QStringList{u"生成文件:/tmp/grid.rtf出错！\n磁盘空间不足"_s});
     EXPECT_TRUE(seam.opened.isEmpty());
+}
+
+// On a machine where no program opens the document, the operator is told where it was written.
+TEST_F(DBGridWord, ADocumentNothingOpensIsToldWhereItWasWritten)
+{
+    seam.fileNames = {u"/tmp/grid.rtf"_s};
+    seam.browserOpens = false;
+    ASSERT_TRUE(grid->ExportToWord({}, {}, grid));
+    EXPECT_EQ(seam.opened, QList<QUrl>{QUrl::fromLocalFile(u"/tmp/grid.rtf"_s)});
+    EXPECT_EQ(seam.texts(), QStringList{u"本机没有可以打开此文件的程序。文件已保存在：\n/tmp/grid.rtf"_s});
+    ASSERT_EQ(seam.shown.size(), 1);
+    EXPECT_EQ(seam.shown[0].icon, TMsgIcon::Information);
 }
 
 } // namespace

@@ -24,6 +24,7 @@ TTestSchema ImeSchema()
                 conn.execDirect(u"CREATE TABLE tMaterialName (orderID INTEGER, ItemName VARCHAR(40), "
                                 "Py VARCHAR(20), WB VARCHAR(20), WBH VARCHAR(20))"_s);
             },
+            {},
             {}};
 }
 
