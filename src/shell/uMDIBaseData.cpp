@@ -28,19 +28,11 @@
 #include <QVBoxLayout>
 
 namespace {
-const QChar kAscMark = u'▲';
-const QChar kDescMark = u'▼';
-
 QAction* menuAction(QMenu* menu, const char* name, const QString& text)
 {
     QAction* a = menu->addAction(text);
     a->setObjectName(QString::fromLatin1(name));
     return a;
-}
-
-bool endsInMark(const QString& title)
-{
-    return title.endsWith(kAscMark) || title.endsWith(kDescMark);
 }
 } // namespace
 
@@ -523,21 +515,14 @@ void TMDIBaseData::DBGrid1TitleClick(int column)
         return;
     const QString name = field->FieldName();
     if (name.compare(SortField, Qt::CaseInsensitive) != 0) {
-        // The mark leaves the column that carried it, and only a mark.
-        if (const int previous = DBGrid1->ColumnOfField(SortField); previous >= 0) {
-            QString title = DBGrid1->ColumnTitle(previous).trimmed();
-            if (endsInMark(title)) {
-                title.chop(1);
-                DBGrid1->SetColumnTitleText(previous, title);
-            }
-        }
+        // The mark leaves the column that carried it.
+        if (const int previous = DBGrid1->ColumnOfField(SortField); previous >= 0)
+            DBGrid1->SetSortMark(previous, std::nullopt);
         SortField = name;
     }
-    QString title = DBGrid1->ColumnTitle(column).trimmed();
-    const bool ascending = !title.endsWith(kAscMark);
-    if (endsInMark(title))
-        title.chop(1);
+    const bool ascending = DBGrid1->SortMark(column) != Qt::AscendingOrder;
     // A list not read to its end is read again in the new order; a whole one is sorted here.
     ADOqData->SetSort(name + (ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC")));
-    DBGrid1->SetColumnTitleText(column, title + (ascending ? kAscMark : kDescMark));
+    // The mark is drawn after the title; the title itself stays the column's own.
+    DBGrid1->SetSortMark(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }

@@ -118,7 +118,8 @@ public:
     // Double click presses " 修改(&M)"; Esc in the grid closes.
     void DBGrid1DblClick();
     bool DBGrid1KeyDown(QKeyEvent* event);
-    // Sorts by the clicked column: ascending, then alternating; the title shows ▲ or ▼.
+    // Sorts by the clicked column: ascending, then alternating; its title cell shows ▲ or ▼
+    // after the title (the title the column gives the exports stays its own).
     void DBGrid1TitleClick(int column);
 
     // Builds the grid's columns from the layout code again; the sort mark is gone.

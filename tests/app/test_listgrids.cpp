@@ -27,7 +27,9 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -387,6 +389,141 @@ TEST_P(ListGridsTest, EveryListExportsEachWayFromItsGrid)
         EXPECT_TRUE(seam.shown.isEmpty()) << seam.lastText().toStdString();
         closeList(list);
     }
+}
+
+// Two clicks on the title 读者姓名 of the reader list sort it by name, descending, and draw ▼
+// after that title; every title that leaves the grid is the column's own: the headers of the
+// Word, Excel and HTML exports and of 导出Excel, the column settings and the chart's lists.
+TEST_P(ListGridsTest, TheSortMarkIsDrawnAfterItsTitleAndLeavesTheGridWithNoTitle)
+{
+    QTemporaryDir dir;
+    TMDIBaseData* list = openList("NReaderSet");
+    ASSERT_NE(list, nullptr);
+    ShowActive(*main);
+    TVXDBGrid* g = list->DBGrid1Grid;
+    QStringList own;
+    for (const TListColumn& c : list->DBGrid1->VisibleColumns())
+        own << c.caption;
+    const int nameColumn = int(own.indexOf(u"读者姓名"_s));
+    ASSERT_GE(nameColumn, 0);
+    ASSERT_EQ(g->DataColumn(nameColumn)->FieldName().toLower(), u"name"_s);
+    const auto marked = [](const QStringList& titles) {
+        QStringList out;
+        for (const QString& t : titles)
+            if (t.contains(u'▲') || t.contains(u'▼'))
+                out << t;
+        return out;
+    };
+
+    for (int click = 0; click < 2; ++click)
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cellAt(g, nameColumn));
+    QStringList shown;
+    for (const auto& leaf : g->TitleTree().Children())
+        shown << leaf->Text;
+    QStringList expected = own;
+    expected[nameColumn] += u'▼';
+    EXPECT_EQ(shown, expected);
+    SaveLook(*list->parentWidget(), u"NReaderSet-sortmark.png"_s);
+    QStringList names;
+    for (int r = 0; r < list->ADOqData->RowCount(); ++r)
+        names << list->ADOqData->RowValue(r, list->ADOqData->FieldByName(u"Name"_s)).toString();
+    EXPECT_EQ(names, (QStringList{u"张三"_s, u"王五"_s, u"李四"_s}));
+    EXPECT_EQ(list->DBGrid1->ColumnTitle(nameColumn), u"读者姓名"_s);
+
+    // 数据输出 to Word, Excel and HTML.
+    const QString name = dir.filePath(u"readers"_s);
+    seam.clear();
+    seam.fileNames = {name + u".rtf"_s, name + u".xlsx"_s};
+    for (int item : {TFrmTranOut::itWord, TFrmTranOut::itExcel, TFrmTranOut::itHtml}) {
+        SCOPED_TRACE(item);
+        TModalScript script;
+        script.then<TFrmTranOut>([&](TFrmTranOut* d) {
+            QTest::mouseClick(d->RGPSelectGroup->button(item), Qt::LeftButton, {}, QPoint(5, 5));
+            if (d->EdtFileName->isEnabled()) {
+                d->EdtFileName->setFocus();
+                QTest::keyClicks(d->EdtFileName, name + u".htm"_s);
+            }
+            QTest::mouseClick(d->BtnOK, Qt::LeftButton);
+        });
+        QMenu* menu = titleMenu(g, 0);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(chooseEntry(menu, u"数据输出"_s));
+        EXPECT_TRUE(script.finished());
+        EXPECT_FALSE(script.forcedClose());
+    }
+    EXPECT_TRUE(seam.shown.isEmpty()) << seam.lastText().toStdString();
+    EXPECT_EQ(ReadRtf(readAll(name + u".rtf"_s)).rows.value(0), own);
+    const auto sheetTitles = [](const QString& path) {
+        TWorkbookData book;
+        QString error;
+        QStringList out;
+        if (!ReadWorkbook(path, &book, &error))
+            return QStringList{error};
+        for (int c = 1; c <= book.sheets.value(0).columns; ++c)
+            out << book.sheets.value(0).Text(1, c);
+        return out;
+    };
+    EXPECT_EQ(sheetTitles(name + u".xlsx"_s), own);
+    QStringList htmlTitles;
+    const QString html = QStringDecoder("GB18030").decode(readAll(name + u".htm"_s));
+    static const QRegularExpression th(u"<th[^>]*>([^<]*)</th>"_s);
+    for (auto it = th.globalMatch(html); it.hasNext();)
+        htmlTitles << it.next().captured(1).trimmed();
+    EXPECT_EQ(htmlTitles, own);
+
+    // 导出Excel from the print menu.
+    seam.fileNames = {name + u"-list.xlsx"_s};
+    bool chosen = false;
+    QTimer pick;
+    pick.setInterval(5);
+    QObject::connect(&pick, &QTimer::timeout, [&] {
+        QMenu* m = list->PopupMenu2;
+        if (chosen || !m->isVisible())
+            return;
+        chosen = true;
+        QTest::mouseClick(m, Qt::LeftButton, {}, m->actionGeometry(list->NExcel).center());
+    });
+    pick.start();
+    QTest::mouseClick(list->BtPrint, Qt::LeftButton);
+    pick.stop();
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(sheetTitles(name + u"-list.xlsx"_s), own);
+
+    // The column settings (数据转入转出) and the chart's lists (数据图表).
+    {
+        TModalScript script;
+        script.then<TFrmDBGridDlg>([&](TFrmDBGridDlg* d) {
+            QStringList listed;
+            for (int i = 0; i < d->LbxColumns->count(); ++i)
+                listed << d->LbxColumns->item(i)->text();
+            EXPECT_TRUE(listed.contains(u"读者姓名"_s)) << listed.join(u',').toStdString();
+            EXPECT_EQ(marked(listed), QStringList());
+            QTest::mouseClick(d->BtnCancel, Qt::LeftButton);
+        });
+        QMenu* menu = titleMenu(g, 0);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(chooseEntry(menu, u"数据转入转出"_s));
+        EXPECT_TRUE(script.finished());
+    }
+    {
+        TModalScript script;
+        script.then<TFrmdbGridChart>([&](TFrmdbGridChart* c) {
+            QStringList listed;
+            for (int i = 0; i < c->lbx1X->count(); ++i)
+                listed << c->lbx1X->item(i)->text();
+            EXPECT_TRUE(listed.contains(u"读者姓名"_s)) << listed.join(u',').toStdString();
+            EXPECT_EQ(marked(listed), QStringList());
+            QTest::mouseClick(c->BtnClose, Qt::LeftButton);
+        });
+        QMenu* menu = titleMenu(g, 0);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(chooseEntry(menu, u"数据图表"_s));
+        EXPECT_TRUE(script.finished());
+    }
+    // The mark stays drawn after the tools.
+    EXPECT_EQ(g->TitleTree().Children()[size_t(nameColumn)]->Text, u"读者姓名▼"_s);
+    EXPECT_TRUE(seam.shown.isEmpty()) << seam.lastText().toStdString();
+    closeList(list);
 }
 
 // On each list: Ctrl+F opens the find box under the current column's title, 全部选定 marks every
