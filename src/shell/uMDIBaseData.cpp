@@ -272,11 +272,11 @@ QString TMDIBaseData::ReportPath() const
 
 bool TMDIBaseData::CanDelete()
 {
-    const TDeleteRefusal refusal =
-        TRowGuard::FirstRefusal(Db(), ListDelete(), HasRows() ? QVariantList{currentKeyValue()} : QVariantList{});
+    const TListDelete list = ListDelete();
+    const TDeleteRefusal refusal = TRowGuard::FirstRefusal(Db(), list, HasRows() ? QVariantList{currentKeyValue()} : QVariantList{});
     if (!refusal.refused())
         return true;
-    ShowInfo(refusal.text);
+    ShowInfo(m_checkingMarks ? TRowGuard::MarkedRefusal(Db(), list, refusal.key, refusal.text) : refusal.text);
     return false;
 }
 
@@ -341,7 +341,7 @@ void TMDIBaseData::BtDeleteClick()
         ADOqData->GotoBookmark(here);
     }
 
-    if (!deleteRows(hasRow ? QVariantList{key} : QVariantList{}))
+    if (!deleteRows(hasRow ? QVariantList{key} : QVariantList{}, false))
         return;
     if (const QString keyColumn = ListDelete().keyColumn; keyColumn != QStringLiteral("Code")) {
         ADOqData->Requery();
@@ -353,7 +353,7 @@ void TMDIBaseData::BtDeleteClick()
     RequeryAndLocate(LastCode);
 }
 
-bool TMDIBaseData::deleteRows(const QVariantList& keys)
+bool TMDIBaseData::deleteRows(const QVariantList& keys, bool nameRow)
 {
     TListDelete list = ListDelete();
     list.guard.before = [this, own = std::move(list.guard.before)](TDbConnection& db, const QVariant& key) {
@@ -366,7 +366,7 @@ bool TMDIBaseData::deleteRows(const QVariantList& keys)
     case TDeleteOutcome::Deleted:
         return true;
     case TDeleteOutcome::Refused:
-        ShowInfo(outcome.text);
+        ShowInfo(nameRow ? TRowGuard::MarkedRefusal(Db(), list, outcome.key, outcome.text) : outcome.text);
         return false;
     case TDeleteOutcome::Failed:
         break;
@@ -394,7 +394,11 @@ void TMDIBaseData::deleteMarked()
     };
     {
         ADOqData->DisableControls();
-        const auto enable = qScopeGuard([this] { ADOqData->EnableControls(); });
+        m_checkingMarks = true;
+        const auto enable = qScopeGuard([this] {
+            m_checkingMarks = false;
+            ADOqData->EnableControls();
+        });
         bool refused = false;
         const auto check = [&] {
             if (!CanDelete()) {
@@ -424,7 +428,7 @@ void TMDIBaseData::deleteMarked()
         return;
     if (!QueryOkCancel(MarkedDeleteQuestion(int(keys.size())), QStringLiteral("询问")))
         return;
-    if (!deleteRows(keys))
+    if (!deleteRows(keys, true))
         return;
     marks.Clear();
     LastCode.clear();

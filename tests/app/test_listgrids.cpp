@@ -527,13 +527,18 @@ TEST_P(ListGridsTest, TheSortMarkIsDrawnAfterItsTitleAndLeavesTheGridWithNoTitle
 }
 
 // On each list: Ctrl+F opens the find box under the current column's title, 全部选定 marks every
-// row and 删除 asks about all of them (or names the first the list refuses, deleting none), and
-// the two rows marked by numpad + are the two 删除 deletes.
+// row and 删除 asks about all of them (or names the first row the list refuses and why, deleting
+// none), and the two rows marked by numpad + are the two 删除 deletes.
 TEST_P(ListGridsTest, EveryListFindsByCtrlFAndDeletesExactlyItsMarkedRows)
 {
     // The lists whose first row may not go: a publisher with books, a reader type with readers.
-    const QMap<QString, QString> refusals{{u"N21"_s, u"该出版社还有图书数据,不能删除!"_s},
-                                          {u"NReaderSortSet"_s, u"该类型还有读者数据,不能删除!"_s}};
+    const QMap<QString, QString> refusals{{u"N21"_s, u"人民文学出版社：该出版社还有图书数据,不能删除!"_s},
+                                          {u"NReaderSortSet"_s, u"教师：该类型还有读者数据,不能删除!"_s}};
+    // The readers' loan history goes with them.
+    const auto question = [](const char* entry, int rows) {
+        return u"是否删除所选的 %1 条记录%2？"_s.arg(rows).arg(
+            QString::fromLatin1(entry) == u"NReaderSet"_s ? u",连同读者借书数据一起删除"_s : QString());
+    };
     for (const char* entry : kLists) {
         SCOPED_TRACE(entry);
         TMDIBaseData* list = openList(entry);
@@ -577,7 +582,7 @@ TEST_P(ListGridsTest, EveryListFindsByCtrlFAndDeletesExactlyItsMarkedRows)
         seam.clear();
         seam.answers = {mbCancel};
         QTest::mouseClick(list->BtDelete, Qt::LeftButton);
-        EXPECT_EQ(seam.texts(), QStringList{refusals.value(QString::fromLatin1(entry), u"是否删除所选的 3 条记录？"_s)});
+        EXPECT_EQ(seam.texts(), QStringList{refusals.value(QString::fromLatin1(entry), question(entry, 3))});
         EXPECT_EQ(keys(list), before);
         menu = titleMenu(g, 0);
         ASSERT_NE(menu, nullptr);
@@ -594,7 +599,7 @@ TEST_P(ListGridsTest, EveryListFindsByCtrlFAndDeletesExactlyItsMarkedRows)
         seam.clear();
         seam.answers = {mbOk};
         QTest::mouseClick(list->BtDelete, Qt::LeftButton);
-        EXPECT_EQ(seam.texts(), QStringList{u"是否删除所选的 2 条记录？"_s});
+        EXPECT_EQ(seam.texts(), QStringList{question(entry, 2)});
         EXPECT_EQ(keys(list), QStringList{before[0]});
         EXPECT_FALSE(g->Bookmarks().Any());
         closeList(list);

@@ -21,6 +21,7 @@
 #include "uSortSet.h"
 #include "uPubRoutines.h"
 #include "uSqlDataSet.h"
+#include "uVXDBGrid.h"
 #include "LookShots.h"
 
 #include <QCheckBox>
@@ -676,6 +677,50 @@ TEST_P(BookDataTest, TheDeleteRefusesACopyOnLoanEvenWhenLentMeanwhile)
         if (c.deleted) {
             EXPECT_EQ(w.CurrentCode(), u"B003"_s);
         }
+    }
+}
+
+// Copies marked by numpad + with the cursor on another one: a copy on loan among them is named by
+// its code and title before why, whether it was lent before the question or while it was open,
+// and none goes.
+TEST_P(BookDataTest, AMarkedDeleteNamesTheCopyOnLoan)
+{
+    const QString named = u"B002 操作系统："_s + TCatalogueRules::OnLoanMessage;
+    const struct {
+        const char* name;
+        bool onLoan;
+        bool lentMeanwhile;
+        QStringList messages;
+        bool deleted;
+    } cases[] = {
+        {"on loan", true, false, {named}, false},
+        {"lent while asking", false, true, {u"是否删除所选的 2 条记录？"_s, named}, false},
+        {"in the library", false, false, {u"是否删除所选的 2 条记录？"_s}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().exec(u"UPDATE Bookinfo SET IsOut = ? WHERE Code = 'B002'"_s, {c.onLoan ? u"外借"_s : u"在馆"_s});
+        seam.clear();
+        seam.onMessage = [&](const TMsgBox& box) {
+            if (c.lentMeanwhile && box.text.startsWith(u"是否删除"_s))
+                db().exec(u"UPDATE Bookinfo SET IsOut = '外借' WHERE Code = 'B002'"_s);
+            return mbNone;
+        };
+        seam.answers = {mbOk};
+        TFrmBookData w;
+        ShowActive(w);
+        TVXDBGrid* g = w.DBGrid1Grid;
+        g->setFocus();
+        for (const QString& code : {u"B001"_s, u"B002"_s}) {
+            ASSERT_TRUE(w.ADOqData->Locate(u"Code"_s, code));
+            QTest::keyClick(g, Qt::Key_Plus, Qt::KeypadModifier);
+        }
+        ASSERT_TRUE(w.ADOqData->Locate(u"Code"_s, u"B003"_s));
+        QTest::mouseClick(w.BtDelete, Qt::LeftButton);
+        seam.onMessage = {};
+        EXPECT_EQ(seam.texts(), c.messages);
+        EXPECT_EQ(values(u"SELECT Code FROM Bookinfo WHERE Code IN ('B001', 'B002')"_s).isEmpty(), c.deleted);
+        EXPECT_EQ(values(u"SELECT Code FROM Bookinfo WHERE Code = 'B003'"_s), QStringList{u"B003"_s});
     }
 }
 

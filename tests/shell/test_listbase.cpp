@@ -548,7 +548,7 @@ TEST_P(ListBaseTest, DeletesExactlyTheMarkedRows)
                      db().exec(u"INSERT INTO Bookinfo (Code, Name, Publisher) VALUES ('B9', '新书', '丙')"_s);
              };
          },
-         mbOk, five, {two, kInUse}},
+         mbOk, five, {two, u"丙："_s + kInUse}},
         {"all but one, rows not read yet among them",
          [&](TTestList& w) {
              menu(w, u"全部选定"_s);
