@@ -156,6 +156,45 @@ protected:
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+    // 数据输出 from the title menu to `item`: Word and Excel take their file from the save dialog
+    // (seam.fileNames), the others the file typed into the dialog, `name` and their extension.
+    static void exportThrough(TVXDBGrid* g, int item, const QString& name)
+    {
+        static const QString extension[] = {{}, {}, u".txt"_s, u".htm"_s, u".dbf"_s};
+        TModalScript script;
+        script.then<TFrmTranOut>([&](TFrmTranOut* d) {
+            QTest::mouseClick(d->RGPSelectGroup->button(item), Qt::LeftButton, {}, QPoint(5, 5));
+            if (d->EdtFileName->isEnabled()) {
+                d->EdtFileName->setFocus();
+                QTest::keyClicks(d->EdtFileName, name + extension[item]);
+            }
+            QTest::mouseClick(d->BtnOK, Qt::LeftButton);
+        });
+        QMenu* menu = titleMenu(g, 0);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(chooseEntry(menu, u"数据输出"_s));
+        EXPECT_TRUE(script.finished());
+        EXPECT_FALSE(script.forcedClose());
+    }
+    // 导出Excel from the print button's menu, by the mouse, into `path`.
+    void exportListExcel(TMDIBaseData* list, const QString& path)
+    {
+        seam.fileNames = {path};
+        bool chosen = false;
+        QTimer pick;
+        pick.setInterval(5);
+        QObject::connect(&pick, &QTimer::timeout, [&] {
+            QMenu* m = list->PopupMenu2;
+            if (chosen || !m->isVisible())
+                return;
+            chosen = true;
+            QTest::mouseClick(m, Qt::LeftButton, {}, m->actionGeometry(list->NExcel).center());
+        });
+        pick.start();
+        QTest::mouseClick(list->BtPrint, Qt::LeftButton);
+        pick.stop();
+        EXPECT_TRUE(chosen);
+    }
 
     static constexpr const char* kLists[] = {"NBookSet",   "NReaderSet",  "NMagzSet",    "NBookPreSet", "N21",
                                              "NBookShort", "NMagzOrder",  "NBookReject", "NMagzReject", "NReaderSortSet"};
@@ -316,23 +355,9 @@ TEST_P(ListGridsTest, EveryListExportsEachWayFromItsGrid)
         const QString name = dir.filePath(QString::fromLatin1(entry));
         seam.clear();
         seam.fileNames = {name + u".rtf"_s, name + u".xlsx"_s};
-        const QString extension[] = {{}, {}, u".txt"_s, u".htm"_s, u".dbf"_s};
         for (int item : {TFrmTranOut::itWord, TFrmTranOut::itExcel, TFrmTranOut::itTxt, TFrmTranOut::itHtml, TFrmTranOut::itDbf}) {
             SCOPED_TRACE(item);
-            TModalScript script;
-            script.then<TFrmTranOut>([&](TFrmTranOut* d) {
-                QTest::mouseClick(d->RGPSelectGroup->button(item), Qt::LeftButton, {}, QPoint(5, 5));
-                if (d->EdtFileName->isEnabled()) {
-                    d->EdtFileName->setFocus();
-                    QTest::keyClicks(d->EdtFileName, name + extension[item]);
-                }
-                QTest::mouseClick(d->BtnOK, Qt::LeftButton);
-            });
-            QMenu* menu = titleMenu(g, 0);
-            ASSERT_NE(menu, nullptr);
-            ASSERT_TRUE(chooseEntry(menu, u"数据输出"_s));
-            EXPECT_TRUE(script.finished());
-            EXPECT_FALSE(script.forcedClose());
+            ASSERT_NO_FATAL_FAILURE(exportThrough(g, item, name));
         }
         EXPECT_TRUE(seam.shown.isEmpty()) << seam.lastText().toStdString();
 
@@ -367,21 +392,7 @@ TEST_P(ListGridsTest, EveryListExportsEachWayFromItsGrid)
         EXPECT_EQ(int(list->DBGrid1->VisibleColumns().size()), columns);
 
         // 导出Excel: the print button's menu, by the mouse.
-        seam.fileNames = {name + u"-list.xlsx"_s};
-        bool chosen = false;
-        QTimer pick;
-        pick.setInterval(5);
-        QObject::connect(&pick, &QTimer::timeout, [&] {
-            QMenu* m = list->PopupMenu2;
-            if (chosen || !m->isVisible())
-                return;
-            chosen = true;
-            QTest::mouseClick(m, Qt::LeftButton, {}, m->actionGeometry(list->NExcel).center());
-        });
-        pick.start();
-        QTest::mouseClick(list->BtPrint, Qt::LeftButton);
-        pick.stop();
-        EXPECT_TRUE(chosen);
+        exportListExcel(list, name + u"-list.xlsx"_s);
         TWorkbookData listBook;
         ASSERT_TRUE(ReadWorkbook(name + u"-list.xlsx"_s, &listBook, &error)) << error.toStdString();
         EXPECT_EQ(listBook.sheets.value(0).rows, rows + 1);
@@ -436,20 +447,7 @@ TEST_P(ListGridsTest, TheSortMarkIsDrawnAfterItsTitleAndLeavesTheGridWithNoTitle
     seam.fileNames = {name + u".rtf"_s, name + u".xlsx"_s};
     for (int item : {TFrmTranOut::itWord, TFrmTranOut::itExcel, TFrmTranOut::itHtml}) {
         SCOPED_TRACE(item);
-        TModalScript script;
-        script.then<TFrmTranOut>([&](TFrmTranOut* d) {
-            QTest::mouseClick(d->RGPSelectGroup->button(item), Qt::LeftButton, {}, QPoint(5, 5));
-            if (d->EdtFileName->isEnabled()) {
-                d->EdtFileName->setFocus();
-                QTest::keyClicks(d->EdtFileName, name + u".htm"_s);
-            }
-            QTest::mouseClick(d->BtnOK, Qt::LeftButton);
-        });
-        QMenu* menu = titleMenu(g, 0);
-        ASSERT_NE(menu, nullptr);
-        ASSERT_TRUE(chooseEntry(menu, u"数据输出"_s));
-        EXPECT_TRUE(script.finished());
-        EXPECT_FALSE(script.forcedClose());
+        ASSERT_NO_FATAL_FAILURE(exportThrough(g, item, name));
     }
     EXPECT_TRUE(seam.shown.isEmpty()) << seam.lastText().toStdString();
     EXPECT_EQ(ReadRtf(readAll(name + u".rtf"_s)).rows.value(0), own);
@@ -472,21 +470,7 @@ TEST_P(ListGridsTest, TheSortMarkIsDrawnAfterItsTitleAndLeavesTheGridWithNoTitle
     EXPECT_EQ(htmlTitles, own);
 
     // 导出Excel from the print menu.
-    seam.fileNames = {name + u"-list.xlsx"_s};
-    bool chosen = false;
-    QTimer pick;
-    pick.setInterval(5);
-    QObject::connect(&pick, &QTimer::timeout, [&] {
-        QMenu* m = list->PopupMenu2;
-        if (chosen || !m->isVisible())
-            return;
-        chosen = true;
-        QTest::mouseClick(m, Qt::LeftButton, {}, m->actionGeometry(list->NExcel).center());
-    });
-    pick.start();
-    QTest::mouseClick(list->BtPrint, Qt::LeftButton);
-    pick.stop();
-    EXPECT_TRUE(chosen);
+    exportListExcel(list, name + u"-list.xlsx"_s);
     EXPECT_EQ(sheetTitles(name + u"-list.xlsx"_s), own);
 
     // The column settings (数据转入转出) and the chart's lists (数据图表).
