@@ -192,7 +192,10 @@ TDeleteGuard TCatalogueRules::DeleteGuard(const TCatalogueDesc& desc)
 TListDelete TCatalogueRules::ListDelete(const TCatalogueDesc& desc)
 {
     const bool codes = desc.HasCodes();
-    return {desc.itemTable, codes ? QStringLiteral("Code") : QStringLiteral("Id"), DeleteGuard(desc), {},
+    return {desc.itemTable,
+            codes ? QStringLiteral("Code") : QStringLiteral("Id"),
+            DeleteGuard(desc),
+            {},
             codes ? QStringList{QStringLiteral("Code"), QStringLiteral("Name")} : QStringList{QStringLiteral("Name")}};
 }
 

@@ -277,7 +277,8 @@ bool TFrmOrderDataEdit::CheckInput()
             return false;
         }
     // An ISBN (ISSN) copied whole from a printed label may not fit.
-    return CheckTextFits(qobject_cast<QLineEdit*>(Control(QStringLiteral("BookIsbn"))), m_desc.table, QStringLiteral("BookIsbn"));
+    return CheckTextFits(qobject_cast<QLineEdit*>(Control(QStringLiteral("BookIsbn"))), m_desc.table,
+                         QStringLiteral("BookIsbn"));
 }
 
 void TFrmOrderDataEdit::SaveData()

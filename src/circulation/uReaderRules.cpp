@@ -80,7 +80,10 @@ QString TReaderRules::MarkedDeleteQuestion(int rows)
 
 TListDelete TReaderRules::ListDelete()
 {
-    return {QStringLiteral("Readerinfo"), QStringLiteral("Code"), DeleteGuard(), {},
+    return {QStringLiteral("Readerinfo"),
+            QStringLiteral("Code"),
+            DeleteGuard(),
+            {},
             {QStringLiteral("Code"), QStringLiteral("Name")}};
 }
 

@@ -47,7 +47,8 @@ QString TSearchText::Refusal(const QList<TBox>& boxes)
     return {};
 }
 
-QString TSearchText::EntryRefusal(const QString& caption, const QString& text, const QString& table, const QString& column)
+QString TSearchText::EntryRefusal(const QString& caption, const QString& text, const QString& table,
+                                  const QString& column)
 {
     const int limit = Limit(table, {column});
     return longerThan(text, limit) ? tooLong(caption, limit) : QString();

@@ -33,7 +33,8 @@ public:
     // "输入的<caption>超过N个字符！": the refusal of an editor's box captioned `caption` whose
     // text, trimmed, has more characters than `column` of `table` takes (Limit); empty when it
     // fits.
-    static QString EntryRefusal(const QString& caption, const QString& text, const QString& table, const QString& column);
+    static QString EntryRefusal(const QString& caption, const QString& text, const QString& table,
+                                const QString& column);
 
     // The most characters a text without a width is searched for with: far beyond a note typed
     // to be found, and short enough for SQLite's LIKE patterns (at most 50,000 bytes) with every

@@ -273,7 +273,8 @@ QString TMDIBaseData::ReportPath() const
 bool TMDIBaseData::CanDelete()
 {
     const TListDelete list = ListDelete();
-    const TDeleteRefusal refusal = TRowGuard::FirstRefusal(Db(), list, HasRows() ? QVariantList{currentKeyValue()} : QVariantList{});
+    const TDeleteRefusal refusal =
+        TRowGuard::FirstRefusal(Db(), list, HasRows() ? QVariantList{currentKeyValue()} : QVariantList{});
     if (!refusal.refused())
         return true;
     ShowInfo(m_checkingMarks ? TRowGuard::MarkedRefusal(Db(), list, refusal.key, refusal.text) : refusal.text);

@@ -132,7 +132,8 @@ QString TRowGuard::RowName(TDbConnection& db, const TListDelete& list, const QVa
         if (!IsSqlIdentifier(c))
             return byKey;
     try {
-        auto q = db.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(list.nameColumns.join(u','), list.table, list.keyColumn),
+        auto q = db.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                             .arg(list.nameColumns.join(u','), list.table, list.keyColumn),
                          {key});
         if (!q.next())
             return byKey;

@@ -108,7 +108,9 @@ TEST_P(IsbnBoxTest, ANumberLongerThanItsColumnIsRefusedBeforeTheSaveAndKept)
             ASSERT_NE(box, nullptr);
             box->setText(t.text);
             dlg->BtSaveExit->click();
-            const auto stored = [&] { return values(u"SELECT BookIsbn FROM %1 WHERE Name = ?"_s.arg(c.table), {name}); };
+            const auto stored = [&] {
+                return values(u"SELECT BookIsbn FROM %1 WHERE Name = ?"_s.arg(c.table), {name});
+            };
             if (!t.shortened.isEmpty()) {
                 EXPECT_EQ(seam.texts(), QStringList{c.refusal});
                 EXPECT_TRUE(dlg->isVisible());

@@ -4,6 +4,7 @@
 // dialog.
 
 #include "AppDbTest.h"
+#include "LookShots.h"
 #include "uAppSession.h"
 #include "uFindCode.h"
 #include "uListGrid.h"
@@ -14,7 +15,6 @@
 #include "uReaderRules.h"
 #include "uSqlDataSet.h"
 #include "uVXDBGrid.h"
-#include "LookShots.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -328,13 +328,30 @@ TEST_P(ReaderTest, TheMarkedReadersGoWithTheirHistoryOrTheOneWhoMustStayIsNamed)
         QStringList messages;
         bool deleted;
     } cases[] = {
-        {"two with their history", {u"R003"_s, u"R005"_s}, [&] { loan("Borrowinfo", u"R003"_s, u"已还"_s); }, {}, {two}, true},
-        {"one with a book out among them", {u"R003"_s, u"R004"_s}, [&] { loan("Borrowinfo", u"R004"_s, open); }, {},
-         {u"R004 百分50%：该读者还有未还图书,不能删除!"_s}, false},
-        {"a periodical lent meanwhile", {u"R003"_s, u"R005"_s}, [] {}, [&] { loan("Borrowinfo1", u"R005"_s, open); },
-         {two, u"R005 下划a_b：该读者还有未还期刊,不能删除!"_s}, false},
-        {"one marked with a book out", {u"R004"_s}, [&] { loan("Borrowinfo", u"R004"_s, open); }, {},
-         {u"R004 百分50%：该读者还有未还图书,不能删除!"_s}, false},
+        {"two with their history",
+         {u"R003"_s, u"R005"_s},
+         [&] { loan("Borrowinfo", u"R003"_s, u"已还"_s); },
+         {},
+         {two},
+         true},
+        {"one with a book out among them",
+         {u"R003"_s, u"R004"_s},
+         [&] { loan("Borrowinfo", u"R004"_s, open); },
+         {},
+         {u"R004 百分50%：该读者还有未还图书,不能删除!"_s},
+         false},
+        {"a periodical lent meanwhile",
+         {u"R003"_s, u"R005"_s},
+         [] {},
+         [&] { loan("Borrowinfo1", u"R005"_s, open); },
+         {two, u"R005 下划a_b：该读者还有未还期刊,不能删除!"_s},
+         false},
+        {"one marked with a book out",
+         {u"R004"_s},
+         [&] { loan("Borrowinfo", u"R004"_s, open); },
+         {},
+         {u"R004 百分50%：该读者还有未还图书,不能删除!"_s},
+         false},
         {"one marked", {u"R003"_s}, [] {}, {}, {TReaderRules::DeleteQuestion}, true},
     };
     for (const auto& c : cases) {
@@ -363,10 +380,12 @@ TEST_P(ReaderTest, TheMarkedReadersGoWithTheirHistoryOrTheOneWhoMustStayIsNamed)
         EXPECT_EQ(seam.texts(), c.messages);
         const QString marked = u"'"_s + c.marked.join(u"','"_s) + u"'"_s;
         EXPECT_EQ(codes(u"SELECT Code FROM Readerinfo WHERE Code IN (%1)"_s.arg(marked)).isEmpty(), c.deleted);
-        EXPECT_EQ(codes(u"SELECT Rcode FROM Borrowinfo WHERE Rcode IN (%1) UNION ALL SELECT Rcode FROM Borrowinfo1 WHERE Rcode IN (%1)"_s
-                            .arg(marked))
-                      .isEmpty(),
-                  c.deleted);
+        EXPECT_EQ(
+            codes(
+                u"SELECT Rcode FROM Borrowinfo WHERE Rcode IN (%1) UNION ALL SELECT Rcode FROM Borrowinfo1 WHERE Rcode IN (%1)"_s
+                    .arg(marked))
+                .isEmpty(),
+            c.deleted);
         EXPECT_EQ(codes(u"SELECT Code FROM Readerinfo WHERE Code = 'R001'"_s), QStringList{u"R001"_s});
         if (c.deleted)
             for (const QString& code : c.marked)
