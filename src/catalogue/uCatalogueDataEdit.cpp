@@ -461,7 +461,8 @@ bool TFrmCatalogueDataEdit::CheckInput()
             return false;
         }
     }
-    return true;
+    // An ISBN copied whole from a printed label (with its price or class) may not fit.
+    return CheckTextFits(EditISBN, desc().itemTable, QStringLiteral("BookIsbn"));
 }
 
 void TFrmCatalogueDataEdit::SaveData()

@@ -191,7 +191,12 @@ TDeleteGuard TCatalogueRules::DeleteGuard(const TCatalogueDesc& desc)
 
 TListDelete TCatalogueRules::ListDelete(const TCatalogueDesc& desc)
 {
-    return {desc.itemTable, desc.HasCodes() ? QStringLiteral("Code") : QStringLiteral("Id"), DeleteGuard(desc), {}};
+    const bool codes = desc.HasCodes();
+    return {desc.itemTable,
+            codes ? QStringLiteral("Code") : QStringLiteral("Id"),
+            DeleteGuard(desc),
+            {},
+            codes ? QStringList{QStringLiteral("Code"), QStringLiteral("Name")} : QStringList{QStringLiteral("Name")}};
 }
 
 TSqlCondition TCatalogueRules::QuickSearch(TDbConnection& db, const TCatalogueDesc& desc, const QString& code,

@@ -125,7 +125,7 @@ public:
     // are never lent.
     static TDeleteGuard DeleteGuard(const TCatalogueDesc& desc);
     // The item list's delete: the item table by Code (by Id for rows without codes) with
-    // DeleteGuard.
+    // DeleteGuard; an item is named by its code and title (a row without a code by its title).
     static TListDelete ListDelete(const TCatalogueDesc& desc);
 
     // The quick search of the list, from the first non-empty box in the order code, ISBN, class:

@@ -276,7 +276,9 @@ bool TFrmOrderDataEdit::CheckInput()
             box->setFocus();
             return false;
         }
-    return true;
+    // An ISBN (ISSN) copied whole from a printed label may not fit.
+    return CheckTextFits(qobject_cast<QLineEdit*>(Control(QStringLiteral("BookIsbn"))), m_desc.table,
+                         QStringLiteral("BookIsbn"));
 }
 
 void TFrmOrderDataEdit::SaveData()

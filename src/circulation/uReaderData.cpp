@@ -165,6 +165,11 @@ QString TFrmReaderData::DeleteQuestion() const
     return TReaderRules::DeleteQuestion;
 }
 
+QString TFrmReaderData::MarkedDeleteQuestion(int rows) const
+{
+    return TReaderRules::MarkedDeleteQuestion(rows);
+}
+
 void TFrmReaderData::BtAddClick()
 {
     EditInDialog<TFrmReaderDataEdit>(true);

@@ -62,6 +62,7 @@ public:
 protected:
     TListDelete ListDelete() const override;
     QString DeleteQuestion() const override;
+    QString MarkedDeleteQuestion(int rows) const override;
     bool FormEventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -73,9 +73,18 @@ TDeleteGuard TReaderRules::DeleteGuard()
             [](TDbConnection& db, const QVariant& key) { DeleteLoans(db, key.toString()); }};
 }
 
+QString TReaderRules::MarkedDeleteQuestion(int rows)
+{
+    return rows == 1 ? DeleteQuestion : QStringLiteral("是否删除所选的 %1 条记录,连同读者借书数据一起删除？").arg(rows);
+}
+
 TListDelete TReaderRules::ListDelete()
 {
-    return {QStringLiteral("Readerinfo"), QStringLiteral("Code"), DeleteGuard(), {}};
+    return {QStringLiteral("Readerinfo"),
+            QStringLiteral("Code"),
+            DeleteGuard(),
+            {},
+            {QStringLiteral("Code"), QStringLiteral("Name")}};
 }
 
 void TReaderRules::LockReader(TDbConnection& db, const QString& code)

@@ -28,6 +28,9 @@ public:
     static inline const QString OpenBookLoansMessage = QStringLiteral("该读者还有未还图书,不能删除!");
     static inline const QString OpenMagzLoansMessage = QStringLiteral("该读者还有未还期刊,不能删除!");
     static inline const QString DeleteQuestion = QStringLiteral("是否删除此记录,连同读者借书数据一起删除？");
+    // The question before the marked readers go: DeleteQuestion for one; for several, their
+    // number, and that their loan history goes with them.
+    static QString MarkedDeleteQuestion(int rows);
 
     // Another reader than the one whose code is `ownCode` (empty: any reader) has the code `code`
     // in any letter case.
@@ -49,7 +52,8 @@ public:
     // The delete of readers: refused (DeleteRefusal) while one has a book or periodical out; his
     // history and reservations go with him.
     static TDeleteGuard DeleteGuard();
-    // The reader list's delete: Readerinfo by Code with DeleteGuard.
+    // The reader list's delete: Readerinfo by Code with DeleteGuard; a reader is named by his
+    // code and name.
     static TListDelete ListDelete();
 
     // Inside a save's transaction: the reader's row (by its code as read) locked until the save

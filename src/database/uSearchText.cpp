@@ -17,23 +17,41 @@ int TSearchText::Limit(const QString& table, const QStringList& columns)
     return limit > 0 ? limit : FreeTextLimit;
 }
 
+namespace {
+// The text, trimmed, has more characters than `limit` as the engines count them (a character
+// beyond the first plane is one).
+bool longerThan(const QString& text, int limit)
+{
+    const QString t = text.trimmed();
+    return t.size() > limit && t.toUcs4().size() > limit;
+}
+
+QString tooLong(const QString& what, int limit)
+{
+    return QStringLiteral("输入的%1超过%2个字符！").arg(what).arg(limit);
+}
+} // namespace
+
 QString TSearchText::TooLongMessage(int limit)
 {
-    return QStringLiteral("输入的查询内容超过%1个字符！").arg(limit);
+    return tooLong(QStringLiteral("查询内容"), limit);
 }
 
 QString TSearchText::Refusal(const QList<TBox>& boxes)
 {
     for (const TBox& b : boxes) {
-        const QString t = b.text.trimmed();
-        if (t.isEmpty())
-            continue;
-        // Characters as the engines count them (a character beyond the first plane is one).
         const int limit = Limit(b.table, b.columns);
-        if (t.size() > limit && t.toUcs4().size() > limit)
+        if (longerThan(b.text, limit))
             return TooLongMessage(limit);
     }
     return {};
+}
+
+QString TSearchText::EntryRefusal(const QString& caption, const QString& text, const QString& table,
+                                  const QString& column)
+{
+    const int limit = Limit(table, {column});
+    return longerThan(text, limit) ? tooLong(caption, limit) : QString();
 }
 
 QString TSearchText::Refusal(const QString& text, const QString& table, const QStringList& columns)

@@ -3,7 +3,8 @@
 // The texts typed into search boxes. Every text column of the library has a width the schema
 // checks, so a text longer than each column a box looks it up in can be in none of them: the box
 // refuses it in the program's words before any statement runs, and the window stays as it was.
-// The rules of each search name the columns of their boxes; the windows say the refusal.
+// The rules of each search name the columns of their boxes; the windows say the refusal. An
+// editor's box whose text is saved into such a column is refused the same way before the save.
 
 #include <QList>
 #include <QString>
@@ -29,6 +30,11 @@ public:
     // empty when every box may be searched.
     static QString Refusal(const QList<TBox>& boxes);
     static QString Refusal(const QString& text, const QString& table, const QStringList& columns);
+    // "输入的<caption>超过N个字符！": the refusal of an editor's box captioned `caption` whose
+    // text, trimmed, has more characters than `column` of `table` takes (Limit); empty when it
+    // fits.
+    static QString EntryRefusal(const QString& caption, const QString& text, const QString& table,
+                                const QString& column);
 
     // The most characters a text without a width is searched for with: far beyond a note typed
     // to be found, and short enough for SQLite's LIKE patterns (at most 50,000 bytes) with every

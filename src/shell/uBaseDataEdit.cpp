@@ -4,12 +4,15 @@
 #include "uMessages.h"
 #include "uPubRoutines.h"
 #include "uPublic.h"
+#include "uSearchText.h"
 #include "uVXColors.h"
+#include "uVXForms.h"
 
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
@@ -206,6 +209,17 @@ void TFrmBaseDataEdit::PutSearchCodes(const QString& name)
 bool TFrmBaseDataEdit::CheckInput()
 {
     return true;
+}
+
+bool TFrmBaseDataEdit::CheckTextFits(QLineEdit* box, const QString& table, const QString& column)
+{
+    const QString refusal = TSearchText::EntryRefusal(BoxCaption(box), box->text(), table, column);
+    if (refusal.isEmpty())
+        return true;
+    ShowInfo(refusal);
+    box->setFocus(Qt::OtherFocusReason);
+    box->selectAll();
+    return false;
 }
 
 void TFrmBaseDataEdit::BeforeSave()

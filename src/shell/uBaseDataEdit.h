@@ -50,6 +50,7 @@
 #include <memory>
 
 class QFrame;
+class QLineEdit;
 class QPushButton;
 
 class TFrmBaseDataEdit : public TFrmBaseD {
@@ -81,6 +82,11 @@ public:
     // Validates the input before anything is written. A descendant that refuses tells the
     // operator why (ShowInfo), puts the focus into the field and returns false. The base accepts.
     virtual bool CheckInput();
+    // For CheckInput: a box whose text is saved into `column` of `table` refuses a text longer
+    // than the column takes, naming the box and the limit as the search boxes do
+    // ("输入的ISBN号超过20个字符！", TSearchText::EntryRefusal); the focus goes into it and the
+    // result is false.
+    bool CheckTextFits(QLineEdit* box, const QString& table, const QString& column);
     // The transactional save; aborts silently (EAbort) when refused or failed. Descendants fill
     // derived columns before calling it and read the saved row after it.
     virtual void SaveData();

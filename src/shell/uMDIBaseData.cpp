@@ -28,19 +28,11 @@
 #include <QVBoxLayout>
 
 namespace {
-const QChar kAscMark = u'▲';
-const QChar kDescMark = u'▼';
-
 QAction* menuAction(QMenu* menu, const char* name, const QString& text)
 {
     QAction* a = menu->addAction(text);
     a->setObjectName(QString::fromLatin1(name));
     return a;
-}
-
-bool endsInMark(const QString& title)
-{
-    return title.endsWith(kAscMark) || title.endsWith(kDescMark);
 }
 } // namespace
 
@@ -280,11 +272,12 @@ QString TMDIBaseData::ReportPath() const
 
 bool TMDIBaseData::CanDelete()
 {
+    const TListDelete list = ListDelete();
     const TDeleteRefusal refusal =
-        TRowGuard::FirstRefusal(Db(), ListDelete(), HasRows() ? QVariantList{currentKeyValue()} : QVariantList{});
+        TRowGuard::FirstRefusal(Db(), list, HasRows() ? QVariantList{currentKeyValue()} : QVariantList{});
     if (!refusal.refused())
         return true;
-    ShowInfo(refusal.text);
+    ShowInfo(m_checkingMarks ? TRowGuard::MarkedRefusal(Db(), list, refusal.key, refusal.text) : refusal.text);
     return false;
 }
 
@@ -349,7 +342,7 @@ void TMDIBaseData::BtDeleteClick()
         ADOqData->GotoBookmark(here);
     }
 
-    if (!deleteRows(hasRow ? QVariantList{key} : QVariantList{}))
+    if (!deleteRows(hasRow ? QVariantList{key} : QVariantList{}, false))
         return;
     if (const QString keyColumn = ListDelete().keyColumn; keyColumn != QStringLiteral("Code")) {
         ADOqData->Requery();
@@ -361,7 +354,7 @@ void TMDIBaseData::BtDeleteClick()
     RequeryAndLocate(LastCode);
 }
 
-bool TMDIBaseData::deleteRows(const QVariantList& keys)
+bool TMDIBaseData::deleteRows(const QVariantList& keys, bool nameRow)
 {
     TListDelete list = ListDelete();
     list.guard.before = [this, own = std::move(list.guard.before)](TDbConnection& db, const QVariant& key) {
@@ -374,7 +367,7 @@ bool TMDIBaseData::deleteRows(const QVariantList& keys)
     case TDeleteOutcome::Deleted:
         return true;
     case TDeleteOutcome::Refused:
-        ShowInfo(outcome.text);
+        ShowInfo(nameRow ? TRowGuard::MarkedRefusal(Db(), list, outcome.key, outcome.text) : outcome.text);
         return false;
     case TDeleteOutcome::Failed:
         break;
@@ -402,7 +395,11 @@ void TMDIBaseData::deleteMarked()
     };
     {
         ADOqData->DisableControls();
-        const auto enable = qScopeGuard([this] { ADOqData->EnableControls(); });
+        m_checkingMarks = true;
+        const auto enable = qScopeGuard([this] {
+            m_checkingMarks = false;
+            ADOqData->EnableControls();
+        });
         bool refused = false;
         const auto check = [&] {
             if (!CanDelete()) {
@@ -432,7 +429,7 @@ void TMDIBaseData::deleteMarked()
         return;
     if (!QueryOkCancel(MarkedDeleteQuestion(int(keys.size())), QStringLiteral("询问")))
         return;
-    if (!deleteRows(keys))
+    if (!deleteRows(keys, true))
         return;
     marks.Clear();
     LastCode.clear();
@@ -523,21 +520,14 @@ void TMDIBaseData::DBGrid1TitleClick(int column)
         return;
     const QString name = field->FieldName();
     if (name.compare(SortField, Qt::CaseInsensitive) != 0) {
-        // The mark leaves the column that carried it, and only a mark.
-        if (const int previous = DBGrid1->ColumnOfField(SortField); previous >= 0) {
-            QString title = DBGrid1->ColumnTitle(previous).trimmed();
-            if (endsInMark(title)) {
-                title.chop(1);
-                DBGrid1->SetColumnTitleText(previous, title);
-            }
-        }
+        // The mark leaves the column that carried it.
+        if (const int previous = DBGrid1->ColumnOfField(SortField); previous >= 0)
+            DBGrid1->SetSortMark(previous, std::nullopt);
         SortField = name;
     }
-    QString title = DBGrid1->ColumnTitle(column).trimmed();
-    const bool ascending = !title.endsWith(kAscMark);
-    if (endsInMark(title))
-        title.chop(1);
+    const bool ascending = DBGrid1->SortMark(column) != Qt::AscendingOrder;
     // A list not read to its end is read again in the new order; a whole one is sorted here.
     ADOqData->SetSort(name + (ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC")));
-    DBGrid1->SetColumnTitleText(column, title + (ascending ? kAscMark : kDescMark));
+    // The mark is drawn after the title; the title itself stays the column's own.
+    DBGrid1->SetSortMark(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }

@@ -24,7 +24,8 @@
 // the guarded delete (TRowGuard::Delete) in one transaction: the list's refusal and each row's
 // asked again once the rows are locked (another workstation may have lent a copy or catalogued a
 // book meanwhile), then the guard's changes, BeforeDelete and the delete. A refusal is said in
-// the rules' words and nothing is deleted; an engine error says "删除出错！".
+// the rules' words (for marked rows, after the name of the row refused) and nothing is deleted;
+// an engine error says "删除出错！".
 
 #include "uBaseD.h"
 #include "uDbEngine.h"
@@ -90,7 +91,8 @@ public:
     void InitForm() override;
 
     // May the current row be deleted? The base says the first refusal of ListDelete's rules for
-    // the current row (for no row, the list's own refusal only); a descendant may check more.
+    // the current row (for no row, the list's own refusal only), naming the row when it is one of
+    // the marked rows; a descendant may check more.
     virtual bool CanDelete();
     // Runs inside the delete's transaction before the row whose key is `key` is deleted (a list
     // with rows only), once the row is locked and the guard let it go; the base does nothing.
@@ -118,7 +120,8 @@ public:
     // Double click presses " 修改(&M)"; Esc in the grid closes.
     void DBGrid1DblClick();
     bool DBGrid1KeyDown(QKeyEvent* event);
-    // Sorts by the clicked column: ascending, then alternating; the title shows ▲ or ▼.
+    // Sorts by the clicked column: ascending, then alternating; its title cell shows ▲ or ▼
+    // after the title (the title the column gives the exports stays its own).
     void DBGrid1TitleClick(int column);
 
     // Builds the grid's columns from the layout code again; the sort mark is gone.
@@ -209,20 +212,23 @@ protected:
     virtual TListDelete ListDelete() const;
     // The question asked before a delete.
     virtual QString DeleteQuestion() const;
-    // The question asked before the marked rows are deleted (DeleteQuestion for one row).
-    QString MarkedDeleteQuestion(int rows) const;
+    // The question asked before the marked rows are deleted; the base: DeleteQuestion for one
+    // row, their number for several.
+    virtual QString MarkedDeleteQuestion(int rows) const;
 
 private:
     // The current row's key (ListDelete's key column), as text and as the field's value.
     QString currentKey() const;
     QVariant currentKeyValue() const;
     // " 删除(&D)" with marked rows: CanDelete for each, one question, then the guarded delete of
-    // them all; a refusal or error leaves them all.
+    // them all; a refusal or error leaves them all. A row refused is named (ListDelete's name
+    // columns) before why it must stay, since it need not be the current one.
     void deleteMarked();
     // The list's delete (ListDelete, with BeforeDelete after the guard's changes) of the rows
-    // whose key is one of `keys` (none: an empty transaction); a refusal or error said. True when
-    // they are gone (also those another workstation deleted meanwhile).
-    bool deleteRows(const QVariantList& keys);
+    // whose key is one of `keys` (none: an empty transaction); a refusal or error said, the
+    // refused row named when `nameRow`. True when they are gone (also those another workstation
+    // deleted meanwhile).
+    bool deleteRows(const QVariantList& keys, bool nameRow);
     void runReport(TReportAction action);
     void enableOutputs();
 
@@ -230,4 +236,5 @@ private:
     std::unique_ptr<TDataSource> m_source;
     std::unique_ptr<TSqlDataSet> m_temp;
     std::unique_ptr<TListGrid> m_grid;
+    bool m_checkingMarks = false;   // CanDelete runs for each of the marked rows
 };

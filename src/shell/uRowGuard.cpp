@@ -123,6 +123,38 @@ TDeleteRefusal TRowGuard::FirstRefusal(TDbConnection& db, const TListDelete& lis
     return out;
 }
 
+QString TRowGuard::RowName(TDbConnection& db, const TListDelete& list, const QVariant& key)
+{
+    const QString byKey = key.toString();
+    if (list.nameColumns.isEmpty() || !IsSqlIdentifier(list.table) || !IsSqlIdentifier(list.keyColumn))
+        return byKey;
+    for (const QString& c : list.nameColumns)
+        if (!IsSqlIdentifier(c))
+            return byKey;
+    try {
+        auto q = db.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                             .arg(list.nameColumns.join(u','), list.table, list.keyColumn),
+                         {key});
+        if (!q.next())
+            return byKey;
+        QStringList parts;
+        for (int i = 0; i < list.nameColumns.size(); ++i)
+            if (const QString v = q.value(i).toString().trimmed(); !v.isEmpty())
+                parts << v;
+        return parts.isEmpty() ? byKey : parts.join(u' ');
+    } catch (const EDbError&) {
+        // The name only helps the refusal along; the refusal is said all the same.
+        return byKey;
+    }
+}
+
+QString TRowGuard::MarkedRefusal(TDbConnection& db, const TListDelete& list, const QVariant& key, const QString& why)
+{
+    if (!key.isValid() || key.isNull())
+        return why;
+    return QStringLiteral("%1：%2").arg(RowName(db, list, key), why);
+}
+
 TRowGuard::THold TRowGuard::Hold(TDbConnection& db, const QString& table, const QString& keyColumn, const QString& key)
 {
     return HoldAll(db, table, keyColumn, {key}).value(key.toCaseFolded(), THold::Unlisted);

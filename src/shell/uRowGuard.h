@@ -57,6 +57,9 @@ struct TListDelete {
     // Why none of the rows may go whatever they are (the operator lacks the right to change the
     // list), in the list's words; empty when they may. Empty function: no such check.
     std::function<QString(TDbConnection& db)> refusal;
+    // The columns that name a row to the operator (a reader's code and name), plain names from
+    // the program's code; none: the key names it.
+    QStringList nameColumns = {};
 };
 
 // The first reason a delete may not run: a row that must stay (its key) or the delete as a
@@ -79,6 +82,14 @@ public:
     // transaction and locking nothing (Delete asks again once the rows are locked). No keys:
     // the list's own refusal only. Errors of the engine pass on.
     static TDeleteRefusal FirstRefusal(TDbConnection& db, const TListDelete& list, const QVariantList& keys);
+    // The row of `list` whose key is `key` as the operator knows it: the values of the list's
+    // name columns, a blank between them ("R002 李四"); the key itself when the list names no
+    // columns, the row is gone or cannot be read.
+    static QString RowName(TDbConnection& db, const TListDelete& list, const QVariant& key);
+    // The refusal of one of the marked rows, the row named before why it must stay
+    // ("R002 李四：该读者还有未还图书,不能删除!"); without a key (the list's own refusal,
+    // which concerns them all) just why.
+    static QString MarkedRefusal(TDbConnection& db, const TListDelete& list, const QVariant& key, const QString& why);
 
     // Deletes the rows of `table` whose `keyColumn` is one of `keys`, in one transaction on `db`:
     // locks them in the key's order (the order every workstation takes them in), then for each

@@ -188,6 +188,33 @@ TEST_P(ImportWizardTest, PagesLeadFromTheFileToTheImport)
     EXPECT_EQ(readerName(u"R002"_s), u"李四"_s);
 }
 
+// A click on the list's title 读者姓名 sorts it and draws ▲ after that title; the wizard offers the
+// list's own titles to map the fields to, none of them with the mark.
+TEST_P(ImportWizardTest, TheFieldsToMapCarryTheListsTitlesWithoutTheSortMark)
+{
+    TVXDBGrid* g = list->DBGrid1Grid;
+    int nameColumn = -1;
+    for (int i = 0; i < g->DataColCount(); ++i)
+        if (g->DataColumn(i)->FieldName().compare(u"Name"_s, Qt::CaseInsensitive) == 0)
+            nameColumn = i;
+    ASSERT_GE(nameColumn, 0);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(nameColumn + g->IndicatorOffset(), 0).center());
+    ASSERT_EQ(g->TitleTree().Children()[size_t(nameColumn)]->Text, u"读者姓名▲"_s);
+    openWizard();
+    const QStringList fields = mapColumn(u"FieldName"_s);
+    const QStringList titles = mapColumn(u"CFieldName"_s);
+    ASSERT_TRUE(fields.contains(u"Name"_s));
+    EXPECT_EQ(titles.value(fields.indexOf(u"Name"_s)), u"读者姓名"_s);
+    for (const QString& t : titles)
+        EXPECT_FALSE(t.contains(u'▲') || t.contains(u'▼')) << t.toStdString();
+    goToPreview();
+    click(wizard->BtnNext);
+    ASSERT_EQ(wizard->PageName(), u"SetField"_s);
+    wizard->tblSetFields.First();
+    SaveLook(*wizard, u"import_sortedlist.png"_s);
+    EXPECT_TRUE(seam.shown.isEmpty());
+}
+
 // The wizard is modal: a click on an entry of the 导入字段 list chooses it (the list belongs to
 // the wizard's window, so the modal wizard does not keep the mouse from it).
 TEST_P(ImportWizardTest, AClickOnAnEntryOfTheSourceListChoosesItInTheModalWizard)

@@ -27,7 +27,9 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -153,6 +155,45 @@ protected:
     {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // 数据输出 from the title menu to `item`: Word and Excel take their file from the save dialog
+    // (seam.fileNames), the others the file typed into the dialog, `name` and their extension.
+    static void exportThrough(TVXDBGrid* g, int item, const QString& name)
+    {
+        static const QString extension[] = {{}, {}, u".txt"_s, u".htm"_s, u".dbf"_s};
+        TModalScript script;
+        script.then<TFrmTranOut>([&](TFrmTranOut* d) {
+            QTest::mouseClick(d->RGPSelectGroup->button(item), Qt::LeftButton, {}, QPoint(5, 5));
+            if (d->EdtFileName->isEnabled()) {
+                d->EdtFileName->setFocus();
+                QTest::keyClicks(d->EdtFileName, name + extension[item]);
+            }
+            QTest::mouseClick(d->BtnOK, Qt::LeftButton);
+        });
+        QMenu* menu = titleMenu(g, 0);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(chooseEntry(menu, u"数据输出"_s));
+        EXPECT_TRUE(script.finished());
+        EXPECT_FALSE(script.forcedClose());
+    }
+    // 导出Excel from the print button's menu, by the mouse, into `path`.
+    void exportListExcel(TMDIBaseData* list, const QString& path)
+    {
+        seam.fileNames = {path};
+        bool chosen = false;
+        QTimer pick;
+        pick.setInterval(5);
+        QObject::connect(&pick, &QTimer::timeout, [&] {
+            QMenu* m = list->PopupMenu2;
+            if (chosen || !m->isVisible())
+                return;
+            chosen = true;
+            QTest::mouseClick(m, Qt::LeftButton, {}, m->actionGeometry(list->NExcel).center());
+        });
+        pick.start();
+        QTest::mouseClick(list->BtPrint, Qt::LeftButton);
+        pick.stop();
+        EXPECT_TRUE(chosen);
     }
 
     static constexpr const char* kLists[] = {"NBookSet",   "NReaderSet",  "NMagzSet",    "NBookPreSet", "N21",
@@ -314,23 +355,9 @@ TEST_P(ListGridsTest, EveryListExportsEachWayFromItsGrid)
         const QString name = dir.filePath(QString::fromLatin1(entry));
         seam.clear();
         seam.fileNames = {name + u".rtf"_s, name + u".xlsx"_s};
-        const QString extension[] = {{}, {}, u".txt"_s, u".htm"_s, u".dbf"_s};
         for (int item : {TFrmTranOut::itWord, TFrmTranOut::itExcel, TFrmTranOut::itTxt, TFrmTranOut::itHtml, TFrmTranOut::itDbf}) {
             SCOPED_TRACE(item);
-            TModalScript script;
-            script.then<TFrmTranOut>([&](TFrmTranOut* d) {
-                QTest::mouseClick(d->RGPSelectGroup->button(item), Qt::LeftButton, {}, QPoint(5, 5));
-                if (d->EdtFileName->isEnabled()) {
-                    d->EdtFileName->setFocus();
-                    QTest::keyClicks(d->EdtFileName, name + extension[item]);
-                }
-                QTest::mouseClick(d->BtnOK, Qt::LeftButton);
-            });
-            QMenu* menu = titleMenu(g, 0);
-            ASSERT_NE(menu, nullptr);
-            ASSERT_TRUE(chooseEntry(menu, u"数据输出"_s));
-            EXPECT_TRUE(script.finished());
-            EXPECT_FALSE(script.forcedClose());
+            ASSERT_NO_FATAL_FAILURE(exportThrough(g, item, name));
         }
         EXPECT_TRUE(seam.shown.isEmpty()) << seam.lastText().toStdString();
 
@@ -365,21 +392,7 @@ TEST_P(ListGridsTest, EveryListExportsEachWayFromItsGrid)
         EXPECT_EQ(int(list->DBGrid1->VisibleColumns().size()), columns);
 
         // 导出Excel: the print button's menu, by the mouse.
-        seam.fileNames = {name + u"-list.xlsx"_s};
-        bool chosen = false;
-        QTimer pick;
-        pick.setInterval(5);
-        QObject::connect(&pick, &QTimer::timeout, [&] {
-            QMenu* m = list->PopupMenu2;
-            if (chosen || !m->isVisible())
-                return;
-            chosen = true;
-            QTest::mouseClick(m, Qt::LeftButton, {}, m->actionGeometry(list->NExcel).center());
-        });
-        pick.start();
-        QTest::mouseClick(list->BtPrint, Qt::LeftButton);
-        pick.stop();
-        EXPECT_TRUE(chosen);
+        exportListExcel(list, name + u"-list.xlsx"_s);
         TWorkbookData listBook;
         ASSERT_TRUE(ReadWorkbook(name + u"-list.xlsx"_s, &listBook, &error)) << error.toStdString();
         EXPECT_EQ(listBook.sheets.value(0).rows, rows + 1);
@@ -389,14 +402,127 @@ TEST_P(ListGridsTest, EveryListExportsEachWayFromItsGrid)
     }
 }
 
+// Two clicks on the title 读者姓名 of the reader list sort it by name, descending, and draw ▼
+// after that title; every title that leaves the grid is the column's own: the headers of the
+// Word, Excel and HTML exports and of 导出Excel, the column settings and the chart's lists.
+TEST_P(ListGridsTest, TheSortMarkIsDrawnAfterItsTitleAndLeavesTheGridWithNoTitle)
+{
+    QTemporaryDir dir;
+    TMDIBaseData* list = openList("NReaderSet");
+    ASSERT_NE(list, nullptr);
+    ShowActive(*main);
+    TVXDBGrid* g = list->DBGrid1Grid;
+    QStringList own;
+    for (const TListColumn& c : list->DBGrid1->VisibleColumns())
+        own << c.caption;
+    const int nameColumn = int(own.indexOf(u"读者姓名"_s));
+    ASSERT_GE(nameColumn, 0);
+    ASSERT_EQ(g->DataColumn(nameColumn)->FieldName().toLower(), u"name"_s);
+    const auto marked = [](const QStringList& titles) {
+        QStringList out;
+        for (const QString& t : titles)
+            if (t.contains(u'▲') || t.contains(u'▼'))
+                out << t;
+        return out;
+    };
+
+    for (int click = 0; click < 2; ++click)
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cellAt(g, nameColumn));
+    QStringList shown;
+    for (const auto& leaf : g->TitleTree().Children())
+        shown << leaf->Text;
+    QStringList expected = own;
+    expected[nameColumn] += u'▼';
+    EXPECT_EQ(shown, expected);
+    SaveLook(*list->parentWidget(), u"NReaderSet-sortmark.png"_s);
+    QStringList names;
+    for (int r = 0; r < list->ADOqData->RowCount(); ++r)
+        names << list->ADOqData->RowValue(r, list->ADOqData->FieldByName(u"Name"_s)).toString();
+    EXPECT_EQ(names, (QStringList{u"张三"_s, u"王五"_s, u"李四"_s}));
+    EXPECT_EQ(list->DBGrid1->ColumnTitle(nameColumn), u"读者姓名"_s);
+
+    // 数据输出 to Word, Excel and HTML.
+    const QString name = dir.filePath(u"readers"_s);
+    seam.clear();
+    seam.fileNames = {name + u".rtf"_s, name + u".xlsx"_s};
+    for (int item : {TFrmTranOut::itWord, TFrmTranOut::itExcel, TFrmTranOut::itHtml}) {
+        SCOPED_TRACE(item);
+        ASSERT_NO_FATAL_FAILURE(exportThrough(g, item, name));
+    }
+    EXPECT_TRUE(seam.shown.isEmpty()) << seam.lastText().toStdString();
+    EXPECT_EQ(ReadRtf(readAll(name + u".rtf"_s)).rows.value(0), own);
+    const auto sheetTitles = [](const QString& path) {
+        TWorkbookData book;
+        QString error;
+        QStringList out;
+        if (!ReadWorkbook(path, &book, &error))
+            return QStringList{error};
+        for (int c = 1; c <= book.sheets.value(0).columns; ++c)
+            out << book.sheets.value(0).Text(1, c);
+        return out;
+    };
+    EXPECT_EQ(sheetTitles(name + u".xlsx"_s), own);
+    QStringList htmlTitles;
+    const QString html = QStringDecoder("GB18030").decode(readAll(name + u".htm"_s));
+    static const QRegularExpression th(u"<th[^>]*>([^<]*)</th>"_s);
+    for (auto it = th.globalMatch(html); it.hasNext();)
+        htmlTitles << it.next().captured(1).trimmed();
+    EXPECT_EQ(htmlTitles, own);
+
+    // 导出Excel from the print menu.
+    exportListExcel(list, name + u"-list.xlsx"_s);
+    EXPECT_EQ(sheetTitles(name + u"-list.xlsx"_s), own);
+
+    // The column settings (数据转入转出) and the chart's lists (数据图表).
+    {
+        TModalScript script;
+        script.then<TFrmDBGridDlg>([&](TFrmDBGridDlg* d) {
+            QStringList listed;
+            for (int i = 0; i < d->LbxColumns->count(); ++i)
+                listed << d->LbxColumns->item(i)->text();
+            EXPECT_TRUE(listed.contains(u"读者姓名"_s)) << listed.join(u',').toStdString();
+            EXPECT_EQ(marked(listed), QStringList());
+            QTest::mouseClick(d->BtnCancel, Qt::LeftButton);
+        });
+        QMenu* menu = titleMenu(g, 0);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(chooseEntry(menu, u"数据转入转出"_s));
+        EXPECT_TRUE(script.finished());
+    }
+    {
+        TModalScript script;
+        script.then<TFrmdbGridChart>([&](TFrmdbGridChart* c) {
+            QStringList listed;
+            for (int i = 0; i < c->lbx1X->count(); ++i)
+                listed << c->lbx1X->item(i)->text();
+            EXPECT_TRUE(listed.contains(u"读者姓名"_s)) << listed.join(u',').toStdString();
+            EXPECT_EQ(marked(listed), QStringList());
+            QTest::mouseClick(c->BtnClose, Qt::LeftButton);
+        });
+        QMenu* menu = titleMenu(g, 0);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(chooseEntry(menu, u"数据图表"_s));
+        EXPECT_TRUE(script.finished());
+    }
+    // The mark stays drawn after the tools.
+    EXPECT_EQ(g->TitleTree().Children()[size_t(nameColumn)]->Text, u"读者姓名▼"_s);
+    EXPECT_TRUE(seam.shown.isEmpty()) << seam.lastText().toStdString();
+    closeList(list);
+}
+
 // On each list: Ctrl+F opens the find box under the current column's title, 全部选定 marks every
-// row and 删除 asks about all of them (or names the first the list refuses, deleting none), and
-// the two rows marked by numpad + are the two 删除 deletes.
+// row and 删除 asks about all of them (or names the first row the list refuses and why, deleting
+// none), and the two rows marked by numpad + are the two 删除 deletes.
 TEST_P(ListGridsTest, EveryListFindsByCtrlFAndDeletesExactlyItsMarkedRows)
 {
     // The lists whose first row may not go: a publisher with books, a reader type with readers.
-    const QMap<QString, QString> refusals{{u"N21"_s, u"该出版社还有图书数据,不能删除!"_s},
-                                          {u"NReaderSortSet"_s, u"该类型还有读者数据,不能删除!"_s}};
+    const QMap<QString, QString> refusals{{u"N21"_s, u"人民文学出版社：该出版社还有图书数据,不能删除!"_s},
+                                          {u"NReaderSortSet"_s, u"教师：该类型还有读者数据,不能删除!"_s}};
+    // The readers' loan history goes with them.
+    const auto question = [](const char* entry, int rows) {
+        return u"是否删除所选的 %1 条记录%2？"_s.arg(rows).arg(
+            QString::fromLatin1(entry) == u"NReaderSet"_s ? u",连同读者借书数据一起删除"_s : QString());
+    };
     for (const char* entry : kLists) {
         SCOPED_TRACE(entry);
         TMDIBaseData* list = openList(entry);
@@ -440,7 +566,7 @@ TEST_P(ListGridsTest, EveryListFindsByCtrlFAndDeletesExactlyItsMarkedRows)
         seam.clear();
         seam.answers = {mbCancel};
         QTest::mouseClick(list->BtDelete, Qt::LeftButton);
-        EXPECT_EQ(seam.texts(), QStringList{refusals.value(QString::fromLatin1(entry), u"是否删除所选的 3 条记录？"_s)});
+        EXPECT_EQ(seam.texts(), QStringList{refusals.value(QString::fromLatin1(entry), question(entry, 3))});
         EXPECT_EQ(keys(list), before);
         menu = titleMenu(g, 0);
         ASSERT_NE(menu, nullptr);
@@ -457,7 +583,7 @@ TEST_P(ListGridsTest, EveryListFindsByCtrlFAndDeletesExactlyItsMarkedRows)
         seam.clear();
         seam.answers = {mbOk};
         QTest::mouseClick(list->BtDelete, Qt::LeftButton);
-        EXPECT_EQ(seam.texts(), QStringList{u"是否删除所选的 2 条记录？"_s});
+        EXPECT_EQ(seam.texts(), QStringList{question(entry, 2)});
         EXPECT_EQ(keys(list), QStringList{before[0]});
         EXPECT_FALSE(g->Bookmarks().Any());
         closeList(list);

@@ -5,23 +5,24 @@
 
 #include "CatalogueTest.h"
 #include "IsbnForms.h"
+#include "LookShots.h"
 #include "uAppSession.h"
 #include "uBookCond.h"
 #include "uBookData.h"
 #include "uBookDataEdit.h"
+#include "uBookMemo.h"
+#include "uBookMemo1.h"
 #include "uCatalogueRules.h"
 #include "uContainsIndex.h"
 #include "uFindBook.h"
-#include "uBookMemo.h"
-#include "uBookMemo1.h"
 #include "uFindBookSet.h"
 #include "uFindPublish.h"
 #include "uFindSupplier.h"
 #include "uListGrid.h"
-#include "uSortSet.h"
 #include "uPubRoutines.h"
+#include "uSortSet.h"
 #include "uSqlDataSet.h"
-#include "LookShots.h"
+#include "uVXDBGrid.h"
 
 #include <QCheckBox>
 #include <QCollator>
@@ -642,39 +643,61 @@ TEST_P(BookDataTest, TheIsbnSearchListsEveryWrittenFormOfTheNumber)
     EXPECT_TRUE(seam.texts().isEmpty()) << seam.texts().join(u'|').toStdString();
 }
 
+// The current copy, or the copies marked by numpad + with the cursor on another one: a copy on
+// loan stays, whether it was lent before the question or while it was open; among marked copies
+// it is named by its code and title before why, and none of them goes.
 TEST_P(BookDataTest, TheDeleteRefusesACopyOnLoanEvenWhenLentMeanwhile)
 {
+    const QString one = u"是否删除此记录？"_s;
+    const QString two = u"是否删除所选的 2 条记录？"_s;
+    const QString named = u"B002 操作系统："_s + TCatalogueRules::OnLoanMessage;
     const struct {
         const char* name;
+        QStringList marked;   // none: the current row B002
         bool onLoan;
         bool lentMeanwhile;
         QStringList messages;
         bool deleted;
     } cases[] = {
-        {"on loan", true, false, {TCatalogueRules::OnLoanMessage}, false},
-        {"lent while asking", false, true, {u"是否删除此记录？"_s, TCatalogueRules::OnLoanMessage}, false},
-        {"in the library", false, false, {u"是否删除此记录？"_s}, true},
+        {"on loan", {}, true, false, {TCatalogueRules::OnLoanMessage}, false},
+        {"lent while asking", {}, false, true, {one, TCatalogueRules::OnLoanMessage}, false},
+        {"in the library", {}, false, false, {one}, true},
+        {"marked, on loan", {u"B001"_s, u"B002"_s}, true, false, {named}, false},
+        {"marked, lent while asking", {u"B001"_s, u"B002"_s}, false, true, {two, named}, false},
+        {"marked, in the library", {u"B001"_s, u"B002"_s}, false, false, {two}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         db().exec(u"UPDATE Bookinfo SET IsOut = ? WHERE Code = 'B002'"_s, {c.onLoan ? u"外借"_s : u"在馆"_s});
         seam.clear();
         seam.onMessage = [&](const TMsgBox& box) {
-            if (c.lentMeanwhile && box.text == u"是否删除此记录？"_s)
+            if (c.lentMeanwhile && (box.text == one || box.text == two))
                 db().exec(u"UPDATE Bookinfo SET IsOut = '外借' WHERE Code = 'B002'"_s);
             return mbNone;
         };
         seam.answers = {mbOk};
         TFrmBookData w;
         ShowActive(w);
-        ASSERT_TRUE(w.ADOqData->Locate(u"Code"_s, u"B002"_s));
-        w.BtDelete->click();
+        TVXDBGrid* g = w.DBGrid1Grid;
+        g->setFocus();
+        for (const QString& code : c.marked) {
+            ASSERT_TRUE(w.ADOqData->Locate(u"Code"_s, code));
+            QTest::keyClick(g, Qt::Key_Plus, Qt::KeypadModifier);
+        }
+        ASSERT_TRUE(w.ADOqData->Locate(u"Code"_s, c.marked.isEmpty() ? u"B002"_s : u"B003"_s));
+        QTest::mouseClick(w.BtDelete, Qt::LeftButton);
         seam.onMessage = {};
         EXPECT_EQ(seam.texts(), c.messages);
         EXPECT_EQ(values(u"SELECT Code FROM Bookinfo WHERE Code = 'B002'"_s).isEmpty(), c.deleted);
-        EXPECT_EQ(w.EditQty->text(), c.deleted ? u"2"_s : u"3"_s);
-        if (c.deleted) {
-            EXPECT_EQ(w.CurrentCode(), u"B003"_s);
+        if (c.marked.isEmpty()) {
+            EXPECT_EQ(w.EditQty->text(), c.deleted ? u"2"_s : u"3"_s);
+            if (c.deleted) {
+                EXPECT_EQ(w.CurrentCode(), u"B003"_s);
+                book(u"B002"_s, u"操作系统"_s, u"ZA"_s, u"2"_s, u"7-222"_s, 20.25);
+            }
+        } else {
+            EXPECT_EQ(values(u"SELECT Code FROM Bookinfo WHERE Code IN ('B001', 'B002')"_s).isEmpty(), c.deleted);
+            EXPECT_EQ(values(u"SELECT Code FROM Bookinfo WHERE Code = 'B003'"_s), QStringList{u"B003"_s});
         }
     }
 }

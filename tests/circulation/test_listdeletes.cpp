@@ -3,7 +3,7 @@
 // reader has one, nor by an operator without the right), publishers (not while a book names
 // one), copies (not while lent), the pre-catalogue by Id and the write-offs (each copy given its
 // state back). For each: every marked row goes; one that must stay among several keeps them all
-// and is named with why; an engine failure half-way changes nothing; rows another workstation
+// and is told by its key and why, and named as the operator knows it (a reader's code and name); an engine failure half-way changes nothing; rows another workstation
 // deleted first and keys given twice are counted right. And what the list says before it asks.
 
 #include "TestDb.h"
@@ -42,6 +42,7 @@ struct TListCase {
     QString why;               // what the rules say of it
     QString effects;           // what the delete changes besides its rows, read afterwards
     QStringList effectsAfter;  // ... once `free` went
+    QString named = {};        // how the list names `mustStay` to the operator
 };
 
 class ListDeleteTest : public DbTest {
@@ -147,7 +148,8 @@ protected:
              u"R2"_s,
              TReaderRules::OpenBookLoansMessage,
              u"SELECT Rcode FROM Borrowinfo UNION ALL SELECT Rcode FROM Borrowinfo1 ORDER BY 1"_s,
-             {u"R2"_s, u"R4"_s, u"R9"_s}},
+             {u"R2"_s, u"R4"_s, u"R9"_s},
+             u"R2 读者"_s},
             {"reader types",
              [] { return TReaderTypeRules::ListDelete(TSeedData::AdminCode()); },
              {u"教师"_s, u"访客"_s, u"干部"_s},
@@ -155,7 +157,8 @@ protected:
              u"学生"_s,
              TReaderTypeRules::InUseMessage,
              {},
-             {}},
+             {},
+             u"学生"_s},
             {"publishers",
              [] { return TPublisherRules::ListDelete(); },
              {u"甲社"_s, u"丙社"_s, u"丁社"_s},
@@ -163,7 +166,8 @@ protected:
              u"乙社"_s,
              TPublisherRules::InUseMessage,
              {},
-             {}},
+             {},
+             u"乙社"_s},
             {"copies",
              [] { return TCatalogueRules::ListDelete(TCatalogueDesc::Books()); },
              {u"B1"_s, u"B3"_s, u"B4"_s},
@@ -171,8 +175,16 @@ protected:
              u"B2"_s,
              TCatalogueRules::OnLoanMessage,
              {},
+             {},
+             u"B2 书"_s},
+            {"pre-catalogue by Id",
+             [] { return TCatalogueRules::ListDelete(TCatalogueDesc::BooksPre()); },
+             {1, 3},
+             2,
+             {},
+             {},
+             {},
              {}},
-            {"pre-catalogue by Id", [] { return TCatalogueRules::ListDelete(TCatalogueDesc::BooksPre()); }, {1, 3}, 2, {}, {}, {}, {}},
             {"write-offs",
              [] { return TRejectRules::ListDelete(TRejectDesc::Books()); },
              {u"X1"_s, u"X3"_s},
@@ -237,7 +249,15 @@ TEST_P(ListDeleteTest, ARowThatMustStayAmongSeveralKeepsThemAllAndIsNamedWithWhy
         EXPECT_EQ(out.deleted, 0);
         EXPECT_EQ(snapshot(), was);
         EXPECT_FALSE(db().inTransaction());
+
+        // What the list says of it: the row as the operator knows it, then why.
+        EXPECT_EQ(TRowGuard::RowName(db(), list, out.key), c.named);
+        EXPECT_EQ(TRowGuard::MarkedRefusal(db(), list, out.key, out.text), c.named + u"："_s + c.why);
+        EXPECT_EQ(TRowGuard::MarkedRefusal(db(), list, first.key, first.text), c.named + u"："_s + c.why);
     }
+    // A row gone meanwhile is named by its key.
+    EXPECT_EQ(TRowGuard::RowName(db(), TReaderRules::ListDelete(), u"R8"_s), u"R8"_s);
+    EXPECT_EQ(TRowGuard::RowName(db(), TCatalogueRules::ListDelete(TCatalogueDesc::BooksPre()), 0), u"0"_s);
 }
 
 TEST_P(ListDeleteTest, AnEngineFailureHalfWayChangesNothing)
@@ -349,6 +369,8 @@ TEST_P(ListDeleteTest, AReaderTypeIsDeletedOnlyByAnOperatorHoldingTheRight)
     EXPECT_EQ(out.kind, TDeleteOutcome::Refused);
     EXPECT_EQ(out.text, TReaderTypeRules::NoRightMessage);
     EXPECT_FALSE(out.key.isValid());
+    // It concerns every row: no row is named.
+    EXPECT_EQ(TRowGuard::MarkedRefusal(db(), zhang, out.key, out.text), TReaderTypeRules::NoRightMessage);
     EXPECT_EQ(snapshot(), was);
     EXPECT_FALSE(db().inTransaction());
 

@@ -4,6 +4,7 @@
 // dialog.
 
 #include "AppDbTest.h"
+#include "LookShots.h"
 #include "uAppSession.h"
 #include "uFindCode.h"
 #include "uListGrid.h"
@@ -13,7 +14,7 @@
 #include "uReaderDataEdit.h"
 #include "uReaderRules.h"
 #include "uSqlDataSet.h"
-#include "LookShots.h"
+#include "uVXDBGrid.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -309,6 +310,87 @@ TEST_P(ReaderTest, TheDeleteTakesTheHistoryAndRefusesWhileSomethingIsOut)
         EXPECT_EQ(w.EditQty->text(), c.deleted ? u"4"_s : u"5"_s);
         if (gone)
             db().exec(u"INSERT INTO Readerinfo (Code, Name, SortCode) VALUES ('R001', '张三', '学生')"_s);
+    }
+}
+
+// Readers marked by numpad + with the cursor on another one: the question for several keeps
+// that their loan history goes with them; a reader who must stay is named by his code and name
+// before why, whether the list finds it before the question or inside the delete, and nobody goes.
+TEST_P(ReaderTest, TheMarkedReadersGoWithTheirHistoryOrTheOneWhoMustStayIsNamed)
+{
+    const QString open = u"未还"_s;
+    const QString two = u"是否删除所选的 2 条记录,连同读者借书数据一起删除？"_s;
+    const struct {
+        const char* name;
+        QStringList marked;
+        std::function<void()> setup;
+        std::function<void()> meanwhile;   // while the question is open
+        QStringList messages;
+        bool deleted;
+    } cases[] = {
+        {"two with their history",
+         {u"R003"_s, u"R005"_s},
+         [&] { loan("Borrowinfo", u"R003"_s, u"已还"_s); },
+         {},
+         {two},
+         true},
+        {"one with a book out among them",
+         {u"R003"_s, u"R004"_s},
+         [&] { loan("Borrowinfo", u"R004"_s, open); },
+         {},
+         {u"R004 百分50%：该读者还有未还图书,不能删除!"_s},
+         false},
+        {"a periodical lent meanwhile",
+         {u"R003"_s, u"R005"_s},
+         [] {},
+         [&] { loan("Borrowinfo1", u"R005"_s, open); },
+         {two, u"R005 下划a_b：该读者还有未还期刊,不能删除!"_s},
+         false},
+        {"one marked with a book out",
+         {u"R004"_s},
+         [&] { loan("Borrowinfo", u"R004"_s, open); },
+         {},
+         {u"R004 百分50%：该读者还有未还图书,不能删除!"_s},
+         false},
+        {"one marked", {u"R003"_s}, [] {}, {}, {TReaderRules::DeleteQuestion}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().exec(u"DELETE FROM Borrowinfo"_s);
+        db().exec(u"DELETE FROM Borrowinfo1"_s);
+        c.setup();
+        TFrmReaderData w;
+        ShowActive(w);
+        TVXDBGrid* g = w.DBGrid1Grid;
+        g->setFocus();
+        for (const QString& code : c.marked) {
+            ASSERT_TRUE(w.ADOqData->Locate(u"Code"_s, code));
+            QTest::keyClick(g, Qt::Key_Plus, Qt::KeypadModifier);
+        }
+        ASSERT_TRUE(w.ADOqData->Locate(u"Code"_s, u"R001"_s));
+        seam.clear();
+        seam.onMessage = [&](const TMsgBox& box) {
+            if (box.text.startsWith(u"是否删除"_s) && c.meanwhile)
+                c.meanwhile();
+            return mbNone;
+        };
+        seam.answers = {mbOk};
+        QTest::mouseClick(w.BtDelete, Qt::LeftButton);
+        seam.onMessage = {};
+        EXPECT_EQ(seam.texts(), c.messages);
+        const QString marked = u"'"_s + c.marked.join(u"','"_s) + u"'"_s;
+        EXPECT_EQ(codes(u"SELECT Code FROM Readerinfo WHERE Code IN (%1)"_s.arg(marked)).isEmpty(), c.deleted);
+        EXPECT_EQ(
+            codes(
+                u"SELECT Rcode FROM Borrowinfo WHERE Rcode IN (%1) UNION ALL SELECT Rcode FROM Borrowinfo1 WHERE Rcode IN (%1)"_s
+                    .arg(marked))
+                .isEmpty(),
+            c.deleted);
+        EXPECT_EQ(codes(u"SELECT Code FROM Readerinfo WHERE Code = 'R001'"_s), QStringList{u"R001"_s});
+        if (c.deleted)
+            for (const QString& code : c.marked)
+                db().exec(u"INSERT INTO Readerinfo (Code, Name, SortCode) VALUES (?, ?, '学生')"_s,
+                          {code, code == u"R003"_s ? u"O'Brien"_s : u"下划a_b"_s});
     }
 }
 

@@ -57,3 +57,24 @@ TEST(SearchText, ATextLongerThanItsLimitIsRefused)
               u"输入的查询内容超过20个字符！"_s);
     EXPECT_TRUE(TSearchText::Refusal({{QString(30, u'x'), u"Bookinfo"_s, {u"Code"_s}}, {{}, u"Bookinfo"_s, {u"Name"_s}}}).isEmpty());
 }
+
+// An editor's box refuses a text its column cannot take in the same words, naming the box.
+TEST(SearchText, AnEditorsBoxRefusesATextLongerThanItsColumnNamingTheBox)
+{
+    const QString far = QString::fromUcs4(U"\U00020000");
+    struct Case {
+        QString caption, text, table, column, refusal;
+    };
+    const QList<Case> cases{
+        {u"ISBN号"_s, QString(20, u'7'), u"Bookinfo"_s, u"BookIsbn"_s, {}},
+        {u"ISBN号"_s, QString(21, u'7'), u"Bookinfo"_s, u"BookIsbn"_s, u"输入的ISBN号超过20个字符！"_s},
+        {u"ISBN号"_s, u" "_s + QString(20, u'7') + u"\t"_s, u"BookinfoPre"_s, u"BookIsbn"_s, {}},
+        {u"ISSN号"_s, far.repeated(20), u"Magzinfo"_s, u"BookIsbn"_s, {}},
+        {u"ISSN号"_s, far.repeated(21), u"MagzOrder"_s, u"BookIsbn"_s, u"输入的ISSN号超过20个字符！"_s},
+        {u"中文名称"_s, QString(101, u'书'), u"BookShort"_s, u"Name"_s, u"输入的中文名称超过100个字符！"_s},
+        {u"ISBN号"_s, QString(), u"Bookinfo"_s, u"BookIsbn"_s, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TSearchText::EntryRefusal(c.caption, c.text, c.table, c.column), c.refusal)
+            << c.table.toStdString() << " " << c.text.size();
+}

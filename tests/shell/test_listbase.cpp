@@ -145,6 +145,14 @@ protected:
             out << w.DBGrid1->ColumnTitle(i);
         return out;
     }
+    // What the title cells show, left to right (the captions have no "_": one leaf each).
+    static QStringList shownTitles(const TTestList& w)
+    {
+        QStringList out;
+        for (const auto& leaf : w.grid()->TitleTree().Children())
+            out << leaf->Text;
+        return out;
+    }
     // The codes of the rows the list holds, in its order.
     static QStringList codes(const TTestList& w)
     {
@@ -412,23 +420,29 @@ TEST_P(ListBaseTest, TitleClicksSortAndMarkOneColumnAtATime)
         {"Isbn", {u"出版社"_s, u"ISBN▲"_s, u"拼音码"_s}, {u"b"_s, u"c"_s, u"a"_s}},
         {"Isbn", {u"出版社"_s, u"ISBN▼"_s, u"拼音码"_s}, {u"a"_s, u"c"_s, u"b"_s}},
     };
+    // The mark is drawn after the title; the column's own title, which the exports, the
+    // dialogs and the prints take, never carries it.
+    const QStringList own{u"出版社"_s, u"ISBN"_s, u"拼音码"_s};
     for (const Step& s : steps) {
         clickTitle(w, QString::fromLatin1(s.field));
-        EXPECT_EQ(titles(w), s.titles) << s.field;
+        EXPECT_EQ(shownTitles(w), s.titles) << s.field;
+        EXPECT_EQ(titles(w), own) << s.field;
         EXPECT_EQ(codes(w), s.codes) << s.field;
     }
     EXPECT_EQ(w.SortField.toLower(), u"isbn"_s);
+    SaveLook(w, u"listbase_sortmark.png"_s);
 
     // The layout built again ("显示控制"): no marks, and no column carries the sort any more.
     w.SetupGrid();
     EXPECT_TRUE(w.SortField.isEmpty());
-    EXPECT_EQ(titles(w), (QStringList{u"出版社"_s, u"ISBN"_s, u"拼音码"_s}));
+    EXPECT_EQ(shownTitles(w), own);
     clickTitle(w, u"Isbn"_s);
-    EXPECT_EQ(titles(w), (QStringList{u"出版社"_s, u"ISBN▲"_s, u"拼音码"_s}));
+    EXPECT_EQ(shownTitles(w), (QStringList{u"出版社"_s, u"ISBN▲"_s, u"拼音码"_s}));
     // A title without a mark keeps its last character when the sort moves on.
     w.SortField = u"PY"_s;
     clickTitle(w, u"Code"_s);
-    EXPECT_EQ(titles(w), (QStringList{u"出版社▲"_s, u"ISBN▲"_s, u"拼音码"_s}));
+    EXPECT_EQ(shownTitles(w), (QStringList{u"出版社▲"_s, u"ISBN▲"_s, u"拼音码"_s}));
+    EXPECT_EQ(titles(w), own);
     EXPECT_TRUE(seam.shown.isEmpty());
 }
 
@@ -534,7 +548,7 @@ TEST_P(ListBaseTest, DeletesExactlyTheMarkedRows)
                      db().exec(u"INSERT INTO Bookinfo (Code, Name, Publisher) VALUES ('B9', '新书', '丙')"_s);
              };
          },
-         mbOk, five, {two, kInUse}},
+         mbOk, five, {two, u"丙："_s + kInUse}},
         {"all but one, rows not read yet among them",
          [&](TTestList& w) {
              menu(w, u"全部选定"_s);
@@ -680,7 +694,8 @@ TEST_P(ListBaseTest, ATitleClickOnNamesOrdersThemByPinyin)
     QStringList backwards = byPinyin;
     std::reverse(backwards.begin(), backwards.end());
     EXPECT_EQ(all(), backwards);
-    EXPECT_EQ(titles(w).first(), u"出版社▼"_s);
+    EXPECT_EQ(shownTitles(w).first(), u"出版社▼"_s);
+    EXPECT_EQ(titles(w).first(), u"出版社"_s);
     EXPECT_TRUE(seam.shown.isEmpty());
 }
 

@@ -312,9 +312,14 @@ QString TDBListGrid::ColumnTitle(int index) const
     return m_grid->Columns().Items(index)->Title()->Caption();
 }
 
-void TDBListGrid::SetColumnTitleText(int index, const QString& caption)
+std::optional<Qt::SortOrder> TDBListGrid::SortMark(int index) const
 {
-    m_grid->Columns().Items(index)->Title()->SetCaption(caption);
+    return m_grid->Columns().Items(index)->Title()->SortMark();
+}
+
+void TDBListGrid::SetSortMark(int index, std::optional<Qt::SortOrder> mark)
+{
+    m_grid->Columns().Items(index)->Title()->SetSortMark(mark);
 }
 
 QList<TListColumn> TDBListGrid::VisibleColumns() const

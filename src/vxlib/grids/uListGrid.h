@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QKeyEvent;
 class TDataSetModel;
@@ -39,9 +40,12 @@ public:
     // The widget that takes the focus.
     virtual QWidget* FocusWidget() const = 0;
 
+    // The column's own title, as the exports, dialogs and prints take it (never a sort mark).
     virtual QString ColumnTitle(int index) const = 0;
-    // A new title text; its alignment stays.
-    virtual void SetColumnTitleText(int index, const QString& caption) = 0;
+    // The sort mark the title shows after the caption (▲ ascending, ▼ descending); none when
+    // empty. It is part of the title's drawing only.
+    virtual std::optional<Qt::SortOrder> SortMark(int index) const = 0;
+    virtual void SetSortMark(int index, std::optional<Qt::SortOrder> mark) = 0;
     // The index of the column of `field` (any letter case); -1 when none shows it.
     int ColumnOfField(const QString& field) const;
     // The columns shown now, left to right.
@@ -128,7 +132,8 @@ public:
     void SetColumnWidth(int index, int width) override;
     void SetColumnTitle(int index, const QString& caption, Qt::Alignment alignment) override;
     QString ColumnTitle(int index) const override;
-    void SetColumnTitleText(int index, const QString& caption) override;
+    std::optional<Qt::SortOrder> SortMark(int index) const override;
+    void SetSortMark(int index, std::optional<Qt::SortOrder> mark) override;
     QList<TListColumn> VisibleColumns() const override;
 
     void SetFooterText(const QString& field, const QString& text) override;

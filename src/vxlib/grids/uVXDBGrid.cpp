@@ -54,6 +54,22 @@ void TVXColumnTitle::SetCaption(const QString& value)
     m_column->Changed(false);
 }
 
+void TVXColumnTitle::SetSortMark(std::optional<Qt::SortOrder> mark)
+{
+    if (m_sortMark == mark)
+        return;
+    m_sortMark = mark;
+    // The title cells are laid out again from the shown captions.
+    m_column->Changed(false);
+}
+
+QString TVXColumnTitle::ShownCaption() const
+{
+    if (!m_sortMark)
+        return Caption();
+    return Caption() + (*m_sortMark == Qt::AscendingOrder ? u'▲' : u'▼');
+}
+
 QColor TVXColumnTitle::Color() const
 {
     if (m_color)
@@ -108,6 +124,7 @@ void TVXColumnTitle::RestoreDefaults()
     const bool fontChanged = m_font.has_value();
     m_alignment.reset();
     m_caption.reset();
+    m_sortMark.reset();
     m_color.reset();
     m_font.reset();
     m_column->Changed(fontChanged);
@@ -426,7 +443,7 @@ int TVXColumn::DefaultWidth()
     int width = fm.horizontalAdvance(u'0') * f->DisplayWidth() + 4;
     if (grid->HostShowsTitles()) {
         const QFontMetrics tm(m_title->Font());
-        width = std::max(width, tm.horizontalAdvance(m_title->Caption()) + 4);
+        width = std::max(width, tm.horizontalAdvance(m_title->ShownCaption()) + 4);
     }
     return width;
 }
@@ -1038,7 +1055,7 @@ std::vector<TTitleLeaf> BuildTitleTree(THeadTreeNode& root, TVXDBGridColumns& co
     for (TVXColumn* c : columns) {
         if (!c->Visible())
             continue;
-        captions.append({c->Title()->Caption(), c->Width()});
+        captions.append({c->Title()->ShownCaption(), c->Width()});
         shown.push_back(c);
     }
     const std::vector<THeadTreeNode*> nodes = BuildTitleTree(root, captions, titleHeight);

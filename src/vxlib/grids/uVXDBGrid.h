@@ -92,6 +92,13 @@ public:
     void SetColor(const QColor& value);
     QFont Font() const;
     void SetFont(const QFont& value);
+    // The sort mark the title cell shows after the caption ("▲" ascending, "▼" descending;
+    // none by default): it belongs to the title's drawing only. The caption, which the
+    // exports, the dialogs, the prints and the layout read, never carries it.
+    std::optional<Qt::SortOrder> SortMark() const { return m_sortMark; }
+    void SetSortMark(std::optional<Qt::SortOrder> mark);
+    // What the title cell shows: the caption, then the sort mark.
+    QString ShownCaption() const;
 
     bool IsAlignmentAssigned() const { return m_alignment.has_value(); }
     bool IsCaptionAssigned() const { return m_caption.has_value(); }
@@ -108,6 +115,7 @@ private:
     std::optional<QString> m_caption;
     std::optional<QColor> m_color;
     std::optional<QFont> m_font;
+    std::optional<Qt::SortOrder> m_sortMark;
 };
 
 // One column of the data-aware grid. A property that was never assigned reads its default,
@@ -404,7 +412,8 @@ struct TTitleCaption {
 // runs of neighbouring leaves whose captions begin with the same word before "_". Returns the
 // leaves in caption order.
 std::vector<THeadTreeNode*> BuildTitleTree(THeadTreeNode& root, const QList<TTitleCaption>& captions, int titleHeight);
-// The same for the visible columns of a collection, in column order.
+// The same for the visible columns of a collection, in column order, each leaf with the text
+// its title cell shows (the caption and its sort mark).
 std::vector<TTitleLeaf> BuildTitleTree(THeadTreeNode& root, TVXDBGridColumns& columns, int titleHeight);
 
 // Measures the bands: textHeight gives the height of a text word-wrapped within a width.
