@@ -36,7 +36,7 @@ void TFrmLoanList::InitForm()
     SetTitleColour(DBGrid1, clListTitle);
 }
 
-void TFrmLoanList::SetColumns(const QList<TListColumn>& columns)
+void TFrmLoanList::SetColumns(const QList<TLoanListColumn>& columns)
 {
     m_columns = columns;
 }
@@ -44,7 +44,7 @@ void TFrmLoanList::SetColumns(const QList<TListColumn>& columns)
 void TFrmLoanList::applyColumns()
 {
     QStringList fields;
-    for (const TListColumn& c : std::as_const(m_columns)) {
+    for (const TLoanListColumn& c : std::as_const(m_columns)) {
         fields << c.field;
         if (TField* f = m_data->FindField(c.field))
             f->SetDisplayLabel(c.caption);

@@ -13,7 +13,8 @@ class QTableView;
 class TDataSetModel;
 class TDataSource;
 
-struct TListColumn {
+// One fixed column of a loan list: its field, its title and its width in pixels.
+struct TLoanListColumn {
     QString field;
     QString caption;
     int width = 0;
@@ -41,14 +42,14 @@ public:
     TSqlDataSet* AdoqDest;
 
 protected:
-    void SetColumns(const QList<TListColumn>& columns);
+    void SetColumns(const QList<TLoanListColumn>& columns);
     // The reader card of the current row's reader.
     void ShowContacts(const QString& readerField);
 
 private:
     void applyColumns();
 
-    QList<TListColumn> m_columns;
+    QList<TLoanListColumn> m_columns;
     std::unique_ptr<TSqlDataSet> m_data;
     std::unique_ptr<TDataSource> m_source;
     TDataSetModel* m_model;

@@ -53,10 +53,12 @@ void ClearData(TDbConnection& conn, TClearScope scope, const QDate& from, const 
         step(40);
         conn.execDirect(QStringLiteral("DELETE FROM Borrowinfo"));
         conn.execDirect(QStringLiteral("DELETE FROM Borrowinfo1"));
-        // With no loan left, no item is out and no reader holds one.
+        // With no loan left, no item is out and no reader holds one: the item is in the library
+        // as a return leaves it, with empty texts (a null QString would be bound as NULL).
         for (const char* items : {"Bookinfo", "Magzinfo"})
-            conn.exec(QStringLiteral("UPDATE %1 SET IsOut = ?, Borrowman = ? WHERE IsOut = ?").arg(QString::fromLatin1(items)),
-                      {QString(), QString(), ItemState::OnLoan});
+            conn.exec(QStringLiteral("UPDATE %1 SET IsOut = '', Borrowman = '' WHERE IsOut = ?")
+                          .arg(QString::fromLatin1(items)),
+                      {ItemState::OnLoan});
         conn.exec(QStringLiteral("UPDATE Readerinfo SET BookQty = 0, BookQty1 = 0 WHERE BookQty <> 0 OR BookQty1 <> 0"));
         break;
     case TClearScope::Period:

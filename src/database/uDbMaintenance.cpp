@@ -14,7 +14,6 @@
 #include <QUuid>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -159,11 +158,6 @@ bool replaceFile(const QString& from, const QString& to)
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
-bool sameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 // Makes `folder` when it is missing, readable by its owner only; one already there that others
 // may read or enter is narrowed to its owner in the same way. One the program may not narrow
 // (another user's) is used as it is: every copy in it is made readable by its owner only from
@@ -183,25 +177,8 @@ void makePrivateFolder(const QString& folder)
         ::chmod(native.constData(), S_IRWXU);   // the umask may have taken some of the owner's rights
 }
 
-// Removes the file of a leftover when no running program holds it (TCopyFile) and it is still
-// the file that was opened. False when it stays.
-bool removeUnheld(const QString& path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
-        return errno == ENOENT;
-    bool removed = false;
-    struct stat opened {}, named {};
-    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        ::lstat(native.constData(), &named) == 0 && sameFile(opened, named))
-        removed = ::unlink(native.constData()) == 0;
-    ::close(fd);
-    return removed;
-}
-
 // Removes the leftovers in `folder` whose names (their side files' names less the suffix) match
-// `pattern`.
+// `pattern`, when no running program holds them (TCopyFile).
 void removeLeftoversIn(const QString& folder, const QRegularExpression& pattern)
 {
     const QDir dir(folder);
@@ -210,13 +187,21 @@ void removeLeftoversIn(const QString& folder, const QRegularExpression& pattern)
     const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
     QStringList held;
     for (const QString& name : entries)
-        if (mainName(name) == name && pattern.match(name).hasMatch() && !removeUnheld(dir.filePath(name)))
+        if (mainName(name) == name && pattern.match(name).hasMatch() && !RemoveUnheldFile(dir.filePath(name)))
             held << name;
     for (const QString& name : entries) {
         const QString owner = mainName(name);
         if (owner != name && pattern.match(owner).hasMatch() && !held.contains(owner) && !QFileInfo::exists(dir.filePath(owner)))
             QFile::remove(dir.filePath(name));
     }
+}
+
+// The unfinished backups: TCopyFile's copies of the tag "part", beside the backups they were to
+// become.
+const QRegularExpression& backupParts()
+{
+    static const QRegularExpression p(QStringLiteral("^\\..+\\.part\\.[0-9a-f]{8}$"));
+    return p;
 }
 
 // The tables and views of a database with their columns, names in lower case.
@@ -421,6 +406,9 @@ QString BackupDatabase(const QString& database, const QString& target)
     // What fails while the copy is written is told of the file the operator chose: the hidden
     // name it is written under means nothing to anyone.
     const auto notWritten = [&target](const QString& cause) { return TSaveError{target, cause}.text(); };
+    // A backup killed half-way left its copy in the folder it was writing into, which need not
+    // be the backup folder the start clears.
+    removeLeftoversIn(QFileInfo(target).absolutePath(), backupParts());
     TCopyFile temp(target, QStringLiteral("part"));
     if (!temp.ok())
         return notWritten(temp.cause());
@@ -521,33 +509,14 @@ bool CompactOnExit(const QString& database)
 
 TCopyFile::TCopyFile(const QString& beside, const QString& tag)
 {
-    // A clean-up of another program may take a new name away between its making and its lock;
-    // the copy then takes another name.
-    for (int attempt = 0; attempt < 5 && m_fd < 0; ++attempt) {
-        const QString path = besideName(beside, tag);
-        const QByteArray native = QFile::encodeName(path);
-        const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            failed(FileErrorCause(errno), beside);
-            return;
-        }
-        // The umask may have taken the owner's write right too.
-        ::fchmod(fd, S_IRUSR | S_IWUSR);
-        struct stat opened {}, named {};
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && ::lstat(native.constData(), &named) == 0 &&
-            sameFile(opened, named)) {
-            m_fd = fd;
-            m_path = path;
-        } else {
-            ::close(fd);
-        }
-    }
-    if (m_fd < 0) {
-        failed(FileErrorCause(EEXIST), beside);
+    if (!m_file.Make([&] { return besideName(beside, tag); }, S_IRUSR | S_IWUSR)) {
+        failed(FileErrorCause(m_file.error()), beside);
         return;
     }
+    m_fd = m_file.handle();
+    m_path = m_file.path();
+    // The umask may have taken the owner's write right too.
+    ::fchmod(m_fd, S_IRUSR | S_IWUSR);
     Written();
 }
 
@@ -567,7 +536,7 @@ TCopyFile::~TCopyFile()
         removeSidecars(m_path);
     else
         removeWithSidecars(m_path);
-    ::close(m_fd);
+    m_file.Release();
 }
 
 void TCopyFile::Written() const
@@ -601,7 +570,7 @@ void RemoveCopyLeftovers(const QString& database, const QString& backupFolder)
     removeLeftoversIn(db.absolutePath(),
                       QRegularExpression(QStringLiteral("^\\.%1\\.(restore|upgrade)\\.[0-9a-f]{8}$")
                                              .arg(QRegularExpression::escape(db.fileName()))));
-    removeLeftoversIn(backupFolder, QRegularExpression(QStringLiteral("^\\..+\\.part\\.[0-9a-f]{8}$")));
+    removeLeftoversIn(backupFolder, backupParts());
 }
 
 void SetCopyHook(std::function<void(const QString& file)> hook)

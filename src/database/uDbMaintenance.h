@@ -5,6 +5,8 @@
 // locks; nothing unchecked ever replaces the database or a good backup. The functions return
 // an empty text on success, otherwise the reason for the operator.
 
+#include "uSaveFile.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -31,6 +33,8 @@ QString CheckDatabaseCopy(const QString& path, bool full);
 // online backup into a temporary file beside it (windows go on working meanwhile), checked,
 // then renamed over it, readable by its owner only. A failure leaves `target` as it was; one
 // in writing the copy is told of `target` with its cause ("无法保存文件 …: 文件夹不存在").
+// What unfinished backups left in the target's folder, and no running program holds, goes
+// first.
 QString BackupDatabase(const QString& database, const QString& target);
 
 // Replaces the contents of the database with a backup: the backup is copied beside the
@@ -79,6 +83,7 @@ public:
 private:
     void failed(const QString& cause, const QString& beside);
 
+    THeldFile m_file;
     QString m_path;
     QString m_error;
     QString m_cause;
@@ -89,7 +94,8 @@ private:
 // Removes what runs killed half-way left: the hidden restore and upgrade copies beside the
 // database, and the unfinished backups (hidden ".NAME.part.xxxxxxxx" files) in the backup
 // folder when one is given. Only files named as this program names them go, never one a
-// running program still holds, never the database itself.
+// running program still holds, never the database itself. (A backup written into another
+// folder clears that folder itself: BackupDatabase.)
 void RemoveCopyLeftovers(const QString& database, const QString& backupFolder = {});
 
 // For tests: hears the file of every copy of the database as it is written: once made, empty,

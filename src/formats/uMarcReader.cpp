@@ -177,6 +177,12 @@ bool walkRecord(QByteArrayView record, qsizetype kept, bool terminated, TWalk wa
         *reason = QStringLiteral("目录中有记录结束符");
         return false;
     }
+    // A subfield delimiter belongs to a field's data: in an entry's tag it would make the field
+    // one of no known tag, passed over without a word.
+    if (walk == TWalk::Whole && directory.contains(TMarcReader::SubfieldDelimiter)) {
+        *reason = QStringLiteral("目录中有子字段分隔符");
+        return false;
+    }
     const QByteArrayView data = rest.sliced(fieldStart + 1);
     const qsizetype filled = restKept - fieldStart - 1;
     // The furthest place a field's terminator may stand: the data area's last byte, or just past

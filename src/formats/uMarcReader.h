@@ -77,7 +77,7 @@ public:
     // and first byte) for a record that cannot be read whole: a short leader, bytes that do not
     // agree with the record length the leader states (when it states one: not 00000), no field
     // terminator, a directory that does not end at the base address the leader states (when it
-    // states one) in whole entries, a directory without an entry or holding a record terminator,
+    // states one) in whole entries, a directory without an entry or holding a record terminator or a subfield delimiter,
     // an incomplete or non-numeric directory entry, a field past the data area or not ended by the
     // field terminator exactly at the length its entry gives, a field terminator or record
     // terminator inside a field's data, bytes after the last field of a record without a stated

@@ -108,8 +108,13 @@ TEST_P(ClearTest, EachScopeLeavesWhatItShould)
     EXPECT_EQ(counts(), QStringLiteral("Bookinfo=2 Magzinfo=1 Readerinfo=1 ReaderType=1 Borrowinfo=0 Borrowinfo1=0 "
                                        "SystemUser=2 UserModule=35 Type=%1")
                             .arg(count(QStringLiteral("SELECT COUNT(*) FROM Type"))));
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Bookinfo WHERE IsOut <> '' OR Borrowman <> ''")), 0);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Magzinfo WHERE IsOut <> '' OR Borrowman <> ''")), 0);
+    // The items once out are in the library as a return leaves them: empty texts, not nulls.
+    for (const char* items : {"Bookinfo", "Magzinfo"})
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE IsOut IS NULL OR Borrowman IS NULL "
+                                       "OR IsOut <> '' OR Borrowman <> ''")
+                            .arg(QString::fromLatin1(items))),
+                  0)
+            << items;
     EXPECT_EQ(count(QStringLiteral("SELECT BookQty + BookQty1 FROM Readerinfo")), 0);
 
     // Everything: the catalogue and readers go; operators, rights and the classes stay.

@@ -104,6 +104,27 @@ TEST_P(ReaderTest, TheListShowsTheFirstReadersByCodeWithoutThePicture)
     SaveLook(w, u"readers_list.png"_s);
 }
 
+// The columns the list hands its exports (Excel, the printouts) keep each shown column's title,
+// width and alignment: numbers to the right, as the grid shows them.
+TEST_P(ReaderTest, TheColumnsTheListHandsItsExportsKeepTheirAlignment)
+{
+    TFrmReaderData w;
+    ShowActive(w);
+    TVXDBGrid* g = w.DBGrid1Grid;
+    const QList<TListColumn> columns = w.DBGrid1->VisibleColumns();
+    ASSERT_EQ(columns.size(), g->DataColCount());
+    QStringList right;
+    for (int i = 0; i < columns.size(); ++i) {
+        const TVXColumn* shown = g->DataColumn(i);
+        EXPECT_EQ(columns[i].caption, shown->Title()->Caption());
+        EXPECT_EQ(columns[i].width, shown->Width());
+        EXPECT_EQ(columns[i].alignment, shown->Alignment()) << columns[i].field.toStdString();
+        if (columns[i].alignment & Qt::AlignRight)
+            right << columns[i].field;
+    }
+    EXPECT_FALSE(right.isEmpty()) << "the list shows numbers";
+}
+
 TEST_P(ReaderTest, TheCardPrinterGetsTheListsStatementNotItsRows)
 {
     QString select;

@@ -5,6 +5,7 @@
 // and a copy another program is still writing is not taken for a leftover. Local SQLite files
 // only: the program never copies a library on a PostgreSQL server.
 
+#include "KilledRun.h"
 #include "TestDb.h"
 #include "uDMData.h"
 #include "uDbMaintenance.h"
@@ -20,11 +21,9 @@
 #include <sqlite3.h>
 
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -95,22 +94,6 @@ public:
 
     QTemporaryDir dir;
 };
-
-// Runs `step` in a child process; true when the child ended by SIGKILL, as the step's own hook
-// makes it end half-way.
-bool killedHalfWay(const std::function<void()>& step)
-{
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        step();
-        ::_exit(0);   // not killed: the parent reports it
-    }
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
-        return false;
-    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-}
 
 // Kills this process once a copy whose file name holds `tag` has something written into it.
 void killWhenWritten(const QString& tag)
@@ -288,7 +271,7 @@ TEST(DatabaseCopies, AKilledRunLeavesNoCopyUnderAGoodNameAndTheNextStartClearsWh
             program.setVersion(TSchema::Version - 1);
         const int version = c.upgrade ? TSchema::Version - 1 : TSchema::Version;
 
-        ASSERT_TRUE(killedHalfWay([&] { c.child(program); }));
+        ASSERT_TRUE(KilledHalfWay([&] { c.child(program); }));
         // The library as it was; no copy under a good name, the good backup untouched; what
         // the killed run was writing left under its own name.
         EXPECT_EQ(TProgramFolder::contents(program.database()), std::make_pair(books, version));
@@ -328,6 +311,35 @@ TEST(DatabaseCopies, AKilledRunLeavesNoCopyUnderAGoodNameAndTheNextStartClearsWh
         }
     }
     DBPath.clear();
+}
+
+// The backup dialog may name any folder: a backup killed while writing into one that is not the
+// backup folder leaves its copy there, where no start looks; the next backup into that folder
+// removes it, but not the copy of a backup still being written there.
+TEST(DatabaseCopies, ABackupKilledInAnotherFolderLeavesWhatTheNextBackupThereRemoves)
+{
+    TProgramFolder program;
+    const QString elsewhere = program.dir.filePath(QStringLiteral("U盘"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const QString target = QDir(elsewhere).filePath(QStringLiteral("Bck20260616.HCB"));
+    const auto inFolder = [&] {
+        return QDir(elsewhere).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    };
+
+    ASSERT_TRUE(KilledHalfWay([&] {
+        killWhenWritten(QStringLiteral(".part."));
+        BackupDatabase(program.database(), target);
+    }));
+    const QStringList left = inFolder();
+    ASSERT_EQ(left.size(), 1) << left.join(u' ').toStdString();
+    EXPECT_TRUE(left.first().startsWith(QStringLiteral(".Bck20260616.HCB.part."))) << left.first().toStdString();
+    EXPECT_GT(QFileInfo(QDir(elsewhere).filePath(left.first())).size(), 0);
+
+    TCopyFile running(QDir(elsewhere).filePath(QStringLiteral("Bck20260617.HCB")), QStringLiteral("part"));
+    ASSERT_TRUE(running.ok());
+    ASSERT_EQ(BackupDatabase(program.database(), target), QString());
+    EXPECT_EQ(inFolder(), (QStringList{QFileInfo(running.path()).fileName(), QStringLiteral("Bck20260616.HCB")}));
+    EXPECT_EQ(TProgramFolder::contents(target), std::make_pair(20, int(TSchema::Version)));
 }
 
 TEST(DatabaseCopies, AFailedUpgradeLeavesTheLibraryAndNoCopy)

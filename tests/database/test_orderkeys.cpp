@@ -20,10 +20,11 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Names with the characters the common-character order put wrong, among common ones, Latin
-// letters in either case, digits and mixed texts.
-const QStringList kNames{u"张伟"_s,   u"王婧"_s, u"赵琦"_s, u"李昊"_s,  u"周玥"_s, u"阿姨"_s,   u"蔡超怡"_s, u"蔡超志"_s,
-                         u"Zoe"_s,    u"adam"_s, u"ADAM"_s, u"10号"_s,  u"3号"_s,  u"数据库"_s, u"Li婧"_s,   u"婧"_s,
-                         u"张"_s,     u"琦"_s,   u"昊"_s,   u"玥"_s,    u"怡"_s,   u"安娜"_s};
+// letters in either case, digits and mixed texts. "ADAM" comes before "adam", which the order
+// puts first: a collator blind to letter case would leave them as they were written.
+const QStringList kNames{u"张伟"_s, u"王婧"_s, u"赵琦"_s, u"李昊"_s, u"周玥"_s, u"阿姨"_s,   u"蔡超怡"_s, u"蔡超志"_s,
+                         u"Zoe"_s,  u"ADAM"_s, u"adam"_s, u"10号"_s, u"3号"_s,  u"数据库"_s, u"Li婧"_s,   u"婧"_s,
+                         u"张"_s,   u"琦"_s,   u"昊"_s,   u"玥"_s,   u"怡"_s,   u"安娜"_s};
 
 // The names in the order Qt's collator (over ICU, locale "zh") gives them.
 QStringList icuOrder(QStringList names)
@@ -113,6 +114,9 @@ TEST_P(OrderKeysTest, AnEarlierLibraryGetsTheOrderOfEveryCharacterAndItsIndexes)
     ASSERT_LT(expected.indexOf(u"婧"_s), expected.indexOf(u"张"_s));
     ASSERT_LT(expected.indexOf(u"阿姨"_s), expected.indexOf(u"玥"_s));
     ASSERT_LT(expected.indexOf(u"蔡超怡"_s), expected.indexOf(u"蔡超志"_s));
+    // Letter case orders where nothing else does, against the order the names were written in.
+    ASSERT_LT(expected.indexOf(u"adam"_s), expected.indexOf(u"ADAM"_s));
+    ASSERT_GT(kNames.indexOf(u"adam"_s), kNames.indexOf(u"ADAM"_s));
     for (const TOrderedColumn& c : TOrderKeys::Columns())
         EXPECT_EQ(ordered(c), expected) << c.table.toStdString() << '.' << c.column.toStdString();
     const QString indexes = lite() ? u"SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'ix\\_%\\_order' ESCAPE '\\'"_s

@@ -67,8 +67,8 @@ TEST_P(RowGuardTest, ADeleteTakesEveryRowOrNoneAndSaysWhichRowMustStayAndWhy)
         QStringList left;
         QStringList before;   // the keys `before` was given, kept
     };
-    // Five publishers; a book names B.
-    const QStringList all{u"丙"_s, u"乙"_s, u"甲"_s, u"B"_s, u"P1"_s};
+    // Six publishers; a book names B.
+    const QStringList all{u"丙"_s, u"乙"_s, u"甲"_s, u"A1"_s, u"B"_s, u"P1"_s};
     const auto without = [&all](const QStringList& gone) {
         QStringList left = all;
         for (const QString& g : gone)
@@ -101,7 +101,17 @@ TEST_P(RowGuardTest, ADeleteTakesEveryRowOrNoneAndSaysWhichRowMustStayAndWhy)
          2,
          without({u"甲"_s, u"P1"_s}),
          {u"P1"_s, u"甲"_s}},
-        {"one that a book names", {u"甲"_s, u"B"_s, u"丙"_s}, {}, TDeleteOutcome::Refused, u"B"_s, kInUse, 0, all, {}},
+        // The delete meets the keys in their order, A1 before B in every collation: the row it
+        // deleted before the refusal is back.
+        {"one that a book names",
+         {u"甲"_s, u"B"_s, u"丙"_s, u"A1"_s},
+         {},
+         TDeleteOutcome::Refused,
+         u"B"_s,
+         kInUse,
+         0,
+         all,
+         {}},
         {"a row gone meanwhile counts as deleted",
          {u"丁"_s, u"乙"_s},
          {},

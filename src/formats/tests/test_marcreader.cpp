@@ -171,6 +171,12 @@ TEST(MarcReader, RefusesDamagedRecords)
     recordTerminatorInTag[good.indexOf("6900") + 1] = 0x1D;
     QByteArray fieldTerminatorInTag = stated;
     fieldTerminatorInTag[stated.indexOf("6900") + 1] = 0x1E;
+    // A subfield delimiter where a byte of a tag stood: no field of that tag is read, so the
+    // record would be taken without it.
+    QByteArray delimiterInTag = good;
+    delimiterInTag[good.indexOf("6900") + 1] = 0x1F;
+    QByteArray delimiterInStatedTag = stated;
+    delimiterInStatedTag[24 + 2] = 0x1F;   // the last byte of the first entry's tag, 200
     // The leader's base address says where the directory ends: it must end there, in whole entries.
     QByteArray partEntry = stated;
     partEntry.insert(24 + 24, "123456");
@@ -199,6 +205,8 @@ TEST(MarcReader, RefusesDamagedRecords)
         {"a record terminator inside a value", recordTerminatorInValue, u"690 字段的数据中有记录结束符"_s},
         {"a record terminator inside a tag", recordTerminatorInTag, u"目录中有记录结束符"_s},
         {"a field terminator inside a tag", fieldTerminatorInTag, u"目录没有在记录头给出的数据起始位置结束"_s},
+        {"a subfield delimiter inside a tag", delimiterInTag, u"目录中有子字段分隔符"_s},
+        {"a subfield delimiter inside a tag, length stated", delimiterInStatedTag, u"目录中有子字段分隔符"_s},
         {"part of an entry before the base address", partEntry, u"目录不完整"_s},
         {"no entry", noEntry, u"目录中没有字段"_s},
     };
@@ -257,6 +265,9 @@ TEST(MarcReader, ADamagedRecordIsCutOffAndTheNextOneReadAtItsLeader)
         inner[second.indexOf("328") + 1] = 0x1D;
         QByteArray leaderCut = second;
         leaderCut[0] = 0x1D;
+        // The second's 210 entry (its directory's second) with a subfield delimiter in its tag.
+        QByteArray delimiterInTag = second;
+        delimiterInTag[24 + 12 + 1] = 0x1F;
         const struct {
             const char* name;
             QByteArray file;
@@ -289,6 +300,9 @@ TEST(MarcReader, ADamagedRecordIsCutOffAndTheNextOneReadAtItsLeader)
             {"one per line, the first byte of the second's leader a record terminator",
              first + "\n" + leaderCut + "\n" + third + "\n",
              {u"1.1 甲书"_s, u"2.1 -"_s, u"3.1 丙书"_s}},
+            {"a subfield delimiter in a tag of the second",
+             first + delimiterInTag + third,
+             {u"1.1 甲书"_s, u"1.2 -"_s, u"1.3 丙书"_s}},
         };
         for (const auto& c : cases)
             EXPECT_EQ(read(c.file), c.records) << c.name << (stated ? " (length stated)" : " (length 00000)");

@@ -624,7 +624,7 @@ void TVXEdit::SetPopupVisible(bool visible)
 void TVXEdit::PopupAccept()
 {
     if (m_dataType == edtNumber && SharedNumPad()) {
-        setText(QString::number(SharedNumPad()->GetValue(), 'g', 15));
+        setText(TVXNumPad::NumberText(SharedNumPad()->GetValue()));
     } else if (m_dataType == edtDate && SharedDatePad()) {
         // The zero date names no day: the text stays.
         const TVXCalendarDate& date = SharedDatePad()->Date();

@@ -98,14 +98,14 @@ double TVXNumPad::GetValue() const
     return ok ? v : 0;
 }
 
+QString TVXNumPad::NumberText(double value)
+{
+    return QString::number(value, 'g', 15);
+}
+
 void TVXNumPad::ShowNumber(double value)
 {
-    QString text = QString::asprintf("%31.16f", value);
-    while (text.endsWith(u'0'))
-        text.chop(1);
-    if (text.endsWith(kDecimalSeparator))
-        text.chop(1);
-    SetDisplayText(text.trimmed());
+    SetDisplayText(NumberText(value));
 }
 
 void TVXNumPad::LeaveFirst()
@@ -165,7 +165,8 @@ void TVXNumPad::CalcKey(QChar key)
         LeaveFirst();
         if (m_display == u"0")
             SetDisplayText(QString());
-        if (!m_display.contains(u'E'))
+        // No digit is put after a number shown with its exponent ("1e+20").
+        if (!m_display.contains(u'E', Qt::CaseInsensitive))
             SetDisplayText(m_display + key);
     } else if (key == u'C') {
         m_status = csFirst;

@@ -46,6 +46,11 @@ public:
     // Re-parents the pad to the edit that opens it.
     void AttachTo(QWidget* control);
 
+    // A number as the calculator shows it and hands it to the edit that opened it: the general
+    // form with up to 15 significant digits ("99.99" for 100 - 0.01, not the double's
+    // 99.989999999999995), so what the pad shows is what the edit takes.
+    static QString NumberText(double value);
+
     // The key under a point of the pad (0..18), or kNoKey.
     static int KeyAt(const QPoint& point);
     static QRect KeyRect(int index);

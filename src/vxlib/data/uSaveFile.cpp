@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -85,6 +87,40 @@ int targetRefusal(const QString& fileName)
 }
 
 constexpr mode_t OwnerMode = S_IRUSR | S_IWUSR;
+
+// The tag that makes a hidden name beside a target a name of its own: six hex digits.
+QString randomTag()
+{
+    return u"%1"_s.arg(QRandomGenerator::global()->generate() & 0xFFFFFF, 6, 16, QChar(u'0'));
+}
+
+// The hidden names a save gives the files it leaves beside its target while it runs: the new
+// file that a library writes (".NAME.TAG.part", with the ending the library insists on), and
+// the second name of the old file (".NAME.TAG.old"). A file of another program is no leftover of
+// ours unless it is named so.
+QString partName(const QFileInfo& target, const QString& suffix)
+{
+    return target.absoluteDir().filePath(u".%1.%2.part%3"_s.arg(target.fileName(), randomTag(), suffix));
+}
+QString oldName(const QFileInfo& target)
+{
+    return target.absoluteDir().filePath(u".%1.%2.old"_s.arg(target.fileName(), randomTag()));
+}
+const QRegularExpression& partPattern()
+{
+    static const QRegularExpression p(u"^\\..+\\.[0-9a-f]{6}\\.part(\\.[0-9A-Za-z]+)?$"_s);
+    return p;
+}
+const QRegularExpression& oldPattern()
+{
+    static const QRegularExpression p(u"^\\.(.+)\\.[0-9a-f]{6}\\.old$"_s);
+    return p;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 } // namespace
 
 QString TSaveError::text() const
@@ -169,6 +205,7 @@ bool TSaveFile::open(OpenMode mode)
         return fail(refused);
     const QString target = finalName(m_fileName);
     const QByteArray native = QFile::encodeName(target);
+    RemoveSaveLeftovers(QFileInfo(target).absolutePath());
     if (m_access == TFileAccess::OwnerOnly) {
         // The temporary file takes the mode of the file it replaces: an owner-only target is made
         // first where there is none, and an existing one is narrowed (back on failure).
@@ -308,14 +345,26 @@ void TSaveFile::close()
 }
 
 namespace {
+// Holds the file at target (a shared advisory lock) for as long as the descriptor answered is
+// open, so that no clean-up takes its second name (keepAside) for a leftover while the save may
+// still need it; -1 when it cannot be held, and the save goes on without.
+int holdOld(const QByteArray& target)
+{
+    const int fd = ::open(target.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // A hidden second name for the file at target, so it can be put back: a hard link, or where the
 // file system has none the file itself moved aside (*moved). 0, or the system's error.
 int keepAside(const QByteArray& target, QByteArray* backup, bool* moved)
 {
     const QFileInfo info(QFile::decodeName(target));
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString tag = u"%1"_s.arg(QRandomGenerator::global()->generate() & 0xFFFFFF, 6, 16, QChar(u'0'));
-        *backup = QFile::encodeName(info.absoluteDir().filePath(u".%1.%2.old"_s.arg(info.fileName(), tag)));
+        *backup = QFile::encodeName(oldName(info));
         *moved = false;
         if (::link(target.constData(), backup->constData()) == 0)
             return 0;
@@ -354,6 +403,16 @@ bool TSaveFile::CommitTogether(const QList<TSaveFile*>& files, TSaveError* error
         std::optional<int> mode;
     };
     std::vector<TPlaced> placed;
+    // The old files held while they have second names (holdOld), let go when the save is over.
+    std::vector<int> held;
+    struct TLetGo {
+        std::vector<int>& fds;
+        ~TLetGo()
+        {
+            for (const int fd : fds)
+                ::close(fd);
+        }
+    } letGo{held};
     auto undo = [&] {
         for (auto p = placed.rbegin(); p != placed.rend(); ++p) {
             if (p->backup.isEmpty()) {
@@ -372,6 +431,9 @@ bool TSaveFile::CommitTogether(const QList<TSaveFile*>& files, TSaveError* error
         struct stat st {};
         bool moved = false;
         if (!f->m_placeholder && ::stat(p.target.constData(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode))
+                if (const int fd = holdOld(p.target); fd >= 0)
+                    held.push_back(fd);
             // A folder made there since the file was opened is never moved aside.
             const int failure = S_ISDIR(st.st_mode) ? EISDIR : keepAside(p.target, &p.backup, &moved);
             if (failure) {
@@ -453,29 +515,22 @@ bool SaveFileThrough(const QString& fileName, const TPathSave& how, TSaveError* 
     const QByteArray nativeTarget = QFile::encodeName(target);
 
     // The temporary file: hidden beside the target, made with its final mode so the library's
-    // first byte is already as private as the file will be.
+    // first byte is already as private as the file will be, and held until it has the target's
+    // name or is gone, so that only a save killed half-way leaves it to the clean-up.
     struct stat old {};
     const bool exists = ::stat(nativeTarget.constData(), &old) == 0;
     const QFileInfo info(target);
-    QString temp;
-    QByteArray nativeTemp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        const QString tag = u"%1"_s.arg(QRandomGenerator::global()->generate() & 0xFFFFFF, 6, 16, QChar(u'0'));
-        temp = info.absoluteDir().filePath(u".%1.%2.part%3"_s.arg(info.fileName(), tag, how.tempSuffix));
-        nativeTemp = QFile::encodeName(temp);
-        const mode_t mode = how.access == TFileAccess::OwnerOnly || exists ? OwnerMode : 0666;
-        fd = ::open(nativeTemp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd < 0 && errno != EEXIST)
-            return fail(FileErrorCause(errno));
-    }
-    if (fd < 0)
-        return fail(FileErrorCause(EEXIST));
+    RemoveSaveLeftovers(info.absolutePath());
+    THeldFile held;
+    const mode_t mode = how.access == TFileAccess::OwnerOnly || exists ? OwnerMode : 0666;
+    if (!held.Make([&] { return partName(info, how.tempSuffix); }, mode))
+        return fail(FileErrorCause(held.error()));
+    const QString temp = held.path();
+    const QByteArray nativeTemp = QFile::encodeName(temp);
     if (how.access == TFileAccess::OwnerOnly)
-        ::fchmod(fd, OwnerMode);
+        ::fchmod(held.handle(), OwnerMode);
     else if (exists)
-        ::fchmod(fd, old.st_mode & 07777);
-    ::close(fd);
+        ::fchmod(held.handle(), old.st_mode & 07777);
 
     auto discard = [&](const QString& cause) {
         ::unlink(nativeTemp.constData());
@@ -497,7 +552,7 @@ bool SaveFileThrough(const QString& fileName, const TPathSave& how, TSaveError* 
     }
     if (!ok)
         return discard(isSpaceError(failure) || roomExhausted(-1, temp) ? FileErrorCause(ENOSPC) : FileErrorCause(0));
-    fd = ::open(nativeTemp.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(nativeTemp.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return discard(FileErrorCause(errno));
     const int synced = syncFile(fd);
@@ -507,4 +562,85 @@ bool SaveFileThrough(const QString& fileName, const TPathSave& how, TSaveError* 
     if (::rename(nativeTemp.constData(), nativeTarget.constData()) != 0)
         return discard(FileErrorCause(errno));
     return true;
+}
+
+// ---- Files written under names of their own, and what a killed run left -----------------------
+
+THeldFile::~THeldFile()
+{
+    Release();
+}
+
+bool THeldFile::Make(const std::function<QString()>& name, unsigned mode)
+{
+    Release();
+    m_error = EEXIST;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString path = name();
+        const QByteArray native = QFile::encodeName(path);
+        const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode_t(mode));
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            m_error = errno;
+            return false;
+        }
+        // Another program's clean-up may take the new file between its making and its hold: it
+        // is ours only when the name still leads to it once held.
+        struct stat opened {};
+        struct stat named {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && ::lstat(native.constData(), &named) == 0
+            && sameFile(opened, named)) {
+            m_fd = fd;
+            m_path = path;
+            m_error = 0;
+            return true;
+        }
+        ::close(fd);
+    }
+    return false;
+}
+
+void THeldFile::Release()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+bool RemoveUnheldFile(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return errno == ENOENT;
+    bool removed = false;
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+        && ::lstat(native.constData(), &named) == 0 && sameFile(opened, named))
+        removed = ::unlink(native.constData()) == 0;
+    ::close(fd);
+    return removed;
+}
+
+void RemoveSaveLeftovers(const QString& folder)
+{
+    if (folder.isEmpty())
+        return;
+    const QDir dir(folder);
+    const QStringList names =
+        dir.entryList({u".*.part*"_s, u".*.old"_s}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        if (partPattern().match(name).hasMatch()) {
+            RemoveUnheldFile(dir.filePath(name));
+            continue;
+        }
+        // The old file's second name goes only while the file has its own name again.
+        if (const QRegularExpressionMatch old = oldPattern().match(name); old.hasMatch()) {
+            struct stat st {};
+            if (::lstat(QFile::encodeName(dir.filePath(old.captured(1))).constData(), &st) == 0 && S_ISREG(st.st_mode))
+                RemoveUnheldFile(dir.filePath(name));
+        }
+    }
 }

@@ -9,6 +9,10 @@
 // Contents the program writes itself go through TSaveFile (or SaveFileData for contents held
 // whole); files that a library writes to a path of its own (workbooks, dBase tables, PDF) go
 // through SaveFileThrough.
+//
+// What a save killed half-way leaves beside its target (SaveFileThrough's temporary file, the
+// second name CommitTogether keeps of an old file) is held while the save runs, and every save
+// removes from the folder it writes into what no running program holds (RemoveSaveLeftovers).
 
 #include <QByteArray>
 #include <QIODevice>
@@ -121,3 +125,46 @@ struct TPathSave {
     TFileAccess access = TFileAccess::Usual;
 };
 [[nodiscard]] bool SaveFileThrough(const QString& fileName, const TPathSave& how, TSaveError* error = nullptr);
+
+// ---- Files written under names of their own, and what a killed run left -----------------------
+
+// A file the program writes under a hidden name of its own until it is whole (the temporary file
+// of SaveFileThrough, the copies of the database): made new and empty, and held (an advisory
+// lock) for as long as the object keeps it open, so that a clean-up (RemoveUnheldFile) tells it
+// from what a program killed half-way left. The file stays when the object goes: whoever made it
+// gives it its name or removes it while it is still held.
+class THeldFile {
+public:
+    THeldFile() = default;
+    ~THeldFile();
+    THeldFile(const THeldFile&) = delete;
+    THeldFile& operator=(const THeldFile&) = delete;
+
+    // Makes the file, readable and writable as `mode` says, under a name `name` gives (a new
+    // one at each call): another is asked for while the name is taken or while another
+    // program's clean-up takes the new file before it is held. False with the system's error in
+    // error().
+    [[nodiscard]] bool Make(const std::function<QString()>& name, unsigned mode);
+    bool ok() const { return m_fd >= 0; }
+    int handle() const { return m_fd; }
+    const QString& path() const { return m_path; }
+    int error() const { return m_error; }
+    // Closes the file, and its hold with it.
+    void Release();
+
+private:
+    QString m_path;
+    int m_fd = -1;
+    int m_error = 0;
+};
+
+// Removes the file at `path` unless a running program holds it (THeldFile, or a file
+// CommitTogether is putting in place) or it is no file of its own: a link is never followed, a
+// folder never removed, and a file put under the name meanwhile stays. True when it is gone.
+bool RemoveUnheldFile(const QString& path);
+
+// Removes from `folder` what saves killed half-way left there and no running program holds:
+// SaveFileThrough's temporary files (".NAME.xxxxxx.part"), and CommitTogether's second names of
+// old files (".NAME.xxxxxx.old") whose file NAME is there again (without it, the second name is
+// the old file's only one, and it stays). Every save does it in the folder it writes into.
+void RemoveSaveLeftovers(const QString& folder);

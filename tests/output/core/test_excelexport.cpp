@@ -3,6 +3,7 @@
 // that fails; each through the result the export returns, with no message seam.
 
 #include "FileSizeLimit.h"
+#include "KilledRun.h"
 #include "ListColumns.h"
 #include "uExcelExport.h"
 #include "uMoney.h"
@@ -17,6 +18,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using namespace Qt::StringLiterals;
 
@@ -309,6 +312,41 @@ TEST_F(ExcelExportTest, AFailedWriteSaysWhyAndKeepsTheOldFile)
     EXPECT_EQ(result.error, u"生成文件:"_s + nowhere + u"出错！\n文件夹不存在"_s);
     EXPECT_EQ(t.RecNo(), 1);
     EXPECT_FALSE(QFile::exists(nowhere));
+}
+
+// An export killed half-way (a child process killed with SIGKILL while it writes the rows) leaves
+// the old workbook as it was and its hidden temporary file beside it; the next export into that
+// folder removes that file.
+TEST_F(ExcelExportTest, WhatAKilledExportLeftIsRemovedByTheNextExportIntoItsFolder)
+{
+    TVxMemTable t;
+    t.FieldDefs().Add(u"Name"_s, ftString, 40);
+    t.Open();
+    for (int i = 1; i <= 300; ++i)
+        t.AppendRecord({u"第%1本书"_s.arg(i)});
+    const TExcelColumnSource source{&t, {ListColumn(u"Name"_s, u"书名"_s)}};
+    const QString path = dir.filePath(u"books.xlsx"_s);
+    result = WriteExcelExport({}, {}, source, TExcelFinish::Plain, path);
+    ASSERT_TRUE(result.written()) << result.error.toStdString();
+    const QByteArray old = readAll(path);
+
+    ASSERT_TRUE(KilledHalfWay([&] {
+        t.AfterScroll = [](TDataSet* ds) {
+            if (ds->RecNo() == 150)
+                ::raise(SIGKILL);
+        };
+        (void)WriteExcelExport(u"新"_s, {}, source, TExcelFinish::Framed, path);
+    }));
+    const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(left.size(), 2) << left.join(u' ').toStdString();
+    EXPECT_TRUE(left.contains(u"books.xlsx"_s));
+    EXPECT_TRUE(left.filter(u".books.xlsx."_s).value(0).endsWith(u".part"_s)) << left.join(u' ').toStdString();
+    EXPECT_TRUE(readAll(path) == old);
+
+    result = WriteExcelExport({}, {}, source, TExcelFinish::Plain, dir.filePath(u"again.xlsx"_s));
+    EXPECT_TRUE(result.written()) << result.error.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{u"again.xlsx"_s, u"books.xlsx"_s}));
+    EXPECT_TRUE(readAll(path) == old);
 }
 
 TEST_F(ExcelExportTest, ALongTextIsCutAndTheCutCellsAreCounted)

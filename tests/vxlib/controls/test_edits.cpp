@@ -167,6 +167,34 @@ TEST(VXEdit, KeypadPlusIsTheActionKeyByDataType)
     EXPECT_EQ(f.edit->text(), u"12"_s) << "'+' is never typed while the button shows";
 }
 
+// While the calculator is open the edit shows the result as it takes it when the pad is
+// accepted, never the binary noise of the double behind it.
+TEST(VXEdit, TheCalculatorShowsTheNumberTheEditTakes)
+{
+    const struct {
+        QString keys;
+        QString shown;
+    } cases[] = {
+        {u"100-0.01="_s, u"99.99"_s},        {u"1.1*3="_s, u"3.3"_s},
+        {u"0.1+0.2="_s, u"0.3"_s},           {u"1/3="_s, u"0.333333333333333"_s},
+        {u"2/3="_s, u"0.666666666666667"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys.toStdString());
+        TEditFixture f;
+        f.edit->SetDataType(edtNumber);
+        QTest::keyClick(f.edit, Qt::Key_Plus, Qt::KeypadModifier);
+        TVXNumPad* pad = SharedNumPad();
+        ASSERT_TRUE(pad && pad->isVisible());
+        QTest::keyClicks(pad, c.keys);
+        ASSERT_TRUE(pad->isVisible());
+        EXPECT_EQ(f.edit->text(), c.shown) << "while the pad is open";
+        QTest::keyClick(pad, Qt::Key_Return);
+        EXPECT_FALSE(pad->isVisible());
+        EXPECT_EQ(f.edit->text(), c.shown) << "once it is accepted";
+    }
+}
+
 TEST(VXEdit, CalculatorWorksOnTheEditsNumber)
 {
     TEditFixture f;

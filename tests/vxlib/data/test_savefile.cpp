@@ -1,8 +1,10 @@
 // The save routine under real short writes: a child process whose files cannot grow past a
 // limit, as on a full disk, saves over an old file; the old file stays byte for byte and the
-// cause is told.
+// cause is told. A save killed half-way leaves its own file beside the old one, which the next
+// save into that folder removes.
 
 #include "FileSizeLimit.h"
+#include "KilledRun.h"
 #include "QtPrinters.h"
 #include "uSaveFile.h"
 
@@ -15,9 +17,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -437,3 +443,86 @@ TEST(SaveFile, EveryCauseIsToldInChineseWhateverTheMachinesLanguage)
 }
 
 } // namespace
+
+// A save killed half-way (a child process killed with SIGKILL while its library writes) leaves
+// the old file as it was and its own hidden file beside it. The next save into that folder, of
+// any form, removes it, and with it only what is named as the saves name their files, no running
+// save holds and nothing still needs: a save still being written there keeps its file, the
+// second name of an old file stays while it is that file's only name, and nothing is followed.
+TEST(SaveFile, WhatASaveKilledHalfWayLeftIsRemovedByTheNextSaveIntoItsFolder)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(u"借阅.xlsx"_s);
+    writeFile(target, "old");
+    const QByteArray half = pattern(100 * 1024, 'k');
+    ASSERT_TRUE(KilledHalfWay([&] {
+        TPathSave how;
+        how.write = [&](const QString& p) {
+            carelessStdioWriter(p, half);
+            ::raise(SIGKILL);
+            return true;
+        };
+        (void)SaveFileThrough(target, how);
+    }));
+    QString killed;
+    for (const QString& name : entries(dir.path()))
+        if (name != u"借阅.xlsx")
+            killed = name;
+    ASSERT_TRUE(QRegularExpression(u"^\\.借阅\\.xlsx\\.[0-9a-f]{6}\\.part$"_s).match(killed).hasMatch())
+        << killed.toStdString();
+    EXPECT_EQ(readAll(dir.filePath(killed)), half);
+    EXPECT_EQ(readAll(target), QByteArray("old"));
+
+    // Beside it: leftovers of other kinds, and names that are not.
+    const auto make = [&](const QString& name) { writeFile(dir.filePath(name), "bytes"); };
+    const QStringList goes{u".表.dbf.0a1b2c.part.dbf"_s, u".notes.txt.0a1b2c.old"_s};
+    const QStringList stays{u"notes.txt"_s,
+                            u"held.txt"_s,
+                            u"notes.txt.0a1b2c.part"_s,    // not hidden
+                            u".notes.txt.0a1b2g.part"_s,   // not our number
+                            u".notes.txt.0a1b2.part"_s,
+                            u".notes.txt.0a1b2c.partial"_s,
+                            u".notes.txt.part.0a1b2c3d"_s,   // a backup's, not a save's
+                            u".gone.txt.0a1b2c.old"_s,       // the only name of the old file
+                            u".held.txt.0a1b2c.old"_s};      // a save putting held.txt in place
+    for (const QString& name : goes + stays)
+        make(name);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u".sub.0a1b2c.part"_s));
+    ASSERT_TRUE(QFile::link(dir.filePath(u"notes.txt"_s), dir.filePath(u".link.0a1b2c.part"_s)));
+    const int holding = ::open(QFile::encodeName(dir.filePath(u".held.txt.0a1b2c.old"_s)).constData(), O_RDONLY);
+    ASSERT_GE(holding, 0);
+    ASSERT_EQ(::flock(holding, LOCK_SH), 0);
+
+    // The next save into the folder, a file the program writes itself.
+    const QString next = dir.filePath(u"next.txt"_s);
+    ASSERT_TRUE(SaveFileData(next, "next"));
+    ::close(holding);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(killed)));
+    for (const QString& name : goes)
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(name))) << name.toStdString();
+    for (const QString& name : stays)
+        EXPECT_TRUE(QFileInfo::exists(dir.filePath(name))) << name.toStdString();
+    EXPECT_TRUE(QFileInfo(dir.filePath(u".sub.0a1b2c.part"_s)).isDir());
+    EXPECT_TRUE(QFileInfo(dir.filePath(u".link.0a1b2c.part"_s)).isSymLink());
+    EXPECT_EQ(readAll(dir.filePath(u"notes.txt"_s)), QByteArray("bytes"));
+    EXPECT_EQ(readAll(target), QByteArray("old"));
+    EXPECT_EQ(readAll(next), QByteArray("next"));
+
+    // A save into the folder while a library writes another there: the file being written is no
+    // leftover.
+    const QString writing = dir.filePath(u"writing.xlsx"_s);
+    QString writingPart;
+    bool keptWhileWriting = false;
+    TPathSave how;
+    how.write = [&](const QString& p) {
+        writingPart = p;
+        EXPECT_TRUE(SaveFileData(next, "again"));
+        keptWhileWriting = QFileInfo::exists(p);
+        return carelessStdioWriter(p, "sheet");
+    };
+    ASSERT_TRUE(SaveFileThrough(writing, how));
+    EXPECT_TRUE(keptWhileWriting);
+    EXPECT_EQ(readAll(writing), QByteArray("sheet"));
+    EXPECT_EQ(readAll(next), QByteArray("again"));
+    EXPECT_FALSE(QFileInfo::exists(writingPart));
+}

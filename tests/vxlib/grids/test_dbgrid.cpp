@@ -508,13 +508,22 @@ TEST_F(DBGridMarks, CtrlClickTogglesAndAPlainClickMarksTheClickedRecordAlone)
 TEST_F(DBGridMarks, AfterAReSortCtrlDeleteRemovesExactlyTheMarkedRecords)
 {
     fill({u"d"_s, u"b"_s, u"e"_s, u"a"_s, u"c"_s});
+    table.IndexDefs().Add(u"ixName"_s, u"Name"_s);
+    table.CreateIndexes();
     show();
     for (int recNo : {1, 3, 4}) {
         table.SetRecNo(recNo);
         key(Qt::Key_Plus, Qt::KeypadModifier);
     }
     ASSERT_EQ(markedIds(), QList<int>({1, 3, 4}));
+    // Sorted by name the marked d, e and a stand at the 4th, 5th and 1st places: the marks at the
+    // places they were made at (1, 3 and 4) would name a, c and d.
     table.SetIndexFieldNames(u"Name"_s);
+    QStringList sorted;
+    for (table.First(); !table.Eof(); table.Next())
+        sorted.append(name());
+    ASSERT_EQ(sorted, QStringList({u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s}));
+    table.First();
     seam.answers = {mbOk};
     key(Qt::Key_Delete, Qt::ControlModifier);
     QStringList left;
@@ -664,10 +673,17 @@ TEST_F(DBGridEditor, SpaceNumpadPlusCtrlAloneAndAClickToggleABooleanCell)
     EXPECT_FALSE(flag());
     QTest::mouseClick(editor(), Qt::LeftButton, {}, editor()->rect().center());
     EXPECT_TRUE(flag());
-    // Ctrl with another key (Ctrl+F) is no toggle.
+    // Ctrl with another key (Ctrl+Delete) is no toggle: the cell keeps its value. One press and
+    // one release of Ctrl around the Delete, as the user makes them (QTest's keyClick with a
+    // modifier presses and releases Ctrl once more, and the two toggles would undo each other).
     QTest::keyPress(editor(), Qt::Key_Control, Qt::ControlModifier);
-    QTest::keyClick(editor(), Qt::Key_Delete, Qt::ControlModifier);
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent del(type, Qt::Key_Delete, Qt::ControlModifier);
+        QApplication::sendEvent(editor(), &del);
+    }
     QTest::keyRelease(editor(), Qt::Key_Control, Qt::NoModifier);
+    EXPECT_TRUE(flag());
+    // Nor does it delete the record (the question is not answered).
     table.Cancel();
     table.First();
     EXPECT_TRUE(flag());
