@@ -8,7 +8,8 @@
 //            itself first)
 //   zerdo-db recount (same options): compares the counts by class the statistics read with what
 //            the rows give, makes every one that differs right and prints what differed
-// The PostgreSQL password: standard input with --password-stdin, else PGPASSWORD, else the built-in one.
+// The PostgreSQL password: standard input with --password-stdin, else PGPASSWORD, else PostgreSQL's
+// password file; without one a server that asks for it is refused, naming these.
 
 #include "uClassCounts.h"
 #include "uSchema.h"

@@ -35,7 +35,8 @@ bool TDMData::ReadDbParams(const QString& programFolder, TDbParams* params)
             p.port = 5432;
         p.database = ini.value(section, QStringLiteral("Database"), QStringLiteral("zerdo")).trimmed();
         p.user = ini.value(section, QStringLiteral("User"), QStringLiteral("zerdo")).trimmed();
-        p.password = ini.value(section, QStringLiteral("Password"), DefaultDbPassword());
+        p.password = ini.value(section, QStringLiteral("Password"));
+        p.passwordSetting = QStringLiteral("ConSQL.ini 中 [Server] 节的 Password");
     } else {
         // Only a network path moves the database; anything else is the local default.
         const QString path = ini.value(section, QStringLiteral("Path"));
@@ -70,7 +71,10 @@ bool TDMData::DataModuleCreate(const QString& programFolder, QString* error)
     QString openError;
     const int version = ADOConnection1.open(params, &openError) ? TSchema::InstalledVersion(ADOConnection1) : -1;
     if (version < 0) {
+        const bool noPassword = ADOConnection1.passwordMissing();
         ADOConnection1.close();
+        if (noPassword)
+            return refuse(QStringLiteral("连接失败,请重新设置数据连接！\n") + openError);
         return refuse(QStringLiteral("连接失败,请重新设置数据连接！"));
     }
     // A newer program may have changed the tables in ways this one would break.

@@ -12,9 +12,6 @@ extern QString DBPath;
 
 class TDMData {
 public:
-    // The built-in password of the shared database, the default of [Server] Password.
-    static QString DefaultDbPassword() { return QStringLiteral("qorv248731"); }
-
     TDMData() = default;
     ~TDMData() { DataModuleDestroy(); }
 
@@ -23,11 +20,14 @@ public:
     // copies that killed restores, backups and upgrades left are removed (RemoveCopyLeftovers).
     // On a missing settings file, a database that cannot be opened or upgraded or one of a newer
     // program it returns false with the reason in *error, for the caller's error box; the caller
-    // then ends the program with a failure status.
+    // then ends the program with a failure status. A server that asks for a password none of its
+    // sources gave is refused with the places a password may be given.
     bool DataModuleCreate(const QString& programFolder, QString* error = nullptr);
     void DataModuleDestroy();
 
-    // How ConSQL.ini in programFolder locates the database; false when the file is missing.
+    // How ConSQL.ini in programFolder locates the database; false when the file is missing. A
+    // server's password is [Server] Password; without it libpq looks for one in PGPASSWORD and
+    // PostgreSQL's password file.
     static bool ReadDbParams(const QString& programFolder, TDbParams* params);
 
     // A database on a share or a server: no backup offer and no compaction on exit.

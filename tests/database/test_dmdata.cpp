@@ -1,5 +1,6 @@
 // Locating and opening the database from ConSQL.ini, and the two failure messages.
 
+#include "PgPasswordSources.h"
 #include "ScriptedSeam.h"
 #include "TestDb.h"
 #include "uDMData.h"
@@ -51,16 +52,30 @@ TEST(DataModule, LocatesTheDatabaseFromTheSettingsFile)
 
 TEST(DataModule, FurtherKeysSelectAPostgreSqlServer)
 {
-    QTemporaryDir dir;
-    writeIni(dir.path(), "[Server]\r\nPath=\r\nHost=db.library.local\r\nPort=6543\r\nDatabase=lib\r\nUser=desk\r\n");
-    TDbParams p;
-    ASSERT_TRUE(TDMData::ReadDbParams(dir.path(), &p));
-    EXPECT_EQ(p.engine, TDbEngine::PostgreSQL);
-    EXPECT_EQ(p.host, QStringLiteral("db.library.local"));
-    EXPECT_EQ(p.port, 6543);
-    EXPECT_EQ(p.database, QStringLiteral("lib"));
-    EXPECT_EQ(p.user, QStringLiteral("desk"));
-    EXPECT_EQ(p.password, TDMData::DefaultDbPassword());
+    // The program has no password of its own: without the key the driver is given none.
+    struct Case {
+        QByteArray passwordLine;
+        QString password;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"Password=\r\n", {}},
+        {"Password=Geh'eim 口令\r\n", QStringLiteral("Geh'eim 口令")},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        writeIni(dir.path(), "[Server]\r\nPath=\r\nHost=db.library.local\r\nPort=6543\r\nDatabase=lib\r\nUser=desk\r\n"
+                                 + c.passwordLine);
+        TDbParams p;
+        ASSERT_TRUE(TDMData::ReadDbParams(dir.path(), &p));
+        EXPECT_EQ(p.engine, TDbEngine::PostgreSQL);
+        EXPECT_EQ(p.host, QStringLiteral("db.library.local"));
+        EXPECT_EQ(p.port, 6543);
+        EXPECT_EQ(p.database, QStringLiteral("lib"));
+        EXPECT_EQ(p.user, QStringLiteral("desk"));
+        EXPECT_EQ(p.password, c.password) << c.passwordLine.constData();
+        EXPECT_EQ(p.passwordSetting, QStringLiteral("ConSQL.ini 中 [Server] 节的 Password"));
+    }
 }
 
 TEST(DataModule, ReportsMissingSettingsAndUnopenableDatabases)
@@ -128,11 +143,7 @@ TEST(DataModule, OpensTheLibraryDatabase)
 
 TEST(DataModule, OpensALibraryOnThePostgreSqlServer)
 {
-    if (!TTestDb::PgAvailable()) {
-        if (TTestDb::PgRequired())
-            FAIL() << "the PostgreSQL test cluster is required";
-        GTEST_SKIP() << "no PostgreSQL test cluster";
-    }
+    ZERDO_PG_CLUSTER_ONLY();
     TTestDb lib(TDbEngine::PostgreSQL, LibrarySchema());
     const TDbParams& p = lib.params();
     QTemporaryDir folder;
@@ -149,6 +160,59 @@ TEST(DataModule, OpensALibraryOnThePostgreSqlServer)
     TDMData other;
     EXPECT_FALSE(other.DataModuleCreate(folder.path(), &error));
     EXPECT_EQ(error, QStringLiteral("连接失败,请重新设置数据连接！"));
+}
+
+// The server's password from each of its places: ConSQL.ini's Password, PGPASSWORD, PostgreSQL's
+// password file. Without any the refusal says, below the connection failure, where to give it.
+TEST(DataModule, AServerPasswordComesFromTheSettingsTheEnvironmentOrThePasswordFile)
+{
+    ZERDO_PG_CLUSTER_ONLY();
+    TScriptedSeam seam;
+    TTestDb lib(TDbEngine::PostgreSQL, LibrarySchema());
+    const TDbParams& p = lib.params();
+    const QString noPassword =
+        QStringLiteral(
+            "连接失败,请重新设置数据连接！\n数据库服务器 %1:%2 要求用户 %3 的密码，请在以下之一给出："
+            "ConSQL.ini 中 [Server] 节的 Password、环境变量 PGPASSWORD、PostgreSQL 的密码文件（~/.pgpass，或 "
+            "PGPASSFILE 所指的文件）。")
+            .arg(p.host)
+            .arg(p.port)
+            .arg(p.user);
+    struct Case {
+        const char* what;
+        bool inSettings;
+        std::optional<QByteArray> env;
+        bool inFile;
+        QString error;   // empty: the library opens
+    };
+    const Case cases[] = {
+        {"settings", true, std::nullopt, false, {}},
+        {"PGPASSWORD", false, p.password.toUtf8(), false, {}},
+        {"password file", false, std::nullopt, true, {}},
+        {"a wrong PGPASSWORD", false, QByteArray("wrong"), false, QStringLiteral("连接失败,请重新设置数据连接！")},
+        {"none", false, std::nullopt, false, noPassword},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TPgPasswordSources sources(c.env, c.inFile ? TPgPasswordSources::Line(p, p.password) : QByteArray());
+        QTemporaryDir folder;
+        writeIni(folder.path(), QStringLiteral("[Server]\r\nHost=%1\r\nPort=%2\r\nDatabase=%3\r\nUser=%4\r\n%5")
+                                    .arg(p.host)
+                                    .arg(p.port)
+                                    .arg(p.database, p.user,
+                                         c.inSettings ? QStringLiteral("Password=%1\r\n").arg(p.password) : QString())
+                                    .toUtf8());
+        TDMData dm;
+        QString error;
+        EXPECT_EQ(dm.DataModuleCreate(folder.path(), &error), c.error.isEmpty());
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(dm.ADOConnection1.isOpen(), c.error.isEmpty());
+        if (c.error.isEmpty()) {
+            EXPECT_EQ(dm.ADOConnection1.scalar(QStringLiteral("SELECT count(*) FROM SystemUser")).toInt(), 1);
+        }
+    }
+    // The reasons are the caller's to show.
+    EXPECT_TRUE(seam.shown.isEmpty());
 }
 
 namespace {

@@ -83,3 +83,14 @@ void DropRefusingTrigger(TDbConnection& conn, const QString& table);
 #define ZERDO_INSTANTIATE_ENGINES(Suite)                                                                 \
     INSTANTIATE_TEST_SUITE_P(Engines, Suite, ::testing::Values(TDbEngine::SQLite, TDbEngine::PostgreSQL), \
                              EngineParamName)
+
+// First statement of a test of the PostgreSQL cluster alone: without the cluster the test is
+// skipped, or fails when the cluster is required.
+#define ZERDO_PG_CLUSTER_ONLY()                                                                                        \
+    do {                                                                                                               \
+        if (!TTestDb::PgAvailable()) {                                                                                 \
+            if (TTestDb::PgRequired())                                                                                 \
+                FAIL() << "the PostgreSQL test cluster is required";                                                   \
+            GTEST_SKIP() << "no PostgreSQL test cluster";                                                              \
+        }                                                                                                              \
+    } while (false)

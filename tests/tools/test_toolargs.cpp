@@ -1,45 +1,22 @@
 // The database options of the tools: a PostgreSQL password never comes from the command line,
 // and a library of a newer program is refused; the database tool's upgrade says what failed.
 
+#include "PgPasswordSources.h"
 #include "TestDb.h"
-#include "uDMData.h"
 #include "uSchema.h"
 #include "uSeedData.h"
 #include "uToolArgs.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 
 #include <optional>
 
-namespace {
-// PGPASSWORD as a case needs it, restored afterwards.
-class TEnvPassword {
-public:
-    explicit TEnvPassword(const std::optional<QByteArray>& value)
-        : m_had(qEnvironmentVariableIsSet("PGPASSWORD")), m_old(qgetenv("PGPASSWORD"))
-    {
-        if (value)
-            qputenv("PGPASSWORD", *value);
-        else
-            qunsetenv("PGPASSWORD");
-    }
-    ~TEnvPassword()
-    {
-        if (m_had)
-            qputenv("PGPASSWORD", m_old);
-        else
-            qunsetenv("PGPASSWORD");
-    }
-
-private:
-    bool m_had;
-    QByteArray m_old;
-};
-} // namespace
-
-TEST(ToolArgs, APostgreSqlPasswordComesFromStandardInputOrTheEnvironment)
+// Without --password-stdin the tools give the driver no password: libpq takes PGPASSWORD, else
+// the password file's; the tools have none of their own.
+TEST(ToolArgs, APostgreSqlPasswordComesFromStandardInputOrIsLeftToLibpq)
 {
     struct Case {
         QStringList args;
@@ -53,8 +30,8 @@ TEST(ToolArgs, APostgreSqlPasswordComesFromStandardInputOrTheEnvironment)
                              QStringLiteral("--user"), QStringLiteral("desk")};
     const QString stdinOption = QStringLiteral("--password-stdin");
     const Case cases[] = {
-        {server, std::nullopt, {}, true, TDMData::DefaultDbPassword()},
-        {server, QByteArray("from-env"), {}, true, QStringLiteral("from-env")},
+        {server, std::nullopt, {}, true, QString()},
+        {server, QByteArray("from-env"), {}, true, QString()},
         {server + QStringList{stdinOption}, QByteArray("from-env"), "from stdin 口令\r\nsecond line\n", true,
          QStringLiteral("from stdin 口令")},
         {server + QStringList{stdinOption}, std::nullopt, "\n", true, QString()},
@@ -62,7 +39,7 @@ TEST(ToolArgs, APostgreSqlPasswordComesFromStandardInputOrTheEnvironment)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString() + " / " + c.stdinText.toStdString());
-        TEnvPassword env(c.env);
+        const TEnvScope env("PGPASSWORD", c.env);
         QCommandLineParser cli;
         const TToolDbArgs dbArgs(cli);
         ASSERT_TRUE(cli.parse(QStringList{QStringLiteral("tool")} + c.args)) << cli.errorText().toStdString();
@@ -80,6 +57,97 @@ TEST(ToolArgs, APostgreSqlPasswordComesFromStandardInputOrTheEnvironment)
         EXPECT_EQ(p.database, QStringLiteral("lib"));
         EXPECT_EQ(p.user, QStringLiteral("desk"));
         EXPECT_EQ(p.password, c.password);
+        EXPECT_EQ(p.passwordSetting, QStringLiteral("标准输入的第一行（--password-stdin）"));
+    }
+}
+
+// The tools reach a server with the password from standard input, PGPASSWORD or the password
+// file (with --ini, ConSQL.ini's Password); without any, they say where to give it.
+TEST(ToolArgs, TheToolsSayWhereToGiveAServerPasswordTheyDidNotFind)
+{
+    ZERDO_PG_CLUSTER_ONLY();
+    TTestDb lib(TDbEngine::PostgreSQL, LibrarySchema());
+    const TDbParams& p = lib.params();
+    const QStringList server{
+        QStringLiteral("--host"),     p.host,     QStringLiteral("--port"), QString::number(p.port),
+        QStringLiteral("--database"), p.database, QStringLiteral("--user"), p.user};
+    QTemporaryDir iniFolder;
+    {
+        QFile ini(QDir(iniFolder.path()).filePath(QStringLiteral("ConSQL.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[Server]\r\nHost=%1\r\nPort=%2\r\nDatabase=%3\r\nUser=%4\r\n")
+                      .arg(p.host)
+                      .arg(p.port)
+                      .arg(p.database, p.user)
+                      .toUtf8());
+    }
+    const QStringList fromIni{QStringLiteral("--ini"), iniFolder.path()};
+    const QString stdinOption = QStringLiteral("--password-stdin");
+    const QString tools[] = {QString::fromUtf8(ZERDO_DB_TOOL), QString::fromUtf8(ZERDO_GEN_TOOL)};
+    const QString missing =
+        QStringLiteral("数据库服务器 %1:%2 要求用户 %3 的密码，请在以下之一给出：%4、环境变量 PGPASSWORD、"
+                       "PostgreSQL 的密码文件（~/.pgpass，或 PGPASSFILE 所指的文件）。")
+            .arg(p.host)
+            .arg(p.port)
+            .arg(p.user);
+    const QString missingViaStdin = missing.arg(QStringLiteral("标准输入的第一行（--password-stdin）"));
+    const QString missingViaIni = missing.arg(QStringLiteral("ConSQL.ini 中 [Server] 节的 Password"));
+    struct Case {
+        const char* what;
+        int tool;   // 0: zerdo-db version, 1: zerdo-gen
+        QStringList args;
+        QByteArray stdinText;
+        std::optional<QByteArray> env;
+        bool inFile;
+        QString refusal;   // empty: the tool reaches the library
+    };
+    const Case cases[] = {
+        {"standard input", 0, server + QStringList{stdinOption}, p.password.toUtf8() + '\n', std::nullopt, false, {}},
+        {"PGPASSWORD", 0, server, {}, p.password.toUtf8(), false, {}},
+        {"password file", 0, server, {}, std::nullopt, true, {}},
+        {"ConSQL.ini's folder, PGPASSWORD", 0, fromIni, {}, p.password.toUtf8(), false, {}},
+        {"none", 0, server, {}, std::nullopt, false, missingViaStdin},
+        {"none with ConSQL.ini", 0, fromIni, {}, std::nullopt, false, missingViaIni},
+        {"none, the generator", 1, server, {}, std::nullopt, false, missingViaStdin},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir passwordFolder;
+        const QString passwordFile = QDir(passwordFolder.path()).filePath(QStringLiteral("pgpass"));
+        if (c.inFile) {
+            QFile f(passwordFile);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(TPgPasswordSources::Line(p, p.password));
+            f.close();
+            ASSERT_TRUE(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        env.insert(QStringLiteral("PGPASSFILE"), passwordFile);
+        if (c.env)
+            env.insert(QStringLiteral("PGPASSWORD"), QString::fromUtf8(*c.env));
+        else
+            env.remove(QStringLiteral("PGPASSWORD"));
+        QProcess tool;
+        tool.setProcessEnvironment(env);
+        tool.start(tools[c.tool], (c.tool == 0 ? QStringList{QStringLiteral("version")} : QStringList{}) + c.args);
+        ASSERT_TRUE(tool.waitForStarted());
+        tool.write(c.stdinText);
+        tool.closeWriteChannel();
+        ASSERT_TRUE(tool.waitForFinished(60000));
+        const QString said = QString::fromUtf8(tool.readAllStandardError());
+        const QString out = QString::fromUtf8(tool.readAllStandardOutput());
+        EXPECT_FALSE(said.contains(p.password)) << said.toStdString();
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(tool.exitCode(), 0) << said.toStdString();
+            EXPECT_EQ(out, QStringLiteral("%1\n").arg(TSchema::Version));
+            continue;
+        }
+        EXPECT_EQ(tool.exitCode(), 1);
+        const QString name = c.tool == 0 ? QStringLiteral("zerdo-db") : QStringLiteral("zerdo-gen");
+        // (The database log's line of the refused connection comes before it.)
+        EXPECT_TRUE(said.endsWith(QStringLiteral("\n%1: %2\n").arg(name, c.refusal))) << said.toStdString();
+        EXPECT_TRUE(out.isEmpty()) << out.toStdString();
     }
 }
 

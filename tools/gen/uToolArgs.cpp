@@ -18,7 +18,7 @@ TToolDbArgs::TToolDbArgs(QCommandLineParser& cli)
       m_user(QStringLiteral("user"), QStringLiteral("PostgreSQL user."), QStringLiteral("user"), QStringLiteral("zerdo")),
       m_passwordStdin(QStringLiteral("password-stdin"),
                       QStringLiteral("Read the PostgreSQL password from the first line of standard input "
-                                     "(default: PGPASSWORD, else the built-in one)."))
+                                     "(default: PGPASSWORD, else PostgreSQL's password file)."))
 {
     cli.addOptions({m_sqlite, m_ini, m_host, m_port, m_database, m_user, m_passwordStdin});
 }
@@ -42,6 +42,7 @@ bool TToolDbArgs::params(const QCommandLineParser& cli, TDbParams* p, QString* e
         p->port = cli.value(m_port).toInt();
         p->database = cli.value(m_database);
         p->user = cli.value(m_user);
+        p->passwordSetting = QStringLiteral("标准输入的第一行（--password-stdin）");
         if (cli.isSet(m_passwordStdin)) {
             QFile in;
             if (!passwordInput) {
@@ -56,10 +57,6 @@ bool TToolDbArgs::params(const QCommandLineParser& cli, TDbParams* p, QString* e
             while (line.endsWith('\n') || line.endsWith('\r'))
                 line.chop(1);
             p->password = QString::fromUtf8(line);
-        } else if (qEnvironmentVariableIsSet("PGPASSWORD")) {
-            p->password = qEnvironmentVariable("PGPASSWORD");
-        } else {
-            p->password = TDMData::DefaultDbPassword();
         }
         return true;
     }

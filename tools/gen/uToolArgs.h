@@ -3,8 +3,10 @@
 // Database options shared by the command-line tools:
 //   --sqlite FILE | --ini FOLDER | --host H [--port P] [--database D] [--user U] [--password-stdin]
 // A PostgreSQL password never comes from the command line, where every user of the machine can
-// read it: it is the first line of standard input with --password-stdin, else the environment's
-// PGPASSWORD, else the program's built-in one.
+// read it: it is the first line of standard input with --password-stdin (with --ini, ConSQL.ini's
+// Password), else libpq takes the environment's PGPASSWORD or the entry of PostgreSQL's password
+// file (~/.pgpass, or the file PGPASSFILE names). A server that asks for a password none of these
+// gave is refused with a message that names them.
 
 #include "uDbEngine.h"
 

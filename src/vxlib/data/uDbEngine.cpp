@@ -290,6 +290,19 @@ QString UnstorableTextMessage(const QString& caption)
     return QStringLiteral("“%1”中含有不能保存的字符，请清除后重新输入！").arg(caption);
 }
 
+QString NoServerPasswordMessage(const TDbParams& params)
+{
+    QStringList where;
+    if (!params.passwordSetting.isEmpty())
+        where << params.passwordSetting;
+    where << QStringLiteral("环境变量 PGPASSWORD")
+          << QStringLiteral("PostgreSQL 的密码文件（~/.pgpass，或 PGPASSFILE 所指的文件）");
+    return QStringLiteral("数据库服务器 %1:%2 要求用户 %3 的密码，请在以下之一给出：%4。")
+        .arg(params.host)
+        .arg(params.port)
+        .arg(params.user, where.join(u'、'));
+}
+
 bool IsSqlIdentifier(const QString& name)
 {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
@@ -563,12 +576,17 @@ bool TDbConnection::open(const TDbParams& params, QString* error)
     close();
     m_params = params;
     m_dialect = TDbDialect(params.engine);
+    m_passwordMissing = false;
     QString text;
     if (!connect(&text)) {
         qCWarning(lcDb).noquote() << QStringLiteral("connection refused (%1 %2): %3")
                                          .arg(DbEngineName(params.engine), target(params), text.simplified());
+        // libpq found no password for a server that asks for one: its own words for that are a
+        // constant of its interface, which it does not translate.
+        m_passwordMissing =
+            params.engine == TDbEngine::PostgreSQL && text.contains(QLatin1String(PQnoPasswordSupplied).trimmed());
         if (error)
-            *error = text;
+            *error = m_passwordMissing ? NoServerPasswordMessage(params) : text;
         close();
         return false;
     }

@@ -79,7 +79,12 @@ struct TDbParams {
     int port = 5432;
     QString database;
     QString user;
+    // PostgreSQL: empty leaves the password to libpq, which takes PGPASSWORD, else the entry of
+    // PostgreSQL's password file (~/.pgpass, or the file PGPASSFILE names) for this server.
     QString password;
+    // Where the caller's own password is set (ConSQL.ini's Password, a tool's standard input),
+    // named first when the server asks for a password that none of its sources gave.
+    QString passwordSetting;
     int busyTimeoutMs = 10000;   // SQLite: how long a writer waits for another one
     // SQLite: the pages the connection keeps in memory, in kilobytes (the system's file cache
     // keeps the rest of a file read lately). A search reads a few thousand rows scattered over a
@@ -163,6 +168,11 @@ bool IsStorableText(const QString& text);
 // The refusal of text that IsStorableText refuses, typed into the box that the operator reads
 // as `caption`; without a caption, of text whose box is not known.
 QString UnstorableTextMessage(const QString& caption = {});
+
+// The refusal of a server that asks for a password when neither `params` nor PGPASSWORD nor
+// PostgreSQL's password file gave one: it names where the password may be given, the caller's
+// own setting (TDbParams::passwordSetting) first.
+QString NoServerPasswordMessage(const TDbParams& params);
 
 // A plain table or column name (letters, digits, '_'; not beginning with a digit): the only
 // names the program puts into statement text.
@@ -276,8 +286,12 @@ public:
 
     // Opens the database; false and the engine's text in *error when it cannot be opened.
     // SQLite never creates a missing file here; every SQLite open sets the WAL journal and full
-    // synchronisation, so a save reported done survives a power cut.
+    // synchronisation, so a save reported done survives a power cut. A PostgreSQL server that
+    // asks for a password none of its sources gave is told in *error by NoServerPasswordMessage
+    // (the engine's text goes to the log), and passwordMissing() says so until the next open.
     bool open(const TDbParams& params, QString* error = nullptr);
+    // The last open() failed since the server asks for a password and none was found.
+    bool passwordMissing() const { return m_passwordMissing; }
     // Creates a new, empty SQLite file readable by its owner only from the start, and opens it.
     bool createSqlite(const QString& path, QString* error = nullptr);
     void close();
@@ -372,6 +386,7 @@ private:
     TDbDialect m_dialect;
     bool m_inTransaction = false;
     bool m_lost = false;
+    bool m_passwordMissing = false;
     int m_transactionCount = 0;
     int m_reconnects = 0;
     int m_preparedCount = 0;

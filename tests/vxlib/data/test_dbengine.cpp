@@ -3,6 +3,7 @@
 // and their transactions, the SQLite file's settings and mode, and the database log.
 
 #include "FixtureDb.h"
+#include "PgPasswordSources.h"
 #include "uDbLog.h"
 #include "uMoney.h"
 
@@ -781,4 +782,77 @@ TEST(DbLog, ARefusedConnectionLogsOneLineWithoutThePassword)
             EXPECT_FALSE(error.contains(p.password)) << error.toStdString();
         }
     }
+}
+
+// A PostgreSQL password is the one the parameters give; without one libpq takes PGPASSWORD, else
+// the password file's entry for the server. A server that asks for one none of them has is
+// refused with the places a password may be given, the caller's own setting first; the log
+// keeps libpq's words. A wrong password is a plain refusal.
+TEST(DbConnection, AServerPasswordComesFromTheParametersTheEnvironmentOrThePasswordFile)
+{
+    ZERDO_PG_CLUSTER_ONLY();
+    const TDbParams server = TTestDb::PgServerParams();
+    const QString right = server.password;
+    ASSERT_FALSE(right.isEmpty()) << "the test cluster asks for a password";
+    const QByteArray wrong("not-the-password");
+    struct Case {
+        const char* what;
+        QString given;
+        std::optional<QByteArray> env;
+        QString inFile;   // null: no password file
+        bool opens;
+        bool missing;
+    };
+    const Case cases[] = {
+        {"given", right, std::nullopt, {}, true, false},
+        {"given, before the environment", right, wrong, {}, true, false},
+        {"PGPASSWORD", {}, right.toUtf8(), {}, true, false},
+        {"the password file", {}, std::nullopt, right, true, false},
+        {"PGPASSWORD before the password file", {}, wrong, right, false, false},
+        {"a wrong password", QString::fromLatin1(wrong), std::nullopt, {}, false, false},
+        {"none anywhere", {}, std::nullopt, {}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TPgPasswordSources sources(c.env,
+                                         c.inFile.isNull() ? QByteArray() : TPgPasswordSources::Line(server, c.inFile));
+        TDbParams p = server;
+        p.password = c.given;
+        p.passwordSetting = QStringLiteral("设置中的密码");
+        TDbLogCapture log;
+        TDbConnection db;
+        QString error;
+        EXPECT_EQ(db.open(p, &error), c.opens) << error.toStdString();
+        EXPECT_EQ(db.isOpen(), c.opens);
+        EXPECT_EQ(db.passwordMissing(), c.missing);
+        if (c.opens) {
+            EXPECT_EQ(db.scalar(QStringLiteral("SELECT 1")).toInt(), 1);
+            continue;
+        }
+        ASSERT_EQ(log.warnings.size(), 1);
+        EXPECT_FALSE(log.warnings.first().contains(right));
+        if (!c.missing) {
+            EXPECT_FALSE(error.contains(QStringLiteral("密码"))) << error.toStdString();
+            continue;
+        }
+        EXPECT_EQ(error,
+                  QStringLiteral(
+                      "数据库服务器 %1:%2 要求用户 %3 的密码，请在以下之一给出：设置中的密码、环境变量 PGPASSWORD、"
+                      "PostgreSQL 的密码文件（~/.pgpass，或 PGPASSFILE 所指的文件）。")
+                      .arg(server.host)
+                      .arg(server.port)
+                      .arg(server.user));
+        EXPECT_TRUE(log.warnings.first().contains(QStringLiteral("no password supplied")))
+            << log.warnings.first().toStdString();
+        // The next open starts afresh.
+        p.password = right;
+        EXPECT_TRUE(db.open(p));
+        EXPECT_FALSE(db.passwordMissing());
+    }
+    // A caller without a setting of its own is told of the environment and the password file.
+    TDbParams bare = server;
+    bare.password.clear();
+    EXPECT_TRUE(
+        NoServerPasswordMessage(bare).contains(QStringLiteral("给出：环境变量 PGPASSWORD、PostgreSQL 的密码文件")))
+        << NoServerPasswordMessage(bare).toStdString();
 }

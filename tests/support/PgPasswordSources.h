@@ -1,0 +1,78 @@
+#pragma once
+
+// The places libpq takes a server's password from when a connection gives none, set for a
+// while and restored afterwards: PGPASSWORD, and a password file of the test's own (PGPASSFILE),
+// so that the user's ~/.pgpass is never read.
+
+#include "uDbEngine.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+// An environment variable set, or unset (nullopt), until the end of the scope.
+class TEnvScope {
+public:
+    TEnvScope(const char* name, const std::optional<QByteArray>& value)
+        : m_name(name)
+        , m_had(qEnvironmentVariableIsSet(name))
+        , m_old(qgetenv(name))
+    {
+        set(value);
+    }
+    ~TEnvScope() { set(m_had ? std::optional<QByteArray>(m_old) : std::nullopt); }
+    TEnvScope(const TEnvScope&) = delete;
+    TEnvScope& operator=(const TEnvScope&) = delete;
+
+private:
+    void set(const std::optional<QByteArray>& value)
+    {
+        if (value)
+            qputenv(m_name, *value);
+        else
+            qunsetenv(m_name);
+    }
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+class TPgPasswordSources {
+public:
+    // PGPASSWORD as `pgPassword` (unset: nullopt); the password file holds `fileLines`, or does
+    // not exist when they are empty. The file is its owner's only, as libpq requires.
+    explicit TPgPasswordSources(const std::optional<QByteArray>& pgPassword, const QByteArray& fileLines = {})
+        : m_file(m_dir.filePath(QStringLiteral("pgpass")))
+        , m_password("PGPASSWORD", pgPassword)
+        , m_passFile("PGPASSFILE", QFile::encodeName(m_file))
+    {
+        if (fileLines.isEmpty())
+            return;
+        QFile f(m_file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(fileLines) == fileLines.size());
+        f.close();
+        EXPECT_TRUE(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    }
+    const QString& passwordFile() const { return m_file; }
+    // The password file's line for the server, database and user of `p`, with `password`.
+    static QByteArray Line(const TDbParams& p, const QString& password)
+    {
+        auto field = [](QString s) {
+            return s.replace(u'\\', QStringLiteral("\\\\")).replace(u':', QStringLiteral("\\:"));
+        };
+        return QStringLiteral("%1:%2:%3:%4:%5\n")
+            .arg(field(p.host))
+            .arg(p.port)
+            .arg(field(p.database), field(p.user), field(password))
+            .toUtf8();
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_file;
+    TEnvScope m_password;
+    TEnvScope m_passFile;
+};
