@@ -1,6 +1,7 @@
 // The Word writer: RTF text escaped in code page 936 or as Unicode and read back; a file that
 // cannot be written leaves the old one and fails; the document it keeps leaves no file behind.
 
+#include "KilledRun.h"
 #include "RtfReader.h"
 #include "uRtfWriter.h"
 
@@ -11,12 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdio>
-#include <functional>
 #include <string>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -35,21 +31,6 @@ std::string namesIn(const QString& folder)
          QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
         names += u'/' + name;
     return names.toStdString();
-}
-
-// Runs `step` in a child process; true when the child ended by SIGKILL, as the step makes it.
-bool killedHalfWay(const std::function<void()>& step)
-{
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        step();
-        ::_exit(0);   // not killed: the parent reports it
-    }
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
-        return false;
-    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
 // The temporary folder made `folder` while it lives.
@@ -188,7 +169,7 @@ TEST(RtfWriter, TheDocumentKeptLeavesNoFileWhetherTheWritingEndsOrIsKilled)
     const QByteArray first = readAll(file);
 
     // Killed with a writing under way, more than a piece of it on disk.
-    EXPECT_TRUE(killedHalfWay([&] {
+    EXPECT_TRUE(KilledHalfWay([&] {
         TRtfDocument doc;
         QString cause;
         if (!doc.Open(u"%1/其他.rtf"_s.arg(out), &cause))
