@@ -513,10 +513,8 @@ TCopyFile::TCopyFile(const QString& beside, const QString& tag)
         failed(FileErrorCause(m_file.error()), beside);
         return;
     }
-    m_fd = m_file.handle();
-    m_path = m_file.path();
     // The umask may have taken the owner's write right too.
-    ::fchmod(m_fd, S_IRUSR | S_IWUSR);
+    ::fchmod(m_file.handle(), S_IRUSR | S_IWUSR);
     Written();
 }
 
@@ -529,27 +527,27 @@ void TCopyFile::failed(const QString& cause, const QString& beside)
 
 TCopyFile::~TCopyFile()
 {
-    if (m_fd < 0)
+    if (!m_file.ok())
         return;
     // Removed while still held, so that no clean-up meets it half gone.
     if (m_kept)
-        removeSidecars(m_path);
+        removeSidecars(m_file.path());
     else
-        removeWithSidecars(m_path);
+        removeWithSidecars(m_file.path());
     m_file.Release();
 }
 
 void TCopyFile::Written() const
 {
-    if (g_copyHook && m_fd >= 0)
-        g_copyHook(m_path);
+    if (g_copyHook && m_file.ok())
+        g_copyHook(m_file.path());
 }
 
 bool TCopyFile::Keep(const QString& target)
 {
-    if (m_fd < 0 || m_kept)
+    if (!m_file.ok() || m_kept)
         return m_kept;
-    if (::fsync(m_fd) != 0 || !replaceFile(m_path, target)) {
+    if (::fsync(m_file.handle()) != 0 || !replaceFile(m_file.path(), target)) {
         m_cause = FileErrorCause(errno);
         m_error = TSaveError{target, m_cause}.text();
         return false;

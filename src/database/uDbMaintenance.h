@@ -65,14 +65,14 @@ public:
     TCopyFile(const TCopyFile&) = delete;
     TCopyFile& operator=(const TCopyFile&) = delete;
 
-    bool ok() const { return m_fd >= 0; }
+    bool ok() const { return m_file.ok(); }
     // Why the file could not be made, or why Keep failed, with the folder (or the name Keep
     // was to give) it failed in.
     const QString& error() const { return m_error; }
     // The cause alone, in Chinese ("文件夹不存在", "磁盘空间不足", ...).
     const QString& cause() const { return m_cause; }
-    const QString& path() const { return m_path; }
-    int handle() const { return m_fd; }
+    const QString& path() const { return m_file.path(); }
+    int handle() const { return m_file.handle(); }
 
     // Tells the copy hook (SetCopyHook) that more of the copy is written.
     void Written() const;
@@ -84,10 +84,8 @@ private:
     void failed(const QString& cause, const QString& beside);
 
     THeldFile m_file;
-    QString m_path;
     QString m_error;
     QString m_cause;
-    int m_fd = -1;
     bool m_kept = false;
 };
 
