@@ -593,6 +593,24 @@ bool TDbConnection::open(const TDbParams& params, QString* error)
     return true;
 }
 
+namespace {
+// A statement whose triggers write other rows keeps the pages it changes in a statement journal
+// until it ends, so that a failure undoes it alone. SQLite keeps that journal in memory up to
+// 64 KiB only and writes the rest to a temporary file it makes and removes in each transaction:
+// a desk's save of a few loans (a row, its indexes and its counts by class) runs past that in its
+// first statements and paid for a file in every save. Journals of up to this size stay in memory;
+// a statement changing more (a clearing of a year's loans) still goes to a file.
+constexpr int kStatementJournalInMemory = 8 * 1024 * 1024;
+
+// The process-wide settings SQLite takes only before its first connection; later (when some other
+// code opened a connection first) they are refused and SQLite's defaults hold.
+void configureSqliteOnce()
+{
+    static const bool configured [[maybe_unused]] =
+        sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, kStatementJournalInMemory) == SQLITE_OK;
+}
+} // namespace
+
 // Opens a new Qt connection with m_params and makes it the current one; the engine's text in
 // *error when that fails.
 bool TDbConnection::connect(QString* error)
@@ -602,6 +620,7 @@ bool TDbConnection::connect(QString* error)
     {
         QSqlDatabase db;
         if (m_params.engine == TDbEngine::SQLite) {
+            configureSqliteOnce();
             const QFileInfo fi(m_params.path);
             if (m_params.path.isEmpty() || !fi.exists() || !fi.isFile()) {
                 *error = QStringLiteral("database file not found: %1").arg(m_params.path);
