@@ -1,12 +1,18 @@
 // Maintenance on a large library (SQLite): backup and restore next to a plain copy of the file;
 // "生成拼音五笔" over every book next to a raw loop of the same updates through one prepared
-// statement; the compaction on exit of a file without free pages.
+// statement; the compaction on exit of a file without free pages; the biggest statements the
+// program runs, each once with the peak memory it took: the clearing of a year's returned loans,
+// the repair of the counts by class (which must find them right) and the upgrade of the library
+// from the schema before this one.
 //
 //   bench_admin --sqlite FILE [--ime Ime.DCT] [--rounds N]
 // FILE should hold a library made by zerdo-gen; the run works on a copy of it beside the file
 // and leaves FILE as it was.
 
 #include "uBench.h"
+#include "uClassCounts.h"
+#include "uClearRules.h"
+#include "uItemKind.h"
 #include "uDbMaintenance.h"
 #include "uPubRoutines.h"
 #include "uSchema.h"
@@ -36,6 +42,26 @@ void fail(const QString& what)
 {
     std::fprintf(stderr, "bench_admin: %s\n", qPrintable(what));
     std::exit(1);
+}
+
+// The process's peak resident memory starts again from what it holds now.
+void resetPeakMemory()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+// Runs `f` once: its time in seconds and the process's peak memory over it in megabytes.
+void bigStatement(const char* what, const std::function<QString()>& f)
+{
+    resetPeakMemory();
+    TTimer t;
+    t.start();
+    const QString said = f();
+    std::printf("%-44s %8.1f s  peak %6.0f MB  %s\n", what, t.ms() / 1000.0, processStatusMb(QByteArrayLiteral("VmHWM:")),
+                qPrintable(said));
+    std::fflush(stdout);
 }
 
 void clearBookCodes(TDbConnection& db)
@@ -138,6 +164,48 @@ int main(int argc, char* argv[])
     const double rawMs = medianOf(n, [&] { clearBookCodes(db); }, [&] { rawCodeLoop(db); });
     std::printf("search codes of %d books %8.0f ms, raw loop %8.0f ms, ratio %.2f (aim <= 1.5)\n", written, generateMs, rawMs,
                 generateMs / rawMs);
+    db.close();
+
+    // ---- The biggest statements, each run once ----
+    // The year of returned loans before the month of the last return, as a librarian clears it.
+    if (!db.open(p, &error))
+        fail(error);
+    const QDate last = TDbConnection::toDate(
+        db.scalar(QStringLiteral("SELECT MAX(ReturnDate) FROM Borrowinfo WHERE State = ?"), {LoanState::Returned}));
+    const QDate to = DefaultClearTo(last.isValid() ? last : QDate::currentDate()), from = to.addDays(1).addYears(-1);
+    bigStatement("clearing of a year's returned loans", [&] {
+        const int before = db.scalar(QStringLiteral("SELECT COUNT(*) FROM Borrowinfo")).toInt();
+        try {
+            ClearData(db, TClearScope::Period, from, to);
+        } catch (const EDbError& e) {
+            fail(QStringLiteral("clearing: ") + e.message());
+        }
+        return QStringLiteral("%1 loans of %2 to %3")
+            .arg(before - db.scalar(QStringLiteral("SELECT COUNT(*) FROM Borrowinfo")).toInt())
+            .arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate));
+    });
+    bigStatement("repair of the counts by class", [&] {
+        QList<TClassCountDifference> differed;
+        try {
+            differed = TClassCounts::Recount(db);
+        } catch (const EDbError& e) {
+            fail(QStringLiteral("repair: ") + e.message());
+        }
+        if (!differed.isEmpty())
+            fail(QStringLiteral("the counts differed from the rows: ") + TClassCounts::RecountNote(differed));
+        return TClassCounts::RecountNote(differed);
+    });
+    // The library as the schema before this one keeps it: its counts of copies had a row for each
+    // state, and the upgrade makes them again from the rows.
+    db.execDirect(QStringLiteral("ALTER TABLE %1 ADD COLUMN State TEXT").arg(TClassCounts::HoldingsTable(QStringLiteral("Bookinfo"))));
+    db.exec(QStringLiteral("UPDATE SchemaInfo SET Version = ?"), {TSchema::Version - 1});
+    bigStatement("upgrade from the schema before this one", [&] {
+        QString copy, why;
+        if (!UpgradeLibrary(db, &copy, &why))
+            fail(QStringLiteral("upgrade: ") + why);
+        QFile::remove(copy);
+        return QStringLiteral("version %1").arg(TSchema::InstalledVersion(db));
+    });
     db.close();
 
     // ---- The exit compaction of a file without free pages ----

@@ -1,8 +1,10 @@
 // The clearing: what each scope leaves, the counters it resets, the unpaid fines it keeps, and
 // a failure half-way that changes nothing.
 
+#include "ClassCountCheck.h"
 #include "GuiScript.h"
 #include "StartDayFixture.h"
+#include "uBulkLoad.h"
 #include "uAppSession.h"
 #include "uClearData.h"
 #include "uClearRules.h"
@@ -141,6 +143,42 @@ TEST_P(ClearTest, AFailureHalfWayChangesNothing)
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Bookinfo WHERE IsOut <> ''")), out);
         EXPECT_EQ(count(QStringLiteral("SELECT BookQty + BookQty1 FROM Readerinfo")), 2);
     }
+}
+
+// A year's returned loans of a busy library: one DELETE whose triggers keep the counts changes far
+// more pages than a desk's save does, and goes on past what the engine keeps in memory for it.
+TEST_P(ClearTest, AYearsReturnedLoansAreClearedWithTheirCounts)
+{
+    constexpr int items = 2000, loans = 100000;
+    int kept = count(QStringLiteral("SELECT COUNT(*) FROM Borrowinfo"));
+    {
+        TBulkLoad b(db(), TBulkLoad::TPath::Bulk, QStringLiteral("Bookinfo"),
+                    {QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("SortCode"), QStringLiteral("IsOut"),
+                     QStringLiteral("BookPrice")});
+        for (int i = 0; i < items; ++i)
+            b.add({QStringLiteral("Y%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("年书%1").arg(i),
+                   QStringLiteral("K%1").arg(i % 37), QString(), 10.5 + i % 7});
+        b.finish();
+    }
+    {
+        // Every loan returned: most of them in the year cleared, the rest in the month after it.
+        TBulkLoad b(db(), TBulkLoad::TPath::Bulk, QStringLiteral("Borrowinfo"),
+                    {QStringLiteral("Code"), QStringLiteral("Rcode"), QStringLiteral("State"), QStringLiteral("BorrowDate"),
+                     QStringLiteral("ReturnDate"), QStringLiteral("ExceedFund"), QStringLiteral("IsPay"),
+                     QStringLiteral("Operator")});
+        for (int i = 0; i < loans; ++i) {
+            const QDate returned = QDate(2025, 1, 1).addDays(i % 396);
+            kept += returned.year() > 2025;
+            b.add({QStringLiteral("Y%1").arg((i * 7919) % items, 5, 10, QLatin1Char(u'0')), QStringLiteral("R%1").arg(i % 997),
+                   LoanState::Returned, returned.addDays(-(i % 30)), returned, 0.0, true,
+                   QStringLiteral("管理员%1").arg(i % 5)});
+        }
+        b.finish();
+    }
+    run(&TFrmClearData::RbPeriod, QDate(2025, 1, 1), QDate(2025, 12, 31));
+    EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("清理成功!")});
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Borrowinfo")), kept);
+    EXPECT_EQ(CountsKept(db()), CountsFromRows(db()));
 }
 
 ZERDO_INSTANTIATE_ENGINES(ClearTest);

@@ -599,8 +599,13 @@ namespace {
 // 64 KiB only and writes the rest to a temporary file it makes and removes in each transaction:
 // a desk's save of a few loans (a row, its indexes and its counts by class) runs past that in its
 // first statements and paid for a file in every save. Journals of up to this size stay in memory;
-// a statement changing more (a clearing of a year's loans) still goes to a file.
-constexpr int kStatementJournalInMemory = 8 * 1024 * 1024;
+// a statement changing more (a clearing, an upgrade, a repair) goes on in a file.
+// The size is bounded by how SQLite moves the journal to its file: it writes the whole buffer
+// (one block of the spill size) in one call of its file layer, and the Unix layer writes at most
+// 128 KiB less one byte a call (it cuts every length to 17 bits). From 128 KiB on, the first
+// statement to outgrow the buffer would fail with "database or disk is full" on a disk with room.
+constexpr int kStatementJournalInMemory = 128 * 1024 - 1;
+static_assert(kStatementJournalInMemory <= 0x1ffff, "SQLite's Unix file layer writes no more in one call");
 
 // The process-wide settings SQLite takes only before its first connection; later (when some other
 // code opened a connection first) they are refused and SQLite's defaults hold.
