@@ -113,7 +113,10 @@ public:
     static QVariantMap CopyRow(TDbConnection& db, const TCatalogueDesc& desc, const QVariant& id);
 
     // Carries a changed code into the item's loans and write-offs; nothing when the old code is
-    // empty or the code did not change. Inside the save's transaction.
+    // empty or the code did not change. Inside the save's transaction, before the row is saved:
+    // the copy is held first (as the desks hold the copies they lend or take back before their
+    // loans), so that a desk's loan of it is either committed before and follows the code, or
+    // waits for the save and then finds no copy under the old code.
     static void MoveCode(TDbConnection& db, const TCatalogueDesc& desc, const QString& oldCode, const QString& newCode);
     // Counts one arrived copy against every order whose title or ISBN equals the copy's; an
     // empty title or ISBN matches nothing. Inside the save's transaction. The orders raised.

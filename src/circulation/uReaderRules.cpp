@@ -1,5 +1,7 @@
 #include "uReaderRules.h"
 
+#include "uClassCounts.h"
+
 #include "uContainsIndex.h"
 #include "uSearchText.h"
 
@@ -62,6 +64,11 @@ QString TReaderRules::DeleteRefusal(TDbConnection& db, const QString& code)
 
 void TReaderRules::DeleteLoans(TDbConnection& db, const QString& code)
 {
+    // The copies of the loans first, as every writer of loans holds them (uClassCounts.h).
+    for (const char* table : {"Borrowinfo", "Borrowinfo1"})
+        TClassCounts::HoldItemsOfLoans(db, QLatin1StringView(table),
+                                       QStringLiteral("b.Rcode = ? AND (b.State IS NULL OR b.State <> ?)"),
+                                       {code, kOpen});
     for (const char* table : {"Borrowinfo", "Borrowinfo1"})
         db.exec(QStringLiteral("DELETE FROM %1 WHERE Rcode = ? AND (State IS NULL OR State <> ?)").arg(QLatin1StringView(table)),
                 {code, kOpen});

@@ -2,6 +2,9 @@
 
 #include "uItemKind.h"
 #include "uMoney.h"
+#include "uSqlTemplate.h"
+
+#include <QRegularExpression>
 
 #include <memory>
 
@@ -23,13 +26,58 @@ struct TCounted {
     const char* loans;
     const char* name;   // for the librarian
     // PostgreSQL: the letters a transaction's fold setting holds when it has deltas of the
-    // copies, of the loans (see askFold).
+    // copies, of the loans (see askFold), and the first key of the advisory locks that guard the
+    // item codes (CodeGuard).
     char copiesMark, loansMark;
+    int guardKey;
 };
-constexpr TCounted kCounted[] = {{"Bookinfo", "Borrowinfo", "图书", 'a', 'c'},
-                                 {"Magzinfo", "Borrowinfo1", "期刊", 'b', 'd'}};
+constexpr TCounted kCounted[] = {{"Bookinfo", "Borrowinfo", "图书", 'a', 'c', 0x7A640001},
+                                 {"Magzinfo", "Borrowinfo1", "期刊", 'b', 'd', 0x7A640002}};
 
 constexpr TCountedState kStates[] = {TCountedState::InLibrary, TCountedState::OnLoan, TCountedState::WrittenOff};
+
+const TCounted* countedOf(const QString& items)
+{
+    for (const TCounted& c : kCounted)
+        if (latin(c.items).compare(items, Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
+}
+
+// The tables of a kind of item.
+QString holdingsOf(const TCounted& c)
+{
+    return latin(c.items) + QStringLiteral("ClassCount");
+}
+QString monthsOf(const TCounted& c)
+{
+    return latin(c.loans) + QStringLiteral("ClassCount");
+}
+QString daysOf(const TCounted& c)
+{
+    return latin(c.loans) + QStringLiteral("ClassDayCount");
+}
+// PostgreSQL: the delta tables, the copies of an item table and the loans of a loan table by day
+// (the fold makes their months), and the epochs of the kinds.
+QString holdingDeltaOf(const TCounted& c)
+{
+    return latin(c.items) + QStringLiteral("ClassDelta");
+}
+QString loanDeltaOf(const TCounted& c)
+{
+    return latin(c.loans) + QStringLiteral("ClassDelta");
+}
+const QString kEpochs = QStringLiteral("ClassCountEpoch");
+
+// What earlier versions had and this one has not: a delta table for each count table (10), the
+// table whose lock guarded every item code at once (11).
+QStringList formerTables()
+{
+    QStringList out;
+    for (const TCounted& c : kCounted)
+        out << latin(c.loans) + QStringLiteral("ClassDayDelta");
+    return out << QStringLiteral("ItemCodeGuard");
+}
 
 // Data definitions take no bound values: the state words are written into them.
 QString quoted(const QString& word)
@@ -43,6 +91,32 @@ QString quoted(const QString& word)
 QString word(const QString& x, const char* column, TDbEngine engine)
 {
     return QStringLiteral("%1.%2%3").arg(x, latin(column), isLite(engine) ? QString() : QStringLiteral("::text"));
+}
+
+// The names and words every statement of a kind of item may use.
+TSqlTemplate kindParts(const TCounted& c)
+{
+    return TSqlTemplate({})
+        .with(QStringLiteral("items"), latin(c.items))
+        .with(QStringLiteral("loans"), latin(c.loans))
+        .with(QStringLiteral("holdings"), holdingsOf(c))
+        .with(QStringLiteral("months"), monthsOf(c))
+        .with(QStringLiteral("days"), daysOf(c))
+        .with(QStringLiteral("holdingDelta"), holdingDeltaOf(c))
+        .with(QStringLiteral("loanDelta"), loanDeltaOf(c))
+        .with(QStringLiteral("epochs"), kEpochs)
+        .with(QStringLiteral("copiesMark"), QString(QLatin1Char(c.copiesMark)))
+        .with(QStringLiteral("loansMark"), QString(QLatin1Char(c.loansMark)))
+        .with(QStringLiteral("guardKey"), QString::number(c.guardKey))
+        .with(QStringLiteral("onLoan"), quoted(ItemState::OnLoan))
+        .with(QStringLiteral("writtenOff"), quoted(ItemState::WrittenOff))
+        .with(QStringLiteral("open"), quoted(LoanState::Open))
+        .with(QStringLiteral("returned"), quoted(LoanState::Returned));
+}
+
+QString sqlOf(const TCounted& c, const QString& text, const TSqlTemplate& own = TSqlTemplate({}))
+{
+    return TSqlTemplate(text).with(kindParts(c)).with(own).text();
 }
 
 // Whether the item row `x` (NEW, OLD or an alias) is in `state`: 1 or 0.
@@ -81,45 +155,52 @@ QStringList copyColumns()
     return out;
 }
 
+QString sign(int s)
+{
+    return s < 0 ? QStringLiteral("-") : QString();
+}
+
 // The values of copyColumns() for the item row `x` counted `s` times (+1 or -1).
 QStringList copyValues(const QString& x, int s, TDbEngine engine)
 {
-    const QString sign = s < 0 ? QStringLiteral("-") : QString();
     QStringList out;
     for (const TCountedState state : kStates)
-        out << sign + isIn(x, state, engine);
+        out << sign(s) + isIn(x, state, engine);
     for (const TCountedState state : kStates)
-        out << QStringLiteral("%1%2 * (%3)").arg(sign, isIn(x, state, engine), priceOf(x, engine));
+        out << QStringLiteral("%1%2 * (%3)").arg(sign(s), isIn(x, state, engine), priceOf(x, engine));
     return out;
+}
+
+// `pattern` (with "%1" for each column) of every copy column, joined by `glue`.
+QString eachCopyColumn(const QString& pattern, const QString& glue)
+{
+    QStringList out;
+    for (const QString& column : copyColumns())
+        out << QString(pattern).replace(QStringLiteral("%1"), column);
+    return out.join(glue);
 }
 
 // The loans are counted by month and by day: a table of each, keyed by the date expression
 // `key` makes of the loan date (the month's first day, or the day itself).
 struct TLoanCount {
-    const char* table;   // after the loan table's name
-    const char* columns;
-    const char* keys;
+    QString (*table)(const TCounted& c);
+    const char* keyColumn;
     QString (*key)(const QString& date, TDbEngine engine);
 };
 
 const TLoanCount kLoanCounts[] = {
-    {"ClassCount", "Month, SortCode, Loans, Returned", "Month, SortCode",
+    {&monthsOf, "Month",
      [](const QString& date, TDbEngine engine) {
          return isLite(engine) ? QStringLiteral("substr(%1, 1, 7) || '-01'").arg(date)
                                : QStringLiteral("CAST(date_trunc('month', %1) AS DATE)").arg(date);
      }},
-    {"ClassDayCount", "Day, SortCode, Loans, Returned", "Day, SortCode",
+    {&daysOf, "Day",
      [](const QString& date, TDbEngine engine) {
          return isLite(engine) ? QStringLiteral("substr(%1, 1, 10)").arg(date) : QStringLiteral("CAST(%1 AS DATE)").arg(date);
      }},
 };
 const TLoanCount& kByMonth = kLoanCounts[0];
 const TLoanCount& kByDay = kLoanCounts[1];
-
-QString countTable(const TLoanCount& n, const char* loans)
-{
-    return latin(loans) + latin(n.table);
-}
 
 // The loan row `x` is counted: a loan (open or returned, no reservation) with a date.
 QString isLoan(const QString& x, TDbEngine engine)
@@ -132,11 +213,6 @@ QString returnedOf(const QString& x, TDbEngine engine)
 {
     return QStringLiteral("CASE WHEN %1 = %2 THEN 1 ELSE 0 END")
         .arg(word(x, "State", engine), quoted(LoanState::Returned));
-}
-
-QString sign(int s)
-{
-    return s < 0 ? QStringLiteral("-") : QString();
 }
 
 QString holdingColumns()
@@ -152,24 +228,30 @@ QString countedHoldings(const TCounted& c, TDbEngine engine)
     const QStringList values = copyValues(QStringLiteral("k"), 1, engine), columns = copyColumns();
     for (qsizetype i = 0; i < columns.size(); ++i)
         sums << QStringLiteral("sum(%1) AS %2").arg(values[i], columns[i]);
-    return QStringLiteral("SELECT k.SortCode AS SortCode, %1 FROM %2 k WHERE k.SortCode IS NOT NULL GROUP BY 1")
-        .arg(sums.join(QStringLiteral(", ")), latin(c.items));
+    return sqlOf(
+        c,
+        QStringLiteral("SELECT k.SortCode AS SortCode, {sums} FROM {items} k WHERE k.SortCode IS NOT NULL GROUP BY 1"),
+        TSqlTemplate({}).with(QStringLiteral("sums"), sums.join(QStringLiteral(", "))));
 }
 
 QString countedDays(const TCounted& c, TDbEngine engine)
 {
-    return QStringLiteral(
-               "SELECT %1 AS Day, k.SortCode AS SortCode, count(*) AS Loans, sum(%2) AS Returned FROM %3 b JOIN %4 k "
-               "ON k.Code = b.Code WHERE k.SortCode IS NOT NULL AND %5 GROUP BY 1, 2")
-        .arg(kByDay.key(QStringLiteral("b.BorrowDate"), engine), returnedOf(QStringLiteral("b"), engine),
-             latin(c.loans), latin(c.items), isLoan(QStringLiteral("b"), engine));
+    return sqlOf(
+        c,
+        QStringLiteral("SELECT {day} AS Day, k.SortCode AS SortCode, count(*) AS Loans, sum({returnedOf}) AS Returned "
+                       "FROM {loans} b JOIN {items} k ON k.Code = b.Code WHERE k.SortCode IS NOT NULL AND {isLoan} "
+                       "GROUP BY 1, 2"),
+        TSqlTemplate({})
+            .with(QStringLiteral("day"), kByDay.key(QStringLiteral("b.BorrowDate"), engine))
+            .with(QStringLiteral("returnedOf"), returnedOf(QStringLiteral("b"), engine))
+            .with(QStringLiteral("isLoan"), isLoan(QStringLiteral("b"), engine)));
 }
 
 QString countedMonths(const QString& days, TDbEngine engine)
 {
     return QStringLiteral(
-               "SELECT %1 AS Month, d.SortCode AS SortCode, sum(d.Loans) AS Loans, sum(d.Returned) AS Returned FROM %2 d "
-               "GROUP BY 1, 2")
+               "SELECT %1 AS Month, d.SortCode AS SortCode, sum(d.Loans) AS Loans, sum(d.Returned) AS Returned "
+               "FROM %2 d GROUP BY 1, 2")
         .arg(kByMonth.key(QStringLiteral("d.Day"), engine), days);
 }
 
@@ -185,85 +267,16 @@ QString loanColumns(const QString& date, TDbEngine engine)
 }
 QString copyColumnsDefined(TDbEngine engine)
 {
-    QStringList out{QStringLiteral("SortCode %1 NOT NULL").arg(classColumn(engine))};
-    for (const TCountedState s : kStates)
-        out << QStringLiteral("%1 INTEGER NOT NULL").arg(TClassCounts::CopiesColumn(s));
-    for (const TCountedState s : kStates)
-        out << QStringLiteral("%1 %2 NOT NULL")
-                   .arg(TClassCounts::PriceColumn(s),
-                        isLite(engine) ? QStringLiteral("INTEGER") : QStringLiteral("BIGINT"));
-    return out.join(QStringLiteral(", "));
+    return QStringLiteral("SortCode %1 NOT NULL, ").arg(classColumn(engine))
+           + eachCopyColumn(QStringLiteral("%1 ")
+                                + (isLite(engine) ? QStringLiteral("INTEGER") : QStringLiteral("BIGINT"))
+                                + QStringLiteral(" NOT NULL"),
+                            QStringLiteral(", "));
 }
 
-// ---------------------------------------------------------------------------------------------
-// SQLite: every trigger adds its rows' changes to the count rows at once.
-
-QString upsert(const QString& counts, const QString& columns, const QString& keys, const QString& select)
-{
-    QStringList sums;
-    const QStringList keyList = keys.split(QStringLiteral(", "));
-    for (const QString& c : columns.split(QStringLiteral(", ")))
-        if (!keyList.contains(c))
-            sums << QStringLiteral("%1 = %1 + excluded.%1").arg(c);
-    return QStringLiteral("INSERT INTO %1 (%2) %3 ON CONFLICT (%4) DO UPDATE SET %5")
-        .arg(counts, columns, select, keys, sums.join(QStringLiteral(", ")));
-}
-
-// The copies `values` (copyValues()) under the class number `sortCode`, when `when` holds.
-QString liteCopies(const TCounted& c, const QString& sortCode, const QStringList& values, const QString& when)
-{
-    return upsert(TClassCounts::HoldingsTable(latin(c.items)), holdingColumns(), QStringLiteral("SortCode"),
-                  QStringLiteral("SELECT %1, %2 WHERE %3").arg(sortCode, values.join(QStringLiteral(", ")), when));
-}
-
-// The loans of the item row `x`, counted under its class number in the count `n`.
-QString liteLoansOfItem(const TCounted& c, const TLoanCount& n, const QString& x, int s)
-{
-    return upsert(countTable(n, c.loans), latin(n.columns), latin(n.keys),
-                  QStringLiteral("SELECT %1, %2.SortCode, %3 count(*), %3 sum(%4) FROM %5 b WHERE b.Code = %2.Code AND "
-                                 "%2.SortCode IS NOT NULL AND %6 GROUP BY 1, 2")
-                      .arg(n.key(QStringLiteral("b.BorrowDate"), TDbEngine::SQLite), x, sign(s),
-                           returnedOf(QStringLiteral("b"), TDbEngine::SQLite), latin(c.loans),
-                           isLoan(QStringLiteral("b"), TDbEngine::SQLite)));
-}
-
-// The loan row `x` (`loans` and `returned` its counts), under the class number of its item in
-// the count `n`.
-QString liteLoan(const TCounted& c, const TLoanCount& n, const QString& x, const QString& loans,
-                 const QString& returned)
-{
-    return upsert(
-        countTable(n, c.loans), latin(n.columns), latin(n.keys),
-        QStringLiteral(
-            "SELECT %1, k.SortCode, %2, %3 FROM %4 k WHERE k.Code = %5.Code AND k.SortCode IS NOT NULL AND %6")
-            .arg(n.key(x + QStringLiteral(".BorrowDate"), TDbEngine::SQLite), loans, returned, latin(c.items), x,
-                 isLoan(x, TDbEngine::SQLite)));
-}
-
-// What makes an item row count elsewhere (its copy, its loans), and a loan row.
-QString holdingChanged(TDbEngine engine)
-{
-    QStringList any{QStringLiteral("OLD.SortCode IS DISTINCT FROM NEW.SortCode")};
-    for (const TCountedState s : {TCountedState::OnLoan, TCountedState::WrittenOff})
-        any << QStringLiteral("%1 <> %2")
-                   .arg(isIn(QStringLiteral("OLD"), s, engine), isIn(QStringLiteral("NEW"), s, engine));
-    any << QStringLiteral("%1 <> %2")
-               .arg(priceOf(QStringLiteral("OLD"), engine), priceOf(QStringLiteral("NEW"), engine));
-    return any.join(QStringLiteral(" OR "));
-}
-const QString kItemMoved = QStringLiteral("OLD.SortCode IS DISTINCT FROM NEW.SortCode OR OLD.Code IS DISTINCT FROM NEW.Code");
-const QString kLoanChanged =
-    QStringLiteral("OLD.State IS DISTINCT FROM NEW.State OR OLD.BorrowDate IS DISTINCT FROM NEW.BorrowDate OR OLD.Code IS DISTINCT FROM NEW.Code");
-// A return (or a return taken back): the same item's loan of the same day, counted before and
-// after, only its state changed.
-const QString kLoanReturned =
-    QStringLiteral("OLD.Code = NEW.Code AND OLD.BorrowDate = NEW.BorrowDate AND %1 AND %2")
-        .arg(isLoan(QStringLiteral("OLD"), TDbEngine::SQLite), isLoan(QStringLiteral("NEW"), TDbEngine::SQLite));
-
-QString liteCondition(const QString& condition)
-{
-    return QString(condition).replace(QStringLiteral("IS DISTINCT FROM"), QStringLiteral("IS NOT"));
-}
+// What makes an item row count elsewhere: its loans move with its class number and its code.
+const QString kItemMoved =
+    QStringLiteral("OLD.SortCode IS DISTINCT FROM NEW.SortCode OR OLD.Code IS DISTINCT FROM NEW.Code");
 
 QString triggerName(const QString& table, const char* suffix)
 {
@@ -279,140 +292,288 @@ QList<TTrigger> triggers()
 {
     QList<TTrigger> out;
     for (const TCounted& c : kCounted) {
-        for (const char* s : {"_ins", "_del", "_upd", "_cls", "_move"})
+        for (const char* s : {"_ins", "_del", "_upd", "_cls", "_move", "_trunc"})
             out.append({latin(c.items), triggerName(latin(c.items), s)});
-        for (const char* s : {"_ins", "_del", "_upd", "_ret"})
+        for (const char* s : {"_ins", "_del", "_upd", "_ret", "_trunc"})
             out.append({latin(c.loans), triggerName(latin(c.loans), s)});
     }
     return out;
 }
 
+// ---------------------------------------------------------------------------------------------
+// SQLite: every trigger adds its rows' changes to the count rows at once.
+
+// The copies `values` (copyValues()) under the class number `sortCode`, when `when` holds.
+QString liteCopies(const TCounted& c, const QString& sortCode, const QStringList& values, const QString& when)
+{
+    return sqlOf(c,
+                 QStringLiteral("INSERT INTO {holdings} ({columns}) SELECT {sortCode}, {values} WHERE {when} "
+                                "ON CONFLICT (SortCode) DO UPDATE SET {added}"),
+                 TSqlTemplate({})
+                     .with(QStringLiteral("columns"), holdingColumns())
+                     .with(QStringLiteral("sortCode"), sortCode)
+                     .with(QStringLiteral("values"), values.join(QStringLiteral(", ")))
+                     .with(QStringLiteral("when"), when)
+                     .with(QStringLiteral("added"),
+                           eachCopyColumn(QStringLiteral("%1 = %1 + excluded.%1"), QStringLiteral(", "))));
+}
+
+const QString kLiteLoansAdded = QStringLiteral(
+    "ON CONFLICT ({key}, SortCode) DO UPDATE SET Loans = Loans + excluded.Loans, Returned = Returned + excluded.Returned");
+
+// The loans of the item row `x`, counted `s` times under its class number in the count `n`.
+QString liteLoansOfItem(const TCounted& c, const TLoanCount& n, const QString& x, int s)
+{
+    return sqlOf(c,
+                 QStringLiteral("INSERT INTO {counts} ({key}, SortCode, Loans, Returned) "
+                                "SELECT {keyOf}, {x}.SortCode, {sign}count(*), {sign}sum({returnedOf}) FROM {loans} b "
+                                "WHERE b.Code = {x}.Code AND {x}.SortCode IS NOT NULL AND {isLoan} GROUP BY 1, 2 ")
+                     + kLiteLoansAdded,
+                 TSqlTemplate({})
+                     .with(QStringLiteral("counts"), n.table(c))
+                     .with(QStringLiteral("key"), latin(n.keyColumn))
+                     .with(QStringLiteral("keyOf"), n.key(QStringLiteral("b.BorrowDate"), TDbEngine::SQLite))
+                     .with(QStringLiteral("x"), x)
+                     .with(QStringLiteral("sign"), sign(s))
+                     .with(QStringLiteral("returnedOf"), returnedOf(QStringLiteral("b"), TDbEngine::SQLite))
+                     .with(QStringLiteral("isLoan"), isLoan(QStringLiteral("b"), TDbEngine::SQLite)));
+}
+
+// The loan row `x` (`loans` and `returned` its counts) under the class number of its item in
+// the count `n`.
+QString liteLoan(const TCounted& c, const TLoanCount& n, const QString& x, const QString& loans,
+                 const QString& returned)
+{
+    return sqlOf(c,
+                 QStringLiteral("INSERT INTO {counts} ({key}, SortCode, Loans, Returned) "
+                                "SELECT {keyOf}, k.SortCode, {loanCount}, {returnedCount} FROM {items} k "
+                                "WHERE k.Code = {x}.Code AND k.SortCode IS NOT NULL AND {isLoan} ")
+                     + kLiteLoansAdded,
+                 TSqlTemplate({})
+                     .with(QStringLiteral("counts"), n.table(c))
+                     .with(QStringLiteral("key"), latin(n.keyColumn))
+                     .with(QStringLiteral("keyOf"), n.key(x + QStringLiteral(".BorrowDate"), TDbEngine::SQLite))
+                     .with(QStringLiteral("loanCount"), loans)
+                     .with(QStringLiteral("returnedCount"), returned)
+                     .with(QStringLiteral("x"), x)
+                     .with(QStringLiteral("isLoan"), isLoan(x, TDbEngine::SQLite)));
+}
+
 QStringList liteTriggers(const TCounted& c)
 {
     const TDbEngine e = TDbEngine::SQLite;
-    const QString items = latin(c.items), loanTable = latin(c.loans);
     const QString N = QStringLiteral("NEW"), O = QStringLiteral("OLD");
-    const auto body = [](const QStringList& statements) { return statements.join(QStringLiteral("; ")); };
-    const auto ofItem = [&](const QString& x, int s) {
-        return QStringList{liteLoansOfItem(c, kByMonth, x, s), liteLoansOfItem(c, kByDay, x, s)};
+    const auto loansOfItem = [&](const QString& x, int s) {
+        return liteLoansOfItem(c, kByMonth, x, s) + QStringLiteral("; ") + liteLoansOfItem(c, kByDay, x, s);
     };
-    const auto ofLoan = [&](const QString& x, const QString& loans, const QString& returned) {
-        return QStringList{liteLoan(c, kByMonth, x, loans, returned), liteLoan(c, kByDay, x, loans, returned)};
+    const auto loan = [&](const QString& x, const QString& loans, const QString& returned) {
+        return liteLoan(c, kByMonth, x, loans, returned) + QStringLiteral("; ")
+               + liteLoan(c, kByDay, x, loans, returned);
     };
     // A copy that stays in its class changes one row: what it has now less what it had.
     QStringList stays;
     const QStringList now = copyValues(N, 1, e), before = copyValues(O, 1, e);
     for (qsizetype i = 0; i < now.size(); ++i)
         stays << QStringLiteral("(%1) - (%2)").arg(now[i], before[i]);
+    QStringList priced{QStringLiteral("OLD.SortCode IS NOT NEW.SortCode")};
+    for (const TCountedState s : {TCountedState::OnLoan, TCountedState::WrittenOff})
+        priced << QStringLiteral("%1 <> %2").arg(isIn(O, s, e), isIn(N, s, e));
+    priced << QStringLiteral("%1 <> %2").arg(priceOf(O, e), priceOf(N, e));
+    const QString returnedNew = returnedOf(N, e), returnedOld = returnedOf(O, e);
+    // A return (or a return taken back): the same item's loan of the same day, counted before and
+    // after, only its state changed.
+    const QString returnOnly = QStringLiteral("OLD.Code = NEW.Code AND OLD.BorrowDate = NEW.BorrowDate AND %1 AND %2")
+                                   .arg(isLoan(O, e), isLoan(N, e));
+    const TSqlTemplate parts =
+        TSqlTemplate({})
+            .with(QStringLiteral("ins"), triggerName(latin(c.items), "_ins"))
+            .with(QStringLiteral("del"), triggerName(latin(c.items), "_del"))
+            .with(QStringLiteral("upd"), triggerName(latin(c.items), "_upd"))
+            .with(QStringLiteral("cls"), triggerName(latin(c.items), "_cls"))
+            .with(QStringLiteral("move"), triggerName(latin(c.items), "_move"))
+            .with(QStringLiteral("loanIns"), triggerName(latin(c.loans), "_ins"))
+            .with(QStringLiteral("loanDel"), triggerName(latin(c.loans), "_del"))
+            .with(QStringLiteral("loanRet"), triggerName(latin(c.loans), "_ret"))
+            .with(QStringLiteral("loanUpd"), triggerName(latin(c.loans), "_upd"))
+            .with(QStringLiteral("newCopy"), liteCopies(c, QStringLiteral("NEW.SortCode"), copyValues(N, 1, e),
+                                                        QStringLiteral("NEW.SortCode IS NOT NULL")))
+            .with(QStringLiteral("oldCopy"), liteCopies(c, QStringLiteral("OLD.SortCode"), copyValues(O, -1, e),
+                                                        QStringLiteral("OLD.SortCode IS NOT NULL")))
+            .with(QStringLiteral("copyStays"),
+                  liteCopies(c, QStringLiteral("NEW.SortCode"), stays, QStringLiteral("1")))
+            .with(QStringLiteral("priced"), priced.join(QStringLiteral(" OR ")))
+            .with(QStringLiteral("newLoansOfItem"), loansOfItem(N, 1))
+            .with(QStringLiteral("oldLoansOfItem"), loansOfItem(O, -1))
+            .with(QStringLiteral("moved"),
+                  QString(kItemMoved).replace(QStringLiteral("IS DISTINCT FROM"), QStringLiteral("IS NOT")))
+            .with(QStringLiteral("isNewLoan"), isLoan(N, e))
+            .with(QStringLiteral("isOldLoan"), isLoan(O, e))
+            .with(QStringLiteral("newLoan"), loan(N, QStringLiteral("1"), returnedNew))
+            .with(QStringLiteral("oldLoan"), loan(O, QStringLiteral("-1"), QStringLiteral("-(%1)").arg(returnedOld)))
+            .with(QStringLiteral("returnOnly"), returnOnly)
+            .with(QStringLiteral("returnedNew"), returnedNew)
+            .with(QStringLiteral("returnedOld"), returnedOld)
+            .with(QStringLiteral("returnChanged"),
+                  loan(N, QStringLiteral("0"), QStringLiteral("(%1) - (%2)").arg(returnedNew, returnedOld)));
     return {
-        QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3; END")
-            .arg(triggerName(items, "_ins"), items,
-                 body(QStringList{liteCopies(c, QStringLiteral("NEW.SortCode"), copyValues(N, 1, e),
-                                             QStringLiteral("NEW.SortCode IS NOT NULL"))}
-                      + ofItem(N, 1))),
-        QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN %3; END")
-            .arg(triggerName(items, "_del"), items,
-                 body(QStringList{liteCopies(c, QStringLiteral("OLD.SortCode"), copyValues(O, -1, e),
-                                             QStringLiteral("OLD.SortCode IS NOT NULL"))}
-                      + ofItem(O, -1))),
+        sqlOf(c, QStringLiteral("CREATE TRIGGER {ins} AFTER INSERT ON {items} BEGIN {newCopy}; {newLoansOfItem}; END"),
+              parts),
+        sqlOf(c, QStringLiteral("CREATE TRIGGER {del} AFTER DELETE ON {items} BEGIN {oldCopy}; {oldLoansOfItem}; END"),
+              parts),
         // A copy lent, returned, written off or priced again in its class: one row. (Each trigger
         // a case of its own: SQLite readies every statement of a trigger that fires.)
-        QStringLiteral(
-            "CREATE TRIGGER %1 AFTER UPDATE OF SortCode, IsOut, BookPrice ON %2 WHEN OLD.SortCode = NEW.SortCode AND (%3) BEGIN %4; END")
-            .arg(triggerName(items, "_upd"), items, liteCondition(holdingChanged(e)),
-                 liteCopies(c, QStringLiteral("NEW.SortCode"), stays, QStringLiteral("1"))),
+        sqlOf(c,
+              QStringLiteral("CREATE TRIGGER {upd} AFTER UPDATE OF SortCode, IsOut, BookPrice ON {items} "
+                             "WHEN OLD.SortCode = NEW.SortCode AND ({priced}) BEGIN {copyStays}; END"),
+              parts),
         // A copy given another class number (or none): out of the one, into the other.
-        QStringLiteral(
-            "CREATE TRIGGER %1 AFTER UPDATE OF SortCode ON %2 WHEN OLD.SortCode IS NOT NEW.SortCode BEGIN %3; %4; END")
-            .arg(triggerName(items, "_cls"), items,
-                 liteCopies(c, QStringLiteral("OLD.SortCode"), copyValues(O, -1, e),
-                            QStringLiteral("OLD.SortCode IS NOT NULL")),
-                 liteCopies(c, QStringLiteral("NEW.SortCode"), copyValues(N, 1, e),
-                            QStringLiteral("NEW.SortCode IS NOT NULL"))),
-        QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF SortCode, Code ON %2 WHEN %3 BEGIN %4; END")
-            .arg(triggerName(items, "_move"), items, liteCondition(kItemMoved), body(ofItem(O, -1) + ofItem(N, 1))),
-        QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 WHEN %3 BEGIN %4; END")
-            .arg(triggerName(loanTable, "_ins"), loanTable, isLoan(N, TDbEngine::SQLite),
-                 body(ofLoan(N, QStringLiteral("1"), returnedOf(N, TDbEngine::SQLite)))),
-        QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 WHEN %3 BEGIN %4; END")
-            .arg(triggerName(loanTable, "_del"), loanTable, isLoan(O, TDbEngine::SQLite),
-                 body(ofLoan(O, QStringLiteral("-1"), QStringLiteral("-(%1)").arg(returnedOf(O, TDbEngine::SQLite))))),
+        sqlOf(c,
+              QStringLiteral(
+                  "CREATE TRIGGER {cls} AFTER UPDATE OF SortCode ON {items} WHEN OLD.SortCode IS NOT NEW.SortCode "
+                  "BEGIN {oldCopy}; {newCopy}; END"),
+              parts),
+        sqlOf(c,
+              QStringLiteral("CREATE TRIGGER {move} AFTER UPDATE OF SortCode, Code ON {items} WHEN {moved} "
+                             "BEGIN {oldLoansOfItem}; {newLoansOfItem}; END"),
+              parts),
+        sqlOf(c,
+              QStringLiteral("CREATE TRIGGER {loanIns} AFTER INSERT ON {loans} WHEN {isNewLoan} BEGIN {newLoan}; END"),
+              parts),
+        sqlOf(c,
+              QStringLiteral("CREATE TRIGGER {loanDel} AFTER DELETE ON {loans} WHEN {isOldLoan} BEGIN {oldLoan}; END"),
+              parts),
         // A return changes the returned of its day and month, nothing else.
-        QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF State ON %2 WHEN %3 AND %4 <> %5 BEGIN %6; END")
-            .arg(triggerName(loanTable, "_ret"), loanTable, kLoanReturned, returnedOf(O, TDbEngine::SQLite),
-                 returnedOf(N, TDbEngine::SQLite),
-                 body(ofLoan(N, QStringLiteral("0"),
-                             QStringLiteral("(%1) - (%2)")
-                                 .arg(returnedOf(N, TDbEngine::SQLite), returnedOf(O, TDbEngine::SQLite))))),
-        QStringLiteral(
-            "CREATE TRIGGER %1 AFTER UPDATE OF State, BorrowDate, Code ON %2 WHEN (%3) AND NOT (%4) BEGIN %5; END")
-            .arg(triggerName(loanTable, "_upd"), loanTable, liteCondition(kLoanChanged),
-                 QStringLiteral("COALESCE(%1, 0)").arg(kLoanReturned),
-                 body(ofLoan(O, QStringLiteral("-1"), QStringLiteral("-(%1)").arg(returnedOf(O, TDbEngine::SQLite)))
-                      + ofLoan(N, QStringLiteral("1"), returnedOf(N, TDbEngine::SQLite)))),
+        sqlOf(c,
+              QStringLiteral("CREATE TRIGGER {loanRet} AFTER UPDATE OF State ON {loans} "
+                             "WHEN {returnOnly} AND {returnedOld} <> {returnedNew} BEGIN {returnChanged}; END"),
+              parts),
+        sqlOf(
+            c,
+            QStringLiteral(
+                "CREATE TRIGGER {loanUpd} AFTER UPDATE OF State, BorrowDate, Code ON {loans} "
+                "WHEN (OLD.State IS NOT NEW.State OR OLD.BorrowDate IS NOT NEW.BorrowDate OR OLD.Code IS NOT NEW.Code) "
+                "AND NOT COALESCE({returnOnly}, 0) BEGIN {oldLoan}; {newLoan}; END"),
+            parts),
     };
 }
 
 // ---------------------------------------------------------------------------------------------
 // PostgreSQL: the triggers hold what they read and append deltas; the fold adds them up once a
 // transaction, when it commits (see the header).
+//
+// Where a function's text takes a lock others wait for, a comment names it (TCountLock): the
+// tests read them to hold every function to the one order.
 
-const QString kGuard = QStringLiteral("ItemCodeGuard");
 const QString kFoldFunction = QStringLiteral("class_counts_fold");
+const QString kRefusedFunction = QStringLiteral("class_counts_refused");
 // The transaction's setting: its number, a colon and the marks of the delta tables it wrote to.
 const QString kFoldSetting = QStringLiteral("zerdo.class_fold");
 
-// The delta tables: the copies of an item table, and the loans of a loan table by day (the fold
-// makes their months).
-QString holdingDelta(const TCounted& c)
+struct TLockMark {
+    TCountLock lock;
+    const char* name;
+};
+constexpr TLockMark kLockMarks[] = {{TCountLock::ItemRows, "items"},
+                                    {TCountLock::LoanRows, "loans"},
+                                    {TCountLock::CodeGuards, "codes"},
+                                    {TCountLock::CountEpoch, "epoch"},
+                                    {TCountLock::CountRows, "counts"}};
+
+QString lockMark(TCountLock lock)
 {
-    return latin(c.items) + QStringLiteral("ClassDelta");
+    for (const TLockMark& m : kLockMarks)
+        if (m.lock == lock)
+            return QStringLiteral("/*lock:%1*/ ").arg(latin(m.name));
+    return {};
 }
-QString loanDelta(const TCounted& c)
+
+// The parts of the PL/pgSQL every function may use beside those of its kind.
+TSqlTemplate pgParts(const TCounted& c)
 {
-    return latin(c.loans) + QStringLiteral("ClassDelta");
+    return TSqlTemplate({})
+        .with(kindParts(c))
+        .with(QStringLiteral("foldSetting"), kFoldSetting)
+        .with(QStringLiteral("copyColumns"), copyColumns().join(QStringLiteral(", ")))
+        .with(QStringLiteral("lockItems"), lockMark(TCountLock::ItemRows))
+        .with(QStringLiteral("lockCodes"), lockMark(TCountLock::CodeGuards))
+        .with(QStringLiteral("lockEpoch"), lockMark(TCountLock::CountEpoch))
+        .with(QStringLiteral("lockCounts"), lockMark(TCountLock::CountRows))
+        // A writer reading as of its transaction's beginning would count against rows others
+        // have changed since.
+        .with(
+            QStringLiteral("onlyReadCommitted"),
+            QStringLiteral("IF current_setting('transaction_isolation') <> 'read committed' THEN PERFORM %1(); END IF")
+                .arg(kRefusedFunction));
 }
-// What version 10 had and this one has not: a delta table for each count table.
-QStringList formerTables()
+
+QString pgSql(const TCounted& c, const QString& text, const TSqlTemplate& own = TSqlTemplate({}))
 {
-    QStringList out;
-    for (const TCounted& c : kCounted)
-        out << latin(c.loans) + QStringLiteral("ClassDayDelta");
-    return out;
+    return TSqlTemplate(text).with(pgParts(c)).with(own).text();
 }
 
 // Before a function writes to the delta table marked `mark`: whether its row will be the
 // transaction's first (the function's variable `first`, which the row's First column takes), and
 // the table noted in the setting.
-QString askFold(char mark)
+QString askFold(const TCounted& c, const QString& mark)
 {
-    return QStringLiteral("f := current_setting('%1', true); "
-                          "IF f IS NULL OR split_part(f, ':', 1) <> txid_current()::text THEN "
-                          "first := true; f := set_config('%1', txid_current()::text || ':%2', true); "
-                          "ELSIF strpos(f, '%2') = 0 THEN f := set_config('%1', f || '%2', true); END IF")
-        .arg(kFoldSetting, QString(QLatin1Char(mark)));
+    return pgSql(
+        c,
+        QStringLiteral("f := current_setting('{foldSetting}', true); "
+                       "IF f IS NULL OR split_part(f, ':', 1) <> txid_current()::text THEN "
+                       "first := true; f := set_config('{foldSetting}', txid_current()::text || ':{mark}', true); "
+                       "ELSIF strpos(f, '{mark}') = 0 THEN f := set_config('{foldSetting}', f || '{mark}', true); "
+                       "END IF"),
+        TSqlTemplate({}).with(QStringLiteral("mark"), mark));
 }
 
 // After a function meant to write a delta and wrote none: when it was to be the first, the
 // setting taken back.
-QString noneWritten()
+QString noneWritten(const TCounted& c)
 {
-    return QStringLiteral("IF first THEN first := false; f := set_config('%1', '', true); END IF").arg(kFoldSetting);
+    return pgSql(c, QStringLiteral("IF first THEN first := false; f := set_config('{foldSetting}', '', true); END IF"));
 }
 
-// The copies `rows` gives (SortCode and the copy columns), summed by class.
+// The guard of the code `code` of the items of `c` (see the header).
+QString codeGuard(const TCounted& c, const QString& code, bool shared)
+{
+    return pgSql(
+        c,
+        QStringLiteral("{lockCodes}PERFORM pg_advisory_xact_lock{mode}({guardKey}, hashtext(lower(({code})::text)))"),
+        TSqlTemplate({})
+            .with(QStringLiteral("mode"), shared ? QStringLiteral("_shared") : QString())
+            .with(QStringLiteral("code"), code));
+}
+
+// The guards of every code in the column `code` of the rows `rows` (a FROM item naming them r),
+// in the order of their keys.
+QString codeGuards(const TCounted& c, const QString& rows, const QString& code, bool shared)
+{
+    return pgSql(c,
+                 QStringLiteral("{lockCodes}PERFORM pg_advisory_xact_lock{mode}({guardKey}, g.h) FROM "
+                                "(SELECT DISTINCT hashtext(lower(r.{code}::text)) AS h FROM {rows} "
+                                "WHERE r.{code} IS NOT NULL ORDER BY 1) g"),
+                 TSqlTemplate({})
+                     .with(QStringLiteral("mode"), shared ? QStringLiteral("_shared") : QString())
+                     .with(QStringLiteral("rows"), rows)
+                     .with(QStringLiteral("code"), code));
+}
+
+// The copies `rows` gives (SortCode and the copy columns), summed by class, as deltas.
 QString holdingDeltas(const TCounted& c, const QString& rows)
 {
-    QStringList sums, nonZero;
-    for (const QString& column : copyColumns()) {
-        sums << QStringLiteral("sum(v.%1)").arg(column);
-        nonZero << QStringLiteral("sum(v.%1) <> 0").arg(column);
-    }
-    return QStringLiteral(
-               "%1; INSERT INTO %2 (First, %3) SELECT first, v.SortCode, %4 FROM (%5) v WHERE v.SortCode IS NOT NULL "
-               "GROUP BY v.SortCode HAVING %6; IF FOUND THEN first := false; ELSE %7; END IF")
-        .arg(askFold(c.copiesMark), holdingDelta(c), holdingColumns(), sums.join(QStringLiteral(", ")), rows,
-             nonZero.join(QStringLiteral(" OR ")), noneWritten());
+    return pgSql(
+        c,
+        QStringLiteral("{askFold}; "
+                       "INSERT INTO {holdingDelta} (First, SortCode, {copyColumns}) "
+                       "SELECT first, v.SortCode, {sums} FROM ({rows}) v WHERE v.SortCode IS NOT NULL "
+                       "GROUP BY v.SortCode HAVING {nonZero}; "
+                       "IF FOUND THEN first := false; ELSE {noneWritten}; END IF"),
+        TSqlTemplate({})
+            .with(QStringLiteral("askFold"), askFold(c, QString(QLatin1Char(c.copiesMark))))
+            .with(QStringLiteral("sums"), eachCopyColumn(QStringLiteral("sum(v.%1)"), QStringLiteral(", ")))
+            .with(QStringLiteral("nonZero"), eachCopyColumn(QStringLiteral("sum(v.%1) <> 0"), QStringLiteral(" OR ")))
+            .with(QStringLiteral("rows"), rows)
+            .with(QStringLiteral("noneWritten"), noneWritten(c)));
 }
 
 // The copy columns of the item row `x` counted `s` times, named.
@@ -428,27 +589,36 @@ QString holdingRows(const QString& x, int s)
 // The loans of many rows, `rows` (Day, Code, Loans, Returned), under their items' class numbers,
 // in one statement: the items are held (FOR SHARE, in code order) as they are read, and a row
 // held after waiting for its writer is read as that writer committed it. The codes without an
-// item are left in `missing`; then the guard is waited for (items being catalogued under those
-// codes) and their loans are counted again the same way, by a statement that sees what was
-// committed meanwhile.
+// item are left in `missing`; then their guards are waited for (items being catalogued under
+// those codes) and their loans are counted again the same way, by a statement that sees what
+// was committed meanwhile. (The caller asks for the fold, and takes it back when none was written.)
 QString loanDeltas(const TCounted& c, const QString& rows)
 {
-    const auto counting = [&](const QString& codes) {
-        return QStringLiteral(
-                   "WITH h AS (SELECT h.Code, x.SortCode, x.Code IS NULL AS Missing FROM (SELECT DISTINCT v.Code FROM (%1) v "
-                   "WHERE %2 ORDER BY 1) h LEFT JOIN LATERAL (SELECT k.Code, k.SortCode FROM %3 k WHERE k.Code = h.Code "
-                   "FOR SHARE) x ON true), "
-                   "d AS (INSERT INTO %4 (First, Day, SortCode, Loans, Returned) SELECT first, v.Day, h.SortCode, sum(v.Loans), "
-                   "sum(v.Returned) FROM (%1) v JOIN h ON h.Code = v.Code WHERE h.SortCode IS NOT NULL GROUP BY 2, 3 "
-                   "HAVING sum(v.Loans) <> 0 OR sum(v.Returned) <> 0 RETURNING 1) "
-                   "SELECT (SELECT array_agg(h.Code) FROM h WHERE h.Missing), EXISTS (SELECT 1 FROM d) INTO missing, added")
-            .arg(rows, codes, latin(c.items), loanDelta(c));
+    const QString counting = QStringLiteral(
+        "WITH h AS (SELECT h.Code, x.SortCode, x.Code IS NULL AS Missing "
+        "FROM (SELECT DISTINCT v.Code FROM ({rows}) v WHERE {codes} ORDER BY 1) h "
+        "LEFT JOIN LATERAL ({lockItems}SELECT k.Code, k.SortCode FROM {items} k WHERE k.Code = h.Code FOR SHARE) x ON true), "
+        "d AS (INSERT INTO {loanDelta} (First, Day, SortCode, Loans, Returned) "
+        "SELECT first, v.Day, h.SortCode, sum(v.Loans), sum(v.Returned) FROM ({rows}) v JOIN h ON h.Code = v.Code "
+        "WHERE h.SortCode IS NOT NULL GROUP BY 2, 3 HAVING sum(v.Loans) <> 0 OR sum(v.Returned) <> 0 RETURNING 1) "
+        "SELECT (SELECT array_agg(h.Code) FROM h WHERE h.Missing), EXISTS (SELECT 1 FROM d) INTO missing, added; "
+        "IF added THEN first := false; END IF");
+    // (The items read again after the guards are those made meanwhile by the writers waited for.)
+    const auto count = [&](const QString& codes, bool lock) {
+        return pgSql(c, counting,
+                     TSqlTemplate({})
+                         .with(QStringLiteral("rows"), rows)
+                         .with(QStringLiteral("codes"), codes)
+                         .with(QStringLiteral("lockItems"), lock ? lockMark(TCountLock::ItemRows) : QString()));
     };
-    return QStringLiteral(
-               "%1; %2; IF added THEN first := false; END IF; "
-               "IF missing IS NOT NULL THEN LOCK TABLE %3 IN SHARE MODE; %4; IF added THEN first := false; END IF; END IF; %5")
-        .arg(askFold(c.loansMark), counting(QStringLiteral("v.Code IS NOT NULL")), kGuard,
-             counting(QStringLiteral("v.Code = ANY (missing)")), noneWritten());
+    return pgSql(c,
+                 QStringLiteral("{countAll}; "
+                                "IF missing IS NOT NULL THEN {guards}; {countMissing}; END IF"),
+                 TSqlTemplate({})
+                     .with(QStringLiteral("countAll"), count(QStringLiteral("v.Code IS NOT NULL"), true))
+                     .with(QStringLiteral("guards"),
+                           codeGuards(c, QStringLiteral("unnest(missing) AS r (Code)"), QStringLiteral("Code"), true))
+                     .with(QStringLiteral("countMissing"), count(QStringLiteral("v.Code = ANY (missing)"), false)));
 }
 
 QString loanRows(const QString& x, int s)
@@ -457,102 +627,170 @@ QString loanRows(const QString& x, int s)
         .arg(x, sign(s), returnedOf(x, TDbEngine::PostgreSQL));
 }
 
-// The item k whose code is `code`, found by the index of the codes' lower case, whose entries
-// compare byte by byte (the code's own index compares in any letter case, each time lowering both).
-QString codeIs(const QString& code)
+// The item of the loan row `x` (NEW, OLD) found by the index of the codes' lower case (whose
+// entries compare byte by byte; the code's own index compares in any letter case, each time
+// lowering both), held (FOR SHARE, `lock`: marked as the lock of items), its class number read
+// into `into` and whether it is there into `found`.
+QString readItem(const TCounted& c, const QString& x, const QString& into, const QString& found, bool lock)
 {
-    return QStringLiteral("lower(k.Code::text) = lower(%1::text)").arg(code);
-}
-
-// One loan or two, row by row, in small statements (the desks write a loan at a time): the item
-// of `code` held (FOR SHARE) and its class number read into `into`; without an item, the guard
-// waited for and the item looked for again.
-QString holdItem(const TCounted& c, const QString& code, const QString& into)
-{
-    const QString read = QStringLiteral("SELECT k.SortCode INTO %1 FROM %2 k WHERE %3 FOR SHARE")
-                             .arg(into, latin(c.items), codeIs(code));
-    return QStringLiteral("%1; IF NOT FOUND THEN LOCK TABLE %2 IN SHARE MODE; %1; END IF").arg(read, kGuard);
+    return pgSql(
+        c,
+        QStringLiteral(
+            "{lock}SELECT k.SortCode INTO {into} FROM {items} k WHERE lower(k.Code::text) = lower({x}.Code::text) "
+            "FOR SHARE; {found} := FOUND"),
+        TSqlTemplate({})
+            .with(QStringLiteral("lock"), lock ? lockMark(TCountLock::ItemRows) : QString())
+            .with(QStringLiteral("into"), into)
+            .with(QStringLiteral("x"), x)
+            .with(QStringLiteral("found"), found));
 }
 
 // The delta of a loan (`day`, `loans`, `returned`) under the class number `sortCode`, when it has one.
 QString loanDeltaRow(const TCounted& c, const QString& sortCode, const QString& day, const QString& loans,
                      const QString& returned)
 {
-    return QStringLiteral(
-               "IF %2 IS NOT NULL THEN INSERT INTO %1 (First, Day, SortCode, Loans, Returned) VALUES (first, %3, %2, %4, %5); "
-               "first := false; END IF")
-        .arg(loanDelta(c), sortCode, day, loans, returned);
+    return pgSql(
+        c,
+        QStringLiteral(
+            "IF {sortCode} IS NOT NULL THEN "
+            "INSERT INTO {loanDelta} (First, Day, SortCode, Loans, Returned) VALUES (first, {day}, {sortCode}, {loanCount}, {returnedCount}); "
+            "first := false; END IF"),
+        TSqlTemplate({})
+            .with(QStringLiteral("sortCode"), sortCode)
+            .with(QStringLiteral("day"), day)
+            .with(QStringLiteral("loanCount"), loans)
+            .with(QStringLiteral("returnedCount"), returned));
 }
 
 // The loans `rows` (a VALUES list of Day, Loans, Returned) of the item of `code` under its class
-// number, the item held as it is read, in one statement; `otherwise` when nothing was added (the
-// item is not there, or has no class number).
-QString loansOfOneItem(const TCounted& c, const QString& code, const QString& rows, const QString& otherwise)
+// number, the item held as it is read, in one statement: `done` when they were added (not when
+// the item is not there, or has no class number).
+QString loansOfOneItem(const TCounted& c, const QString& code, const QString& rows)
 {
-    return QStringLiteral(
-               "INSERT INTO %1 (First, Day, SortCode, Loans, Returned) SELECT first, v.Day, k.SortCode, v.Loans, v.Returned FROM "
-               "(SELECT k.SortCode FROM %2 k WHERE %3 FOR SHARE) k, (VALUES %4) v (Day, Loans, Returned) "
-               "WHERE k.SortCode IS NOT NULL; IF FOUND THEN first := false; ELSE %5; END IF")
-        .arg(loanDelta(c), latin(c.items), codeIs(code), rows, otherwise);
+    return pgSql(
+        c,
+        QStringLiteral(
+            "INSERT INTO {loanDelta} (First, Day, SortCode, Loans, Returned) "
+            "SELECT first, v.Day, k.SortCode, v.Loans, v.Returned "
+            "FROM ({lockItems}SELECT k.SortCode FROM {items} k WHERE lower(k.Code::text) = lower({code}::text) FOR SHARE) k, "
+            "(VALUES {rows}) v (Day, Loans, Returned) WHERE k.SortCode IS NOT NULL; "
+            "IF FOUND THEN first := false; done := true; END IF"),
+        TSqlTemplate({}).with(QStringLiteral("code"), code).with(QStringLiteral("rows"), rows));
 }
 
 // A loan row's change: the loan as it was (`oc` when it counted) out, as it is (`nc`) in.
 QString loanChange(const TCounted& c)
 {
-    const QString oldOut = loanDeltaRow(c, QStringLiteral("so"), QStringLiteral("OLD.BorrowDate"), QStringLiteral("-1"),
-                                        QStringLiteral("-ro"));
-    const QString newIn = loanDeltaRow(c, QStringLiteral("sn"), QStringLiteral("NEW.BorrowDate"), QStringLiteral("1"),
-                                       QStringLiteral("rn"));
-    // Each item held, in code order, then each loan counted.
-    const QString general =
-        QStringLiteral(
-            "IF oc AND nc AND NEW.Code < OLD.Code THEN %1; %2; ELSE IF oc THEN %2; END IF; IF nc THEN %1; END IF; END IF; "
-            "IF oc THEN %3; END IF; IF nc THEN %4; END IF")
-            .arg(holdItem(c, QStringLiteral("NEW.Code"), QStringLiteral("sn")),
-                 holdItem(c, QStringLiteral("OLD.Code"), QStringLiteral("so")), oldOut, newIn);
-    return QStringLiteral("oc := COALESCE(%1, false); nc := COALESCE(%2, false); ro := %3; rn := %4; "
-                          "IF NOT (oc OR nc) THEN RETURN NULL; END IF; %5; "
-                          // A return or a new date of the same item's loan: one item, one statement.
-                          "IF oc AND nc AND OLD.Code = NEW.Code THEN "
-                          "IF OLD.BorrowDate = NEW.BorrowDate THEN IF rn <> ro THEN %6; END IF; ELSE %7; END IF; "
-                          // Another item, or a loan that begins or ends counting.
-                          "ELSE %8; END IF; %9")
-        .arg(isLoan(QStringLiteral("OLD"), TDbEngine::PostgreSQL), isLoan(QStringLiteral("NEW"), TDbEngine::PostgreSQL),
-             returnedOf(QStringLiteral("OLD"), TDbEngine::PostgreSQL),
-             returnedOf(QStringLiteral("NEW"), TDbEngine::PostgreSQL), askFold(c.loansMark),
-             loansOfOneItem(c, QStringLiteral("NEW.Code"), QStringLiteral("(NEW.BorrowDate, 0, rn - ro)"), general),
-             loansOfOneItem(c, QStringLiteral("NEW.Code"),
-                            QStringLiteral("(OLD.BorrowDate, -1, -ro), (NEW.BorrowDate, 1, rn)"), general),
-             general, noneWritten());
+    const TDbEngine e = TDbEngine::PostgreSQL;
+    // Each item held, in code order; then the guards of codes without an item, in the order of
+    // their keys, and those items read again; then each loan counted.
+    const QString general = pgSql(
+        c,
+        QStringLiteral("fo := true; fn := true; "
+                       "IF oc AND nc AND NEW.Code < OLD.Code THEN {readNew}; {readOld}; "
+                       "ELSE IF oc THEN {readOld}; END IF; IF nc THEN {readNew}; END IF; END IF; "
+                       "IF NOT (fo AND fn) THEN "
+                       "missing := ARRAY[]::CITEXT[]; "
+                       "IF NOT fo THEN missing := array_append(missing, OLD.Code::CITEXT); END IF; "
+                       "IF NOT fn THEN missing := array_append(missing, NEW.Code::CITEXT); END IF; "
+                       "{guards}; "
+                       "IF NOT fo THEN {readOldAgain}; END IF; IF NOT fn THEN {readNewAgain}; END IF; "
+                       "END IF; "
+                       "IF oc THEN {oldOut}; END IF; "
+                       "IF nc THEN {newIn}; END IF"),
+        TSqlTemplate({})
+            .with(QStringLiteral("readNew"),
+                  readItem(c, QStringLiteral("NEW"), QStringLiteral("sn"), QStringLiteral("fn"), true))
+            .with(QStringLiteral("readOld"),
+                  readItem(c, QStringLiteral("OLD"), QStringLiteral("so"), QStringLiteral("fo"), true))
+            .with(QStringLiteral("guards"),
+                  codeGuards(c, QStringLiteral("unnest(missing) AS r (Code)"), QStringLiteral("Code"), true))
+            .with(QStringLiteral("readNewAgain"),
+                  readItem(c, QStringLiteral("NEW"), QStringLiteral("sn"), QStringLiteral("fn"), false))
+            .with(QStringLiteral("readOldAgain"),
+                  readItem(c, QStringLiteral("OLD"), QStringLiteral("so"), QStringLiteral("fo"), false))
+            .with(QStringLiteral("oldOut"), loanDeltaRow(c, QStringLiteral("so"), QStringLiteral("OLD.BorrowDate"),
+                                                         QStringLiteral("-1"), QStringLiteral("-ro")))
+            .with(QStringLiteral("newIn"), loanDeltaRow(c, QStringLiteral("sn"), QStringLiteral("NEW.BorrowDate"),
+                                                        QStringLiteral("1"), QStringLiteral("rn"))));
+    return pgSql(c,
+                 QStringLiteral("oc := COALESCE({oldCounts}, false); nc := COALESCE({newCounts}, false); "
+                                "IF NOT (oc OR nc) THEN RETURN NULL; END IF; "
+                                "{onlyReadCommitted}; "
+                                "ro := {oldReturned}; rn := {newReturned}; "
+                                "{askFold}; "
+                                "done := false; "
+                                // A return or a new date of the same item's loan: one item, one statement.
+                                "IF oc AND nc AND OLD.Code = NEW.Code THEN "
+                                "IF OLD.BorrowDate <> NEW.BorrowDate THEN {redated}; "
+                                "ELSIF rn <> ro THEN {returned}; "
+                                "ELSE done := true; END IF; "
+                                "END IF; "
+                                // Another item, a loan that begins or ends counting, or an item not there.
+                                "IF NOT done THEN {general}; END IF; "
+                                "{noneWritten}"),
+                 TSqlTemplate({})
+                     .with(QStringLiteral("oldCounts"), isLoan(QStringLiteral("OLD"), e))
+                     .with(QStringLiteral("newCounts"), isLoan(QStringLiteral("NEW"), e))
+                     .with(QStringLiteral("oldReturned"), returnedOf(QStringLiteral("OLD"), e))
+                     .with(QStringLiteral("newReturned"), returnedOf(QStringLiteral("NEW"), e))
+                     .with(QStringLiteral("askFold"), askFold(c, QString(QLatin1Char(c.loansMark))))
+                     .with(QStringLiteral("redated"),
+                           loansOfOneItem(c, QStringLiteral("NEW.Code"),
+                                          QStringLiteral("(OLD.BorrowDate, -1, -ro), (NEW.BorrowDate, 1, rn)")))
+                     .with(QStringLiteral("returned"), loansOfOneItem(c, QStringLiteral("NEW.Code"),
+                                                                      QStringLiteral("(NEW.BorrowDate, 0, rn - ro)")))
+                     .with(QStringLiteral("general"), general)
+                     .with(QStringLiteral("noneWritten"), noneWritten(c)));
 }
 
-// The loans of a statement's transition table `x`, with `s` (+1 or -1): a single row by itself,
-// more rows in one statement.
+// The loans of a statement's transition table `x`, with `s` (+1 or -1): a single row of an item
+// there by itself, more rows (or one whose item is not there) in one statement.
 QString loansOfStatement(const TCounted& c, const QString& x, int s)
 {
+    const TDbEngine e = TDbEngine::PostgreSQL;
     const QString one = sign(s) + QStringLiteral("1"), returned = sign(s) + QStringLiteral("rr");
-    return QStringLiteral(
-               "SELECT count(*), min(%1.Code), min(%1.BorrowDate), min(%3) INTO cnt, rc, rd, rr FROM %1 WHERE %2; "
-               "IF cnt = 1 THEN %4; %5; %6; ELSIF cnt > 1 THEN %7; END IF")
-        .arg(x, isLoan(x, TDbEngine::PostgreSQL), returnedOf(x, TDbEngine::PostgreSQL), askFold(c.loansMark),
-             loansOfOneItem(c, QStringLiteral("rc"), QStringLiteral("(rd, %1, %2)").arg(one, returned),
-                            QStringLiteral("%1; %2").arg(
-                                holdItem(c, QStringLiteral("rc"), QStringLiteral("sc")),
-                                loanDeltaRow(c, QStringLiteral("sc"), QStringLiteral("rd"), one, returned))),
-             noneWritten(),
-             loanDeltas(c, QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-                               .arg(loanRows(x, s), x, isLoan(x, TDbEngine::PostgreSQL))));
+    return pgSql(
+        c,
+        QStringLiteral("SELECT count(*), min({x}.Code), min({x}.BorrowDate), min({returnedOf}) INTO cnt, rc, rd, rr "
+                       "FROM {x} WHERE {isLoan}; "
+                       "IF cnt = 0 THEN RETURN NULL; END IF; "
+                       "{onlyReadCommitted}; "
+                       "{askFold}; "
+                       "done := false; "
+                       "IF cnt = 1 THEN {oneLoan}; END IF; "
+                       "IF NOT done THEN {loans}; END IF; "
+                       "{noneWritten}"),
+        TSqlTemplate({})
+            .with(QStringLiteral("x"), x)
+            .with(QStringLiteral("returnedOf"), returnedOf(x, e))
+            .with(QStringLiteral("isLoan"), isLoan(x, e))
+            .with(QStringLiteral("askFold"), askFold(c, QString(QLatin1Char(c.loansMark))))
+            .with(QStringLiteral("oneLoan"),
+                  loansOfOneItem(c, QStringLiteral("rc"), QStringLiteral("(rd, %1, %2)").arg(one, returned)))
+            .with(QStringLiteral("loans"),
+                  loanDeltas(c, QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(loanRows(x, s), x, isLoan(x, e))))
+            .with(QStringLiteral("noneWritten"), noneWritten(c)));
 }
 
 // The loans of the items `rows` gives (Code, SortCode, Sign) under those class numbers.
 QString loansOfItemsDeltas(const TCounted& c, const QString& rows)
 {
-    return QStringLiteral(
-               "%1; INSERT INTO %2 (First, Day, SortCode, Loans, Returned) SELECT first, b.BorrowDate, v.SortCode, sum(v.Sign), "
-               "sum(v.Sign * %3) FROM (%4) v JOIN %5 b ON b.Code = v.Code WHERE v.SortCode IS NOT NULL AND %6 "
-               "GROUP BY 2, 3 HAVING sum(v.Sign) <> 0 OR sum(v.Sign * %3) <> 0; IF FOUND THEN first := false; ELSE %7; END IF")
-        .arg(askFold(c.loansMark), loanDelta(c), returnedOf(QStringLiteral("b"), TDbEngine::PostgreSQL), rows,
-             latin(c.loans), isLoan(QStringLiteral("b"), TDbEngine::PostgreSQL), noneWritten());
+    const TDbEngine e = TDbEngine::PostgreSQL;
+    return pgSql(
+        c,
+        QStringLiteral("{askFold}; "
+                       "INSERT INTO {loanDelta} (First, Day, SortCode, Loans, Returned) "
+                       "SELECT first, b.BorrowDate, v.SortCode, sum(v.Sign), sum(v.Sign * {returnedOf}) "
+                       "FROM ({rows}) v JOIN {loans} b ON b.Code = v.Code WHERE v.SortCode IS NOT NULL AND {isLoan} "
+                       "GROUP BY 2, 3 HAVING sum(v.Sign) <> 0 OR sum(v.Sign * {returnedOf}) <> 0; "
+                       "IF FOUND THEN first := false; ELSE {noneWritten}; END IF"),
+        TSqlTemplate({})
+            .with(QStringLiteral("askFold"), askFold(c, QString(QLatin1Char(c.loansMark))))
+            .with(QStringLiteral("returnedOf"), returnedOf(QStringLiteral("b"), e))
+            .with(QStringLiteral("rows"), rows)
+            .with(QStringLiteral("isLoan"), isLoan(QStringLiteral("b"), e))
+            .with(QStringLiteral("noneWritten"), noneWritten(c)));
 }
 
 // An item row's copy moved: out of its class and state as it was, into those it has, in one
@@ -575,8 +813,6 @@ QString copyChange(const TCounted& c)
     QStringList stays;
     for (qsizetype i = 0; i < out.size(); ++i)
         stays << QStringLiteral("%1 %2").arg(in[i], out[i]);   // "CASE ... END -CASE ... END"
-    const QString insert = QStringLiteral("INSERT INTO %1 (First, %2) VALUES ").arg(holdingDelta(c), holdingColumns());
-    const QString values = QStringLiteral("(first, %1, %2)");
     const auto stateOf = [e](const QString& x) {
         return QStringLiteral("CASE WHEN %1 = %2 THEN %3 WHEN %1 = %4 THEN %5 ELSE %6 END")
             .arg(word(x, "IsOut", e), quoted(ItemState::OnLoan))
@@ -585,48 +821,44 @@ QString copyChange(const TCounted& c)
             .arg(int(TCountedState::WrittenOff))
             .arg(int(TCountedState::InLibrary));
     };
-    return QStringLiteral(
-               "os := %1; ns := %2; op := %3; np := %4; "
-               "IF (OLD.SortCode IS DISTINCT FROM NEW.SortCode OR os <> ns OR op <> np) "
-               "AND (OLD.SortCode IS NOT NULL OR NEW.SortCode IS NOT NULL) THEN %5; "
-               "IF OLD.SortCode = NEW.SortCode THEN %6%7; "
-               "ELSIF NEW.SortCode IS NULL THEN %6%8; ELSIF OLD.SortCode IS NULL THEN %6%9; ELSE %6%8, %9; END IF; "
-               "first := false; END IF")
-        .arg(stateOf(QStringLiteral("OLD")), stateOf(QStringLiteral("NEW")), priceOf(QStringLiteral("OLD"), e),
-             priceOf(QStringLiteral("NEW"), e), askFold(c.copiesMark), insert,
-             values.arg(QStringLiteral("NEW.SortCode"), stays.join(QStringLiteral(", "))),
-             values.arg(QStringLiteral("OLD.SortCode"), out.join(QStringLiteral(", "))),
-             values.arg(QStringLiteral("NEW.SortCode"), in.join(QStringLiteral(", "))));
+    return pgSql(
+        c,
+        QStringLiteral("os := {oldState}; ns := {newState}; op := {oldPrice}; np := {newPrice}; "
+                       "IF (OLD.SortCode IS DISTINCT FROM NEW.SortCode OR os <> ns OR op <> np) "
+                       "AND (OLD.SortCode IS NOT NULL OR NEW.SortCode IS NOT NULL) THEN "
+                       "{askFold}; "
+                       "IF OLD.SortCode = NEW.SortCode THEN {insert} (first, NEW.SortCode, {stays}); "
+                       "ELSIF NEW.SortCode IS NULL THEN {insert} (first, OLD.SortCode, {out}); "
+                       "ELSIF OLD.SortCode IS NULL THEN {insert} (first, NEW.SortCode, {in}); "
+                       "ELSE {insert} (first, OLD.SortCode, {out}), (first, NEW.SortCode, {in}); END IF; "
+                       "first := false; END IF"),
+        TSqlTemplate({})
+            .with(QStringLiteral("oldState"), stateOf(QStringLiteral("OLD")))
+            .with(QStringLiteral("newState"), stateOf(QStringLiteral("NEW")))
+            .with(QStringLiteral("oldPrice"), priceOf(QStringLiteral("OLD"), e))
+            .with(QStringLiteral("newPrice"), priceOf(QStringLiteral("NEW"), e))
+            .with(QStringLiteral("askFold"), askFold(c, QString(QLatin1Char(c.copiesMark))))
+            .with(QStringLiteral("insert"),
+                  pgSql(c, QStringLiteral("INSERT INTO {holdingDelta} (First, SortCode, {copyColumns}) VALUES")))
+            .with(QStringLiteral("stays"), stays.join(QStringLiteral(", ")))
+            .with(QStringLiteral("out"), out.join(QStringLiteral(", ")))
+            .with(QStringLiteral("in"), in.join(QStringLiteral(", "))));
 }
 
 // The functions' statements are planned once and run again: the program's sessions plan each run
 // of their own statements for its values (TDbConnection), which the triggers' small statements
 // would pay at every row.
-const QString kPlannedOnce = QStringLiteral("SET plan_cache_mode = force_generic_plan ");
-
-// A trigger's function. A statement's trigger (`table` its transition table) returns at once
-// when the statement met no row.
-QString pgFunction(const QString& name, const QString& table, const QStringList& statements)
-{
-    return QStringLiteral(
-               "CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql %4AS $$ "
-               "DECLARE missing CITEXT[]; added BOOLEAN; first BOOLEAN := false; f TEXT; cnt BIGINT; "
-               "sc CITEXT; so CITEXT; sn CITEXT; rc CITEXT; rd DATE; rr INTEGER; ro INTEGER; rn INTEGER; oc BOOLEAN; nc BOOLEAN; "
-               "os INTEGER; ns INTEGER; op BIGINT; np BIGINT; BEGIN %2%3; RETURN NULL; END $$")
-        .arg(name,
-             table.isEmpty() ? QString()
-                             : QStringLiteral("IF NOT EXISTS (SELECT 1 FROM %1) THEN RETURN NULL; END IF; ").arg(table),
-             statements.join(QStringLiteral("; ")), kPlannedOnce);
-}
+const QString kFunction = QStringLiteral(
+    "CREATE OR REPLACE FUNCTION {function}() RETURNS trigger LANGUAGE plpgsql SET plan_cache_mode = force_generic_plan AS $$ "
+    "DECLARE missing CITEXT[]; added BOOLEAN; first BOOLEAN := false; f TEXT; cnt BIGINT; "
+    "done BOOLEAN; so CITEXT; sn CITEXT; fo BOOLEAN; fn BOOLEAN; rc CITEXT; rd DATE; rr INTEGER; ro INTEGER; rn INTEGER; "
+    "oc BOOLEAN; nc BOOLEAN; "
+    "os INTEGER; ns INTEGER; op BIGINT; np BIGINT; "
+    "BEGIN {body}; RETURN NULL; END $$");
 
 QString functionName(const QString& trigger)
 {
     return trigger.mid(3);   // without "tr_"
-}
-
-QString guardFor(const char* mode)
-{
-    return QStringLiteral("LOCK TABLE %1 IN %2 MODE").arg(kGuard, latin(mode));
 }
 
 // A row's columns changed (any of them).
@@ -638,61 +870,108 @@ QString changed(const QStringList& columns)
     return any.join(QStringLiteral(" OR "));
 }
 
+// A trigger and its function.
+QStringList pgTrigger(const TCounted& c, const QString& table, const char* suffix, const QString& event,
+                      const QString& body)
+{
+    const QString name = triggerName(table, suffix);
+    return {
+        pgSql(c, kFunction,
+              TSqlTemplate({}).with(QStringLiteral("function"), functionName(name)).with(QStringLiteral("body"), body)),
+        QStringLiteral("CREATE TRIGGER %1 %2 EXECUTE FUNCTION %3()").arg(name, event, functionName(name))};
+}
+
 QStringList pgTriggers(const TCounted& c)
 {
-    const QString items = latin(c.items), loanTable = latin(c.loans);
+    const QString items = latin(c.items), loans = latin(c.loans);
+    const QString itemColumns = QStringLiteral("SortCode, IsOut, BookPrice, Code");
     QStringList out;
-    // Inserts and deletes, of one row or of a whole table (imports, the clearing): the rows of
-    // each statement at once, summed by class.
-    const auto statementTrigger = [&](const QString& table, const char* suffix, const char* event,
-                                      const QStringList& body) {
-        const QString name = triggerName(table, suffix);
-        const bool inserted = qstrcmp(event, "INSERT") == 0;
-        out << pgFunction(functionName(name), inserted ? QStringLiteral("n") : QStringLiteral("o"), body)
-            << QStringLiteral(
-                   "CREATE TRIGGER %1 AFTER %2 ON %3 REFERENCING %4 TABLE AS %5 FOR EACH STATEMENT EXECUTE FUNCTION %6()")
-                   .arg(name, latin(event), table, inserted ? QStringLiteral("NEW") : QStringLiteral("OLD"),
-                        inserted ? QStringLiteral("n") : QStringLiteral("o"), functionName(name));
-    };
-    // Updates: each row on its own, the function returning at once when nothing that counts
-    // changed. (A condition on the trigger would be read from the catalogue and readied again by
-    // every statement that may fire it, which costs the desks more than it saves them.)
-    const auto rowTrigger = [&](const QString& table, const QStringList& columns, const QStringList& body) {
-        const QString name = triggerName(table, "_upd");
-        out << pgFunction(functionName(name), QString(),
-                          QStringList{QStringLiteral("IF NOT (%1) THEN RETURN NULL; END IF").arg(changed(columns))}
-                              + body)
-            << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3 FOR EACH ROW EXECUTE FUNCTION %4()")
-                   .arg(name, columns.join(QStringLiteral(", ")), table, functionName(name));
-    };
-    const QString n = QStringLiteral("n"), o = QStringLiteral("o");
-
-    // Items catalogued: their copies, and the loans of their codes, once the loans being written
-    // of codes without an item are (the guard).
-    statementTrigger(items, "_ins", "INSERT",
-                     {guardFor("ROW EXCLUSIVE"),
-                      holdingDeltas(c, QStringLiteral("SELECT %1 FROM n").arg(holdingRows(n, 1))),
-                      loansOfItemsDeltas(c, QStringLiteral("SELECT n.Code, n.SortCode, 1 AS Sign FROM n"))});
+    // Inserts and deletes, of one row or of a whole table (imports, the clearing), are counted a
+    // statement at a time, the rows of each summed by class; a statement that met no row returns
+    // at once. Updates are counted a row at a time, the function returning at once when nothing
+    // that counts changed. (A condition on the trigger would be read from the catalogue and
+    // readied again by every statement that may fire it, which costs the desks more than it
+    // saves them.)
+    //
+    // Items catalogued: the loans being written of their codes counted first (the guards), then
+    // their copies, and the loans of their codes.
+    out << pgTrigger(
+        c, items, "_ins", QStringLiteral("AFTER INSERT ON %1 REFERENCING NEW TABLE AS n FOR EACH STATEMENT").arg(items),
+        pgSql(
+            c,
+            QStringLiteral("IF NOT EXISTS (SELECT 1 FROM n) THEN RETURN NULL; END IF; "
+                           "{onlyReadCommitted}; "
+                           "{guards}; "
+                           "{copiesIn}; "
+                           "{loansIn}"),
+            TSqlTemplate({})
+                .with(QStringLiteral("guards"), codeGuards(c, QStringLiteral("n AS r"), QStringLiteral("Code"), false))
+                .with(QStringLiteral("copiesIn"),
+                      holdingDeltas(c, QStringLiteral("SELECT %1 FROM n").arg(holdingRows(QStringLiteral("n"), 1))))
+                .with(QStringLiteral("loansIn"),
+                      loansOfItemsDeltas(c, QStringLiteral("SELECT n.Code, n.SortCode, 1 AS Sign FROM n")))));
     // Items deleted: their rows, held, keep the loans' writers of their codes waiting.
-    statementTrigger(items, "_del", "DELETE",
-                     {holdingDeltas(c, QStringLiteral("SELECT %1 FROM o").arg(holdingRows(o, -1))),
-                      loansOfItemsDeltas(c, QStringLiteral("SELECT o.Code, o.SortCode, -1 AS Sign FROM o"))});
+    out << pgTrigger(
+        c, items, "_del", QStringLiteral("AFTER DELETE ON %1 REFERENCING OLD TABLE AS o FOR EACH STATEMENT").arg(items),
+        pgSql(c,
+              QStringLiteral("IF NOT EXISTS (SELECT 1 FROM o) THEN RETURN NULL; END IF; "
+                             "{onlyReadCommitted}; "
+                             "{copiesOut}; "
+                             "{loansOut}"),
+              TSqlTemplate({})
+                  .with(QStringLiteral("copiesOut"),
+                        holdingDeltas(c, QStringLiteral("SELECT %1 FROM o").arg(holdingRows(QStringLiteral("o"), -1))))
+                  .with(QStringLiteral("loansOut"),
+                        loansOfItemsDeltas(c, QStringLiteral("SELECT o.Code, o.SortCode, -1 AS Sign FROM o")))));
     // An item's state, price, class number or code changed: its copy, and its loans when they
-    // move; a new code may be one that loans are being written of.
-    rowTrigger(
-        items,
-        {QStringLiteral("SortCode"), QStringLiteral("IsOut"), QStringLiteral("BookPrice"), QStringLiteral("Code")},
-        {copyChange(c),
-         QStringLiteral("IF (%1) THEN IF OLD.Code IS DISTINCT FROM NEW.Code THEN %2; END IF; %3; END IF")
-             .arg(kItemMoved, guardFor("ROW EXCLUSIVE"),
-                  loansOfItemsDeltas(c, QStringLiteral("SELECT OLD.Code AS Code, OLD.SortCode AS SortCode, -1 AS Sign "
-                                                       "UNION ALL SELECT NEW.Code, NEW.SortCode, 1")))});
+    // move; a new code may be one that loans are being written of (its guard).
+    out << pgTrigger(
+        c, items, "_upd", QStringLiteral("AFTER UPDATE OF %1 ON %2 FOR EACH ROW").arg(itemColumns, items),
+        pgSql(c,
+              QStringLiteral("IF NOT ({changed}) THEN RETURN NULL; END IF; "
+                             "{copyChange}; "
+                             "IF {moved} THEN "
+                             "{onlyReadCommitted}; "
+                             "IF OLD.Code IS DISTINCT FROM NEW.Code THEN {guard}; END IF; "
+                             "{loansMoved}; "
+                             "END IF"),
+              TSqlTemplate({})
+                  .with(QStringLiteral("changed"), changed(itemColumns.split(QStringLiteral(", "))))
+                  .with(QStringLiteral("copyChange"), copyChange(c))
+                  .with(QStringLiteral("moved"), kItemMoved)
+                  .with(QStringLiteral("guard"), codeGuard(c, QStringLiteral("NEW.Code"), false))
+                  .with(QStringLiteral("loansMoved"),
+                        loansOfItemsDeltas(
+                            c, QStringLiteral("SELECT OLD.Code AS Code, OLD.SortCode AS SortCode, -1 AS Sign "
+                                              "UNION ALL SELECT NEW.Code, NEW.SortCode, 1")))));
+    // Items truncated: no copy of the kind is left, nor a loan counted under one.
+    out << pgTrigger(
+        c, items, "_trunc", QStringLiteral("AFTER TRUNCATE ON %1 FOR EACH STATEMENT").arg(items),
+        pgSql(c, QStringLiteral("{lockEpoch}UPDATE {epochs} SET Epoch = Epoch + 1 WHERE Items = '{items}'; "
+                                "DELETE FROM {holdingDelta} WHERE Tx = txid_current(); "
+                                "DELETE FROM {loanDelta} WHERE Tx = txid_current(); "
+                                "{lockCounts}DELETE FROM {holdings}; DELETE FROM {months}; DELETE FROM {days}")));
 
     // Loans written: their items held as their class numbers are read.
-    statementTrigger(loanTable, "_ins", "INSERT", {loansOfStatement(c, n, 1)});
-    statementTrigger(loanTable, "_del", "DELETE", {loansOfStatement(c, o, -1)});
-    rowTrigger(loanTable, {QStringLiteral("State"), QStringLiteral("BorrowDate"), QStringLiteral("Code")},
-               {loanChange(c)});
+    out << pgTrigger(c, loans, "_ins",
+                     QStringLiteral("AFTER INSERT ON %1 REFERENCING NEW TABLE AS n FOR EACH STATEMENT").arg(loans),
+                     loansOfStatement(c, QStringLiteral("n"), 1));
+    out << pgTrigger(c, loans, "_del",
+                     QStringLiteral("AFTER DELETE ON %1 REFERENCING OLD TABLE AS o FOR EACH STATEMENT").arg(loans),
+                     loansOfStatement(c, QStringLiteral("o"), -1));
+    out << pgTrigger(
+        c, loans, "_upd", QStringLiteral("AFTER UPDATE OF State, BorrowDate, Code ON %1 FOR EACH ROW").arg(loans),
+        pgSql(c, QStringLiteral("IF NOT ({changed}) THEN RETURN NULL; END IF; {loanChange}"),
+              TSqlTemplate({})
+                  .with(QStringLiteral("changed"),
+                        changed({QStringLiteral("State"), QStringLiteral("BorrowDate"), QStringLiteral("Code")}))
+                  .with(QStringLiteral("loanChange"), loanChange(c))));
+    // Loans truncated: none is counted any more.
+    out << pgTrigger(
+        c, loans, "_trunc", QStringLiteral("AFTER TRUNCATE ON %1 FOR EACH STATEMENT").arg(loans),
+        pgSql(c, QStringLiteral("{lockEpoch}UPDATE {epochs} SET Epoch = Epoch + 1 WHERE Items = '{items}'; "
+                                "DELETE FROM {loanDelta} WHERE Tx = txid_current(); "
+                                "{lockCounts}DELETE FROM {months}; DELETE FROM {days}")));
     return out;
 }
 
@@ -708,56 +987,94 @@ QString foldInto(const QString& counts, const QString& keyColumns, const QString
         added << QStringLiteral("%1 = c.%1 + excluded.%1").arg(s);
         nonZero << QStringLiteral("sum(%1) <> 0").arg(s);
     }
-    return QStringLiteral("INSERT INTO %1 AS c (%2, %3) SELECT %4, %5 FROM %6 GROUP BY %4 HAVING %7 ORDER BY %4 "
-                          "ON CONFLICT (%2) DO UPDATE SET %8")
-        .arg(counts, keyColumns, sums.join(QStringLiteral(", ")), keys, summed.join(QStringLiteral(", ")), deltas,
-             nonZero.join(QStringLiteral(" OR ")), added.join(QStringLiteral(", ")));
+    return TSqlTemplate(
+               QStringLiteral("{lockCounts}INSERT INTO {counts} AS c ({keyColumns}, {columns}) "
+                              "SELECT {keys}, {sums} FROM {deltas} GROUP BY {keys} HAVING {nonZero} ORDER BY {keys} "
+                              "ON CONFLICT ({keyColumns}) DO UPDATE SET {added}"))
+        .with(QStringLiteral("lockCounts"), lockMark(TCountLock::CountRows))
+        .with(QStringLiteral("counts"), counts)
+        .with(QStringLiteral("keyColumns"), keyColumns)
+        .with(QStringLiteral("columns"), sums.join(QStringLiteral(", ")))
+        .with(QStringLiteral("keys"), keys)
+        .with(QStringLiteral("sums"), summed.join(QStringLiteral(", ")))
+        .with(QStringLiteral("deltas"), deltas)
+        .with(QStringLiteral("nonZero"), nonZero.join(QStringLiteral(" OR ")))
+        .with(QStringLiteral("added"), added.join(QStringLiteral(", ")))
+        .text();
 }
 
 // The fold: the transaction's deltas taken out of the delta tables its setting names and added to
-// the counts, one statement for each kind of item. Every transaction takes the count tables in
-// the same order. A setting not of this transaction (changed by hand) folds every delta table.
+// the counts, a statement for the copies and one for the loans of each kind of item. Every
+// transaction takes the count tables in the same order. A setting not of this transaction
+// (changed by hand) folds every delta table.
 QStringList pgFold()
 {
     QStringList folds;
-    const QStringList loans{QStringLiteral("Loans"), QStringLiteral("Returned")};
-    for (const TCounted& c : kCounted) {
-        const QString takeCopies =
-            QStringLiteral("dc AS (DELETE FROM %1 WHERE Tx = own RETURNING %2)").arg(holdingDelta(c), holdingColumns());
-        const QString addCopies = foldInto(TClassCounts::HoldingsTable(latin(c.items)), QStringLiteral("SortCode"),
-                                           QStringLiteral("SortCode"), QStringLiteral("dc"), copyColumns());
-        const QString takeLoans =
-            QStringLiteral("dl AS (DELETE FROM %1 WHERE Tx = own RETURNING Day, SortCode, Loans, Returned)")
-                .arg(loanDelta(c));
-        const QString addMonths =
-            foldInto(countTable(kByMonth, c.loans), latin(kByMonth.keys),
-                     kByMonth.key(QStringLiteral("Day"), TDbEngine::PostgreSQL) + QStringLiteral(", SortCode"),
-                     QStringLiteral("dl"), loans);
-        const QString addDays =
-            foldInto(countTable(kByDay, c.loans), latin(kByDay.keys), latin(kByDay.keys), QStringLiteral("dl"), loans);
-        const QString copiesMark = QStringLiteral("strpos(f, '%1') > 0").arg(QLatin1Char(c.copiesMark));
-        const QString loansMark = QStringLiteral("strpos(f, '%1') > 0").arg(QLatin1Char(c.loansMark));
-        folds << QStringLiteral("IF %1 AND %2 THEN WITH %3, ac AS (%4), %5, am AS (%6) %7; "
-                                "ELSIF %1 THEN WITH %3 %4; ELSIF %2 THEN WITH %5, am AS (%6) %7; END IF")
-                     .arg(copiesMark, loansMark, takeCopies, addCopies, takeLoans, addMonths, addDays);
-    }
     QString all;
-    for (const TCounted& c : kCounted)
+    const QStringList loanValues{QStringLiteral("Loans"), QStringLiteral("Returned")};
+    for (const TCounted& c : kCounted) {
         all += QString(QLatin1Char(c.copiesMark)) + QLatin1Char(c.loansMark);
-    QStringList out{QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql %5AS $$ "
-                                   "DECLARE own BIGINT := txid_current(); f TEXT := current_setting('%2', true); BEGIN "
-                                   "IF f IS NULL OR split_part(f, ':', 1) <> own::text THEN f := '%3'; END IF; "
-                                   // Cleared, so that deltas after a fold the transaction asked for at once
-                                   // (SET CONSTRAINTS ... IMMEDIATE) are the first of another.
-                                   "PERFORM set_config('%2', '', true); %4; RETURN NULL; END $$")
-                        .arg(kFoldFunction, kFoldSetting, all, folds.join(QStringLiteral("; ")), kPlannedOnce)};
+        folds << pgSql(
+            c,
+            QStringLiteral(
+                "IF strpos(f, '{copiesMark}') > 0 THEN "
+                "WITH dc AS (DELETE FROM {holdingDelta} WHERE Tx = own RETURNING SortCode, {copyColumns}) "
+                "{addCopies}; END IF; "
+                "IF strpos(f, '{loansMark}') > 0 THEN "
+                "WITH dl AS (DELETE FROM {loanDelta} WHERE Tx = own RETURNING Day, SortCode, Loans, Returned), "
+                "am AS ({addMonths}) "
+                "{addDays}; END IF"),
+            TSqlTemplate({})
+                .with(QStringLiteral("addCopies"),
+                      foldInto(holdingsOf(c), QStringLiteral("SortCode"), QStringLiteral("SortCode"),
+                               QStringLiteral("dc"), copyColumns()))
+                .with(QStringLiteral("addMonths"), foldInto(monthsOf(c), QStringLiteral("Month, SortCode"),
+                                                            kByMonth.key(QStringLiteral("Day"), TDbEngine::PostgreSQL)
+                                                                + QStringLiteral(", SortCode"),
+                                                            QStringLiteral("dl"), loanValues))
+                .with(QStringLiteral("addDays"),
+                      foldInto(daysOf(c), QStringLiteral("Day, SortCode"), QStringLiteral("Day, SortCode"),
+                               QStringLiteral("dl"), loanValues)));
+    }
+    QStringList out{
+        TSqlTemplate(
+            QStringLiteral(
+                "CREATE OR REPLACE FUNCTION {fold}() RETURNS trigger LANGUAGE plpgsql SET plan_cache_mode = force_generic_plan AS $$ "
+                "DECLARE own BIGINT := txid_current(); f TEXT := current_setting('{foldSetting}', true); "
+                "BEGIN "
+                "IF f IS NULL OR split_part(f, ':', 1) <> own::text THEN f := '{allMarks}'; END IF; "
+                // Cleared, so that deltas after a fold the transaction asked for at once
+                // (SET CONSTRAINTS ... IMMEDIATE) are the first of another.
+                "PERFORM set_config('{foldSetting}', '', true); "
+                "{folds}; "
+                "RETURN NULL; END $$"))
+            .with(QStringLiteral("fold"), kFoldFunction)
+            .with(QStringLiteral("foldSetting"), kFoldSetting)
+            .with(QStringLiteral("allMarks"), all)
+            .with(QStringLiteral("folds"), folds.join(QStringLiteral("; ")))
+            .text()};
     for (const TCounted& c : kCounted)
-        for (const QString& delta : {holdingDelta(c), loanDelta(c)})
+        for (const QString& delta : {holdingDeltaOf(c), loanDeltaOf(c)})
             out << QStringLiteral(
                        "CREATE CONSTRAINT TRIGGER tr_%1_fold AFTER INSERT ON %2 DEFERRABLE INITIALLY DEFERRED "
                        "FOR EACH ROW WHEN (NEW.First) EXECUTE FUNCTION %3()")
                        .arg(delta.toLower(), delta, kFoldFunction);
     return out;
+}
+
+// The refusal of a writer above READ COMMITTED.
+QString pgRefused()
+{
+    return TSqlTemplate(
+               QStringLiteral("CREATE OR REPLACE FUNCTION {function}() RETURNS void LANGUAGE plpgsql AS $$ BEGIN "
+                              "RAISE EXCEPTION USING ERRCODE = 'feature_not_supported', "
+                              "MESSAGE = format('{message}', current_setting('transaction_isolation')), "
+                              "HINT = '{hint}'; END $$"))
+        .with(QStringLiteral("function"), kRefusedFunction)
+        .with(QStringLiteral("message"),
+              QStringLiteral("分类统计：图书、期刊和借阅记录只能在 READ COMMITTED 隔离级别的事务中修改（本事务为 %s）"))
+        .with(QStringLiteral("hint"), QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED"))
+        .text();
 }
 
 QStringList tableStatements(TDbEngine engine)
@@ -767,11 +1084,10 @@ QStringList tableStatements(TDbEngine engine)
     QStringList out;
     for (const TCounted& c : kCounted) {
         out << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2, PRIMARY KEY (SortCode))%3")
-                   .arg(TClassCounts::HoldingsTable(latin(c.items)), copyColumnsDefined(engine), tail);
+                   .arg(holdingsOf(c), copyColumnsDefined(engine), tail);
         for (const TLoanCount& n : kLoanCounts)
-            out << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2, PRIMARY KEY (%3))%4")
-                       .arg(countTable(n, c.loans), loanColumns(latin(n.keys).section(u',', 0, 0), engine),
-                            latin(n.keys), tail);
+            out << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2, PRIMARY KEY (%3, SortCode))%4")
+                       .arg(n.table(c), loanColumns(latin(n.keyColumn), engine), latin(n.keyColumn), tail);
     }
     if (lite)
         return out;
@@ -783,17 +1099,22 @@ QStringList tableStatements(TDbEngine engine)
             << QStringLiteral("CREATE INDEX IF NOT EXISTS ix_%1_tx ON %2 (Tx)").arg(table.toLower(), table);
     };
     for (const TCounted& c : kCounted) {
-        delta(holdingDelta(c), copyColumnsDefined(engine));
-        delta(loanDelta(c), loanColumns(QStringLiteral("Day"), engine));
+        delta(holdingDeltaOf(c), copyColumnsDefined(engine));
+        delta(loanDeltaOf(c), loanColumns(QStringLiteral("Day"), engine));
     }
-    // Never holds a row: its lock is all it is for.
-    out << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Id INTEGER)").arg(kGuard);
+    out << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Items CITEXT PRIMARY KEY, Epoch BIGINT NOT NULL DEFAULT 0)")
+               .arg(kEpochs);
+    for (const TCounted& c : kCounted)
+        out << QStringLiteral("INSERT INTO %1 (Items) VALUES ('%2') ON CONFLICT DO NOTHING")
+                   .arg(kEpochs, latin(c.items));
     return out;
 }
 
 QStringList triggerStatements(TDbEngine engine)
 {
     QStringList out;
+    if (!isLite(engine))
+        out << pgRefused();
     for (const TCounted& c : kCounted)
         out << (isLite(engine) ? liteTriggers(c) : pgTriggers(c));
     if (!isLite(engine))
@@ -808,7 +1129,7 @@ int triggersThere(TDbConnection& conn)
     for (const TTrigger& t : triggers())
         names << quoted(t.name);
     for (const TCounted& c : kCounted)
-        for (const QString& delta : {holdingDelta(c), loanDelta(c)})
+        for (const QString& delta : {holdingDeltaOf(c), loanDeltaOf(c)})
             names << quoted(QStringLiteral("tr_%1_fold").arg(delta.toLower()));
     const QString sql =
         isLite(conn.engine())
@@ -819,19 +1140,165 @@ int triggersThere(TDbConnection& conn)
 
 int triggersExpected(TDbEngine engine)
 {
-    // SQLite: five of each item table and four of each loan table; PostgreSQL: three and
-    // three, and the fold's of each delta table.
-    return isLite(engine) ? 18 : 16;
+    // SQLite: five of each item table and four of each loan table; PostgreSQL: four and four
+    // (TRUNCATE among them), and the fold's of each delta table.
+    return isLite(engine) ? 18 : 20;
+}
+
+void putTriggers(TDbConnection& conn)
+{
+    TClassCounts::DropTriggers(conn);
+    for (const QString& sql : triggerStatements(conn.engine()))
+        conn.execDirect(sql);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The recount
+
+// A count table beside the counts the rows give (the table `counted`, keyed and named as the
+// kept one, so that the two meet by their keys: a million copies' days are hundreds of thousands
+// of rows); a key on one side only is 0 on the other.
+struct TCompared {
+    QString table;
+    QStringList keys;   // the class number of copies, or the date and class number of loans
+    QStringList values;
+    QString counted;
+    bool dated;
+};
+
+QList<TClassCountDifference> differences(TDbConnection& conn, const TCompared& t)
+{
+    QStringList on, key, kept, fresh, differ;
+    for (const QString& k : t.keys) {
+        on << QStringLiteral("k.%1 = c.%1").arg(k);
+        key << QStringLiteral("COALESCE(k.%1, c.%1)").arg(k);
+    }
+    for (const QString& v : t.values) {
+        kept << QStringLiteral("COALESCE(k.%1, 0)").arg(v);
+        fresh << QStringLiteral("COALESCE(c.%1, 0)").arg(v);
+        differ << QStringLiteral("COALESCE(k.%1, 0) <> COALESCE(c.%1, 0)").arg(v);
+    }
+    QList<TClassCountDifference> found;
+    const QString sql =
+        TSqlTemplate(QStringLiteral("SELECT {key}, {kept}, {fresh} FROM {table} k FULL OUTER JOIN {counted} c ON {on} "
+                                    "WHERE {differ} ORDER BY {order}"))
+            .with(QStringLiteral("key"), key.join(QStringLiteral(", ")))
+            .with(QStringLiteral("kept"), kept.join(QStringLiteral(", ")))
+            .with(QStringLiteral("fresh"), fresh.join(QStringLiteral(", ")))
+            .with(QStringLiteral("table"), t.table)
+            .with(QStringLiteral("counted"), t.counted)
+            .with(QStringLiteral("on"), on.join(QStringLiteral(" AND ")))
+            .with(QStringLiteral("differ"), differ.join(QStringLiteral(" OR ")))
+            .with(QStringLiteral("order"), t.dated ? QStringLiteral("1, 2") : QStringLiteral("1"))
+            .text();
+    for (auto q = conn.exec(sql); q.next();) {
+        TClassCountDifference d;
+        d.table = t.table;
+        d.columns = t.values;
+        if (t.dated)
+            d.date = TDbConnection::toDate(q.value(0));
+        d.sortCode = q.value(t.dated ? 1 : 0).toString();
+        const int first = int(t.keys.size());
+        for (int i = 0; i < t.values.size(); ++i) {
+            d.kept << q.value(first + i).toLongLong();
+            d.counted << q.value(first + int(t.values.size()) + i).toLongLong();
+        }
+        found << d;
+    }
+    return found;
+}
+
+// The counts of `c` beside the rows, as of one snapshot that holds up no writer; `epoch` gets the
+// kind's epoch (PostgreSQL) as of the same snapshot.
+QList<TClassCountDifference> compareKind(TDbConnection& conn, const TCounted& c, qint64* epoch)
+{
+    const TDbEngine engine = conn.engine();
+    const QStringList loanValues{QStringLiteral("Loans"), QStringLiteral("Returned")};
+    const QString holdings = QStringLiteral("zerdo_counted_holdings"), days = QStringLiteral("zerdo_counted_days"),
+                  months = QStringLiteral("zerdo_counted_months");
+    QList<TClassCountDifference> found;
+    TTransaction snapshot(conn, TTransactionKind::Snapshot);
+    // (The first statement that reads takes the snapshot.)
+    *epoch = isLite(engine)
+                 ? 0
+                 : conn.scalar(QStringLiteral("SELECT Epoch FROM %1 WHERE Items = ?").arg(kEpochs), {latin(c.items)})
+                       .toLongLong();
+    conn.execDirect(QStringLiteral("CREATE TEMPORARY TABLE %1 (%2, PRIMARY KEY (SortCode))")
+                        .arg(holdings, copyColumnsDefined(engine)));
+    conn.execDirect(
+        QStringLiteral("INSERT INTO %1 (%2) %3").arg(holdings, holdingColumns(), countedHoldings(c, engine)));
+    found << differences(conn, {holdingsOf(c), {QStringLiteral("SortCode")}, copyColumns(), holdings, false});
+    // The loans by day counted once, for the days and the months.
+    for (const auto& [table, key] :
+         {std::pair{days, QStringLiteral("Day")}, std::pair{months, QStringLiteral("Month")}})
+        conn.execDirect(QStringLiteral("CREATE TEMPORARY TABLE %1 (%2, PRIMARY KEY (%3, SortCode))")
+                            .arg(table, loanColumns(key, engine), key));
+    conn.execDirect(
+        QStringLiteral("INSERT INTO %1 (Day, SortCode, Loans, Returned) %2").arg(days, countedDays(c, engine)));
+    conn.execDirect(QStringLiteral("INSERT INTO %1 (Month, SortCode, Loans, Returned) %2")
+                        .arg(months, countedMonths(days, engine)));
+    found << differences(
+        conn, {monthsOf(c), {QStringLiteral("Month"), QStringLiteral("SortCode")}, loanValues, months, true});
+    found << differences(conn,
+                         {daysOf(c), {QStringLiteral("Day"), QStringLiteral("SortCode")}, loanValues, days, true});
+    for (const QString& t : {holdings, days, months})
+        conn.execDirect(QStringLiteral("DROP TABLE %1").arg(t));
+    snapshot.commit();
+    return found;
+}
+
+// Adds each difference (rows less kept) to its count, in the order of the tables and keys, in a
+// transaction of its own; false (nothing added) when the kind was truncated since the snapshot
+// of `epoch`.
+bool addDifferences(TDbConnection& conn, const TCounted& c, qint64 epoch, const QList<TClassCountDifference>& found)
+{
+    TTransaction tx(conn);
+    if (!isLite(conn.engine())) {
+        // The epoch first, then the counts (TCountLock).
+        const QVariant now = conn.scalar(QStringLiteral("SELECT Epoch FROM %1 WHERE Items = ? FOR SHARE").arg(kEpochs),
+                                         {latin(c.items)});
+        if (now.toLongLong() != epoch)
+            return false;
+    }
+    for (const TClassCountDifference& d : found) {
+        const bool dated = d.date.isValid();
+        const QStringList keys =
+            dated ? QStringList{d.table == monthsOf(c) ? QStringLiteral("Month") : QStringLiteral("Day"),
+                                QStringLiteral("SortCode")}
+                  : QStringList{QStringLiteral("SortCode")};
+        QStringList marks, added;
+        QVariantList bound;
+        if (dated) {
+            marks << conn.dialect().dateParam();
+            bound << d.date;
+        }
+        marks << QStringLiteral("?");
+        bound << d.sortCode;
+        for (qsizetype i = 0; i < d.columns.size(); ++i) {
+            marks << QStringLiteral("?");
+            bound << d.counted.value(i) - d.kept.value(i);
+            added << QStringLiteral("%1 = c.%1 + excluded.%1").arg(d.columns[i]);
+        }
+        conn.exec(TSqlTemplate(QStringLiteral("INSERT INTO {table} AS c ({keys}, {columns}) VALUES ({marks}) "
+                                              "ON CONFLICT ({keys}) DO UPDATE SET {added}"))
+                      .with(QStringLiteral("table"), d.table)
+                      .with(QStringLiteral("keys"), keys.join(QStringLiteral(", ")))
+                      .with(QStringLiteral("columns"), d.columns.join(QStringLiteral(", ")))
+                      .with(QStringLiteral("marks"), marks.join(QStringLiteral(", ")))
+                      .with(QStringLiteral("added"), added.join(QStringLiteral(", ")))
+                      .text(),
+                  bound);
+    }
+    tx.commit();
+    return true;
 }
 
 } // namespace
 
 QString TClassCounts::HoldingsTable(const QString& items)
 {
-    for (const TCounted& c : kCounted)
-        if (latin(c.items).compare(items, Qt::CaseInsensitive) == 0)
-            return latin(c.items) + QStringLiteral("ClassCount");
-    return {};
+    const TCounted* c = countedOf(items);
+    return c ? holdingsOf(*c) : QString();
 }
 
 QString TClassCounts::CopiesColumn(TCountedState state)
@@ -853,7 +1320,7 @@ QString TClassCounts::LoansTable(const QString& loans)
 {
     for (const TCounted& c : kCounted)
         if (latin(c.loans).compare(loans, Qt::CaseInsensitive) == 0)
-            return countTable(kByMonth, c.loans);
+            return monthsOf(c);
     return {};
 }
 
@@ -861,29 +1328,64 @@ QString TClassCounts::DayLoansTable(const QString& loans)
 {
     for (const TCounted& c : kCounted)
         if (latin(c.loans).compare(loans, Qt::CaseInsensitive) == 0)
-            return countTable(kByDay, c.loans);
+            return daysOf(c);
     return {};
 }
 
 QStringList TClassCounts::Tables(TDbEngine engine)
 {
     QStringList out;
-    for (const TCounted& c : kCounted) {
-        out << HoldingsTable(latin(c.items));
-        for (const TLoanCount& n : kLoanCounts)
-            out << countTable(n, c.loans);
-    }
+    for (const TCounted& c : kCounted)
+        out << holdingsOf(c) << monthsOf(c) << daysOf(c);
     if (!isLite(engine)) {
         for (const TCounted& c : kCounted)
-            out << holdingDelta(c) << loanDelta(c);
-        out << kGuard;
+            out << holdingDeltaOf(c) << loanDeltaOf(c);
+        out << kEpochs;
     }
     return out;
 }
 
-QString TClassCounts::ItemCodeGuard()
+QString TClassCounts::CodeGuard(const QString& items, const QString& code, bool shared)
 {
-    return kGuard;
+    const TCounted* c = countedOf(items);
+    return c ? codeGuard(*c, code, shared) : QString();
+}
+
+void TClassCounts::HoldItemsOfLoans(TDbConnection& conn, const QString& loans, const QString& where,
+                                    const QVariantList& values)
+{
+    if (isLite(conn.engine()))
+        return;
+    for (const TCounted& c : kCounted)
+        if (latin(c.loans).compare(loans, Qt::CaseInsensitive) == 0)
+            conn.exec(
+                pgSql(c,
+                      QStringLiteral(
+                          "SELECT k.Code FROM {items} k WHERE k.Code IN (SELECT b.Code FROM {loans} b WHERE {where}) "
+                          "ORDER BY k.Code FOR SHARE"),
+                      TSqlTemplate({}).with(QStringLiteral("where"), where)),
+                values);
+}
+
+QList<TCountLockUse> TClassCounts::LockUses()
+{
+    static const QRegularExpression function(QStringLiteral("^CREATE OR REPLACE FUNCTION (\\w+)\\("));
+    static const QRegularExpression mark(QStringLiteral("/\\*lock:(\\w+)\\*/"));
+    QList<TCountLockUse> out;
+    for (const QString& sql : triggerStatements(TDbEngine::PostgreSQL)) {
+        const QRegularExpressionMatch m = function.match(sql);
+        if (!m.hasMatch())
+            continue;
+        TCountLockUse use{m.captured(1), {}};
+        for (auto it = mark.globalMatch(sql); it.hasNext();) {
+            const QString name = it.next().captured(1);
+            for (const TLockMark& k : kLockMarks)
+                if (name == latin(k.name))
+                    use.locks << k.lock;
+        }
+        out << use;
+    }
+    return out;
 }
 
 QDate TClassCounts::MonthOf(const QDate& date)
@@ -907,7 +1409,7 @@ void TClassCounts::DropTriggers(TDbConnection& conn)
     for (const TTrigger& t : triggers())
         conn.execDirect(QStringLiteral("DROP FUNCTION IF EXISTS %1()").arg(functionName(t.name)));
     for (const TCounted& c : kCounted)
-        for (const QString& delta : {holdingDelta(c), loanDelta(c)})
+        for (const QString& delta : {holdingDeltaOf(c), loanDeltaOf(c)})
             conn.execDirect(QStringLiteral("DROP TRIGGER IF EXISTS tr_%1_fold ON %2").arg(delta.toLower(), delta));
 }
 
@@ -925,16 +1427,16 @@ void TClassCounts::Rebuild(TDbConnection& conn)
         conn.execDirect(sql);
     // Each table filled in key order, so it is written front to back.
     for (const TCounted& c : kCounted) {
-        const QString h = HoldingsTable(latin(c.items));
+        const QString h = holdingsOf(c);
         conn.execDirect(
             QStringLiteral("INSERT INTO %1 (%2) %3 ORDER BY 1").arg(h, holdingColumns(), countedHoldings(c, engine)));
         conn.execDirect(QStringLiteral("ANALYZE %1").arg(h));
         // The loans by day from the loans, those by month from the days.
-        const QString days = countTable(kByDay, c.loans), months = countTable(kByMonth, c.loans);
-        conn.execDirect(QStringLiteral("INSERT INTO %1 (%2) %3 ORDER BY 1, 2")
-                            .arg(days, latin(kByDay.columns), countedDays(c, engine)));
-        conn.execDirect(QStringLiteral("INSERT INTO %1 (%2) %3 ORDER BY 1, 2")
-                            .arg(months, latin(kByMonth.columns), countedMonths(days, engine)));
+        const QString days = daysOf(c), months = monthsOf(c);
+        conn.execDirect(QStringLiteral("INSERT INTO %1 (Day, SortCode, Loans, Returned) %2 ORDER BY 1, 2")
+                            .arg(days, countedDays(c, engine)));
+        conn.execDirect(QStringLiteral("INSERT INTO %1 (Month, SortCode, Loans, Returned) %2 ORDER BY 1, 2")
+                            .arg(months, countedMonths(days, engine)));
         conn.execDirect(QStringLiteral("ANALYZE %1").arg(days));
         conn.execDirect(QStringLiteral("ANALYZE %1").arg(months));
     }
@@ -962,112 +1464,50 @@ void TClassCounts::UpgradeWaitingTriggers(TDbConnection& conn)
         Rebuild(conn);
 }
 
+void TClassCounts::ReplaceTriggers(TDbConnection& conn)
+{
+    std::unique_ptr<TTransaction> tx;
+    if (!conn.inTransaction())
+        tx = std::make_unique<TTransaction>(conn);
+    for (const QString& sql : tableStatements(conn.engine()))
+        conn.execDirect(sql);
+    putTriggers(conn);
+    if (tx)
+        tx->commit();
+}
+
 QList<TClassCountDifference> TClassCounts::Recount(TDbConnection& conn)
 {
-    const TDbEngine engine = conn.engine();
-    TTransaction tx(conn);
-    if (!isLite(engine)) {
-        // Every writer of the items and loans done (its deltas folded) and the next one waiting
-        // until the counts are right; readers go on.
-        QStringList tables;
-        for (const TCounted& c : kCounted)
-            tables << latin(c.items) << latin(c.loans);
-        conn.execDirect(QStringLiteral("LOCK TABLE %1 IN SHARE MODE").arg(tables.join(QStringLiteral(", "))));
-        // A delta that another transaction committed, which none does, would be counted by none.
-        for (const TCounted& c : kCounted)
-            for (const QString& delta : {holdingDelta(c), loanDelta(c)})
-                conn.execDirect(QStringLiteral("DELETE FROM %1").arg(delta));
-    }
-    if (triggersThere(conn) < triggersExpected(engine)) {
-        DropTriggers(conn);
-        for (const QString& sql : triggerStatements(engine))
-            conn.execDirect(sql);
+    // A trigger taken away is put back first: from then on every writer is counted, and the
+    // snapshot below sees what the writers without it left.
+    if (triggersThere(conn) < triggersExpected(conn.engine())) {
+        TTransaction tx(conn);
+        putTriggers(conn);
+        tx.commit();
     }
     QList<TClassCountDifference> out;
-    // A count table next to the counts of the rows (the table `counted`, keyed and named as the
-    // kept one, so that the two meet by their keys: a million copies' days are hundreds of
-    // thousands of rows); a key on one side only is 0 on the other. The keys: the class number of copies, or the date and
-    // class number of loans (`dated`).
-    const auto compare = [&](const QString& table, const QStringList& keys, const QStringList& values,
-                             const QString& counted, bool dated) {
-        QStringList on, key, kept, fresh, differ;
-        for (const QString& k : keys) {
-            on << QStringLiteral("k.%1 = c.%1").arg(k);
-            key << QStringLiteral("COALESCE(k.%1, c.%1)").arg(k);
-        }
-        for (const QString& v : values) {
-            kept << QStringLiteral("COALESCE(k.%1, 0)").arg(v);
-            fresh << QStringLiteral("COALESCE(c.%1, 0)").arg(v);
-            differ << QStringLiteral("COALESCE(k.%1, 0) <> COALESCE(c.%1, 0)").arg(v);
-        }
-        QList<TClassCountDifference> found;
-        for (auto q = conn.exec(
-                 QStringLiteral("SELECT %1, %2, %3 FROM %4 k FULL OUTER JOIN %5 c ON %6 WHERE %7 ORDER BY %8")
-                     .arg(key.join(QStringLiteral(", ")), kept.join(QStringLiteral(", ")),
-                          fresh.join(QStringLiteral(", ")), table, counted, on.join(QStringLiteral(" AND ")),
-                          differ.join(QStringLiteral(" OR ")), dated ? QStringLiteral("1, 2") : QStringLiteral("1")));
-             q.next();) {
-            TClassCountDifference d;
-            d.table = table;
-            d.columns = values;
-            if (dated)
-                d.date = TDbConnection::toDate(q.value(0));
-            d.sortCode = q.value(dated ? 1 : 0).toString();
-            const int first = int(keys.size());
-            for (int i = 0; i < values.size(); ++i) {
-                d.kept << q.value(first + i).toLongLong();
-                d.counted << q.value(first + int(values.size()) + i).toLongLong();
-            }
-            found << d;
-        }
-        // Each one set to what the rows give.
-        QStringList set;
-        for (const QString& v : values)
-            set << QStringLiteral("%1 = excluded.%1").arg(v);
-        const QString upsert =
-            QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (%4%5) ON CONFLICT (%2) DO UPDATE SET %6")
-                .arg(table, keys.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")),
-                     dated ? conn.dialect().dateParam() + QStringLiteral(", ?") : QStringLiteral("?"),
-                     QString(QStringLiteral(", ?")).repeated(values.size()), set.join(QStringLiteral(", ")));
-        for (const TClassCountDifference& d : std::as_const(found)) {
-            QVariantList bound;
-            if (dated)
-                bound << d.date;
-            bound << d.sortCode;
-            for (const qint64 v : d.counted)
-                bound << v;
-            conn.exec(upsert, bound);
-        }
-        out << found;
-    };
-    const QStringList loanValues{QStringLiteral("Loans"), QStringLiteral("Returned")};
-    // The loans by day counted once, for the days and the months.
-    const QString holdings = QStringLiteral("zerdo_counted_holdings"), days = QStringLiteral("zerdo_counted_days"),
-                  months = QStringLiteral("zerdo_counted_months");
-    const auto keyedTable = [&](const QString& name, const QString& date) {
-        conn.execDirect(QStringLiteral("CREATE TEMPORARY TABLE %1 (%2, PRIMARY KEY (%3, SortCode))")
-                            .arg(name, loanColumns(date, engine), date));
-    };
     for (const TCounted& c : kCounted) {
-        conn.execDirect(QStringLiteral("CREATE TEMPORARY TABLE %1 (%2, PRIMARY KEY (SortCode))")
-                            .arg(holdings, copyColumnsDefined(engine)));
-        conn.execDirect(
-            QStringLiteral("INSERT INTO %1 (%2) %3").arg(holdings, holdingColumns(), countedHoldings(c, engine)));
-        compare(HoldingsTable(latin(c.items)), {QStringLiteral("SortCode")}, copyColumns(), holdings, false);
-        keyedTable(days, QStringLiteral("Day"));
-        conn.execDirect(
-            QStringLiteral("INSERT INTO %1 (Day, SortCode, Loans, Returned) %2").arg(days, countedDays(c, engine)));
-        keyedTable(months, QStringLiteral("Month"));
-        conn.execDirect(QStringLiteral("INSERT INTO %1 (Month, SortCode, Loans, Returned) %2")
-                            .arg(months, countedMonths(days, engine)));
-        compare(countTable(kByMonth, c.loans), {QStringLiteral("Month"), QStringLiteral("SortCode")}, loanValues,
-                months, true);
-        compare(countTable(kByDay, c.loans), {QStringLiteral("Day"), QStringLiteral("SortCode")}, loanValues, days,
-                true);
-        for (const QString& t : {holdings, days, months})
-            conn.execDirect(QStringLiteral("DROP TABLE %1").arg(t));
+        for (int attempt = 1;; ++attempt) {
+            qint64 epoch = 0;
+            const QList<TClassCountDifference> found = compareKind(conn, c, &epoch);
+            bool added = found.isEmpty();
+            if (!added) {
+                try {
+                    added = addDifferences(conn, c, epoch, found);
+                } catch (const EDbError& e) {
+                    // A writer's fold took the same count rows the other way round: once more.
+                    if (e.kind() != TDbErrorKind::Busy || attempt >= 5)
+                        throw;
+                }
+            }
+            if (added) {
+                out << found;
+                break;
+            }
+            if (attempt >= 5)
+                throw EDbError(QStringLiteral("分类统计在核对期间一再被清空，请稍后再核对。"));
+        }
     }
-    tx.commit();
     return out;
 }
 
@@ -1083,7 +1523,7 @@ QString TClassCounts::Describe(const TClassCountDifference& d)
     };
     for (const TCounted& c : kCounted) {
         const QString kind = QString::fromUtf8(c.name);
-        if (d.table == HoldingsTable(latin(c.items))) {
+        if (d.table == holdingsOf(c)) {
             static const char* const states[] = {"在馆", "外借", "报废"};
             for (int s = 0; s < 3; ++s) {
                 pair(QString::fromUtf8(states[s]) + QStringLiteral("册数"), s, false);
@@ -1091,8 +1531,8 @@ QString TClassCounts::Describe(const TClassCountDifference& d)
             }
             return QStringLiteral("%1馆藏 %2：%3").arg(kind, d.sortCode, parts.join(QStringLiteral("；")));
         }
-        const bool byMonth = d.table == countTable(kByMonth, c.loans);
-        if (byMonth || d.table == countTable(kByDay, c.loans)) {
+        const bool byMonth = d.table == monthsOf(c);
+        if (byMonth || d.table == daysOf(c)) {
             pair(QStringLiteral("借书数"), 0, false);
             pair(QStringLiteral("已还数"), 1, false);
             return QStringLiteral("%1借阅 %2 %3：%4")

@@ -33,10 +33,17 @@
 //   their class numbers, until they commit. A change of an item's class number or code, or its
 //   delete, takes the item's row and so waits for them; they wait for one already made, and then
 //   read what it committed (each statement of a trigger reads afresh).
-// - a loan whose item is not there has no row to hold: its triggers then take the guard table
-//   ItemCodeGuard in SHARE mode, which waits for every writer that may be making such an item
-//   (an item catalogued, an item's code changed: they take the guard in ROW EXCLUSIVE mode,
-//   which workstations cataloguing at once share) and keeps further ones waiting until it commits.
+// - a loan whose item is not there has no row to hold: its triggers then take the guard of its
+//   code (an advisory lock of the code's lower case) in shared mode, which waits for every writer
+//   giving an item that code (an item catalogued, an item's code changed: they take the code's
+//   guard alone) and keeps further ones waiting until it commits. Each code has a guard of its
+//   own, so workstations cataloguing or renumbering different copies never wait for each other.
+// - a writer that reads as of its transaction's beginning (REPEATABLE READ, SERIALIZABLE) would
+//   count against rows others have changed since; the triggers refuse it with a message naming
+//   READ COMMITTED, and the program's own sessions always write at READ COMMITTED.
+// - TRUNCATE of an item or loan table empties the counts of what it removed (it waits for every
+//   other writer of the table), and moves on the epoch of that kind of item, so that a recount
+//   that compared the rows before it does not add its differences to what is left after it.
 // A count row changed in place by each save would be held by it until it commits, and two bills
 // lending classes X and Y in opposite orders would deadlock on those rows. So each statement's
 // triggers only append the changes of its rows (summed by class) to a delta table, each delta
@@ -49,6 +56,10 @@
 // save uses: two saves may wait a moment for each other, never deadlock. The delta tables hold
 // nothing committed, and a statistic reads the count tables alone.
 //
+// Every writer of these tables takes what it shares with others in one order (TCountLock): the
+// program's writers of loans hold the items first (the desks, the catalogue editor, the clearing,
+// a reader's delete), so that the loans' triggers find them held already.
+//
 // The desks write a loan, a return or a copy at a time: for such a row the triggers run a small
 // statement or two (the server starts every statement of a trigger anew at each run, a large one
 // costing more to start than to run), find the item through the index of the codes' lower case
@@ -56,8 +67,10 @@
 // (the program's sessions plan each run of their own statements for its values). Each state
 // word is compared as plain text there: case-blind text would lower it too.
 //
-// Recount compares the kept counts with those the rows give and makes every differing one right,
-// saying what differed (the repair, zerdo-db recount).
+// Recount compares the kept counts with those the rows give, as of one snapshot and without
+// holding anything the writers need, then adds each difference to its count in a short
+// transaction of its own: the writers go on meanwhile and add their own changes, which the
+// difference leaves right (the repair, zerdo-db recount).
 
 #include "uDbEngine.h"
 
@@ -67,6 +80,24 @@
 
 // The states an item is counted under.
 enum class TCountedState { InLibrary = 0, OnLoan = 1, WrittenOff = 2 };
+
+// PostgreSQL: what the writers of the items, the loans and their counts take that others take
+// too, in the one order each of them takes it (a writer may leave any out):
+enum class TCountLock {
+    ItemRows = 1,   // the items, in the order of their codes: held by the program's writers
+                    // (FOR UPDATE) and by the loans' triggers (FOR SHARE) before they read them
+    LoanRows,       // the loans written
+    CodeGuards,     // the guards of codes without an item, in the order of their keys; after a
+                    // guard, the item made under that code meanwhile is held and read
+    CountEpoch,     // the epoch of a kind of item (TRUNCATE, the recount's corrections)
+    CountRows,      // the count rows, at commit: the tables in one order, the rows by key
+};
+
+// One trigger function's locks, in the order its text takes them.
+struct TCountLockUse {
+    QString function;
+    QList<TCountLock> locks;
+};
 
 // A kept count that differed from what the rows give.
 struct TClassCountDifference {
@@ -94,12 +125,21 @@ public:
     // "Borrowinfo" -> "BorrowinfoClassDayCount" (Day, SortCode, Loans, Returned); Day is the
     // loan date.
     static QString DayLoansTable(const QString& loans);
-    // The count tables; on PostgreSQL the delta tables and the guard too.
+    // The count tables; on PostgreSQL the delta tables and the epochs too.
     static QStringList Tables(TDbEngine engine);
-    // PostgreSQL: the table whose lock guards the items catalogued under a code (or given a
-    // code) against the loans being written of that code meanwhile (see above); the
-    // reservations' index waits on it too.
-    static QString ItemCodeGuard();
+    // PostgreSQL: the PL/pgSQL statement that takes the guard of the item code `code` (an
+    // expression) of the item table `items`: in shared mode for a row naming a code whose item
+    // is not there, alone for a writer giving an item that code (see above). The reservations'
+    // index waits on it too.
+    static QString CodeGuard(const QString& items, const QString& code, bool shared);
+    // PostgreSQL: holds the items of the loans of `loans` that `where` (with `values`) selects,
+    // in the order of their codes, before a writer deletes or changes those loans (TCountLock);
+    // nothing on SQLite.
+    static void HoldItemsOfLoans(TDbConnection& conn, const QString& loans, const QString& where,
+                                 const QVariantList& values);
+    // The order of TCountLock, and each trigger function's locks in the order its text takes
+    // them (PostgreSQL), for the tests that hold every function to that order.
+    static QList<TCountLockUse> LockUses();
 
     // The price unit the counts keep: ten-thousandths.
     static constexpr int PriceScale = 10000;
@@ -117,10 +157,16 @@ public:
     // The counts of a library of schema version 10 on PostgreSQL (whose triggers did not wait for
     // each other) made again; nothing elsewhere.
     static void UpgradeWaitingTriggers(TDbConnection& conn);
+    // The triggers and their functions as this version writes them (the guards of codes, the
+    // epochs, TRUNCATE and the isolation followed); the counts are not touched.
+    static void ReplaceTriggers(TDbConnection& conn);
 
-    // Compares every kept count with the rows, in one transaction that keeps writers waiting
-    // meanwhile, and sets each one that differs to what the rows give (a missing trigger is put
-    // back too); returns what differed, in the order of the tables and keys.
+    // Compares every kept count with the rows as of one snapshot, holding nothing a writer waits
+    // for, and adds to each count that differed the difference (rows less kept) in a short
+    // transaction of its own, so that the changes others commit meanwhile stay counted (a
+    // missing trigger is put back first); returns what differed, as of the snapshot, in the order
+    // of the tables and keys. A deadlock with a writer is tried again; on PostgreSQL a TRUNCATE
+    // between the snapshot and the corrections makes the kind be compared again.
     static QList<TClassCountDifference> Recount(TDbConnection& conn);
     // A difference as the librarian reads it: "图书馆藏 TP：外借册数 2，应为 3；外借金额 20.0000，应为 30.0000".
     static QString Describe(const TClassCountDifference& d);

@@ -1,5 +1,6 @@
 #include "uClearRules.h"
 
+#include "uClassCounts.h"
 #include "uDbEngine.h"
 #include "uItemKind.h"
 #include "uSchema.h"
@@ -51,6 +52,9 @@ void ClearData(TDbConnection& conn, TClearScope scope, const QDate& from, const 
         break;
     case TClearScope::Loans:
         step(40);
+        // The copies of the loans first, as every writer of loans holds them (uClassCounts.h).
+        for (const char* loans : {"Borrowinfo", "Borrowinfo1"})
+            TClassCounts::HoldItemsOfLoans(conn, QString::fromLatin1(loans), QStringLiteral("1 = 1"), {});
         conn.execDirect(QStringLiteral("DELETE FROM Borrowinfo"));
         conn.execDirect(QStringLiteral("DELETE FROM Borrowinfo1"));
         // With no loan left, no item is out and no reader holds one: the item is in the library
@@ -63,12 +67,16 @@ void ClearData(TDbConnection& conn, TClearScope scope, const QDate& from, const 
         break;
     case TClearScope::Period:
         step(40);
-        // A fine still owed keeps its loan: it is the only record of the debt.
-        for (const char* loans : {"Borrowinfo", "Borrowinfo1"})
-            conn.exec(QStringLiteral("DELETE FROM %1 WHERE State = ? AND ReturnDate >= %2 AND ReturnDate <= %2 "
-                                     "AND NOT (ExceedFund > 0 AND (IsPay IS NULL OR IsPay = ?))")
-                          .arg(QString::fromLatin1(loans), conn.dialect().dateParam()),
-                      {LoanState::Returned, DateValue(from), DateValue(to), false});
+        // A fine still owed keeps its loan: it is the only record of the debt. The copies of the
+        // loans are held first, as every writer of loans holds them (uClassCounts.h).
+        for (const char* loans : {"Borrowinfo", "Borrowinfo1"}) {
+            const QString cleared = QStringLiteral("b.State = ? AND b.ReturnDate >= %1 AND b.ReturnDate <= %1 "
+                                                   "AND NOT (b.ExceedFund > 0 AND (b.IsPay IS NULL OR b.IsPay = ?))")
+                                        .arg(conn.dialect().dateParam());
+            const QVariantList values{LoanState::Returned, DateValue(from), DateValue(to), false};
+            TClassCounts::HoldItemsOfLoans(conn, QString::fromLatin1(loans), cleared, values);
+            conn.exec(QStringLiteral("DELETE FROM %1 AS b WHERE %2").arg(QString::fromLatin1(loans), cleared), values);
+        }
         step(70);
         break;
     }

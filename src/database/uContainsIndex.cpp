@@ -242,36 +242,42 @@ QStringList reservedTriggers(const TLoanTable& l, TDbEngine engine)
         // new title or code takes the pieces of its reservations: the two wait for each other as
         // the counts by class do (uClassCounts.h). A reservation holds its item before it reads
         // the title (a title changed meanwhile is read as committed); one whose item is not
-        // there waits for the items being catalogued under a code (the guard), which take it in
-        // ROW EXCLUSIVE mode.
-        const QString guard = TClassCounts::ItemCodeGuard();
+        // there waits for the items being catalogued under its code (the code's guard, shared),
+        // which take that guard alone.
         const QString loanFn = QStringLiteral("%1_reserved").arg(loans.toLower());
         const QString itemFn = QStringLiteral("%1_%2_reserved").arg(items.toLower(), loans.toLower());
-        const QString holdItem = QStringLiteral("IF NEW.State = %1 THEN PERFORM 1 FROM %2 k WHERE lower(k.Code::text) = lower(NEW.Code::text) "
-                                                "FOR SHARE; IF NOT FOUND THEN LOCK TABLE %3 IN SHARE MODE; END IF; END IF")
-                                     .arg(reserved(), items, guard);
+        const QString holdItem =
+            QStringLiteral(
+                "IF NEW.State = %1 THEN PERFORM 1 FROM %2 k WHERE lower(k.Code::text) = lower(NEW.Code::text) "
+                "FOR SHARE; IF NOT FOUND THEN %3; END IF; END IF")
+                .arg(reserved(), items, TClassCounts::CodeGuard(items, QStringLiteral("NEW.Code"), true));
         out << QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
                               "IF TG_OP <> 'INSERT' THEN %2; END IF; "
                               "IF TG_OP <> 'DELETE' THEN %3; %4; END IF; "
                               "RETURN NULL; END $$")
                    .arg(loanFn, dropLoan, holdItem, addLoan)
-            << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 FOR EACH ROW WHEN (NEW.State = %3) EXECUTE FUNCTION %4()")
+            << QStringLiteral(
+                   "CREATE TRIGGER %1 AFTER INSERT ON %2 FOR EACH ROW WHEN (NEW.State = %3) EXECUTE FUNCTION %4()")
                    .arg(reservedTrigger(l, loans, "_ins"), loans, reserved(), loanFn)
-            << QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 FOR EACH ROW WHEN (OLD.State = %3) EXECUTE FUNCTION %4()")
+            << QStringLiteral(
+                   "CREATE TRIGGER %1 AFTER DELETE ON %2 FOR EACH ROW WHEN (OLD.State = %3) EXECUTE FUNCTION %4()")
                    .arg(reservedTrigger(l, loans, "_del"), loans, reserved(), loanFn)
-            << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF State, Code, BorrowDate, Id ON %2 FOR EACH ROW WHEN %3 EXECUTE FUNCTION %4()")
+            << QStringLiteral(
+                   "CREATE TRIGGER %1 AFTER UPDATE OF State, Code, BorrowDate, Id ON %2 FOR EACH ROW WHEN %3 EXECUTE FUNCTION %4()")
                    .arg(reservedTrigger(l, loans, "_upd"), loans, wasOrIs, loanFn)
             << QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
                               "IF TG_OP = 'INSERT' OR (TG_OP = 'UPDATE' AND OLD.Code IS DISTINCT FROM NEW.Code) THEN "
-                              "LOCK TABLE %5 IN ROW EXCLUSIVE MODE; END IF; "
+                              "%5; END IF; "
                               "IF TG_OP <> 'INSERT' THEN %2; END IF; "
                               "IF TG_OP = 'UPDATE' THEN %3; END IF; "
                               "IF TG_OP <> 'DELETE' THEN %4; END IF; "
                               "RETURN NULL; END $$")
-                   .arg(itemFn, dropOld, dropNew, addItem, guard)
+                   .arg(itemFn, dropOld, dropNew, addItem,
+                        TClassCounts::CodeGuard(items, QStringLiteral("NEW.Code"), false))
             << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT OR DELETE ON %2 FOR EACH ROW EXECUTE FUNCTION %3()")
                    .arg(reservedTrigger(l, items, ""), items, itemFn)
-            << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF Name, Code ON %2 FOR EACH ROW WHEN (%3) EXECUTE FUNCTION %4()")
+            << QStringLiteral(
+                   "CREATE TRIGGER %1 AFTER UPDATE OF Name, Code ON %2 FOR EACH ROW WHEN (%3) EXECUTE FUNCTION %4()")
                    .arg(reservedTrigger(l, items, "_upd"), items, itemChanged, itemFn);
     }
     return out;

@@ -414,6 +414,16 @@ void addWaitingCounts(TDbConnection& conn)
     TContainsIndex::RefreshFunctions(conn);
 }
 
+// Version 12: the counts by class guard each item code on its own, follow TRUNCATE and refuse a
+// writer above READ COMMITTED; the reservations' index guards the codes as they do.
+void addCodeGuards(TDbConnection& conn)
+{
+    TClassCounts::ReplaceTriggers(conn);
+    TContainsIndex::RefreshFunctions(conn);
+    if (conn.engine() == TDbEngine::PostgreSQL)
+        conn.execDirect(QStringLiteral("DROP TABLE IF EXISTS ItemCodeGuard"));
+}
+
 } // namespace
 
 const QList<TSchemaStep>& TSchema::UpgradeSteps()
@@ -440,6 +450,7 @@ const QList<TSchemaStep>& TSchema::UpgradeSteps()
         // item, an item's for the loans being written of it) and the counts fold once a
         // transaction. Counted again, since those of version 10 may have drifted.
         {11, &addWaitingCounts},
+        {12, &addCodeGuards},
     };
     return steps;
 }

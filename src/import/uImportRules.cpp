@@ -11,6 +11,8 @@
 
 #include <QDate>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLocale>
 #include <QSet>
 #include <QSqlQuery>
@@ -26,6 +28,9 @@ namespace {
 
 // Day numbers count from this day, as workbooks and the old program count them.
 const QDate DayZero(1899, 12, 30);
+
+// PostgreSQL: the first key of the advisory lock an import holds on its table.
+constexpr int kImportGuardKey = 0x7A640010;
 
 struct TTarget {
     const TColumnDef* column;
@@ -400,32 +405,6 @@ TImportResult TImportRules::Import(TDataSet& source, const QList<TImportMapRow>&
         rows.push_back(std::move(row));
     }
 
-    // The keys the table holds already, a batch at a time; text keys match in any letter case.
-    QSet<QString> existing;
-    {
-        QStringList keys;
-        QSet<QString> seen;
-        for (const TCheckedRow& r : rows)
-            if (const QString folded = r.key.toCaseFolded(); !seen.contains(folded)) {
-                seen.insert(folded);
-                keys.append(r.key);
-            }
-        QString batchSql;
-        for (qsizetype from = 0; from < keys.size(); from += LookupBatch) {
-            const qsizetype n = std::min<qsizetype>(LookupBatch, keys.size() - from);
-            QStringList marks(n, u"?"_s);
-            const QString sql = u"SELECT "_s + keyColumn->name + u" FROM "_s + def->name + u" WHERE "_s +
-                                keyColumn->name + u" IN ("_s + marks.join(u',') + u')';
-            QVariantList values;
-            values.reserve(n);
-            for (qsizetype i = from; i < from + n; ++i)
-                values.append(keys.at(i));
-            auto q = m_db.exec(sql, values);
-            while (q.next())
-                existing.insert(q.value(0).toString().trimmed().toCaseFolded());
-        }
-    }
-
     // One statement per set of columns written, prepared once, with the keys of the names'
     // order of the columns it writes (see TOrderKeys).
     QHash<QByteArray, QSqlQuery> inserts, updates;
@@ -482,6 +461,40 @@ TImportResult TImportRules::Import(TDataSet& source, const QList<TImportMapRow>&
         }
     };
     TTransaction tx(m_db);
+    // Imports into one table wait for each other (PostgreSQL; SQLite has one writer at a time), so
+    // that two of the same file neither add a key twice nor fail on it: the second reads the keys
+    // the first added once it commits. The desks are not held up.
+    if (m_db.engine() == TDbEngine::PostgreSQL)
+        m_db.exec(u"SELECT pg_advisory_xact_lock(%1, hashtext(lower(CAST(? AS TEXT))))"_s.arg(kImportGuardKey),
+                  {def->name});
+    // The keys the table holds already, a batch at a time; text keys match in any letter case.
+    // Read once the import holds the table (above), so that what another import into it added
+    // meanwhile is found.
+    QSet<QString> existing;
+    {
+        QStringList keys;
+        QSet<QString> seen;
+        for (const TCheckedRow& r : rows)
+            if (const QString folded = r.key.toCaseFolded(); !seen.contains(folded)) {
+                seen.insert(folded);
+                keys.append(r.key);
+            }
+        QString batchSql;
+        for (qsizetype from = 0; from < keys.size(); from += LookupBatch) {
+            const qsizetype n = std::min<qsizetype>(LookupBatch, keys.size() - from);
+            QStringList marks(n, u"?"_s);
+            const QString sql = u"SELECT "_s + keyColumn->name + u" FROM "_s + def->name + u" WHERE "_s
+                                + keyColumn->name + u" IN ("_s + marks.join(u',') + u')';
+            QVariantList values;
+            values.reserve(n);
+            for (qsizetype i = from; i < from + n; ++i)
+                values.append(keys.at(i));
+            auto q = m_db.exec(sql, values);
+            while (q.next())
+                existing.insert(q.value(0).toString().trimmed().toCaseFolded());
+        }
+    }
+
     // The rows the values name, held until the import ends: a delete of one waits and then finds
     // what names it. A row deleted since the check refuses the rows naming it.
     bool refusedMeanwhile = false;
@@ -518,6 +531,24 @@ TImportResult TImportRules::Import(TDataSet& source, const QList<TImportMapRow>&
     if (refusedMeanwhile)
         std::stable_sort(result.rejects.begin(), result.rejects.end(),
                          [](const TImportReject& a, const TImportReject& b) { return a.sheetRow < b.sheetRow; });
+    // The rows overwritten, held in the order of their keys before any is written: the order the
+    // desks hold the copies they lend in, so that neither waits for the other in a circle.
+    if (overwrite && m_db.engine() == TDbEngine::PostgreSQL) {
+        QJsonArray overwritten;
+        QSet<QString> seen;
+        for (const TCheckedRow& r : rows)
+            if (const QString folded = r.key.toCaseFolded(); existing.contains(folded) && !seen.contains(folded)) {
+                seen.insert(folded);
+                overwritten.append(r.key);
+            }
+        if (!overwritten.isEmpty())
+            m_db.exec(m_db.dialect().lockRows(
+                          u"SELECT "_s + keyColumn->name + u" FROM "_s + def->name + u" WHERE "_s + keyColumn->name
+                          + u" IN (SELECT CAST(j AS CITEXT) FROM json_array_elements_text(CAST(? AS JSON)) j) "
+                            u"ORDER BY "_s
+                          + keyColumn->name),
+                      {QString::fromUtf8(QJsonDocument(overwritten).toJson(QJsonDocument::Compact))});
+    }
     QVariantList values;
     QHash<QString, int> firstRows;   // the keys of the file: the row each came first in
     for (const TCheckedRow& r : rows) {

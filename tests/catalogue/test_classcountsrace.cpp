@@ -8,7 +8,13 @@
 //   time, their prices, write-offs, deletes through the list, new copies (some under codes that
 //   loans are left of), imports with and without overwrite, MARC records catalogued, the clearing
 //   of a period, readers deleted with their loans, and plain SQL changing a loan's date, state or
-//   item, deleting one, or an item's code.
+//   item, deleting one, or an item's code;
+// - a writer held open while another writes what its triggers must wait for: a loan of a copy
+//   being reclassified or renumbered, a loan of a code being catalogued (the loan then counts
+//   under the new copy), two bills folding opposite classes while a count row is held;
+// - copies renumbered at two workstations at once, and a copy renumbered while a desk lends it;
+// - the repair run again and again while four desks lend and return, and imports overwriting
+//   copies while desks lend: no save refused.
 
 #include "../import/ImportFixture.h"
 #include "ClassCountCheck.h"
@@ -34,6 +40,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -137,6 +144,43 @@ TEST_P(ClassCountsRaceTest, AClearingHeldOpenWhileAnotherWorkstationDeletesTheCo
     EXPECT_TRUE(deleted.done()) << deleted.text.toStdString();
     EXPECT_EQ(CountsKept(db()), CountsFromRows(db()));
     EXPECT_EQ(CountsKept(db()).filter(QStringLiteral("2026-06")), QStringList());
+}
+
+// Runs `held` on a session of its own in a transaction left open, then `meanwhile` at another
+// workstation (a thread of its own) until that waits for a lock of the first (PostgreSQL) or is
+// done; on SQLite, whose writer waits for the file, until it calls the function it is given (the
+// point from which it writes). Then the first commits. Returns what the other's engine said
+// (empty: nothing went wrong); `waited` tells whether the other waited (PostgreSQL).
+QString heldWhile(TTestDb& testDb, const std::function<void(TDbConnection&)>& held,
+                  const std::function<void(TDbConnection&, const std::function<void()>& writing)>& meanwhile,
+                  bool* waited = nullptr)
+{
+    auto first = testDb.openAnother();
+    first->beginTransaction();
+    held(*first);
+    std::atomic<bool> done{false}, writing{false};
+    QString said;
+    std::thread t([&] {
+        auto c = testDb.openAnother();
+        try {
+            meanwhile(*c, [&] { writing = true; });
+        } catch (const EDbError& e) {
+            said = e.message();
+        }
+        done = true;
+    });
+    if (testDb.params().engine == TDbEngine::PostgreSQL) {
+        auto watcher = testDb.openAnother();
+        WaitForLockWaiters(*watcher, 1, [&] { return done.load(); });
+    } else {
+        while (!writing.load() && !done.load())
+            QThread::yieldCurrentThread();
+    }
+    if (waited)
+        *waited = !done.load();
+    first->commit();
+    t.join();
+    return said;
 }
 
 // One workstation's part of a run: its own connection, session and dice.
@@ -368,6 +412,376 @@ TEST_P(ClassCountsRaceTest, WorkstationsWritingAtOnceKeepTheCountsOfTheRows)
     }
 }
 
+// A writer held open while another workstation writes a loan its triggers must count under the
+// class the first commits: the loan's triggers wait for the first (its copy held, or the guard of
+// a code being given), and then count under what it committed. Each case fails when that wait is
+// taken away (a loan of one row read without holding its copy, the guard of a code not waited
+// for).
+TEST_P(ClassCountsRaceTest, ALoanWrittenWhileItsCopyChangesCountsUnderWhatTheCopyBecomes)
+{
+    struct Case {
+        const char* what;
+        const char* held;
+        const char* meanwhile;
+        const char* classOf;   // the copy whose class the loans count under
+    };
+    const std::vector<Case> cases{
+        {"a loan of a copy being reclassified", "UPDATE {items} SET SortCode = 'Y' WHERE Code = 'B1'",
+         "INSERT INTO {loans} (Code, Rcode, State, BorrowDate) VALUES ('B1', 'R9', '未还', '2026-06-15')", "B1"},
+        {"a loan of a copy being given another code",
+         "UPDATE {items} SET Code = 'B1X', SortCode = 'Y' WHERE Code = 'B1'",
+         "INSERT INTO {loans} (Code, Rcode, State, BorrowDate) VALUES ('B1X', 'R9', '未还', '2026-06-15')", "B1X"},
+        {"a loan of a code being catalogued", "INSERT INTO {items} (Code, Name, SortCode) VALUES ('N1', '新书', 'Z')",
+         "INSERT INTO {loans} (Code, Rcode, State, BorrowDate) VALUES ('N1', 'R9', '未还', '2026-06-15')", "N1"},
+        {"two loans of a code being catalogued",
+         "INSERT INTO {items} (Code, Name, SortCode) VALUES ('N1', '新书', 'Z')",
+         "INSERT INTO {loans} (Code, Rcode, State, BorrowDate) VALUES ('N1', 'R9', '已还', '2026-06-14'), "
+         "('n1', 'R8', '未还', '2026-06-15')",
+         "N1"},
+        {"a loan moved to a code being catalogued",
+         "INSERT INTO {items} (Code, Name, SortCode) VALUES ('N1', '新书', 'Z')",
+         "UPDATE {loans} SET Code = 'N1' WHERE Code = 'B2'", "N1"},
+    };
+    for (const TCountedTables& k : kCountedTables) {
+        const auto sql = [&](const char* text) {
+            return QString::fromUtf8(text)
+                .replace(QStringLiteral("{items}"), QLatin1String(k.items))
+                .replace(QStringLiteral("{loans}"), QLatin1String(k.loans));
+        };
+        for (const Case& c : cases) {
+            db().exec(sql("INSERT INTO {items} (Code, Name, SortCode) VALUES ('B1', '书', 'X'), ('B2', '书', 'X')"));
+            db().exec(
+                sql("INSERT INTO {loans} (Code, Rcode, State, BorrowDate) VALUES ('B2', 'R1', '已还', '2026-06-01')"));
+            bool waited = false;
+            const QString said = heldWhile(
+                testDb(), [&](TDbConnection& first) { first.exec(sql(c.held)); },
+                [&](TDbConnection& other, const std::function<void()>& writing) {
+                    writing();
+                    other.exec(sql(c.meanwhile));
+                },
+                &waited);
+            EXPECT_EQ(said, QString()) << c.what << ' ' << k.items;
+            if (engine() == TDbEngine::PostgreSQL) {
+                EXPECT_TRUE(waited) << c.what << ' ' << k.items;
+            }
+            EXPECT_EQ(CountsKept(db()), CountsFromRows(db())) << c.what << ' ' << k.items;
+            const QString sortCode =
+                db().scalar(sql("SELECT SortCode FROM {items} WHERE Code = ?"), {QLatin1String(c.classOf)}).toString();
+            EXPECT_FALSE(CountsKept(db()).filter(QStringLiteral(" %1 loans").arg(sortCode.toLower())).isEmpty())
+                << c.what << ' ' << k.items;
+            db().exec(sql("DELETE FROM {loans}"));
+            db().exec(sql("DELETE FROM {items}"));
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
+// Two bills committing at once with loans of the same classes, lent in opposite orders: each fold
+// takes the count rows in the order of their keys, so while a third session holds the first of
+// them, neither fold holds any other; both go on once it is let go.
+TEST_P(ClassCountsRaceTest, TwoBillsFoldingOppositeClassesTakeTheCountRowsInKeyOrder)
+{
+    if (engine() != TDbEngine::PostgreSQL)
+        GTEST_SKIP() << "SQLite counts each change at once, one writer at a time";
+    constexpr int classes = 12;
+    QStringList codes;
+    for (int i = 0; i < classes; ++i) {
+        codes << QStringLiteral("K%1").arg(i, 2, 10, QLatin1Char(u'0'));
+        db().exec(QStringLiteral("INSERT INTO Bookinfo (Code, Name, SortCode) VALUES (?, '书', ?), (?, '书', ?)"),
+                  {codes.last() + u'a', codes.last(), codes.last() + u'b', codes.last()});
+        db().exec(QStringLiteral(
+                      "INSERT INTO Borrowinfo (Code, Rcode, State, BorrowDate) VALUES (?, 'R0', '已还', '2026-06-15')"),
+                  {codes.last() + u'a'});
+    }
+    // The third session holds the first row of every count table the bills fold into.
+    auto third = testDb().openAnother();
+    third->beginTransaction();
+    for (const QString& table : {QStringLiteral("BookinfoClassCount"), QStringLiteral("BorrowinfoClassCount"),
+                                 QStringLiteral("BorrowinfoClassDayCount")})
+        third->exec(QStringLiteral("SELECT SortCode FROM %1 WHERE SortCode = 'K00' FOR UPDATE").arg(table));
+    std::vector<std::thread> bills;
+    std::atomic<int> failed{0};
+    for (const bool ascending : {true, false})
+        bills.emplace_back([&, ascending] {
+            auto c = testDb().openAnother();
+            try {
+                TTransaction tx(*c);
+                for (int n = 0; n < classes; ++n) {
+                    const QString code = codes[ascending ? n : classes - 1 - n] + (ascending ? u'a' : u'b');
+                    c->exec(QStringLiteral("UPDATE Bookinfo SET IsOut = '外借' WHERE Code = ?"), {code});
+                    c->exec(
+                        QStringLiteral(
+                            "INSERT INTO Borrowinfo (Code, Rcode, State, BorrowDate) VALUES (?, 'R1', '未还', '2026-06-16')"),
+                        {code});
+                }
+                tx.commit();
+            } catch (const EDbError&) {
+                ++failed;
+            }
+        });
+    auto watcher = testDb().openAnother();
+    WaitForLockWaiters(*watcher, 2);
+    // Every other count row is free: no fold took one before the first.
+    for (const QString& table : {QStringLiteral("BookinfoClassCount"), QStringLiteral("BorrowinfoClassCount"),
+                                 QStringLiteral("BorrowinfoClassDayCount")})
+        try {
+            watcher->beginTransaction();
+            watcher->exec(
+                QStringLiteral("SELECT SortCode FROM %1 WHERE SortCode <> 'K00' FOR UPDATE NOWAIT").arg(table));
+            watcher->rollback();
+        } catch (const EDbError& e) {
+            ADD_FAILURE() << table.toStdString() << ": " << e.message().toStdString();
+            watcher->rollback();
+        }
+    third->rollback();
+    for (std::thread& t : bills)
+        t.join();
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_EQ(CountsKept(db()), CountsFromRows(db()));
+}
+
+// Two workstations change the codes of copies with loans at once, each as the catalogue editor
+// does (the copy held, its loans moved to the new code, then the copy renamed), statement by
+// statement in one thread: neither waits for the other, and both save.
+TEST_P(ClassCountsRaceTest, TwoWorkstationsRenumberCopiesWithLoansAtOnce)
+{
+    if (engine() != TDbEngine::PostgreSQL)
+        GTEST_SKIP() << "SQLite has one writer at a time";
+    db().exec(
+        QStringLiteral("INSERT INTO Bookinfo (Code, Name, SortCode) VALUES ('A1', '书', 'X'), ('C1', '书', 'Y')"));
+    db().exec(QStringLiteral("INSERT INTO Borrowinfo (Code, Rcode, State, BorrowDate) VALUES "
+                             "('A1', 'R1', '已还', '2026-06-01'), ('C1', 'R2', '未还', '2026-06-02')"));
+    auto a = testDb().openAnother(), b = testDb().openAnother();
+    for (TDbConnection* c : {a.get(), b.get()})
+        c->execDirect(QStringLiteral("SET lock_timeout = '10s'"));
+    struct Renumbering {
+        TDbConnection* c;
+        QString from, to;
+    };
+    const Renumbering both[] = {{a.get(), QStringLiteral("A1"), QStringLiteral("A2")},
+                                {b.get(), QStringLiteral("C1"), QStringLiteral("C2")}};
+    // In plain SQL, then through the editor's rules.
+    for (const bool program : {false, true}) {
+        for (const Renumbering& r : both)
+            r.c->beginTransaction();
+        for (const Renumbering& r : both) {
+            if (program)
+                TCatalogueRules::MoveCode(*r.c, TCatalogueDesc::Books(), r.from, r.to);
+            else
+                r.c->exec(QStringLiteral("UPDATE Borrowinfo SET Code = ? WHERE Code = ?"), {r.to, r.from});
+        }
+        for (const Renumbering& r : both)
+            r.c->exec(QStringLiteral("UPDATE Bookinfo SET Code = ? WHERE Code = ?"), {r.to, r.from});
+        for (const Renumbering& r : both)
+            EXPECT_NO_THROW(r.c->commit()) << (program ? "program" : "plain SQL");
+        EXPECT_EQ(CountsKept(db()), CountsFromRows(db()));
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM Borrowinfo WHERE Code IN ('A2', 'C2')")).toInt(), 2);
+        for (const Renumbering& r : both) {
+            db().exec(QStringLiteral("UPDATE Bookinfo SET Code = ? WHERE Code = ?"), {r.from, r.to});
+            db().exec(QStringLiteral("UPDATE Borrowinfo SET Code = ? WHERE Code = ?"), {r.from, r.to});
+        }
+    }
+}
+
+// A copy renumbered in the catalogue editor while a desk lends it: a loan the desk committed first
+// follows the copy to its new code; a desk that comes while the editor holds the copy is refused
+// in the desk's words once the copy has its new code. Nothing is left under the old code.
+TEST_P(ClassCountsRaceTest, ACopyRenumberedWhileADeskLendsIt)
+{
+    db().exec(QStringLiteral("INSERT INTO Bookinfo (Code, Name, SortCode) VALUES ('B1', '书', 'X')"));
+    db().exec(QStringLiteral("INSERT INTO Readerinfo (Code, Name, SortCode) VALUES ('R1', '读者', '教师')"));
+    TSession session;
+    session.businessDate = kDay;
+    session.operatorName = QStringLiteral("工作站");
+    const auto editorSave = [](TDbConnection& c) {
+        TCatalogueRules::MoveCode(c, TCatalogueDesc::Books(), QStringLiteral("B1"), QStringLiteral("B1X"));
+        c.exec(QStringLiteral("UPDATE Bookinfo SET Code = 'B1X' WHERE Code = 'B1'"));
+    };
+    const auto deskLends = [&session](TDbConnection& c, const std::function<void()>& writing) {
+        TDeskRules desk(c, TItemKind::Book(), session);
+        desk.setMode(TDeskMode::Borrow);
+        if (!desk.loadReader(QStringLiteral("R1")).done)
+            throw EDbError(QStringLiteral("reader not loaded"));
+        desk.scan(QStringLiteral("B1"), [](const TDecision&) -> unsigned { return 0; });
+        if (desk.lines().size() != 1)
+            throw EDbError(QStringLiteral("not scanned"));
+        writing();
+        const TOutcome saved = desk.save();
+        if (!saved.done)
+            throw EDbError(saved.decision.text);
+    };
+    // The editor first: the desk, scanned before the save, is refused once it commits.
+    const QString said = heldWhile(testDb(), editorSave, deskLends);
+    EXPECT_EQ(said, QStringLiteral("图书B1已不在馆,存盘失败！"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM Borrowinfo")).toInt(), 0);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COALESCE(IsOut, '') FROM Bookinfo WHERE Code = 'B1X'")).toString(),
+              QString());
+    // The desk's save first, held open as it writes (its copy held, the loan, the copy lent): the
+    // editor waits for it and moves the loan with the copy.
+    db().exec(QStringLiteral("UPDATE Bookinfo SET Code = 'B1' WHERE Code = 'B1X'"));
+    const QString editorSaid = heldWhile(
+        testDb(),
+        [](TDbConnection& c) {
+            c.exec(
+                c.dialect().lockRows(QStringLiteral("SELECT Code FROM Bookinfo WHERE Code IN ('B1') ORDER BY Code")));
+            c.exec(QStringLiteral("UPDATE Bookinfo SET IsOut = '外借', Borrowman = '读者' WHERE Code = 'B1'"));
+            c.exec(QStringLiteral(
+                       "INSERT INTO Borrowinfo (Code, Rcode, State, BorrowDate) VALUES ('B1', 'R1', '未还', ?)"),
+                   {kDay});
+        },
+        [&](TDbConnection& c, const std::function<void()>& writing) {
+            writing();
+            TTransaction tx(c);
+            editorSave(c);
+            tx.commit();
+        });
+    EXPECT_EQ(editorSaid, QString());
+    EXPECT_EQ(
+        db().scalar(QStringLiteral("SELECT count(*) FROM Borrowinfo WHERE Code = 'B1X' AND State = '未还'")).toInt(),
+        1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM Borrowinfo WHERE Code = 'B1'")).toInt(), 0);
+    EXPECT_EQ(CountsKept(db()), CountsFromRows(db()));
+}
+
+// Four desks lend and return their own copies again and again while the repair runs ten times,
+// the first time with a count made wrong: no desk's save is refused, the repair finds nothing
+// else to mend (it compares one snapshot), and the counts are those of the rows at the end.
+TEST_P(ClassCountsRaceTest, TheRepairRunsWhileFourDesksLendAndReturn)
+{
+    constexpr int desks = 4, copiesEach = 3, rounds = 6;
+    for (int d = 0; d < desks; ++d) {
+        db().exec(QStringLiteral("INSERT INTO Readerinfo (Code, Name, SortCode) VALUES (?, '读者', '教师')"),
+                  {QStringLiteral("R%1").arg(d)});
+        for (int i = 0; i < copiesEach; ++i)
+            db().exec(QStringLiteral("INSERT INTO Bookinfo (Code, Name, SortCode, BookPrice) VALUES (?, '书', ?, 10)"),
+                      {QStringLiteral("D%1_%2").arg(d).arg(i), QStringLiteral("C%1").arg((d + i) % 3)});
+    }
+    db().exec(QStringLiteral("UPDATE BookinfoClassCount SET OnLoan = OnLoan + 7 WHERE SortCode = 'C1'"));
+    std::atomic<int> refused{0}, saves{0};
+    std::atomic<bool> desksDone{false};
+    std::vector<std::thread> threads;
+    QStringList refusals;
+    std::mutex said;
+    for (int d = 0; d < desks; ++d)
+        threads.emplace_back([&, d] {
+            TDbConnection c;
+            if (!open(c)) {
+                ++refused;
+                return;
+            }
+            TSession session;
+            session.businessDate = kDay;
+            session.operatorName = QStringLiteral("工作站%1").arg(d);
+            for (int r = 0; r < rounds; ++r)
+                for (const TDeskMode mode : {TDeskMode::Borrow, TDeskMode::Return}) {
+                    TDeskRules desk(c, TItemKind::Book(), session);
+                    desk.setMode(mode);
+                    if (mode == TDeskMode::Borrow)
+                        desk.loadReader(QStringLiteral("R%1").arg(d));
+                    for (int i = 0; i < copiesEach; ++i)
+                        desk.scan(QStringLiteral("D%1_%2").arg(d).arg(i), [](const TDecision& q) -> unsigned {
+                            return q.is(TDecision::Question) ? q.onYes : 0;
+                        });
+                    const TOutcome saved = desk.save();
+                    ++saves;
+                    if (!saved.done) {
+                        ++refused;
+                        std::lock_guard lock(said);
+                        refusals << saved.decision.text;
+                    }
+                }
+        });
+    QList<int> differed;
+    for (int n = 0; n < 10; ++n)
+        differed << int(TClassCounts::Recount(db()).size());
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(refused.load(), 0) << refusals.join(u'\n').toStdString();
+    EXPECT_EQ(saves.load(), desks * rounds * 2);
+    EXPECT_EQ(differed.value(0), 1);
+    EXPECT_EQ(differed.mid(1), QList<int>(9, 0));
+    EXPECT_EQ(CountsKept(db()), CountsFromRows(db()));
+}
+
+// An import overwriting the copies while three desks lend and return them: it holds the copies it
+// overwrites in the order the desks hold theirs, so no desk's save is refused; and two imports of
+// the same sheet at once both finish, the second overwriting what the first added.
+TEST_P(ClassCountsRaceTest, ImportsOverwritingCopiesWhileDesksLend)
+{
+    constexpr int copies = 60, desks = 3, rounds = 4;
+    QList<QVariantList> sheetRows{{QStringLiteral("条码"), QStringLiteral("分类"), QStringLiteral("价格")}};
+    // The sheet lists the copies the other way round, and new ones.
+    for (int i = copies + 10; i-- > 0;)
+        sheetRows.append(
+            {QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char(u'0')), QStringLiteral("C%1").arg(i % 4), 5.0 + i});
+    for (int i = 0; i < copies; ++i)
+        db().exec(QStringLiteral("INSERT INTO Bookinfo (Code, Name, SortCode, BookPrice) VALUES (?, '书', 'C0', 1)"),
+                  {QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char(u'0'))});
+    for (int d = 0; d < desks; ++d)
+        db().exec(QStringLiteral("INSERT INTO Readerinfo (Code, Name, SortCode) VALUES (?, '读者', '教师')"),
+                  {QStringLiteral("R%1").arg(d)});
+    QTemporaryDir dir;
+    const QString sheet = dir.filePath(QStringLiteral("copies.xlsx"));
+    WriteXlsx(sheet, sheetRows);
+    const QList<TImportMapRow> map{
+        {QStringLiteral("Code"), QStringLiteral("条码"), {}, QStringLiteral("条码"), {}},
+        {QStringLiteral("SortCode"), QStringLiteral("分类"), {}, QStringLiteral("分类"), {}},
+        {QStringLiteral("BookPrice"), QStringLiteral("价格"), {}, QStringLiteral("价格"), {}}};
+    std::atomic<int> refused{0}, importsFailed{0};
+    QStringList said;
+    std::mutex saying;
+    const auto import = [&] {
+        TDbConnection c;
+        TVxMemTable source;
+        if (!open(c) || !ImportExcelSheet(sheet, 1, 1, copies + 10, 100, &source).isEmpty()) {
+            ++importsFailed;
+            return;
+        }
+        try {
+            TImportRules(c).Import(source, map, QStringLiteral("BookInfo"), QStringLiteral("Code"), true);
+        } catch (const EDbError& e) {
+            ++importsFailed;
+            std::lock_guard lock(saying);
+            said << e.message();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int d = 0; d < desks; ++d)
+        threads.emplace_back([&, d] {
+            TDbConnection c;
+            if (!open(c))
+                return;
+            TSession session;
+            session.businessDate = kDay;
+            for (int r = 0; r < rounds; ++r)
+                for (const TDeskMode mode : {TDeskMode::Borrow, TDeskMode::Return}) {
+                    TDeskRules desk(c, TItemKind::Book(), session);
+                    desk.setMode(mode);
+                    if (mode == TDeskMode::Borrow)
+                        desk.loadReader(QStringLiteral("R%1").arg(d));
+                    // Each desk its own copies, spread over the sheet, in the order of their codes.
+                    for (int i = d; i < copies; i += desks * 5)
+                        desk.scan(
+                            QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char(u'0')),
+                            [](const TDecision& q) -> unsigned { return q.is(TDecision::Question) ? q.onYes : 0; });
+                    if (const TOutcome saved = desk.save(); !saved.done) {
+                        ++refused;
+                        std::lock_guard lock(saying);
+                        said << saved.decision.text;
+                    }
+                }
+        });
+    threads.emplace_back(import);
+    threads.emplace_back(import);
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(refused.load(), 0) << said.join(u'\n').toStdString();
+    EXPECT_EQ(importsFailed.load(), 0) << said.join(u'\n').toStdString();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM Bookinfo")).toInt(), copies + 10);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM Bookinfo WHERE BookPrice = 1")).toInt(), 0);
+    EXPECT_EQ(CountsKept(db()), CountsFromRows(db()));
+}
 }   // namespace
 
 ZERDO_INSTANTIATE_ENGINES(ClassCountsRaceTest);

@@ -2,8 +2,10 @@
 // of change to items and loans, of one row or of many in one statement, they equal the counts
 // worked out from the rows themselves; a transaction rolled back leaves them as they were. On
 // PostgreSQL saves crossing each other's classes take no count before they commit, and nothing
-// is left in the delta tables once they have. The recount finds a count made wrong and makes it
-// right, saying what differed, and puts back a trigger taken away.
+// is left in the delta tables once they have; TRUNCATE leaves no count of what it removed; a
+// writer reading as of its transaction's beginning is refused; every trigger function takes its
+// locks in the one order. The recount finds a count made wrong and makes it right, saying what
+// differed, and puts back a trigger taken away; it waits for no writer.
 
 #include "ClassCountCheck.h"
 #include "TestDb.h"
@@ -11,6 +13,8 @@
 #include "uItemKind.h"
 #include "uSchema.h"
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -225,6 +229,184 @@ TEST_P(ClassCountsTest, TheRecountMendsWhatDifferedAndSaysWhat)
     // The triggers are back: the next loan is counted.
     run({"INSERT INTO {loans} (Code, Rcode, State, BorrowDate) VALUES ('B2', 'R2', '未还', '2026-06-02')"});
     expectCounted("after the recount");
+}
+
+// TRUNCATE removes rows without a trigger for each: the counts of what it removed go too, in
+// its transaction (also after deltas of the same transaction), and come back when it is rolled
+// back.
+TEST_P(ClassCountsTest, TruncateLeavesNoCountOfWhatItRemoved)
+{
+    if (engine() != TDbEngine::PostgreSQL)
+        GTEST_SKIP() << "SQLite has no TRUNCATE";
+    const auto library = [this] {
+        run({"INSERT INTO {items} (Code, SortCode, BookPrice, IsOut) VALUES ('B1', 'TP', 10, '外借'), ('B2', 'O1', 20, NULL)",
+             "INSERT INTO {loans} (Code, Rcode, State, BorrowDate) VALUES ('B1', 'R1', '未还', '2026-06-01'), "
+             "('B2', 'R1', '已还', '2026-05-03'), ('B9', 'R2', '已还', '2026-05-04')"});
+    };
+    struct Case {
+        const char* what;
+        std::vector<const char*> statements;
+    };
+    const std::vector<Case> cases{
+        {"the loans", {"TRUNCATE {loans}"}},
+        {"the items", {"TRUNCATE {items}"}},
+        {"both at once", {"TRUNCATE {items}, {loans}"}},
+        {"the loans after a loan of the same transaction",
+         {"INSERT INTO {loans} (Code, Rcode, State, BorrowDate) VALUES ('B2', 'R3', '未还', '2026-06-02')",
+          "TRUNCATE {loans}"}},
+        {"the items after a copy of the same transaction, then a copy and a loan",
+         {"UPDATE {items} SET SortCode = 'X' WHERE Code = 'B2'", "TRUNCATE {items}",
+          "INSERT INTO {items} (Code, SortCode, BookPrice) VALUES ('B9', 'Z', 3)",
+          "INSERT INTO {loans} (Code, Rcode, State, BorrowDate) VALUES ('B9', 'R3', '未还', '2026-06-03')"}},
+    };
+    for (const Case& c : cases) {
+        library();
+        const QStringList before = CountsKept(db());
+        {
+            TTransaction tx(db());
+            run(c.statements);
+        }
+        EXPECT_EQ(CountsKept(db()), before) << c.what << ", rolled back";
+        {
+            TTransaction tx(db());
+            run(c.statements);
+            tx.commit();
+        }
+        expectCounted(c.what);
+        run({"DELETE FROM {loans}", "DELETE FROM {items}"});
+        if (HasFailure())
+            return;
+    }
+}
+
+// A transaction reading as of its beginning (REPEATABLE READ, SERIALIZABLE) would count a copy's
+// loans as they were then: one committed by another session since would be counted wrong for
+// ever. The triggers refuse such a writer, naming the isolation it needs, whenever what it
+// writes makes them read the other table; a change of price alone reads none and is counted.
+TEST_P(ClassCountsTest, AWriterReadingAsOfItsBeginningIsRefused)
+{
+    if (engine() != TDbEngine::PostgreSQL)
+        GTEST_SKIP() << "SQLite has one writer at a time";
+    run({"INSERT INTO {items} (Code, SortCode, BookPrice) VALUES ('B1', 'TP', 10), ('B2', 'O1', 20)"});
+    struct Case {
+        const char* what;
+        const char* isolation;
+        const char* items;   // the kind written
+        const char* statement;
+        bool refused;
+    };
+    const std::vector<Case> cases{
+        {"a copy reclassified", "REPEATABLE READ", "Bookinfo", "UPDATE {items} SET SortCode = 'Y' WHERE Code = 'B1'",
+         true},
+        {"a copy catalogued under a code just lent", "REPEATABLE READ", "Bookinfo",
+         "INSERT INTO {items} (Code, SortCode) VALUES ('N1', 'Z')", true},
+        {"a copy deleted", "REPEATABLE READ", "Bookinfo", "DELETE FROM {items} WHERE Code = 'B2'", true},
+        {"a periodical reclassified", "SERIALIZABLE", "Magzinfo", "UPDATE {items} SET SortCode = 'Y' WHERE Code = 'B1'",
+         true},
+        {"a loan written", "REPEATABLE READ", "Bookinfo",
+         "INSERT INTO {loans} (Code, Rcode, State, BorrowDate) VALUES ('B2', 'R9', '已还', '2026-06-09')", true},
+        {"a price changed", "REPEATABLE READ", "Bookinfo", "UPDATE {items} SET BookPrice = 11 WHERE Code = 'B1'",
+         false},
+    };
+    auto other = testDb().openAnother();
+    for (const Case& c : cases) {
+        const bool books = qstrcmp(c.items, "Bookinfo") == 0;
+        const QString items = QLatin1String(c.items),
+                      loans = books ? QStringLiteral("Borrowinfo") : QStringLiteral("Borrowinfo1");
+        const auto sql = [&](const char* text) {
+            return QString::fromUtf8(text)
+                .replace(QStringLiteral("{items}"), items)
+                .replace(QStringLiteral("{loans}"), loans);
+        };
+        db().execDirect(QStringLiteral("BEGIN ISOLATION LEVEL %1").arg(QLatin1String(c.isolation)));
+        db().scalar(sql("SELECT count(*) FROM {loans}"));   // the snapshot
+        // Another session lends each copy (and the code to come) meanwhile.
+        other->exec(
+            QStringLiteral("INSERT INTO %1 (Code, Rcode, State, BorrowDate) VALUES ('B1', 'R1', '未还', '2026-06-10'), "
+                           "('B2', 'R1', '未还', '2026-06-10'), ('N1', 'R1', '未还', '2026-06-10')")
+                .arg(loans));
+        QString said;
+        try {
+            db().execDirect(sql(c.statement));
+            db().execDirect(QStringLiteral("COMMIT"));
+        } catch (const EDbError& e) {
+            said = e.message();
+            db().execDirect(QStringLiteral("ROLLBACK"));
+        }
+        if (c.refused)
+            EXPECT_TRUE(said.contains(QStringLiteral("READ COMMITTED"))) << c.what << ": " << said.toStdString();
+        else
+            EXPECT_EQ(said, QString()) << c.what;
+        expectCounted(c.what);
+        run({"DELETE FROM {loans}", "DELETE FROM {items} WHERE Code = 'N1'",
+             "UPDATE {items} SET SortCode = 'TP' WHERE Code = 'B1'"});
+        if (HasFailure())
+            return;
+    }
+}
+
+// The order every writer takes what it shares with others in is written once (TCountLock), and
+// every function of the triggers takes its locks in that order; each of them that waits for
+// another writer says so.
+TEST(ClassCountLocks, EveryTriggerFunctionTakesItsLocksInTheOneOrder)
+{
+    const QList<TCountLockUse> uses = TClassCounts::LockUses();
+    QStringList locking;
+    for (const TCountLockUse& use : uses) {
+        for (qsizetype i = 1; i < use.locks.size(); ++i)
+            EXPECT_LE(int(use.locks[i - 1]), int(use.locks[i])) << use.function.toStdString() << " lock " << i;
+        if (!use.locks.isEmpty())
+            locking << use.function;
+    }
+    // The loans' triggers hold the items (and then the guards of codes without one), the items'
+    // inserts and code changes take the guards, TRUNCATE the epoch then the counts, the fold the
+    // counts.
+    const auto locksOf = [&](const QString& function) {
+        for (const TCountLockUse& use : uses)
+            if (use.function == function)
+                return use.locks;
+        return QList<TCountLock>{};
+    };
+    for (const char* loans : {"borrowinfo", "borrowinfo1"})
+        for (const char* trigger : {"_class_ins", "_class_del", "_class_upd"}) {
+            const QList<TCountLock> locks = locksOf(QLatin1String(loans) + QLatin1String(trigger));
+            EXPECT_TRUE(locks.contains(TCountLock::ItemRows) && locks.contains(TCountLock::CodeGuards))
+                << loans << trigger;
+        }
+    for (const char* items : {"bookinfo", "magzinfo"}) {
+        EXPECT_EQ(locksOf(QLatin1String(items) + QLatin1String("_class_ins")),
+                  QList<TCountLock>{TCountLock::CodeGuards});
+        EXPECT_EQ(locksOf(QLatin1String(items) + QLatin1String("_class_upd")),
+                  QList<TCountLock>{TCountLock::CodeGuards});
+        EXPECT_EQ(locksOf(QLatin1String(items) + QLatin1String("_class_trunc")),
+                  (QList<TCountLock>{TCountLock::CountEpoch, TCountLock::CountRows}));
+    }
+    EXPECT_EQ(locksOf(QStringLiteral("class_counts_fold")), QList<TCountLock>(6, TCountLock::CountRows));
+}
+
+// The recount reads one snapshot and holds nothing a writer needs: a desk's return held half-way
+// neither keeps it waiting nor is refused by it, and the counts are right once the return commits.
+TEST_P(ClassCountsTest, TheRecountWaitsForNoWriterAndMendsWhileOthersWrite)
+{
+    run({"INSERT INTO {items} (Code, SortCode, BookPrice, IsOut) VALUES ('B1', 'TP', 10, '外借'), ('B2', 'O1', 20, NULL)",
+         "INSERT INTO {loans} (Code, Rcode, State, BorrowDate) VALUES ('B1', 'R1', '未还', '2026-06-01')"});
+    auto desk = testDb().openAnother();
+    {
+        // PostgreSQL: a return half-way, its rows held; SQLite holds the file for writing, so the
+        // recount finds nothing to write there.
+        desk->beginTransaction();
+        desk->exec(QStringLiteral("UPDATE Borrowinfo SET State = '已还', ReturnDate = '2026-06-15' WHERE Code = 'B1'"));
+        desk->exec(QStringLiteral("UPDATE Bookinfo SET IsOut = '' WHERE Code = 'B1'"));
+        if (engine() == TDbEngine::PostgreSQL) {
+            // A count made wrong meanwhile by hand: the recount mends it while the return is open.
+            db().execDirect(QStringLiteral("UPDATE BorrowinfoClassCount SET Loans = Loans + 4 WHERE SortCode = 'TP'"));
+            EXPECT_EQ(TClassCounts::Recount(db()).size(), 1);
+        } else {
+            EXPECT_TRUE(TClassCounts::Recount(db()).isEmpty());
+        }
+        desk->commit();
+    }
+    expectCounted("a return held half-way while the recount ran");
 }
 
 } // namespace

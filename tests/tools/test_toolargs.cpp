@@ -1,6 +1,8 @@
 // The database options of the tools: a PostgreSQL password never comes from the command line,
-// and a library of a newer program is refused; the database tool's upgrade says what failed.
+// and a library of a newer program is refused; the database tool's upgrade says what failed, and
+// its recount what differed, which it makes right.
 
+#include "ClassCountCheck.h"
 #include "PgPasswordSources.h"
 #include "TestDb.h"
 #include "uSchema.h"
@@ -227,3 +229,53 @@ TEST_P(ToolUpgradeTest, TheDatabaseToolNamesTheFailedStepBeforeTheEnginesCause)
 }
 
 ZERDO_INSTANTIATE_ENGINES(ToolUpgradeTest);
+
+namespace {
+class ToolRecountTest : public DbTest {
+protected:
+    // Runs `zerdo-db recount` on the test's database: its exit code and what it printed.
+    std::pair<int, QString> recount()
+    {
+        const TDbParams& p = testDb().params();
+        QStringList args{QStringLiteral("recount")};
+        if (engine() == TDbEngine::SQLite)
+            args << QStringLiteral("--sqlite") << p.path;
+        else
+            args << QStringLiteral("--host") << p.host << QStringLiteral("--port") << QString::number(p.port)
+                 << QStringLiteral("--database") << p.database << QStringLiteral("--user") << p.user
+                 << QStringLiteral("--password-stdin");
+        QProcess tool;
+        tool.start(QString::fromUtf8(ZERDO_DB_TOOL), args);
+        if (!tool.waitForStarted())
+            return {-1, {}};
+        tool.write((p.password + u'\n').toUtf8());
+        tool.closeWriteChannel();
+        if (!tool.waitForFinished(120000))
+            return {-1, {}};
+        return {tool.exitCode(), QString::fromUtf8(tool.readAllStandardOutput())};
+    }
+};
+}   // namespace
+
+// The database tool's recount says what differed and makes it right: run again, it finds the
+// counts equal to the rows.
+TEST_P(ToolRecountTest, TheToolsRecountNamesWhatDifferedAndMendsIt)
+{
+    db().exec(QStringLiteral("INSERT INTO Bookinfo (Code, Name, SortCode, BookPrice) VALUES ('B1', '书', 'TP', 10)"));
+    db().exec(QStringLiteral(
+        "INSERT INTO Borrowinfo1 (Code, Rcode, State, BorrowDate) VALUES ('B1', 'R1', '已还', '2026-06-01')"));
+    db().exec(QStringLiteral("INSERT INTO Magzinfo (Code, Name, SortCode) VALUES ('B1', '刊', 'O1')"));
+    const QStringList right = CountsKept(db());
+    db().execDirect(QStringLiteral("UPDATE BookinfoClassCount SET InLibrary = InLibrary + 2"));
+    db().execDirect(QStringLiteral("DELETE FROM Borrowinfo1ClassDayCount"));
+    const auto [code, said] = recount();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(said, QStringLiteral(
+                        "图书馆藏 TP：在馆册数 3，应为 1\n期刊借阅 2026-06-01 O1：借书数 0，应为 1；已还数 0，应为 1\n"
+                        "2 counts by class differed from the rows and were made again\n"));
+    EXPECT_EQ(CountsKept(db()), right);
+    EXPECT_EQ(CountsKept(db()), CountsFromRows(db()));
+    EXPECT_EQ(recount(), std::make_pair(0, QStringLiteral("the counts by class equal the rows\n")));
+}
+
+ZERDO_INSTANTIATE_ENGINES(ToolRecountTest);

@@ -704,8 +704,13 @@ QString TDbConnection::setupAfterOpen(QSqlDatabase& db)
         // A statement's plan that walks an index until its first screen is full looks costly
         // to the planner (as if it read the whole index), which would compile it to machine
         // code first: far longer than the walk itself. No statement of the program gains by it.
-        if (!run(QStringLiteral("SET client_min_messages TO WARNING")) || !run(QStringLiteral("SET datestyle TO ISO, YMD"))
-            || !run(QStringLiteral("SET plan_cache_mode TO force_custom_plan")) || !run(QStringLiteral("SET jit TO off")))
+        // The program's saves read what others committed before each statement (the counts by
+        // class refuse any other writer), whatever the server's default.
+        if (!run(QStringLiteral("SET client_min_messages TO WARNING"))
+            || !run(QStringLiteral("SET datestyle TO ISO, YMD"))
+            || !run(QStringLiteral("SET plan_cache_mode TO force_custom_plan"))
+            || !run(QStringLiteral("SET jit TO off"))
+            || !run(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL READ COMMITTED")))
             return q.lastError().text();
     }
     return {};
@@ -996,11 +1001,15 @@ void TDbConnection::execDirect(const QString& sql)
     runDirect(sql);
 }
 
-void TDbConnection::beginTransaction()
+void TDbConnection::beginTransaction(TTransactionKind kind)
 {
     if (m_inTransaction)
         throw EDbError(QStringLiteral("a transaction is already active"));
-    const QString begin = engine() == TDbEngine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
+    const bool lite = engine() == TDbEngine::SQLite;
+    const QString begin =
+        kind == TTransactionKind::Snapshot
+            ? (lite ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ"))
+            : (lite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
     ++m_transactionCount;
     onceMore(begin, true, [&] {
         usable(begin);
@@ -1104,9 +1113,10 @@ bool TDbConnection::toBool(const QVariant& v)
 
 // ---------------------------------------------------------------------------------------------
 
-TTransaction::TTransaction(TDbConnection& conn) : m_conn(conn)
+TTransaction::TTransaction(TDbConnection& conn, TTransactionKind kind)
+    : m_conn(conn)
 {
-    m_conn.beginTransaction();
+    m_conn.beginTransaction(kind);
     m_open = true;
 }
 

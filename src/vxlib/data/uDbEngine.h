@@ -204,6 +204,13 @@ private:
 class TTransaction;
 struct TStatementCache;
 
+// What a transaction is for.
+enum class TTransactionKind {
+    Write,      // the program's saves; SQLite takes its write lock at once
+    Snapshot,   // reads of one snapshot that hold up no writer (SQLite: a deferred transaction,
+                // its file in WAL mode; PostgreSQL: REPEATABLE READ); writes temporary tables only
+};
+
 // A statement run by TDbConnection::exec, read like a QSqlQuery. When it goes out of scope its
 // prepared statement is reset (so it holds no read lock on a SQLite file) and kept by the
 // connection, and the next exec of the same text runs it again without preparing it: on
@@ -327,8 +334,9 @@ public:
     // A statement without parameters and without preparing (schema, pragmas).
     void execDirect(const QString& sql);
 
-    // One level of transaction. SQLite takes the write lock at once (BEGIN IMMEDIATE).
-    void beginTransaction();
+    // One level of transaction. SQLite takes the write lock at once (BEGIN IMMEDIATE); a
+    // snapshot (TTransactionKind::Snapshot) takes none.
+    void beginTransaction(TTransactionKind kind = TTransactionKind::Write);
     void commit();
     // Never throws for a transaction the lost connection already ended.
     void rollback();
@@ -400,7 +408,7 @@ private:
 // Begins a transaction on construction; rolls it back on destruction unless committed.
 class TTransaction {
 public:
-    explicit TTransaction(TDbConnection& conn);
+    explicit TTransaction(TDbConnection& conn, TTransactionKind kind = TTransactionKind::Write);
     ~TTransaction();
     TTransaction(const TTransaction&) = delete;
     TTransaction& operator=(const TTransaction&) = delete;
