@@ -17,6 +17,13 @@
 // named one, which no one else may be connected to), the rounds alternately with and without the
 // counts; the figures are the medians of the rounds' medians, with their ratio and its aim. The
 // library itself is only read.
+//
+//   bench_desk --repair (--sqlite FILE | --host H ...) [--date yyyy-MM-dd] [--rounds N] [--desks N]
+// The repair of the counts by class (数据修复, zerdo-db recount) run N times on a fresh copy of the
+// library while desks lend and return bills of five books without a pause: how long each repair
+// took, how long the desks' saves took meanwhile next to the saves before it (median and longest,
+// aim: none more than a second longer than the longest before), how many were refused (aim: none),
+// and whether the repair found the counts right.
 
 #include "uBench.h"
 #include "uBenchWindows.h"
@@ -28,14 +35,18 @@
 #include <QFile>
 #include <QSqlDriver>
 #include <QSqlQuery>
+#include <QThread>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -502,6 +513,119 @@ int countsRatio(const TDbParams& source, int rounds, int bills, bool normalSync)
     return 0;
 }
 
+// --repair: the repair while desks lend and return.
+int repairWhileDesksWork(const TDbParams& source, int repairs, int desks)
+{
+    TRoundCopy copy(source, 0);
+    if (!copy.error().isEmpty()) {
+        std::fprintf(stderr, "bench_desk: %s\n", qPrintable(copy.error()));
+        return 1;
+    }
+    TDbConnection db;
+    QString error;
+    if (!db.open(copy.params(), &error)) {
+        std::fprintf(stderr, "bench_desk: %s\n", qPrintable(error));
+        return 1;
+    }
+    db.setColumnKinds(&TSchema::ColumnKind);
+    constexpr int billsEach = 4;
+    QStringList readers, free;
+    if (!pickWork(db, desks * billsEach, 5 * desks * billsEach, &readers, &free))
+        return 1;
+    const int books = db.scalar(QStringLiteral("SELECT count(*) FROM Bookinfo")).toInt();
+    std::printf("the repair of the counts by class while %d desks lend and return, on a fresh copy of a library of %d "
+                "book copies (%s)\n",
+                desks, books, qPrintable(DbEngineName(db.engine())));
+    // What the desks do, in phases: 0 before the repairs, 1 while they run, 2 stop.
+    std::atomic<int> phase{0};
+    std::mutex m;
+    std::vector<double> times[2];
+    QStringList refusals;
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int d = 0; d < desks; ++d)
+        threads.emplace_back([&, d] {
+            TDbConnection c;
+            QString why;
+            if (!c.open(copy.params(), &why)) {
+                std::lock_guard lock(m);
+                refusals << why;
+                ++ready;
+                return;
+            }
+            c.setColumnKinds(&TSchema::ColumnKind);
+            TDeskRules desk(c, TItemKind::Book(), g_session);
+            ++ready;
+            TTimer t;
+            for (int bill = 0; phase.load() < 2; bill = (bill + 1) % billsEach) {
+                const int at = phase.load();
+                const QString reader = readers[d * billsEach + bill];
+                const QStringList codes = free.mid(5 * (d * billsEach + bill), 5);
+                for (const TDeskMode mode : {TDeskMode::Borrow, TDeskMode::Return}) {
+                    desk.setMode(mode);
+                    desk.loadReader(reader);
+                    // (The second time round the reader has borrowed these books before: yes.)
+                    for (const QString& code : codes)
+                        desk.scan(code, [](const TDecision& q) -> unsigned {
+                            return q.is(TDecision::Question) ? q.onYes : 0;
+                        });
+                    t.start();
+                    const TOutcome saved = desk.save();
+                    const double ms = t.ms();
+                    std::lock_guard lock(m);
+                    times[std::min(at, 1)].push_back(ms);
+                    if (!saved)
+                        refusals << saved.decision.text;
+                }
+            }
+        });
+    while (ready.load() < desks)
+        QThread::yieldCurrentThread();
+    // The desks alone for a while, then the repairs one after another.
+    TTimer alone;
+    alone.start();
+    while (alone.ms() < 5000)
+        QThread::msleep(50);
+    phase = 1;
+    std::vector<double> repairTimes;
+    int differed = 0;
+    for (int n = 0; n < repairs; ++n) {
+        TTimer t;
+        t.start();
+        try {
+            differed += int(TClassCounts::Recount(db).size());
+        } catch (const EDbError& e) {
+            phase = 2;
+            for (std::thread& th : threads)
+                th.join();
+            std::fprintf(stderr, "bench_desk: the repair failed: %s\n", qPrintable(e.message()));
+            return 1;
+        }
+        repairTimes.push_back(t.ms());
+        std::printf("  repair %2d: %8.1f s\n", n + 1, repairTimes.back() / 1000.0);
+        std::fflush(stdout);
+    }
+    phase = 2;
+    for (std::thread& th : threads)
+        th.join();
+    const auto longest = [](const std::vector<double>& v) {
+        return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end());
+    };
+    std::printf("repair median %.1f s, longest %.1f s; counts that differed from the rows: %d (aim 0)\n",
+                median(repairTimes) / 1000.0, longest(repairTimes) / 1000.0, differed);
+    std::printf("%-34s %8s %12s %12s\n", "desk saves (a bill or a return)", "saves", "median ms", "longest ms");
+    std::printf("%-34s %8zu %12.2f %12.2f\n", "before the repairs", times[0].size(), median(times[0]),
+                longest(times[0]));
+    std::printf("%-34s %8zu %12.2f %12.2f\n", "while they ran", times[1].size(), median(times[1]), longest(times[1]));
+    std::printf(
+        "the longest save while the repair ran waited %.0f ms more than the longest before it (aim under 1000); "
+        "saves refused: %lld (aim 0)\n",
+        std::max(0.0, longest(times[1]) - longest(times[0])), static_cast<long long>(refusals.size()));
+    for (const QString& r : std::as_const(refusals).mid(0, 5))
+        std::printf("  refused: %s\n", qPrintable(r));
+    return refusals.isEmpty() && differed == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -518,7 +642,13 @@ int main(int argc, char* argv[])
         QStringLiteral("Time the save and the return with the counts by class and without them, on fresh copies."));
     const QCommandLineOption bills(QStringLiteral("bills"), QStringLiteral("--counts: bills a round."),
                                    QStringLiteral("n"), QStringLiteral("20"));
-    cli.addOptions({date, synchronous, countsOption, bills});
+    const QCommandLineOption repairOption(
+        QStringLiteral("repair"),
+        QStringLiteral(
+            "Time the repair of the counts by class --rounds times while desks lend and return, on a fresh copy."));
+    const QCommandLineOption desksOption(QStringLiteral("desks"), QStringLiteral("--repair: desks at work."),
+                                         QStringLiteral("n"), QStringLiteral("4"));
+    cli.addOptions({date, synchronous, countsOption, bills, repairOption, desksOption});
     cli.process(app);
     const QString sync = cli.value(synchronous).toLower();
     if (sync != u"full" && sync != u"normal") {
@@ -533,6 +663,18 @@ int main(int argc, char* argv[])
     g_session.params.fineEnabled = true;
     g_session.params.bookFinePerDay = TMoney::fromUnits(1000);
     const int n = args.rounds();
+    if (cli.isSet(repairOption)) {
+        TDbParams p;
+        QString error;
+        if (!args.db.params(cli, &p, &error)) {
+            std::fprintf(stderr, "bench_desk: %s\n", qPrintable(error));
+            return 1;
+        }
+        p.pageCacheKb = args.pageCacheKb();
+        const int result = repairWhileDesksWork(p, n, std::max(1, cli.value(desksOption).toInt()));
+        SetMsgSeam(nullptr);
+        return result;
+    }
     if (cli.isSet(countsOption)) {
         TDbParams p;
         QString error;
