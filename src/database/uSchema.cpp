@@ -414,6 +414,20 @@ void addWaitingCounts(TDbConnection& conn)
     TContainsIndex::RefreshFunctions(conn);
 }
 
+// Version 12: the volume number (CodeSet) of the loan query, the day list of new copies and the
+// copies' ranking was titled 索书号, the call number's title, over a column that shows no call
+// number. Its layout rows still so titled take the seed's title; a title the operator gave the
+// column stays.
+void retitleVolumeColumns(TDbConnection& conn)
+{
+    for (const TSeedData::TLayoutRow& r : TSeedData::LayoutRows())
+        if (r.columnsCode.compare(QStringLiteral("CodeSet"), Qt::CaseInsensitive) == 0)
+            conn.exec(
+                QStringLiteral("UPDATE TableStructure SET ColumnsName = ? WHERE TableCode = ? AND ColumnsCode = ? AND "
+                               "ColumnsName = ?"),
+                {r.columnsName, r.tableCode, r.columnsCode, QStringLiteral("索书号")});
+}
+
 } // namespace
 
 const QList<TSchemaStep>& TSchema::UpgradeSteps()
@@ -440,6 +454,7 @@ const QList<TSchemaStep>& TSchema::UpgradeSteps()
         // item, an item's for the loans being written of it) and the counts fold once a
         // transaction. Counted again, since those of version 10 may have drifted.
         {11, &addWaitingCounts},
+        {12, &retitleVolumeColumns},
     };
     return steps;
 }

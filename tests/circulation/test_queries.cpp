@@ -495,4 +495,40 @@ TEST_P(QueriesTest, DayListsShowOneDay)
     }
 }
 
+// The day list of new copies and the copies' ranking show the volume number under 卷册号; no
+// column of theirs is titled 索书号 over anything but the call number.
+TEST_P(QueriesTest, TheVolumeNumberIsTitledAsSuch)
+{
+    db().exec(QStringLiteral("UPDATE Bookinfo SET CodeSet = '上册', Scode = 'I2/1' WHERE Code = 'B5'"));
+    db().exec(QStringLiteral("UPDATE Bookinfo SET CodeSet = '下册', Scode = 'I2/2' WHERE Code = 'B4'"));
+    const std::unique_ptr<TFrmQryDay> day = NewDayList(TDayList::In, false, nullptr);
+    TFrmQryBorrowOrder1 ranking;
+    ranking.Period = TLoanQueries::PeriodCondition(db().dialect(), QDate(2026, 6, 1), QDate(2026, 6, 15));
+    ranking.Condition = TLoanQueries::ItemMinimum(1);
+    const struct {
+        TMDIBaseQuery* w;
+        QString code;
+        QString volume;
+        const char* look;
+    } cases[] = {{day.get(), QStringLiteral("B5"), QStringLiteral("上册"), "query_dayin_volume.png"},
+                 {&ranking, QStringLiteral("B4"), QStringLiteral("下册"), "query_bookranking_volume.png"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.w->windowTitle().toStdString());
+        ShowActive(*c.w);
+        c.w->resize(1000, 400);
+        SaveLook(*c.w, QString::fromLatin1(c.look));
+        QAbstractItemModel* m = c.w->DBGridEh1->model();
+        const int volume = c.w->DBGridEh1Model->columnOfField(QStringLiteral("CodeSet"));
+        ASSERT_GE(volume, 0);
+        EXPECT_EQ(m->headerData(volume, Qt::Horizontal).toString(), QStringLiteral("卷册号"));
+        for (int col = 0; col < m->columnCount(); ++col)
+            if (m->headerData(col, Qt::Horizontal).toString() == u"索书号") {
+                EXPECT_EQ(col, c.w->DBGridEh1Model->columnOfField(QStringLiteral("Scode")));
+            }
+        ASSERT_TRUE(c.w->ADOQueryBill->Locate(QStringLiteral("Code"), c.code));
+        EXPECT_EQ(m->data(m->index(c.w->ADOQueryBill->RecNo() - 1, volume)).toString(), c.volume);
+        c.w->close();
+    }
+}
+
 ZERDO_INSTANTIATE_ENGINES(QueriesTest);

@@ -395,6 +395,57 @@ TEST_P(SchemaUpgradeTest, AnOlderLibraryGetsTheLayoutsOfNewWindowsAndKeepsSavedO
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM ModuleTable WHERE ModuleCode = 'FrmQryLent'")).toInt(), 1);
 }
 
+// A column titled as the call number shows the call number; the volume number is titled as such
+// wherever a layout shows it.
+TEST(SeedLayouts, TheVolumeAndTheCallNumberAreTitledEachAsItself)
+{
+    int volumes = 0;
+    for (const TSeedData::TLayoutRow& r : TSeedData::LayoutRows()) {
+        SCOPED_TRACE((r.tableCode + u' ' + r.columnsCode).toStdString());
+        if (r.columnsCode.compare(QStringLiteral("CodeSet"), Qt::CaseInsensitive) == 0) {
+            ++volumes;
+            EXPECT_EQ(r.columnsName, QStringLiteral("卷册号"));
+        }
+        if (r.columnsName == u"索书号" || r.columnsName == u"索刊号") {
+            EXPECT_EQ(r.columnsCode, QStringLiteral("Scode"));
+        }
+    }
+    EXPECT_GE(volumes, 5);
+}
+
+// A library whose loan query, day list of new copies and copies' ranking titled the volume
+// number 索书号 gets the title 卷册号 there; a title the operator gave it stays, and so do the
+// call numbers' own titles.
+TEST_P(SchemaUpgradeTest, AnOlderLibraryTitlesTheVolumeNumberAsSuch)
+{
+    TSchema::Upgrade(db());
+    db().exec(QStringLiteral(
+        "UPDATE TableStructure SET ColumnsName = '索书号' WHERE ColumnsCode = 'CodeSet' AND TableCode IN "
+        "('QryBorrow', 'QryDayIn', 'QryBookOrder')"));
+    db().exec(QStringLiteral(
+        "UPDATE TableStructure SET ColumnsName = '册次' WHERE ColumnsCode = 'CodeSet' AND TableCode = 'Bookinfo'"));
+    db().exec(QStringLiteral("UPDATE SchemaInfo SET Version = 11"));
+    const auto titles = [this] {
+        QStringList out;
+        for (auto q = db().exec(QStringLiteral("SELECT TableCode, ColumnsCode, ColumnsName FROM TableStructure WHERE "
+                                               "ColumnsCode IN ('CodeSet', 'Scode') ORDER BY TableCode, ColumnsCode"));
+             q.next();)
+            out << q.value(0).toString() + u' ' + q.value(1).toString() + u' ' + q.value(2).toString();
+        return out;
+    };
+    QStringList expected = titles();
+    for (QString& t : expected)
+        t.replace(QStringLiteral("CodeSet 索书号"), QStringLiteral("CodeSet 卷册号"));
+    ASSERT_TRUE(expected.contains(QStringLiteral("QryDayIn CodeSet 卷册号")));
+    ASSERT_TRUE(expected.contains(QStringLiteral("Bookinfo CodeSet 册次")));
+    ASSERT_TRUE(expected.contains(QStringLiteral("Bookinfo Scode 索书号")));
+
+    QString copy, error;
+    ASSERT_TRUE(UpgradeLibrary(db(), &copy, &error)) << error.toStdString();
+    EXPECT_EQ(TSchema::InstalledVersion(db()), TSchema::Version);
+    EXPECT_EQ(titles(), expected);
+}
+
 TEST_P(SchemaUpgradeTest, AnOlderLibraryGetsTheListViewsOfThisVersion)
 {
     // A library of version 4 had the lists' views without SQLite's index hint.
