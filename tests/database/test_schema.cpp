@@ -4,7 +4,9 @@
 #include "TestDb.h"
 #include "uDataSetModel.h"
 #include "uMoney.h"
+#include "uOrderKeys.h"
 #include "uPubRoutines.h"
+#include "uReadingOrder.h"
 #include "uClassCounts.h"
 #include "uContainsIndex.h"
 #include "uSchema.h"
@@ -184,6 +186,39 @@ TEST_P(SchemaTest, AmountsShowTwoDecimalsFromTablesViewsAndJoins)
     e.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("w"));
     e.Post();
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT Name FROM Bookinfo")).toString(), QStringLiteral("w"));
+}
+
+// The rows of every view name their fields alike on both engines, as SQLite names them: a column
+// of a table by the table's spelling (RCode of BookReject, SortCode of Bookinfo), a name of the
+// view's own as the view writes it (BName, RName, RSortcode). PostgreSQL gives them in lower case.
+TEST_P(SchemaTest, TheViewsNameTheirFieldsAsSQLiteDoes)
+{
+    TTestDb lite(TDbEngine::SQLite, LibrarySchema());
+    // SQLite's tables hold the reading order's keys beside the names (NameOrder), which a view of
+    // all of a table's columns gives too.
+    QStringList keys;
+    for (const TOrderedColumn& c : TOrderKeys::Columns())
+        keys << ReadingKeyColumn(c.column);
+    const auto fields = [&](TDbConnection& conn, const QString& view) {
+        TSqlDataSet q(&conn);
+        q.SetSQL(QStringLiteral("SELECT * FROM %1").arg(view));
+        q.Open();
+        QStringList out;
+        for (const TField* f : q.FieldList())
+            if (!keys.contains(f->FieldName()))
+                out << f->FieldName();
+        return out;
+    };
+    for (const TViewDef& v : TSchema::Views()) {
+        SCOPED_TRACE(v.name.toStdString());
+        const QStringList expected = fields(lite.conn(), v.name);
+        ASSERT_FALSE(expected.isEmpty());
+        EXPECT_EQ(fields(db(), v.name), expected);
+    }
+    EXPECT_EQ(fields(db(), QStringLiteral("QryReject")).mid(0, 8),
+              (QStringList{QStringLiteral("Id"), QStringLiteral("Code"), QStringLiteral("RCode"),
+                           QStringLiteral("RejectDate"), QStringLiteral("Finesum"), QStringLiteral("Remarks"),
+                           QStringLiteral("BName"), QStringLiteral("YName")}));
 }
 
 TEST_P(SchemaTest, TheIsbnKeyOfAColumnIsTheKeyOfItsText)
