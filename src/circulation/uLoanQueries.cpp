@@ -49,10 +49,12 @@ QString rankJoin(const TSqlCondition& minimums)
     return minimums.values().value(0).toInt() > 0 ? QStringLiteral("JOIN") : QStringLiteral("LEFT JOIN");
 }
 
-// The rank of each row, ties going by code: the first row is 1.
-QString rankColumn(const QString& count)
+// The rank of each row by its loans of the period, most first, then by `tie` (most first) when
+// given, then by code: the first row is 1.
+QString rankColumn(const QString& count, const QString& tie = QString())
 {
-    return QStringLiteral("ROW_NUMBER() OVER (ORDER BY COALESCE(%1, 0) DESC, a.Code) AS OrderId").arg(count);
+    const QString then = tie.isEmpty() ? QString() : QStringLiteral("COALESCE(%1, 0) DESC, ").arg(tie);
+    return QStringLiteral("ROW_NUMBER() OVER (ORDER BY COALESCE(%1, 0) DESC, %2a.Code) AS OrderId").arg(count, then);
 }
 } // namespace
 
@@ -168,7 +170,7 @@ TPagedStatement TLoanQueries::ReaderRanking(bool periodical, const TSqlCondition
     return {QStringLiteral("SELECT %1, a.Code, a.Name, a.SortCode, a.BorrowDate, COALESCE(b.BorrowQty, 0) AS BorrowQty, a.%2, a.%3 "
                            "FROM Readerinfo a %7 (SELECT Rcode, count(*) AS BorrowQty FROM %4%5 GROUP BY Rcode) b "
                            "ON a.Code = b.Rcode%6")
-                .arg(rankColumn(QStringLiteral("a.") + held), held, overdue, loanTable(periodical), period.whereClause(),
+                .arg(rankColumn(QStringLiteral("b.BorrowQty"), QStringLiteral("a.") + held), held, overdue, loanTable(periodical), period.whereClause(),
                      minimums.whereClause(), rankJoin(minimums)),
             values, QString(), QStringLiteral("OrderId")};
 }

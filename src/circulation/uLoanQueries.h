@@ -59,8 +59,9 @@ public:
     static TSqlCondition ReaderMinimums(bool periodical, int minLoans, int minOverdue);
     static TSqlCondition ItemMinimum(int minLoans);
     // The rankings: every reader (item) meeting the minimums with its loans of the period,
-    // OrderId its place. Readers rank by the items they hold now, items by their loans of the
-    // period; a missing count is 0 and ties go by code, alike on both engines.
+    // OrderId its place by those loans, most first. Readers of as many loans rank by the items
+    // they hold now, most first; a missing count is 0 and the last ties go by code, alike on
+    // both engines.
     static TPagedStatement ReaderRanking(bool periodical, const TSqlCondition& period, const TSqlCondition& minimums);
     static TPagedStatement ItemRanking(bool periodical, const TSqlCondition& period, const TSqlCondition& minimum);
 };

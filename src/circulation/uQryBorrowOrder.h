@@ -2,8 +2,8 @@
 
 // The rankings of a loan period, each row numbered by its place (OrderId, which stays with the
 // row when the operator sorts by another column):
-//   TFrmQryBorrowOrder / TFrmQryBorrowOrderq   "读者排行榜": readers by the items they hold now
-//                                              (books / periodicals), with their loans of the period;
+//   TFrmQryBorrowOrder / TFrmQryBorrowOrderq   "读者排行榜": readers by their loans of the period
+//                                              (books / periodicals), then by the items they hold now;
 //   TFrmQryBorrowOrder1 / TFrmQryBorrowOrderq1 "借书排行榜": books / periodicals by their loans.
 // The period is a condition of its own; the minimums are the window's Condition. The search
 // button asks both again; a cancelled dialog keeps the ranking.

@@ -11,6 +11,7 @@
 #include "uVXADODB.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <optional>
@@ -414,7 +415,21 @@ void addWaitingCounts(TDbConnection& conn)
     TContainsIndex::RefreshFunctions(conn);
 }
 
-// Version 12: the counts by class guard each item code on its own, follow TRUNCATE and refuse a
+// Version 12: the volume number (CodeSet) of the loan query, the day list of new copies and the
+// copies' ranking was titled 索书号, the call number's title, over a column that shows no call
+// number. Its layout rows still so titled take the seed's title; a title the operator gave the
+// column stays.
+void retitleVolumeColumns(TDbConnection& conn)
+{
+    for (const TSeedData::TLayoutRow& r : TSeedData::LayoutRows())
+        if (r.columnsCode.compare(QStringLiteral("CodeSet"), Qt::CaseInsensitive) == 0)
+            conn.exec(
+                QStringLiteral("UPDATE TableStructure SET ColumnsName = ? WHERE TableCode = ? AND ColumnsCode = ? AND "
+                               "ColumnsName = ?"),
+                {r.columnsName, r.tableCode, r.columnsCode, QStringLiteral("索书号")});
+}
+
+// Version 13: the counts by class guard each item code on its own, follow TRUNCATE and refuse a
 // writer above READ COMMITTED; the reservations' index guards the codes as they do.
 void addCodeGuards(TDbConnection& conn)
 {
@@ -450,7 +465,8 @@ const QList<TSchemaStep>& TSchema::UpgradeSteps()
         // item, an item's for the loans being written of it) and the counts fold once a
         // transaction. Counted again, since those of version 10 may have drifted.
         {11, &addWaitingCounts},
-        {12, &addCodeGuards},
+        {12, &retitleVolumeColumns},
+        {13, &addCodeGuards},
     };
     return steps;
 }
@@ -573,8 +589,94 @@ TColumnKind TSchema::ColumnKind(const QString& table, const QString& column)
     return readColumns().kind(table, column);
 }
 
+namespace {
+// A column of a view: its name as the view writes it and the table it is a column of (empty for
+// an expression or a column of a nested select).
+struct TViewColumn {
+    QString name;
+    QString table;
+};
+
+// The columns of a view of the schema from its statement: the select list up to the outermost
+// FROM, each item "alias.Column", "alias.Column AS Name", "alias.*" or "expression AS Name", the
+// aliases those of the statement's tables ("FROM Borrowinfo b", "JOIN Bookinfo k").
+QList<TViewColumn> viewColumns(const QString& select)
+{
+    QHash<QString, QString> tables;
+    static const QRegularExpression aliased(QStringLiteral(R"((?:FROM|JOIN)\s+(\w+)\s+(\w+))"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    for (auto m = aliased.globalMatch(select); m.hasNext();) {
+        const QRegularExpressionMatch x = m.next();
+        tables.insert(x.captured(2).toLower(), x.captured(1));
+    }
+    QStringList items;
+    QString item;
+    int depth = 0;
+    for (qsizetype i = select.indexOf(QStringLiteral("SELECT "), 0, Qt::CaseInsensitive) + 7; i < select.size(); ++i) {
+        const QChar ch = select[i];
+        if (ch == u'\'') {
+            const qsizetype close = select.indexOf(u'\'', i + 1);
+            item += select.mid(i, close < 0 ? -1 : close - i + 1);
+            i = close < 0 ? select.size() : close;
+            continue;
+        }
+        depth += ch == u'(' ? 1 : ch == u')' ? -1 : 0;
+        if (depth == 0 && QStringView(select).mid(i).startsWith(QStringLiteral(" FROM "), Qt::CaseInsensitive))
+            break;
+        if (depth == 0 && ch == u',') {
+            items << item.trimmed();
+            item.clear();
+        } else {
+            item += ch;
+        }
+    }
+    items << item.trimmed();
+    static const QRegularExpression named(QStringLiteral(R"(^(.*\S)\s+AS\s+(\w+)$)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression reference(QStringLiteral(R"(^(\w+)\.(\w+|\*)$)"));
+    QList<TViewColumn> out;
+    for (const QString& it : std::as_const(items)) {
+        const QRegularExpressionMatch n = named.match(it);
+        const QString expression = n.hasMatch() ? n.captured(1).trimmed() : it;
+        const QRegularExpressionMatch r = reference.match(expression);
+        const QString table = r.hasMatch() ? tables.value(r.captured(1).toLower()) : QString();
+        if (r.hasMatch() && r.captured(2) == u"*") {
+            if (const TTableDef* t = TSchema::Table(table))
+                for (const TColumnDef& c : t->columns)
+                    out.append({c.name, t->name});
+            continue;
+        }
+        out.append({n.hasMatch() ? n.captured(2) : r.hasMatch() ? r.captured(2) : it, table});
+    }
+    return out;
+}
+
+// The names of the views' columns by view and column, in lower case. SQLite names a view's
+// column as the view writes it and tells the table the column comes from, whose spelling the
+// column then takes when it is that table's (k.SortCode AS Sortcode gives SortCode); PostgreSQL
+// tells the view and the name in lower case. Here the same names come from the view.
+const QHash<QString, QHash<QString, QString>>& viewColumnNames()
+{
+    static const QHash<QString, QHash<QString, QString>> views([] {
+        QHash<QString, QHash<QString, QString>> out;
+        for (const TViewDef& v : TSchema::Views()) {
+            QHash<QString, QString>& columns = out[v.name.toLower()];
+            for (const TViewColumn& c : viewColumns(v.select)) {
+                const QString spelled = readColumns().name(c.table, c.name);
+                columns.insert(c.name.toLower(), spelled.compare(c.name, Qt::CaseInsensitive) == 0 ? spelled : c.name);
+            }
+        }
+        return out;
+    }());
+    return views;
+}
+} // namespace
+
 QString TSchema::ColumnName(const QString& table, const QString& column)
 {
+    const auto& views = viewColumnNames();
+    if (const auto view = views.constFind(table.toLower()); view != views.constEnd())
+        return view->value(column.toLower());
     return readColumns().name(table, column);
 }
 

@@ -329,7 +329,7 @@ BorrowDate|借书日期|80|1|0
 ReturnDate|应还日期|80|1|0
 RenewTimes|续借次数|56|0|0
 BookIsbn|ISBN号|130|1|0
-CodeSet|索书号|90|0|0
+CodeSet|卷册号|90|0|0
 Department|部门|80|1|0
 TelDay|电话|90|1|0
 HandTel|手机|90|0|0
@@ -395,7 +395,7 @@ Writer|作者|80|1|0
 Publisher|出版社|120|1|0
 BookIsbn|ISBN号|130|1|0
 SortCode|分类号|70|1|0
-CodeSet|索书号|90|1|0
+CodeSet|卷册号|90|1|0
 BookPrice|价格|56|1|0
 BookPosi|馆藏位置|80|1|0
 RegDate|登记日期|80|1|0
@@ -466,7 +466,7 @@ OrderId|名次|40|1|0
 Code|图书编号|90|1|1
 Name|图书名称|170|1|0
 BorrowQty|借阅次数|60|1|0
-CodeSet|索书号|90|1|0
+CodeSet|卷册号|90|1|0
 BookIsbn|ISBN号|130|1|0
 YName|原书名|100|0|0
 SortCode|分类号|70|1|0

@@ -33,6 +33,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -71,6 +73,10 @@ int boxValue(const QLineEdit* box, int fallback)
     const int v = box->text().toInt(&ok);
     return ok ? v : fallback;
 }
+
+// The rows of a sheet the import reads: every one below the titles, down to the sheet's last row
+// with data.
+constexpr int EverySheetRow = std::numeric_limits<int>::max();
 
 }   // namespace
 
@@ -403,21 +409,29 @@ void TFrmImportData::BtnFileClick()
         EdtFile->setText(QDir::toNativeSeparators(name));
 }
 
+bool TFrmImportData::readSheet(int sheetRows, TVxMemTable* table)
+{
+    const QString file = QDir::fromNativeSeparators(EdtFile->text().trimmed());
+    const int firstRow = std::max(1, boxValue(EdtFirstRow, 1));
+    const QString error =
+        ImportExcelSheet(file, firstRow, std::max(1, boxValue(EdtFirstCol, 1)), boxValue(EdtCols, 20), sheetRows, table);
+    if (!error.isEmpty() || !table->Active()) {
+        ShowError(!error.isEmpty() ? error : u"%1 的第 %2 行没有列标题。"_s.arg(QDir::toNativeSeparators(file)).arg(firstRow));
+        table->Close();
+        table->FieldDefs().Clear();
+        return false;
+    }
+    m_firstSheetRow = firstRow + 1;
+    return true;
+}
+
 bool TFrmImportData::readSource()
 {
     const QString file = QDir::fromNativeSeparators(EdtFile->text().trimmed());
     if (RbExcel->isChecked()) {
-        const int firstRow = std::max(1, boxValue(EdtFirstRow, 1));
-        const QString error = ImportExcelSheet(file, firstRow, std::max(1, boxValue(EdtFirstCol, 1)), boxValue(EdtCols, 20),
-                                               boxValue(EdtRows, 30), &tblImportData);
-        if (!error.isEmpty() || !tblImportData.Active()) {
-            ShowError(!error.isEmpty() ? error
-                                       : u"%1 的第 %2 行没有列标题。"_s.arg(QDir::toNativeSeparators(file)).arg(firstRow));
-            tblImportData.Close();
-            tblImportData.FieldDefs().Clear();
+        // The estimated rows are a preview; the import reads the whole sheet again.
+        if (!readSheet(boxValue(EdtRows, 30), &tblImportData))
             return false;
-        }
-        m_firstSheetRow = firstRow + 1;
     } else if (RbDbf->isChecked()) {
         try {
             if (TFormatRefusal refusal; !LoadTableToMemTable(file, &tblImportData, &refusal)) {
@@ -430,6 +444,8 @@ bool TFrmImportData::readSource()
         }
         m_firstSheetRow = 1;
     }
+    for (int i = 0; i < dbgImportdata->Columns().Count(); ++i)
+        dbgImportdata->Columns()[i]->SetWidth(130);
     return true;
 }
 
@@ -447,8 +463,6 @@ void TFrmImportData::BtnNextClick()
             for (const TField* f : tblImportData.FieldList())
                 names << f->FieldName();
         dbgSetFields->Columns()[2]->PickList() = names;
-        for (int i = 0; i < dbgImportdata->Columns().Count(); ++i)
-            dbgImportdata->Columns()[i]->SetWidth(130);
         ShowPage(PreData);
     } else if (page == PreData) {
         ShowPage(SetField);
@@ -485,10 +499,8 @@ QList<TImportMapRow> TFrmImportData::mapRows()
 
 bool TFrmImportData::DoImport()
 {
-    if (Kind == u"Rct"_s) {
-        ImportToGrid();
-        return true;
-    }
+    if (Kind == u"Rct"_s)
+        return ImportToGrid();
     const QString key = TImportRules::KeyField(Kind, Table);
     if (key.isEmpty() || !TImportRules::MapRowOf(mapRows(), key))
         return true;
@@ -506,8 +518,12 @@ bool TFrmImportData::ImportToTable(const QString& key)
         ShowInfo(u"没有导入：请先为“%1”选择导入字段。"_s.arg(keyRow && !keyRow->CFieldName.isEmpty() ? keyRow->CFieldName : key));
         return false;
     }
+    TVxMemTable whole;
+    TDataSet* source = wholeSource(&whole);
+    if (!source)
+        return false;
     Process->setValue(0);
-    LastResult = TImportRules(Db()).Import(tblImportData, map, Table, key, ChkOverwrite->isChecked(), m_firstSheetRow,
+    LastResult = TImportRules(Db()).Import(*source, map, Table, key, ChkOverwrite->isChecked(), m_firstSheetRow,
                                            [this](int done, int total) {
                                                Process->setMaximum(std::max(total, 1));
                                                Process->setValue(done);
@@ -516,25 +532,37 @@ bool TFrmImportData::ImportToTable(const QString& key)
     return true;
 }
 
-void TFrmImportData::ImportToGrid()
+TDataSet* TFrmImportData::wholeSource(TVxMemTable* whole)
+{
+    if (!RbExcel->isChecked())
+        return &tblImportData;
+    return readSheet(EverySheetRow, whole) ? whole : nullptr;
+}
+
+bool TFrmImportData::ImportToGrid()
 {
     TDataSet* target = Grid.data;
     if (!target || !target->Active() || !tblImportData.Active())
-        return;
+        return true;
+    TVxMemTable whole;
+    TDataSet* source = wholeSource(&whole);
+    if (!source)
+        return false;
     const QList<TImportMapRow> map = mapRows();
-    for (tblImportData.First(); !tblImportData.Eof(); tblImportData.Next()) {
+    for (source->First(); !source->Eof(); source->Next()) {
         target->Append();
         for (const TImportMapRow& row : map) {
             TField* field = target->FindField(row.FieldName);
             if (!field)
                 continue;
-            const TField* from = row.SFieldName.isEmpty() ? nullptr : tblImportData.FindField(row.SFieldName);
+            const TField* from = row.SFieldName.isEmpty() ? nullptr : source->FindField(row.SFieldName);
             const QString value = TImportRules::MappedText(row, from && !from->IsNull() ? from->AsString() : QString());
             if (!value.isEmpty())
                 field->SetText(value);
         }
         target->Post();
     }
+    return true;
 }
 
 void TFrmImportData::BtnSaveTemplateClick()

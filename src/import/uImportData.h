@@ -2,8 +2,10 @@
 
 // The import wizard "数据导入": a workbook sheet or a dBase table is read into a memory table,
 // shown for a check, mapped field by field (target field, prefix, source column, default) with
-// a mapping template kept per window and grid, and imported through TImportRules. The import
-// ends with one message: the counts and the first rejected rows.
+// a mapping template kept per window and grid, and imported through TImportRules. Of a sheet the
+// check shows the estimated rows (估计行数); the import reads it whole, every row from the one
+// below the titles to the last with data. The import ends with one message: the counts of every
+// row and the first rejected rows.
 //
 // A fourth page, "Importtosql", is shown by no button: it copies two dBase tables into tables
 // of their own and runs a procedure after (names remembered in ConnectSQL.ini, "导入参数").
@@ -93,10 +95,13 @@ public:
     // The mapping from the template, else one row per dataset field shown as a grid column.
     void LoadFieldMap();
     // Imports by the table's key (see TImportRules::KeyField), or fills the grid for "Rct".
-    // False when the key has no source column: nothing was imported and the wizard stays.
+    // False when the key has no source column or the file cannot be read again: nothing was
+    // imported and the wizard stays. A workbook's sheet is read whole for the import, every row
+    // from the one below the titles to the last with data: the estimated rows only size the
+    // preview.
     bool DoImport();
     bool ImportToTable(const QString& key);
-    void ImportToGrid();
+    bool ImportToGrid();
     // The names of the page "Importtosql" from ConnectSQL.ini.
     void InitData() override;
 
@@ -115,7 +120,15 @@ protected:
 
 private:
     void makeMapTable();
+    // The source into tblImportData: of a workbook's sheet the estimated rows below its titles.
+    // False, with the cause shown, when it cannot be read.
     bool readSource();
+    // The sheet's titles and up to `sheetRows` rows below them into `table`; false, with the
+    // cause shown and `table` closed, when it cannot be read.
+    bool readSheet(int sheetRows, TVxMemTable* table);
+    // The rows to import: of a workbook the whole sheet read again into `whole`, else the rows
+    // read. Null, with the cause shown, when the sheet cannot be read again.
+    TDataSet* wholeSource(TVxMemTable* whole);
     QList<TImportMapRow> mapRows();
     void updateButtons();
     QString askFile(const QString& filter);

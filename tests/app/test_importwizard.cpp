@@ -13,6 +13,7 @@
 #include "uListGrid.h"
 #include "uMagzData.h"
 #include "uReaderData.h"
+#include "uSheet.h"
 #include "uSqlDataSet.h"
 #include "uVXDBGrid.h"
 #include "LookShots.h"
@@ -23,10 +24,12 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -186,6 +189,80 @@ TEST_P(ImportWizardTest, PagesLeadFromTheFileToTheImport)
     EXPECT_TRUE(seam.lastText().contains(u"第 4 行 Code：关键字为空"_s));
     EXPECT_EQ(readerName(u"R001"_s), u"旧名"_s);
     EXPECT_EQ(readerName(u"R002"_s), u"李四"_s);
+}
+
+// A workbook of 20,000 readers, as the program writes workbooks (.xlsx) and as an old office
+// program did (.xls), imports whole with the estimates left as they are: the check shows the
+// estimated 30 rows, the import reads every row of the sheet and the summary counts them all.
+TEST_P(ImportWizardTest, EveryRowOfTheSheetIsImportedWhateverTheEstimates)
+{
+    constexpr int readers = 20000;
+    // Each workbook's readers have codes of their own: D00001 .. in the .xlsx, E00001 .. in the .xls.
+    QChar letter;
+    const auto code = [&](int i) { return letter + u"%1"_s.arg(i, 5, 10, QChar(u'0')); };
+    const auto name = [](int i) { return u"读者%1"_s.arg(i); };
+    const auto writeXlsx = [&](const QString& path) {
+        QString error;
+        const bool saved = TSheetStream::Save(
+            path,
+            [&](TSheetStream& s) {
+                s.Goto(1, 1);
+                s.SetValue(u"读者证号"_s);
+                s.Goto(1, 2);
+                s.SetValue(u"姓名"_s);
+                for (int i = 1; i <= readers; ++i) {
+                    s.Goto(i + 1, 1);
+                    s.SetValue(code(i));
+                    s.Goto(i + 1, 2);
+                    s.SetValue(name(i));
+                }
+            },
+            &error);
+        ASSERT_TRUE(saved) << error.toStdString();
+    };
+    const auto writeXls = [&](const QString& path) {
+        const QString perl = QStandardPaths::findExecutable(u"perl"_s);
+        ASSERT_FALSE(perl.isEmpty());
+        const QString script = uR"(
+use strict; use utf8; use Spreadsheet::WriteExcel;
+my $wb = Spreadsheet::WriteExcel->new($ARGV[0]) or die;
+my $ws = $wb->add_worksheet('Sheet1');
+$ws->write_string(0, 0, '读者证号'); $ws->write_string(0, 1, '姓名');
+for my $i (1 .. $ARGV[1]) {
+    $ws->write_string($i, 0, sprintf('E%05d', $i)); $ws->write_string($i, 1, "读者$i");
+}
+$wb->close();
+)"_s;
+        QProcess p;
+        p.start(perl, {u"-e"_s, script, path, QString::number(readers)});
+        ASSERT_TRUE(p.waitForFinished(-1));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    };
+    const struct {
+        const char* file;
+        char16_t letter;
+        std::function<void(const QString&)> write;
+    } books[] = {{"读者.xlsx", u'D', writeXlsx}, {"读者.xls", u'E', writeXls}};
+    for (const auto& b : books) {
+        SCOPED_TRACE(b.file);
+        letter = QChar(b.letter);
+        sheet = dir.filePath(QString::fromUtf8(b.file));
+        ASSERT_NO_FATAL_FAILURE(b.write(sheet));
+        seam.clear();
+        openWizard();
+        goToPreview();
+        EXPECT_EQ(wizard->EdtRows->text(), u"30"_s);
+        EXPECT_EQ(wizard->tblImportData.RecordCount(), 30);
+        click(wizard->BtnNext);
+        mapCodeAndName();
+        click(wizard->BtnNext);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(wizard.isNull());
+        EXPECT_EQ(seam.texts(), QStringList{u"导入完成：新增 20000 条，覆盖 0 条，跳过 0 条，未导入 0 条。"_s});
+        EXPECT_EQ(db().scalar(u"SELECT count(*) FROM Readerinfo WHERE Code LIKE ?"_s, {letter + u'%'}).toInt(), readers);
+        EXPECT_EQ(readerName(code(31)), name(31));
+        EXPECT_EQ(readerName(code(readers)), name(readers));
+    }
 }
 
 // A click on the list's title 读者姓名 sorts it and draws ▲ after that title; the wizard offers the

@@ -9,6 +9,7 @@
 #include "uGridTools.h"
 #include "uListGrid.h"
 #include "uMDIBaseData.h"
+#include "uSchema.h"
 #include "uSheetReader.h"
 #include "uSqlDataSet.h"
 #include "uVXDBGDlg.h"
@@ -397,6 +398,77 @@ TEST_P(ListGridsTest, EveryListExportsEachWayFromItsGrid)
         ASSERT_TRUE(ReadWorkbook(name + u"-list.xlsx"_s, &listBook, &error)) << error.toStdString();
         EXPECT_EQ(listBook.sheets.value(0).rows, rows + 1);
         EXPECT_EQ(listBook.sheets.value(0).Text(1, 1), list->DBGrid1->VisibleColumns().front().caption);
+        EXPECT_TRUE(seam.shown.isEmpty()) << seam.lastText().toStdString();
+        closeList(list);
+    }
+}
+
+// The dBase table of every list names its fields as the schema spells them, on both engines
+// alike: a list of a table by that table's columns; the write-off lists, over the write-off
+// views, their columns of the tables by the tables' spelling and the views' own names (BName,
+// RName, RSortcode) as the views write them.
+TEST_P(ListGridsTest, EveryListsDbaseTableNamesItsFieldsAsTheSchemaSpellsThem)
+{
+    const QStringList rejectColumns{u"Id"_s,      u"Code"_s,    u"RCode"_s, u"RejectDate"_s,
+                                    u"Finesum"_s, u"Remarks"_s, u"BName"_s};
+    const QStringList tail{u"RName"_s, u"RSortcode"_s};
+    const struct {
+        const char* entry;
+        const char* table;    // the table whose columns the list shows
+        QStringList fields;   // else the fields, in order
+    } lists[] = {
+        {"NBookSet", "Bookinfo", {}},
+        {"NReaderSet", "Readerinfo", {}},
+        {"NMagzSet", "Magzinfo", {}},
+        {"NBookPreSet", "BookinfoPre", {}},
+        {"N21", "BookPub", {}},
+        {"NBookShort", "BookShort", {}},
+        {"NMagzOrder", "MagzOrder", {}},
+        {"NBookReject", nullptr,
+         rejectColumns
+             + QStringList{u"YName"_s, u"CodeSet"_s, u"SortCode"_s, u"Publisher"_s, u"Writer"_s, u"BookIsbn"_s,
+                           u"Translator"_s}
+             + tail},
+        {"NMagzReject", nullptr,
+         rejectColumns
+             + QStringList{u"Orderyear"_s, u"PeriodNo"_s, u"ZPeriodNo"_s, u"SortCode"_s, u"Publisher"_s, u"Writer"_s,
+                           u"BookIsbn"_s}
+             + tail},
+        {"NReaderSortSet", "ReaderType", {}},
+    };
+    QTemporaryDir dir;
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.entry);
+        TMDIBaseData* list = openList(l.entry);
+        ASSERT_NE(list, nullptr);
+        ShowActive(*main);
+        const QString name = dir.filePath(QString::fromLatin1(l.entry));
+        ASSERT_NO_FATAL_FAILURE(exportThrough(list->DBGrid1Grid, TFrmTranOut::itDbf, name));
+        DBFHandle dbf = DBFOpen(QFile::encodeName(name + u".dbf"_s).constData(), "rb");
+        ASSERT_NE(dbf, nullptr);
+        QStringList names;
+        for (int i = 0; i < DBFGetFieldCount(dbf); ++i) {
+            char field[XBASE_FLDNAME_LEN_READ + 1] = {};
+            DBFGetFieldInfo(dbf, i, field, nullptr, nullptr);
+            names << QString::fromLatin1(field);
+        }
+        DBFClose(dbf);
+        if (l.table) {
+            const TTableDef* table = TSchema::Table(QString::fromLatin1(l.table));
+            ASSERT_NE(table, nullptr);
+            ASSERT_FALSE(names.isEmpty());
+            // dBase names take ten letters (OrderPeriod: OrderPerio).
+            for (const QString& n : names) {
+                const auto column =
+                    std::find_if(table->columns.begin(), table->columns.end(), [&n](const TColumnDef& c) {
+                        return c.name.left(10).compare(n, Qt::CaseInsensitive) == 0;
+                    });
+                ASSERT_NE(column, table->columns.end()) << n.toStdString();
+                EXPECT_EQ(n, column->name.left(10));
+            }
+        } else {
+            EXPECT_EQ(names, l.fields);
+        }
         EXPECT_TRUE(seam.shown.isEmpty()) << seam.lastText().toStdString();
         closeList(list);
     }

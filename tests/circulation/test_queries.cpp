@@ -306,10 +306,10 @@ TEST_P(QueriesTest, RankingsNumberEveryRowByItsPlace)
         QStringList rows;
     };
     const QList<Case> cases{
-        // Readers by what they hold now; without loans of the period (R3) or counters (R4): 0,
-        // ties by code, last on both engines.
+        // Readers by their loans of the period; without loans of the period (R3) or counters
+        // (R4): 0, ties by code, last on both engines.
         {"readers, minimums 0", TLoanQueries::ReaderRanking(false, june, TLoanQueries::ReaderMinimums(false, 0, 0)), QStringLiteral("BorrowQty"),
-         {QStringLiteral("1:R1:2"), QStringLiteral("2:R2:3"), QStringLiteral("3:R3:0"), QStringLiteral("4:R4:0")}},
+         {QStringLiteral("1:R2:3"), QStringLiteral("2:R1:2"), QStringLiteral("3:R3:0"), QStringLiteral("4:R4:0")}},
         {"readers with 3 loans", TLoanQueries::ReaderRanking(false, june, TLoanQueries::ReaderMinimums(false, 3, 0)), QStringLiteral("BorrowQty"),
          {QStringLiteral("1:R2:3")}},
         {"readers with an overdue book", TLoanQueries::ReaderRanking(false, june, TLoanQueries::ReaderMinimums(false, 0, 1)),
@@ -338,6 +338,64 @@ TEST_P(QueriesTest, RankingsNumberEveryRowByItsPlace)
     // The period's values come before the minimums'.
     EXPECT_EQ(TLoanQueries::ItemRanking(false, june, TLoanQueries::ItemMinimum(7)).values,
               (QVariantList{QDate(2026, 6, 1), QDate(2026, 6, 15), 7}));
+}
+
+// December: D3 borrowed one item in the month and holds it still, D2 borrowed two and returned
+// both, D1 borrowed one and returned it. The readers' ranking of the month puts D2 first by its
+// two loans; of the readers of one loan, D3, who holds an item now, before D1; the readers
+// without loans in December after them by what they hold (R1 two, R2 one), then by code. The
+// periodical ranking alike over the periodical loans and counter.
+TEST_P(QueriesTest, ReaderRankingsGoByTheLoansOfThePeriodThenByWhatIsHeld)
+{
+    for (const bool periodical : {false, true}) {
+        SCOPED_TRACE(periodical ? "periodicals" : "books");
+        const QString held = periodical ? QStringLiteral("BookQty1") : QStringLiteral("BookQty");
+        const QString loans = periodical ? QStringLiteral("Borrowinfo1") : QStringLiteral("Borrowinfo");
+        db().exec(QStringLiteral("DELETE FROM Borrowinfo1"));
+        db().exec(QStringLiteral("UPDATE Readerinfo SET BookQty1 = BookQty"));
+        db().exec(QStringLiteral("DELETE FROM Readerinfo WHERE Code LIKE 'D%'"));
+        for (const auto& [code, holds] : {std::pair{"D1", 0}, {"D2", 0}, {"D3", 1}})
+            db().exec(QStringLiteral("INSERT INTO Readerinfo (Code, Name, %1) VALUES (?, ?, ?)").arg(held),
+                      {QLatin1String(code), QStringLiteral("读者") + QLatin1String(code), holds});
+        const struct {
+            const char* reader;
+            const char* state;
+            QDate from;
+        } december[] = {{"D3", "未还", QDate(2025, 12, 20)},
+                        {"D2", "已还", QDate(2025, 12, 1)},
+                        {"D2", "已还", QDate(2025, 12, 31)},
+                        {"D1", "已还", QDate(2025, 12, 5)},
+                        {"D1", "已还", QDate(2025, 11, 30)}};   // before the period
+        for (const auto& l : december)
+            db().exec(QStringLiteral("INSERT INTO %1 (Code, Rcode, State, BorrowDate) VALUES ('B5', ?, ?, ?)").arg(loans),
+                      {QLatin1String(l.reader), QString::fromUtf8(l.state), l.from});
+        QStringList got;
+        TModalScript script;
+        script.then<TFrmBorrowOrderCond>([](TFrmBorrowOrderCond* d) {
+            d->DateFrom->setDate(QDate(2025, 12, 1));
+            d->DateTo->setDate(QDate(2025, 12, 31));
+            QTest::mouseClick(d->BtConfirm, Qt::LeftButton);
+        });
+        script.then<TFrmQryRanking>([&](TFrmQryRanking* w) {
+            EXPECT_EQ(w->LbCaption->text(), QStringLiteral("借书日期: 从2025-12-01 到 2025-12-31"));
+            TSqlDataSet& ds = *w->ADOQueryBill;
+            ds.FetchAll();
+            for (ds.First(); !ds.Eof(); ds.Next())
+                got << QStringList{ds.FieldByName(QStringLiteral("OrderId"))->AsString(), ds.FieldByName(QStringLiteral("Code"))->AsString(),
+                                   ds.FieldByName(QStringLiteral("BorrowQty"))->AsString(), ds.FieldByName(held)->AsString()}
+                           .join(u':');
+            // 现借本数 stays a column of the ranking.
+            EXPECT_GE(w->DBGridEh1Model->columnOfField(held), 0);
+            SaveLook(*w, periodical ? QStringLiteral("query_readerrankingq.png") : QStringLiteral("query_readerranking.png"));
+            w->close();
+        });
+        RunRanking(true, periodical, nullptr);
+        EXPECT_TRUE(script.finished());
+        EXPECT_FALSE(script.forcedClose());
+        EXPECT_EQ(got, (QStringList{QStringLiteral("1:D2:2:0"), QStringLiteral("2:D3:1:1"), QStringLiteral("3:D1:1:0"),
+                                    QStringLiteral("4:R1:0:2"), QStringLiteral("5:R2:0:1"), QStringLiteral("6:R3:0:0"),
+                                    QStringLiteral("7:R4:0:")}));
+    }
 }
 
 TEST_P(QueriesTest, RankingWindowKeepsThePlaceOnATitleSortAndACancelledSearch)
@@ -434,6 +492,42 @@ TEST_P(QueriesTest, DayListsShowOneDay)
         EXPECT_EQ(w->LbCaption->text(), QStringLiteral("日期: 2026-06-14"));
         EXPECT_EQ(w->ConditionCaption, QStringLiteral("日期: 2026-06-14"));
         w->close();
+    }
+}
+
+// The day list of new copies and the copies' ranking show the volume number under 卷册号; no
+// column of theirs is titled 索书号 over anything but the call number.
+TEST_P(QueriesTest, TheVolumeNumberIsTitledAsSuch)
+{
+    db().exec(QStringLiteral("UPDATE Bookinfo SET CodeSet = '上册', Scode = 'I2/1' WHERE Code = 'B5'"));
+    db().exec(QStringLiteral("UPDATE Bookinfo SET CodeSet = '下册', Scode = 'I2/2' WHERE Code = 'B4'"));
+    const std::unique_ptr<TFrmQryDay> day = NewDayList(TDayList::In, false, nullptr);
+    TFrmQryBorrowOrder1 ranking;
+    ranking.Period = TLoanQueries::PeriodCondition(db().dialect(), QDate(2026, 6, 1), QDate(2026, 6, 15));
+    ranking.Condition = TLoanQueries::ItemMinimum(1);
+    const struct {
+        TMDIBaseQuery* w;
+        QString code;
+        QString volume;
+        const char* look;
+    } cases[] = {{day.get(), QStringLiteral("B5"), QStringLiteral("上册"), "query_dayin_volume.png"},
+                 {&ranking, QStringLiteral("B4"), QStringLiteral("下册"), "query_bookranking_volume.png"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.w->windowTitle().toStdString());
+        ShowActive(*c.w);
+        c.w->resize(1000, 400);
+        SaveLook(*c.w, QString::fromLatin1(c.look));
+        QAbstractItemModel* m = c.w->DBGridEh1->model();
+        const int volume = c.w->DBGridEh1Model->columnOfField(QStringLiteral("CodeSet"));
+        ASSERT_GE(volume, 0);
+        EXPECT_EQ(m->headerData(volume, Qt::Horizontal).toString(), QStringLiteral("卷册号"));
+        for (int col = 0; col < m->columnCount(); ++col)
+            if (m->headerData(col, Qt::Horizontal).toString() == u"索书号") {
+                EXPECT_EQ(col, c.w->DBGridEh1Model->columnOfField(QStringLiteral("Scode")));
+            }
+        ASSERT_TRUE(c.w->ADOQueryBill->Locate(QStringLiteral("Code"), c.code));
+        EXPECT_EQ(m->data(m->index(c.w->ADOQueryBill->RecNo() - 1, volume)).toString(), c.volume);
+        c.w->close();
     }
 }
 

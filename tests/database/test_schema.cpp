@@ -4,7 +4,9 @@
 #include "TestDb.h"
 #include "uDataSetModel.h"
 #include "uMoney.h"
+#include "uOrderKeys.h"
 #include "uPubRoutines.h"
+#include "uReadingOrder.h"
 #include "uClassCounts.h"
 #include "uContainsIndex.h"
 #include "uSchema.h"
@@ -184,6 +186,39 @@ TEST_P(SchemaTest, AmountsShowTwoDecimalsFromTablesViewsAndJoins)
     e.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("w"));
     e.Post();
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT Name FROM Bookinfo")).toString(), QStringLiteral("w"));
+}
+
+// The rows of every view name their fields alike on both engines, as SQLite names them: a column
+// of a table by the table's spelling (RCode of BookReject, SortCode of Bookinfo), a name of the
+// view's own as the view writes it (BName, RName, RSortcode). PostgreSQL gives them in lower case.
+TEST_P(SchemaTest, TheViewsNameTheirFieldsAsSQLiteDoes)
+{
+    TTestDb lite(TDbEngine::SQLite, LibrarySchema());
+    // SQLite's tables hold the reading order's keys beside the names (NameOrder), which a view of
+    // all of a table's columns gives too.
+    QStringList keys;
+    for (const TOrderedColumn& c : TOrderKeys::Columns())
+        keys << ReadingKeyColumn(c.column);
+    const auto fields = [&](TDbConnection& conn, const QString& view) {
+        TSqlDataSet q(&conn);
+        q.SetSQL(QStringLiteral("SELECT * FROM %1").arg(view));
+        q.Open();
+        QStringList out;
+        for (const TField* f : q.FieldList())
+            if (!keys.contains(f->FieldName()))
+                out << f->FieldName();
+        return out;
+    };
+    for (const TViewDef& v : TSchema::Views()) {
+        SCOPED_TRACE(v.name.toStdString());
+        const QStringList expected = fields(lite.conn(), v.name);
+        ASSERT_FALSE(expected.isEmpty());
+        EXPECT_EQ(fields(db(), v.name), expected);
+    }
+    EXPECT_EQ(fields(db(), QStringLiteral("QryReject")).mid(0, 8),
+              (QStringList{QStringLiteral("Id"), QStringLiteral("Code"), QStringLiteral("RCode"),
+                           QStringLiteral("RejectDate"), QStringLiteral("Finesum"), QStringLiteral("Remarks"),
+                           QStringLiteral("BName"), QStringLiteral("YName")}));
 }
 
 TEST_P(SchemaTest, TheIsbnKeyOfAColumnIsTheKeyOfItsText)
@@ -393,6 +428,57 @@ TEST_P(SchemaUpgradeTest, AnOlderLibraryGetsTheLayoutsOfNewWindowsAndKeepsSavedO
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM TableStructure WHERE TableCode = 'QryLent'")).toInt(), 1);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT ColumnsLength FROM TableStructure WHERE TableCode = 'QryLent'")).toInt(), 33);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM ModuleTable WHERE ModuleCode = 'FrmQryLent'")).toInt(), 1);
+}
+
+// A column titled as the call number shows the call number; the volume number is titled as such
+// wherever a layout shows it.
+TEST(SeedLayouts, TheVolumeAndTheCallNumberAreTitledEachAsItself)
+{
+    int volumes = 0;
+    for (const TSeedData::TLayoutRow& r : TSeedData::LayoutRows()) {
+        SCOPED_TRACE((r.tableCode + u' ' + r.columnsCode).toStdString());
+        if (r.columnsCode.compare(QStringLiteral("CodeSet"), Qt::CaseInsensitive) == 0) {
+            ++volumes;
+            EXPECT_EQ(r.columnsName, QStringLiteral("卷册号"));
+        }
+        if (r.columnsName == u"索书号" || r.columnsName == u"索刊号") {
+            EXPECT_EQ(r.columnsCode, QStringLiteral("Scode"));
+        }
+    }
+    EXPECT_GE(volumes, 5);
+}
+
+// A library whose loan query, day list of new copies and copies' ranking titled the volume
+// number 索书号 gets the title 卷册号 there; a title the operator gave it stays, and so do the
+// call numbers' own titles.
+TEST_P(SchemaUpgradeTest, AnOlderLibraryTitlesTheVolumeNumberAsSuch)
+{
+    TSchema::Upgrade(db());
+    db().exec(QStringLiteral(
+        "UPDATE TableStructure SET ColumnsName = '索书号' WHERE ColumnsCode = 'CodeSet' AND TableCode IN "
+        "('QryBorrow', 'QryDayIn', 'QryBookOrder')"));
+    db().exec(QStringLiteral(
+        "UPDATE TableStructure SET ColumnsName = '册次' WHERE ColumnsCode = 'CodeSet' AND TableCode = 'Bookinfo'"));
+    db().exec(QStringLiteral("UPDATE SchemaInfo SET Version = 11"));
+    const auto titles = [this] {
+        QStringList out;
+        for (auto q = db().exec(QStringLiteral("SELECT TableCode, ColumnsCode, ColumnsName FROM TableStructure WHERE "
+                                               "ColumnsCode IN ('CodeSet', 'Scode') ORDER BY TableCode, ColumnsCode"));
+             q.next();)
+            out << q.value(0).toString() + u' ' + q.value(1).toString() + u' ' + q.value(2).toString();
+        return out;
+    };
+    QStringList expected = titles();
+    for (QString& t : expected)
+        t.replace(QStringLiteral("CodeSet 索书号"), QStringLiteral("CodeSet 卷册号"));
+    ASSERT_TRUE(expected.contains(QStringLiteral("QryDayIn CodeSet 卷册号")));
+    ASSERT_TRUE(expected.contains(QStringLiteral("Bookinfo CodeSet 册次")));
+    ASSERT_TRUE(expected.contains(QStringLiteral("Bookinfo Scode 索书号")));
+
+    QString copy, error;
+    ASSERT_TRUE(UpgradeLibrary(db(), &copy, &error)) << error.toStdString();
+    EXPECT_EQ(TSchema::InstalledVersion(db()), TSchema::Version);
+    EXPECT_EQ(titles(), expected);
 }
 
 TEST_P(SchemaUpgradeTest, AnOlderLibraryGetsTheListViewsOfThisVersion)
