@@ -42,9 +42,7 @@ int main(int argc, char* argv[])
 
     TDMData dm;
     DMData = &dm;
-    QString error;
-    if (!dm.DataModuleCreate(QCoreApplication::applicationDirPath(), &error)) {
-        ShowError(error);
+    if (!OpenRunDatabase(dm, QCoreApplication::applicationDirPath())) {
         DMData = nullptr;
         return 1;
     }

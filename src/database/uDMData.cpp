@@ -18,9 +18,22 @@ TDbConnection& Db()
     return DMData->ADOConnection1;
 }
 
-bool TDMData::ReadDbParams(const QString& programFolder, TDbParams* params)
+namespace {
+// The warning about a settings file that holds a server's password while others have access
+// to it.
+QString openSettingsWarning(const QString& iniPath)
+{
+    return QStringLiteral("设置文件 %1 中有数据库服务器的密码，而本人以外的用户也可以访问这个文件。"
+                          "请将它的权限改为只有本人可读写（chmod 600 %1）。")
+        .arg(QDir::toNativeSeparators(iniPath));
+}
+} // namespace
+
+bool TDMData::ReadDbParams(const QString& programFolder, TDbParams* params, QString* warning)
 {
     const QString iniPath = QDir(programFolder).filePath(QStringLiteral("ConSQL.ini"));
+    if (warning)
+        warning->clear();
     TIniFile ini;
     if (!QFileInfo::exists(iniPath) || !ini.load(iniPath))
         return false;
@@ -37,6 +50,8 @@ bool TDMData::ReadDbParams(const QString& programFolder, TDbParams* params)
         p.user = ini.value(section, QStringLiteral("User"), QStringLiteral("zerdo")).trimmed();
         p.password = ini.value(section, QStringLiteral("Password"));
         p.passwordSetting = QStringLiteral("ConSQL.ini 中 [Server] 节的 Password");
+        if (warning && !p.password.isEmpty() && FileOpenToOthers(iniPath))
+            *warning = openSettingsWarning(iniPath);
     } else {
         // Only a network path moves the database; anything else is the local default.
         const QString path = ini.value(section, QStringLiteral("Path"));
@@ -49,7 +64,7 @@ bool TDMData::ReadDbParams(const QString& programFolder, TDbParams* params)
     return true;
 }
 
-bool TDMData::DataModuleCreate(const QString& programFolder, QString* error)
+bool TDMData::DataModuleCreate(const QString& programFolder, QString* error, QString* warning)
 {
     auto refuse = [error](const QString& why) {
         if (error)
@@ -57,7 +72,7 @@ bool TDMData::DataModuleCreate(const QString& programFolder, QString* error)
         return false;
     };
     TDbParams params;
-    if (!ReadDbParams(programFolder, &params))
+    if (!ReadDbParams(programFolder, &params, warning))
         return refuse(QStringLiteral("系统无法找到配置文件！"));
     DBPath = params.engine == TDbEngine::SQLite
                  ? params.path

@@ -22,13 +22,17 @@ public:
     // program it returns false with the reason in *error, for the caller's error box; the caller
     // then ends the program with a failure status. A server that asks for a password none of its
     // sources gave is refused with the places a password may be given.
-    bool DataModuleCreate(const QString& programFolder, QString* error = nullptr);
+    // The warning about the settings file (ReadDbParams) goes to *warning, whether or not the
+    // database opened.
+    bool DataModuleCreate(const QString& programFolder, QString* error = nullptr, QString* warning = nullptr);
     void DataModuleDestroy();
 
     // How ConSQL.ini in programFolder locates the database; false when the file is missing. A
     // server's password is [Server] Password; without it libpq looks for one in PGPASSWORD and
-    // PostgreSQL's password file.
-    static bool ReadDbParams(const QString& programFolder, TDbParams* params);
+    // PostgreSQL's password file. A file holding a password that others have access to is read
+    // all the same, and *warning (when given) says so, as libpq warns of its own password file
+    // (FileOpenToOthers); otherwise *warning is emptied.
+    static bool ReadDbParams(const QString& programFolder, TDbParams* params, QString* warning = nullptr);
 
     // A database on a share or a server: no backup offer and no compaction on exit.
     bool IsSharedDatabase() const;

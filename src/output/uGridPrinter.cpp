@@ -1,5 +1,6 @@
 #include "uGridPrinter.h"
 
+#include "uDataSetModel.h"
 #include "uReport.h"
 #include "uReportExpr.h"
 
@@ -122,12 +123,7 @@ std::shared_ptr<const TGridPrintSnapshot> readView(QTableView* view, bool footer
     if (!model)
         return s;
     // Every row is printed: a model that reads its rows a page at a time reads the rest first.
-    while (model->canFetchMore(QModelIndex())) {
-        const int before = model->rowCount();
-        model->fetchMore(QModelIndex());
-        if (model->rowCount() == before)
-            break;
-    }
+    FetchAllRows(model);
     const QHeaderView* header = view->horizontalHeader();
     for (int v = 0; v < header->count(); ++v) {
         const int section = header->logicalIndex(v);

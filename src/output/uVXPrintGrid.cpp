@@ -1,6 +1,7 @@
 #include "uVXPrintGrid.h"
 
 #include "uDataSet.h"
+#include "uDataSetModel.h"
 #include "uMsgSeam.h"
 #include "uReportExpr.h"
 #include "uRtfWriter.h"
@@ -688,12 +689,7 @@ bool TVXPrintGrid::readSource(TTable& table) const
         readDataSet(m_dataSet);
     } else if (m_view && m_view->model()) {
         QAbstractItemModel* model = m_view->model();
-        while (model->canFetchMore(QModelIndex())) {
-            const int before = model->rowCount();
-            model->fetchMore(QModelIndex());
-            if (model->rowCount() == before)
-                break;
-        }
+        FetchAllRows(model);
         if (model->rowCount() == 0)
             return false;
         for (int c = 0; c < model->columnCount(); ++c)

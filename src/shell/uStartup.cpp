@@ -4,6 +4,7 @@
 #include "uDMData.h"
 #include "uLogin.h"
 #include "uMessages.h"
+#include "uMsgSeam.h"
 #include "uPublic.h"
 #include "uSysDate.h"
 #include "uSysParams.h"
@@ -124,6 +125,18 @@ int SplashDuration()
     bool ok = false;
     const int ms = qEnvironmentVariable("ZERDO_SPLASH_MS").trimmed().toInt(&ok);
     return ok && ms >= 0 ? ms : 2000;
+}
+
+bool OpenRunDatabase(TDMData& dm, const QString& programFolder)
+{
+    QString error;
+    QString warning;
+    const bool opened = dm.DataModuleCreate(programFolder, &error, &warning);
+    if (!warning.isEmpty())
+        MsgBox(warning, kAppTitle, TMsgIcon::Warning, mbOk, mbOk, mbOk);
+    if (!opened)
+        ShowError(error);
+    return opened;
 }
 
 bool RunStartOfDay(QWidget* mainWindow, TSession* session)

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class QLabel;
+class TDMData;
 
 class TFrmStartup : public QWidget {
     Q_OBJECT
@@ -33,6 +34,11 @@ bool InstallQtTranslations(const QString& folder = {});
 // How long the splash window holds the start: 2000 ms, unless the environment variable
 // ZERDO_SPLASH_MS gives another number of milliseconds (0 or more).
 int SplashDuration();
+
+// Opens the database of the run (TDMData::DataModuleCreate over the settings in programFolder):
+// a warning about the settings file (a password others have access to) is shown first, then why
+// the database cannot be opened. False when the run cannot go on.
+bool OpenRunDatabase(TDMData& dm, const QString& programFolder);
 
 // The picture of the splash window and the program's icon.
 QPixmap StartupPicture();

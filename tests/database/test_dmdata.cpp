@@ -78,6 +78,53 @@ TEST(DataModule, FurtherKeysSelectAPostgreSqlServer)
     }
 }
 
+// A ConSQL.ini that holds the server's password while anyone but its owner has some access to
+// it is read all the same, with a warning (libpq passes over its own password file then, and
+// says so); without a password, or on a file of its owner's only, nothing is said. The data
+// module hands the warning on whether or not the server answers.
+TEST(DataModule, WarnsOfASettingsFileOthersCanReadThatHoldsThePassword)
+{
+    struct Case {
+        const char* what;
+        QByteArray passwordLine;
+        QFile::Permissions permissions;
+        bool warned;
+    };
+    const QFile::Permissions own = QFile::ReadOwner | QFile::WriteOwner;
+    const Case cases[] = {
+        {"readable by others", "Password=口令\r\n", own | QFile::ReadGroup | QFile::ReadOther, true},
+        {"readable by its group", "Password=口令\r\n", own | QFile::ReadGroup, true},
+        {"writable by others", "Password=口令\r\n", own | QFile::WriteOther, true},
+        {"its owner's only", "Password=口令\r\n", own, false},
+        {"no password", "", own | QFile::ReadGroup | QFile::ReadOther, false},
+        {"an empty password", "Password=\r\n", own | QFile::ReadGroup | QFile::ReadOther, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        writeIni(dir.path(), "[Server]\r\nHost=127.0.0.1\r\nPort=1\r\n" + c.passwordLine);
+        const QString ini = QDir(dir.path()).filePath(QStringLiteral("ConSQL.ini"));
+        ASSERT_TRUE(QFile::setPermissions(ini, c.permissions));
+        const QString warning =
+            c.warned ? QStringLiteral("设置文件 %1 中有数据库服务器的密码，而本人以外的用户也可以访问这个文件。"
+                                      "请将它的权限改为只有本人可读写（chmod 600 %1）。")
+                           .arg(ini)
+                     : QString();
+        TDbParams p;
+        QString said = QStringLiteral("left over");
+        ASSERT_TRUE(TDMData::ReadDbParams(dir.path(), &p, &said));
+        EXPECT_EQ(said, warning);
+        EXPECT_EQ(p.engine, TDbEngine::PostgreSQL);
+
+        TDMData dm;
+        QString error;
+        said = QStringLiteral("left over");
+        EXPECT_FALSE(dm.DataModuleCreate(dir.path(), &error, &said));
+        EXPECT_EQ(error, QStringLiteral("连接失败,请重新设置数据连接！"));
+        EXPECT_EQ(said, warning);
+    }
+}
+
 TEST(DataModule, ReportsMissingSettingsAndUnopenableDatabases)
 {
     TScriptedSeam seam;

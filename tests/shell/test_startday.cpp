@@ -12,11 +12,50 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 // ---- Splash window ------------------------------------------------------------------------------
+
+// ---- The database of the run -------------------------------------------------------------------
+
+// At start the operator is warned of a ConSQL.ini that holds the server's password while others
+// can read it, before what keeps the database from opening.
+TEST(RunDatabase, TheSettingsFileWarningIsShownBeforeTheConnectionsFailure)
+{
+    const QString failed = QStringLiteral("连接失败,请重新设置数据连接！");
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open ? "readable by others" : "its owner's only");
+        QTemporaryDir folder;
+        const QString ini = QDir(folder.path()).filePath(QStringLiteral("ConSQL.ini"));
+        {
+            QFile f(ini);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("[Server]\r\nHost=127.0.0.1\r\nPort=1\r\nPassword=口令\r\n");
+        }
+        QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner;
+        if (open)
+            permissions |= QFile::ReadGroup | QFile::ReadOther;
+        ASSERT_TRUE(QFile::setPermissions(ini, permissions));
+        TScriptedSeam seam;
+        TDMData dm;
+        EXPECT_FALSE(OpenRunDatabase(dm, folder.path()));
+        const QString warning =
+            QStringLiteral("设置文件 %1 中有数据库服务器的密码，而本人以外的用户也可以访问这个文件。"
+                           "请将它的权限改为只有本人可读写（chmod 600 %1）。")
+                .arg(ini);
+        EXPECT_EQ(seam.texts(), open ? QStringList({warning, failed}) : QStringList({failed}));
+        ASSERT_EQ(seam.shown.size(), open ? 2 : 1);
+        if (open) {
+            EXPECT_EQ(seam.shown[0].icon, TMsgIcon::Warning);
+        }
+        EXPECT_EQ(seam.shown.last().icon, TMsgIcon::Error);
+    }
+}
 
 TEST(Splash, HoldsTheStartForTheSetTimeAndHides)
 {

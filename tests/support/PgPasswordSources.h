@@ -4,41 +4,13 @@
 // while and restored afterwards: PGPASSWORD, and a password file of the test's own (PGPASSFILE),
 // so that the user's ~/.pgpass is never read.
 
+#include "EnvScope.h"
 #include "uDbEngine.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <optional>
-
-// An environment variable set, or unset (nullopt), until the end of the scope.
-class TEnvScope {
-public:
-    TEnvScope(const char* name, const std::optional<QByteArray>& value)
-        : m_name(name)
-        , m_had(qEnvironmentVariableIsSet(name))
-        , m_old(qgetenv(name))
-    {
-        set(value);
-    }
-    ~TEnvScope() { set(m_had ? std::optional<QByteArray>(m_old) : std::nullopt); }
-    TEnvScope(const TEnvScope&) = delete;
-    TEnvScope& operator=(const TEnvScope&) = delete;
-
-private:
-    void set(const std::optional<QByteArray>& value)
-    {
-        if (value)
-            qputenv(m_name, *value);
-        else
-            qunsetenv(m_name);
-    }
-    const char* m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 class TPgPasswordSources {
 public:

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <optional>
 
@@ -150,6 +151,84 @@ TEST(ToolArgs, TheToolsSayWhereToGiveAServerPasswordTheyDidNotFind)
         // (The database log's line of the refused connection comes before it.)
         EXPECT_TRUE(said.endsWith(QStringLiteral("\n%1: %2\n").arg(name, c.refusal))) << said.toStdString();
         EXPECT_TRUE(out.isEmpty()) << out.toStdString();
+    }
+}
+
+// A password that others have access to: libpq passes over such a password file (with a warning
+// in English), and the refusal says so in Chinese; a ConSQL.ini holding the password is read all
+// the same, with a warning in Chinese on standard error.
+TEST(ToolArgs, TheToolsWarnOfAPasswordOthersCanRead)
+{
+    ZERDO_PG_CLUSTER_ONLY();
+    TTestDb lib(TDbEngine::PostgreSQL, LibrarySchema());
+    const TDbParams& p = lib.params();
+    const QStringList server{
+        QStringLiteral("--host"),     p.host,     QStringLiteral("--port"), QString::number(p.port),
+        QStringLiteral("--database"), p.database, QStringLiteral("--user"), p.user};
+    struct Case {
+        const char* what;
+        bool viaIni;   // the password in ConSQL.ini, else in the password file
+        QFile::Permissions permissions;
+        bool reaches;
+    };
+    const QFile::Permissions own = QFile::ReadOwner | QFile::WriteOwner;
+    const Case cases[] = {
+        {"a password file others can read", false, own | QFile::ReadGroup | QFile::ReadOther, false},
+        {"a password file its owner's", false, own, true},
+        {"ConSQL.ini others can read", true, own | QFile::ReadGroup | QFile::ReadOther, true},
+        {"ConSQL.ini its owner's", true, own, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        const QString passwordFile = QDir(folder.path()).filePath(QStringLiteral("pgpass"));
+        const QString ini = QDir(folder.path()).filePath(QStringLiteral("ConSQL.ini"));
+        const QString file = c.viaIni ? ini : passwordFile;
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.viaIni
+                        ? QStringLiteral("[Server]\r\nHost=%1\r\nPort=%2\r\nDatabase=%3\r\nUser=%4\r\nPassword=%5\r\n")
+                              .arg(p.host)
+                              .arg(p.port)
+                              .arg(p.database, p.user, p.password)
+                              .toUtf8()
+                        : TPgPasswordSources::Line(p, p.password));
+        }
+        ASSERT_TRUE(QFile::setPermissions(file, c.permissions));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        env.insert(QStringLiteral("PGPASSFILE"), passwordFile);
+        env.remove(QStringLiteral("PGPASSWORD"));
+        QProcess tool;
+        tool.setProcessEnvironment(env);
+        tool.start(QString::fromUtf8(ZERDO_DB_TOOL),
+                   QStringList{QStringLiteral("version")}
+                       + (c.viaIni ? QStringList{QStringLiteral("--ini"), folder.path()} : server));
+        ASSERT_TRUE(tool.waitForStarted());
+        tool.closeWriteChannel();
+        ASSERT_TRUE(tool.waitForFinished(60000));
+        const QString said = QString::fromUtf8(tool.readAllStandardError());
+        EXPECT_FALSE(said.contains(p.password)) << said.toStdString();
+        EXPECT_EQ(tool.exitCode(), c.reaches ? 0 : 1) << said.toStdString();
+        const bool open = c.permissions != own;
+        const QString passedOver =
+            QStringLiteral("密码文件 %1 没有被读取：本人以外的用户也可以访问它，PostgreSQL 不读取这样的密码文件。"
+                           "请将它的权限改为只有本人可读写（chmod 600 %1）。")
+                .arg(passwordFile);
+        const QString iniWarning =
+            QStringLiteral("zerdo-db: 设置文件 %1 中有数据库服务器的密码，而本人以外的用户也可以访问这个文件。"
+                           "请将它的权限改为只有本人可读写（chmod 600 %1）。\n")
+                .arg(ini);
+        if (!c.viaIni && open) {
+            EXPECT_TRUE(said.endsWith(u'\n' + passedOver + u'\n')) << said.toStdString();
+        } else {
+            EXPECT_FALSE(said.contains(QStringLiteral("没有被读取"))) << said.toStdString();
+        }
+        EXPECT_EQ(said.contains(iniWarning), c.viaIni && open) << said.toStdString();
+        if (c.reaches) {
+            EXPECT_EQ(QString::fromUtf8(tool.readAllStandardOutput()), QStringLiteral("%1\n").arg(TSchema::Version));
+        }
     }
 }
 

@@ -3,10 +3,12 @@
 #include "uDMData.h"
 #include "uSchema.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
 #include <ctime>
 
 TToolDbArgs::TToolDbArgs(QCommandLineParser& cli)
@@ -31,8 +33,14 @@ bool TToolDbArgs::params(const QCommandLineParser& cli, TDbParams* p, QString* e
         return true;
     }
     if (cli.isSet(m_ini)) {
-        if (TDMData::ReadDbParams(cli.value(m_ini), p))
+        QString warning;
+        if (TDMData::ReadDbParams(cli.value(m_ini), p, &warning)) {
+            // A settings file that others may read while it holds the password: said, as libpq
+            // says it of its own password file, and read all the same.
+            if (!warning.isEmpty())
+                std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(warning));
             return true;
+        }
         *error = QStringLiteral("no ConSQL.ini in %1").arg(cli.value(m_ini));
         return false;
     }

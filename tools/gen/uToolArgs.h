@@ -6,7 +6,8 @@
 // read it: it is the first line of standard input with --password-stdin (with --ini, ConSQL.ini's
 // Password), else libpq takes the environment's PGPASSWORD or the entry of PostgreSQL's password
 // file (~/.pgpass, or the file PGPASSFILE names). A server that asks for a password none of these
-// gave is refused with a message that names them.
+// gave is refused with a message that names them. A ConSQL.ini holding a password that others
+// have access to is read all the same, with a warning on standard error.
 
 #include "uDbEngine.h"
 

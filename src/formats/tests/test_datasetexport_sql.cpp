@@ -313,7 +313,7 @@ TEST_P(SqlExportTest, EveryExportOfAPagedQueryHoldsAWindowAndWritesEveryRow)
             expect(4, TSheetCellKind::Number, l.renew);
             expect(5, l.fund.isValid() ? TSheetCellKind::Number : TSheetCellKind::Empty,
                    l.fund.isValid() ? l.fund.value<TMoney>().toDouble() : 0.0);
-            expect(6, TSheetCellKind::Boolean, l.paid);
+            expect(6, TSheetCellKind::Text, l.paid ? u"是"_s : u"否"_s);
         }
         EXPECT_EQ(sheet.Cell(2, 1).numberFormat, u"@"_s);
         EXPECT_EQ(sheet.Cell(2, 3).numberFormat, u"yyyy-mm-dd"_s);

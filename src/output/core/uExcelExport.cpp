@@ -21,12 +21,15 @@ QString numberFormatOf(TFieldType type)
     return {};
 }
 
-// A cell's value: null (an invalid QVariant) for a binary field.
+// A cell's value: null (an invalid QVariant) for a binary field; a Boolean in words, as the
+// list shows it and the other exports write it.
 QVariant cellValue(const TField* field)
 {
     if (!field)
         return {};
     const TFieldType type = field->DataType();
+    if (type == ftBoolean)
+        return BooleanShownText(field);
     if (IsBlobType(type) && type != ftMemo && type != ftFmtMemo && type != ftOraClob)
         return {};
     return field->Value();

@@ -11,7 +11,9 @@
 // neither and draws no frame (the list windows, TVXExcelExport); Titled writes the title and
 // footer but draws no frame (the query windows, TVXExcelExportEh). Captions are bold and
 // centred on a silver ground, and a column is one sixth of the grid column's pixel width wide.
-// Values keep their type: numbers, dates (shown yyyy-mm-dd), Booleans, and text kept as text.
+// Values keep their type: numbers, dates (shown yyyy-mm-dd), and text kept as text; Booleans
+// are written in words as the list shows them ("是", "否", BooleanShownText), as the text, web
+// page, Word and dBase exports write them.
 // A dataset with a field KorvaneID marks its rows: 3 or more bold, exactly 3 also blue on peach.
 //
 // The workbook is written as the records are read (TSheetStream), and the dataset is walked

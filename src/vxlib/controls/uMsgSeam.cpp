@@ -49,10 +49,16 @@ TMsgButton MsgBox(const QString& text, const QString& caption, TMsgIcon icon, un
     return MsgSeam().message(TMsgBox{text, caption, icon, buttons, defaultButton, escapeButton});
 }
 
+void TMsgSeam::openFile(const QString& fileName, std::function<void()> notOpened)
+{
+    if (!openUrl(QUrl::fromLocalFile(fileName)) && notOpened)
+        notOpened();
+}
+
 void OpenWrittenFile(const QString& fileName)
 {
-    if (MsgSeam().openUrl(QUrl::fromLocalFile(fileName)))
-        return;
-    MsgBox(QStringLiteral("本机没有可以打开此文件的程序。文件已保存在：\n") + QDir::toNativeSeparators(fileName),
-           QStringLiteral("信息"), TMsgIcon::Information, mbOk, mbOk, mbOk);
+    MsgSeam().openFile(fileName, [fileName] {
+        MsgBox(QStringLiteral("本机没有可以打开此文件的程序。文件已保存在：\n") + QDir::toNativeSeparators(fileName),
+               QStringLiteral("信息"), TMsgIcon::Information, mbOk, mbOk, mbOk);
+    });
 }

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
+
 enum class TMsgIcon { None, Information, Warning, Error, Question };
 
 enum TMsgButton : unsigned {
@@ -65,6 +67,10 @@ public:
     virtual QString directory(const QString& caption, const QString& start) = 0;
     // Opens a file, a help topic or an address with the system's handler.
     virtual bool openUrl(const QUrl& url) = 0;
+    // Opens a file the program has written with the desktop's program for it. `notOpened` runs
+    // when no program took the file: at once, or later from the event loop when the desktop
+    // tells only afterwards. By default, when openUrl fails.
+    virtual void openFile(const QString& fileName, std::function<void()> notOpened);
 };
 
 // The seam in use: the one installed, else the default one (the widget seam once the program
@@ -81,6 +87,7 @@ TMsgButton MsgBox(const QString& text, const QString& caption, TMsgIcon icon, un
                   TMsgButton defaultButton, TMsgButton escapeButton = mbNone);
 
 // Opens a file the program has just written (an export) with the desktop's program for it.
-// Where none opens it (a machine without an office program), says where the file was written,
-// so that the operator can find it and open it elsewhere.
+// Where none opens it (a machine without an office program, or a desktop whose opener finds no
+// program for it), says where the file was written, so that the operator can find it and open
+// it elsewhere; a desktop that tells so only after its opener ran is answered then.
 void OpenWrittenFile(const QString& fileName);

@@ -1,5 +1,6 @@
 #include "uVXForms.h"
 
+#include "uDataSetModel.h"
 #include "uDbEngine.h"
 
 #include <QAbstractSpinBox>
@@ -51,9 +52,30 @@ QToolButton* NewToolButton(QWidget* parent, const char* name, const QString& tex
     return b;
 }
 
+namespace {
+// The lists' table view. Ctrl+End goes to the last row of a list read a page at a time, reading
+// the rows not read yet, under the wait cursor; Qt's view would stop at the last row read so far
+// (and read one page more at each press).
+class TReadOnlyTable : public QTableView {
+public:
+    using QTableView::QTableView;
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        if (action == MoveEnd && modifiers.testFlag(Qt::ControlModifier) && model()
+            && model()->canFetchMore(rootIndex())) {
+            TWaitCursor wait;
+            FetchAllRows(model());
+        }
+        return QTableView::moveCursor(action, modifiers);
+    }
+};
+} // namespace
+
 QTableView* NewReadOnlyTable(QWidget* parent, const char* name)
 {
-    auto* view = new QTableView(parent);
+    auto* view = new TReadOnlyTable(parent);
     view->setObjectName(QString::fromLatin1(name));
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);

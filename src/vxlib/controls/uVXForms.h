@@ -30,7 +30,8 @@ bool IsEnterPress(const QEvent* event);
 QToolButton* NewToolButton(QWidget* parent, const char* name, const QString& text, const QString& hint = {});
 
 // A read-only table view that selects one whole row at a time, with rows of 20 pixels: the
-// grids of the lists, pickers, desks and query windows.
+// grids of the lists, pickers, desks and query windows. Over a list read a page at a time,
+// Ctrl+End reads the rows not read yet and goes to the last (FetchAllRows).
 QTableView* NewReadOnlyTable(QWidget* parent, const char* name);
 
 // The caption the operator reads for a box: the label whose buddy it is, else the label just

@@ -82,6 +82,7 @@ void TVXNumPad::SetColor(const QColor& color)
 
 void TVXNumPad::SetDisplayText(const QString& text)
 {
+    m_shownValue.reset();
     if (text == m_display)
         return;
     m_display = text;
@@ -93,6 +94,8 @@ double TVXNumPad::GetValue() const
 {
     if (m_status == csError)
         return 0;
+    if (m_shownValue)
+        return *m_shownValue;
     bool ok = false;
     const double v = m_display.trimmed().toDouble(&ok);
     return ok ? v : 0;
@@ -100,12 +103,41 @@ double TVXNumPad::GetValue() const
 
 QString TVXNumPad::NumberText(double value)
 {
-    return QString::number(value, 'g', 15);
+    if (value == 0)
+        return QStringLiteral("0");   // also for -0
+    const QString general = QString::number(value, 'g', 15);
+    const qsizetype e = general.indexOf(u'e');
+    if (e < 0)
+        return general;
+    // A small number written out, to the same 15 significant digits.
+    const int exponent = general.mid(e + 1).toInt();
+    if (exponent >= 0 || exponent < -10)
+        return general;
+    QString plain = QString::number(value, 'f', 14 - exponent);
+    while (plain.endsWith(u'0'))
+        plain.chop(1);
+    if (plain.endsWith(u'.'))
+        plain.chop(1);
+    return plain;
+}
+
+double TVXNumPad::RoundedSum(double sum, double a, double b)
+{
+    const double larger = std::max(std::fabs(a), std::fabs(b));
+    if (larger == 0 || !std::isfinite(sum) || !std::isfinite(larger))
+        return sum;
+    // The place of the 15th significant digit of the larger operand.
+    const int decimals = 14 - int(std::floor(std::log10(larger)));
+    if (decimals < 0 || decimals > 330)
+        return sum;
+    const double rounded = QString::number(sum, 'f', decimals).toDouble();
+    return rounded == 0 ? 0.0 : rounded;
 }
 
 void TVXNumPad::ShowNumber(double value)
 {
     SetDisplayText(NumberText(value));
+    m_shownValue = value;
 }
 
 void TVXNumPad::LeaveFirst()
@@ -114,6 +146,7 @@ void TVXNumPad::LeaveFirst()
         return;
     m_status = csTyping;
     m_display = QStringLiteral("0");
+    m_shownValue.reset();
 }
 
 void TVXNumPad::CalcKey(QChar key)
@@ -145,9 +178,9 @@ void TVXNumPad::CalcKey(QChar key)
             if (m_operator == u'*')
                 result = m_operand * r;
             else if (m_operator == u'+')
-                result = m_operand + r;
+                result = RoundedSum(m_operand + r, m_operand, r);
             else if (m_operator == u'-')
-                result = m_operand - r;
+                result = RoundedSum(m_operand - r, m_operand, r);
             else if (m_operator == u'/' && r != 0)
                 result = m_operand / r;
             if ((m_operator == u'/' && r == 0) || (result && !std::isfinite(*result))) {

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class TVXNumPad : public QWidget {
     Q_OBJECT
@@ -29,7 +30,9 @@ public:
     QString DisplayText() const { return m_display; }
     // Stores text and raises OnDisplayChange when it differs from the display.
     void SetDisplayText(const QString& text);
-    // The display as a number; 0 when empty, in the error status or not a number.
+    // The number shown: the value the pad computed while it shows a result (not its shown
+    // digits), else the display's text as a number; 0 when empty, in the error status or not a
+    // number.
     double GetValue() const;
     TStatus Status() const { return m_status; }
     QChar PendingOperator() const { return m_operator; }
@@ -46,10 +49,15 @@ public:
     // Re-parents the pad to the edit that opens it.
     void AttachTo(QWidget* control);
 
-    // A number as the calculator shows it and hands it to the edit that opened it: the general
-    // form with up to 15 significant digits ("99.99" for 100 - 0.01, not the double's
-    // 99.989999999999995), so what the pad shows is what the edit takes.
+    // A number as the calculator shows it and hands it to the edit that opened it: up to 15
+    // significant digits ("99.99" for 100 - 0.01, not the double's 99.989999999999995), written
+    // out ("0.00001", not "1e-05") from 1e-10 up to 1e15 and with an exponent beyond, so what the
+    // pad shows is what the edit takes.
     static QString NumberText(double value);
+    // A sum or difference of a and b to the digits they hold: a double holds 15 significant
+    // digits for sure, and what lies below the 15th digit of the larger of them is the error of
+    // their binary fractions (12.5 - 12.4 gives 0.1, not 0.0999999999999996).
+    static double RoundedSum(double sum, double a, double b);
 
     // The key under a point of the pad (0..18), or kNoKey.
     static int KeyAt(const QPoint& point);
@@ -82,6 +90,9 @@ private:
 
     QColor m_color;
     QString m_display;
+    // The value behind a result shown (the display holds its 15 digits); none while the
+    // display holds typed digits or text set from outside.
+    std::optional<double> m_shownValue;
     TStatus m_status = csFirst;
     QChar m_operator = QChar(0);
     double m_operand = 0;

@@ -9,7 +9,9 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 
 namespace {
 QWidget* dialogParent()
@@ -25,6 +27,45 @@ struct ButtonText {
     const char* text;
     QMessageBox::ButtonRole role;
 };
+
+// The desktop's opener of files on Linux and the BSDs (xdg-utils): it starts the program the
+// desktop has for the file's type and exits with a failure (3, 4) when there is none. It may
+// also run that program and wait for it (a desktop without a session of its own).
+constexpr QLatin1StringView kDesktopOpener("xdg-open");
+
+// Runs `opener` on the file without waiting for it: `notOpened` runs from the event loop when
+// it cannot be started or exits with a failure; nothing runs while it is still running. The
+// process belongs to the application and goes once it ended; its input and output are the null
+// device, so a program it leaves running holds no pipe of ours.
+void startOpener(const QString& opener, const QString& fileName, std::function<void()> notOpened)
+{
+    auto* process = new QProcess(QCoreApplication::instance());
+    process->setObjectName(QStringLiteral("FileOpener"));
+    process->setProgram(opener);
+    process->setArguments({fileName});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    auto ended = [process, notOpened](bool opened) {
+        process->deleteLater();
+        if (!opened && notOpened)
+            notOpened();
+    };
+    QObject::connect(process, &QProcess::finished, process, [ended](int code, QProcess::ExitStatus status) {
+        ended(status == QProcess::NormalExit && code == 0);
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [ended](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            ended(false);
+    });
+    // An opener still running when the program ends (it runs the program it started) is left
+    // to itself rather than killed, and says nothing.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, process, [process] {
+        process->disconnect();
+        process->setParent(nullptr);
+    });
+    process->start();
+}
 
 constexpr ButtonText kButtons[] = {
     {mbYes, "是(&Y)", QMessageBox::YesRole},
@@ -161,4 +202,16 @@ QString TWidgetMsgSeam::directory(const QString& caption, const QString& start)
 bool TWidgetMsgSeam::openUrl(const QUrl& url)
 {
     return QDesktopServices::openUrl(url);
+}
+
+void TWidgetMsgSeam::openFile(const QString& fileName, std::function<void()> notOpened)
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    const QString opener = QStandardPaths::findExecutable(kDesktopOpener);
+    if (!opener.isEmpty()) {
+        startOpener(opener, fileName, std::move(notOpened));
+        return;
+    }
+#endif
+    TMsgSeam::openFile(fileName, std::move(notOpened));
 }

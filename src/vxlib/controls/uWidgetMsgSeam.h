@@ -1,7 +1,10 @@
 #pragma once
 
 // The message seam of the running program: Qt's standard dialogs. The file dialogs start in the
-// folder last used for their kind of file (FileDialogFolder) and note the folder picked.
+// folder last used for their kind of file (FileDialogFolder) and note the folder picked. A file
+// the program wrote is opened by the desktop's opener (xdg-open) where there is one, run by the
+// seam itself with the file as its one argument, so that its exit status tells whether a program
+// took the file (QDesktopServices reports only that the opener started).
 
 #include "uMsgSeam.h"
 
@@ -14,6 +17,7 @@ public:
     QString saveFileName(const TFileRequest& request) override;
     QString directory(const QString& caption, const QString& start) override;
     bool openUrl(const QUrl& url) override;
+    void openFile(const QString& fileName, std::function<void()> notOpened) override;
 
 private:
     QString runFileDialog(const TFileRequest& request, int acceptMode);

@@ -1,5 +1,6 @@
 #include "uDataSetModel.h"
 
+#include <QAbstractProxyModel>
 #include <QItemSelectionModel>
 
 #include <algorithm>
@@ -276,6 +277,40 @@ void TDataSetModel::fetchMore(const QModelIndex& parent)
         reportError(e.message());
     } catch (const EDbError& e) {
         reportError(e.message());
+    }
+}
+
+void TDataSetModel::fetchAll()
+{
+    TDataSet* ds = dataSet();
+    if (m_fetching || !ds || ds->State() != dsBrowse)
+        return;
+    try {
+        ds->FetchAll();
+    } catch (const EDatabaseError& e) {
+        reportError(e.message());
+    } catch (const EDbError& e) {
+        reportError(e.message());
+    }
+}
+
+void FetchAllRows(QAbstractItemModel* model)
+{
+    const QModelIndex root;
+    if (!model || !model->canFetchMore(root))
+        return;
+    QAbstractItemModel* source = model;
+    while (auto* proxy = qobject_cast<QAbstractProxyModel*>(source))
+        source = proxy->sourceModel();
+    if (auto* data = qobject_cast<TDataSetModel*>(source)) {
+        data->fetchAll();
+        return;
+    }
+    while (model->canFetchMore(root)) {
+        const int before = model->rowCount(root);
+        model->fetchMore(root);
+        if (model->rowCount(root) == before)
+            break;
     }
 }
 

@@ -12,7 +12,7 @@
 //
 // A dataset that reads its records a page at a time shows the rows read so far: rowCount() is
 // their number, canFetchMore() tells that more remain and fetchMore() reads the next page, so
-// a view reads on as it scrolls. The figures of all records come from the dataset without
+// a view reads on as it scrolls; fetchAll() reads the rest (FetchAllRows). The figures of all records come from the dataset without
 // reading them: the header's TotalCountRole (any column) and TotalSumRole (a column's sum)
 // while rows remain unread, null otherwise (the rows shown are then all there are). With
 // setTotalsInBackground the model does not wait for them: until the dataset has them
@@ -30,6 +30,11 @@
 #include <memory>
 
 class QItemSelectionModel;
+
+// Reads the rows of `model` not read yet (a view going to its last row, a printout of every
+// row): the model of a dataset, also under proxies that lay titles or an order over it, reads
+// them in one go (TDataSetModel::fetchAll), another model a page at a time.
+void FetchAllRows(QAbstractItemModel* model);
 
 class TDataSetModel : public QAbstractTableModel {
     Q_OBJECT
@@ -79,6 +84,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
+    // Reads every record not read yet, in one go (TDataSet::FetchAll); a database error is
+    // reported as fetchMore reports it.
+    void fetchAll();
 
 public slots:
     // Moves the dataset's cursor to a row (posting a pending edit); false when it cannot.

@@ -23,6 +23,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -297,10 +298,44 @@ QString NoServerPasswordMessage(const TDbParams& params)
         where << params.passwordSetting;
     where << QStringLiteral("环境变量 PGPASSWORD")
           << QStringLiteral("PostgreSQL 的密码文件（~/.pgpass，或 PGPASSFILE 所指的文件）");
-    return QStringLiteral("数据库服务器 %1:%2 要求用户 %3 的密码，请在以下之一给出：%4。")
-        .arg(params.host)
-        .arg(params.port)
-        .arg(params.user, where.join(u'、'));
+    QString text = QStringLiteral("数据库服务器 %1:%2 要求用户 %3 的密码，请在以下之一给出：%4。")
+                       .arg(params.host)
+                       .arg(params.port)
+                       .arg(params.user, where.join(u'、'));
+    const QString passedOver = PassedOverPasswordFile();
+    if (!passedOver.isEmpty())
+        text += QStringLiteral("\n密码文件 %1 没有被读取：本人以外的用户也可以访问它，PostgreSQL 不读取这样的密码文件。"
+                               "请将它的权限改为只有本人可读写（chmod 600 %1）。")
+                    .arg(passedOver);
+    return text;
+}
+
+bool FileOpenToOthers(const QString& path)
+{
+    struct stat st {};
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0
+           && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0;
+}
+
+QString PassedOverPasswordFile()
+{
+    // Where libpq looks: PGPASSFILE, else the home folder (HOME, else the user's entry).
+    QString path = qEnvironmentVariable("PGPASSFILE");
+    if (path.isEmpty()) {
+        QString home = qEnvironmentVariable("HOME");
+        if (home.isEmpty()) {
+            if (const passwd* pw = ::getpwuid(::geteuid()))
+                home = QFile::decodeName(pw->pw_dir);
+        }
+        if (home.isEmpty())
+            return {};
+        path = home + QStringLiteral("/.pgpass");
+    }
+    // A folder or a device is passed over too, but not for its access.
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    return FileOpenToOthers(path) ? path : QString();
 }
 
 bool IsSqlIdentifier(const QString& name)

@@ -171,8 +171,17 @@ QString UnstorableTextMessage(const QString& caption = {});
 
 // The refusal of a server that asks for a password when neither `params` nor PGPASSWORD nor
 // PostgreSQL's password file gave one: it names where the password may be given, the caller's
-// own setting (TDbParams::passwordSetting) first.
+// own setting (TDbParams::passwordSetting) first, and says so when the password file is there
+// but was passed over since others have access to it (PassedOverPasswordFile).
 QString NoServerPasswordMessage(const TDbParams& params);
+// Whether anyone but its owner has some access to a file (a permission bit of its group or of
+// others: reading, writing or running it). PostgreSQL's client then passes over its password
+// file, with a warning in English on standard error only. False for a file that is not there.
+bool FileOpenToOthers(const QString& path);
+// The password file libpq reads when a connection gives no password (the file PGPASSFILE names,
+// else .pgpass in the home folder), when it is a file but libpq passes it over since others
+// have access to it; empty otherwise.
+QString PassedOverPasswordFile();
 
 // A plain table or column name (letters, digits, '_'; not beginning with a digit): the only
 // names the program puts into statement text.

@@ -565,7 +565,9 @@ void TDataCellEdit::inputMethodEvent(QInputMethodEvent* event)
 
 bool TDataCellEdit::event(QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress) {
+    // Another key with Ctrl is no Ctrl alone; so is one a shortcut of the window takes, which
+    // reaches the editor only as the offer to override the shortcut.
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
         auto* ke = static_cast<QKeyEvent*>(event);
         if (ke->key() != Qt::Key_Control)
             m_ctrlAlone = false;

@@ -72,7 +72,11 @@ TEST_F(ExcelExportTest, ValuesAreWrittenByFieldType)
         {ftDate, 0, QDate(1899, 12, 1), TSheetCellKind::Text, u"1899-12-01"_s, u"yyyy-mm-dd"_s},
         {ftDateTime, 0, QDateTime(QDate(2026, 6, 1), QTime(8, 30)), TSheetCellKind::DateTime, u"2026-06-01 08:30:00"_s,
          u"yyyy-mm-dd"_s},
-        {ftBoolean, 0, true, TSheetCellKind::Boolean, u"TRUE"_s, {}},
+        // Yes/no in words, as the list shows them and the other exports write them.
+        {ftBoolean, 0, true, TSheetCellKind::Text, u"是"_s, {}},
+        {ftBoolean, 0, false, TSheetCellKind::Text, u"否"_s, {}},
+        {ftBoolean, 0, QVariant(), TSheetCellKind::Text, u"否"_s, {}},
+        {ftBoolean, 0, true, TSheetCellKind::Text, u"限制"_s, {}},   // its own shown text (OnGetText)
         {ftMemo, 0, u"备注\n第二行"_s, TSheetCellKind::Text, u"备注\n第二行"_s, {}},
         {ftInteger, 0, QVariant(), TSheetCellKind::Empty, QString(), {}},
         {ftBlob, 0, QByteArray("\x01\x02"), TSheetCellKind::Empty, QString(), {}},
@@ -86,6 +90,14 @@ TEST_F(ExcelExportTest, ValuesAreWrittenByFieldType)
         columns << ListColumn(name, u"列%1"_s.arg(i));
     }
     t.Open();
+    i = 0;
+    for (const auto& c : cases) {
+        if (c.text == u"限制")
+            t.Fields(i)->OnGetText = [](TField* f, QString& text, bool) {
+                text = f->AsBoolean() ? u"限制"_s : u"不限制"_s;
+            };
+        ++i;
+    }
     t.Append();
     i = 0;
     for (const auto& c : cases)

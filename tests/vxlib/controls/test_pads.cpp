@@ -84,6 +84,18 @@ TEST(NumPad, CalculatesOnTheKeysItIsGiven)
         {"nor in a difference", u"100-0.01="_s, u"99.99"_s, true, 0, 0},
         {"nor in a product", u"1.1*3="_s, u"3.3"_s, true, 0, 0},
         {"fifteen significant digits, as the edit takes them", u"1/3="_s, u"0.333333333333333"_s, true, 0, 0},
+        // A desk calculator's results: the next operation takes the value computed, not the
+        // digits shown.
+        {"a third times three is one", u"1/3*3="_s, u"1"_s, true, 0, 0},
+        {"ten thirds times three", u"10/3*3="_s, u"10"_s, true, 0, 0},
+        {"a hundred thirds times three", u"100/3*3="_s, u"100"_s, true, 0, 0},
+        {"after =, the result computed goes on", u"1/3=*3="_s, u"1"_s, true, 0, 0},
+        {"the pad's = hands on the result computed", u"1/3*3#"_s, u"1"_s, false, 1, 0},
+        {"a sign change keeps the value computed", u"1/3=_*3="_s, u"-1"_s, true, 0, 0},
+        {"no binary error in a difference", u"12.5-12.4="_s, u"0.1"_s, true, 0, 0},
+        {"nor after it", u"12.5-12.4*10="_s, u"1"_s, true, 0, 0},
+        {"a small number written out", u"1/100000="_s, u"0.00001"_s, true, 0, 0},
+        {"a very small one with its exponent", u"1/100000/100000/100000="_s, u"1e-15"_s, true, 0, 0},
         {"no digit after a number shown with its exponent", Huge() + u"_5"_s, u"-1e+200"_s, true, 0, 0},
         {"Esc while typing clears", u"12\x1b"_s, u"0"_s, true, 0, 0},
         {"a second Esc closes without a result", u"12\x1b\x1b"_s, u"0"_s, false, 0, 1},

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 
 #include <sys/stat.h>
 
@@ -781,6 +782,101 @@ TEST(DbLog, ARefusedConnectionLogsOneLineWithoutThePassword)
             EXPECT_FALSE(log.warnings.first().contains(QStringLiteral("口令"))) << log.warnings.first().toStdString();
             EXPECT_FALSE(error.contains(p.password)) << error.toStdString();
         }
+    }
+}
+
+namespace {
+// A password file at `path` holding `lines`, with the permissions of `mode` (its owner's, its
+// group's and others' bits, as chmod takes them).
+void WritePasswordFile(const QString& path, const QByteArray& lines, mode_t mode)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(lines) == lines.size());
+    f.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+}
+
+QString PassedOverSentence(const QString& path)
+{
+    return QStringLiteral("\n密码文件 %1 没有被读取：本人以外的用户也可以访问它，PostgreSQL 不读取这样的密码文件。"
+                          "请将它的权限改为只有本人可读写（chmod 600 %1）。")
+        .arg(path);
+}
+}   // namespace
+
+// libpq passes over a password file that anyone but its owner has some access to, and says so
+// only on standard error, in English: the refusal that names the password file among the places
+// to give the password says, in Chinese, that the file was passed over and why. The file is the
+// one PGPASSFILE names, else .pgpass in the home folder.
+TEST(DbConnection, ThePasswordRefusalSaysAPasswordFileOthersCanReadWasPassedOver)
+{
+    TDbParams server;
+    server.engine = TDbEngine::PostgreSQL;
+    server.host = QStringLiteral("db.local");
+    server.port = 6543;
+    server.user = QStringLiteral("desk");
+    const QString refusal =
+        QStringLiteral("数据库服务器 db.local:6543 要求用户 desk 的密码，请在以下之一给出：环境变量 PGPASSWORD、"
+                       "PostgreSQL 的密码文件（~/.pgpass，或 PGPASSFILE 所指的文件）。");
+    QTemporaryDir home;
+    const QString dotFile = QDir(home.path()).filePath(QStringLiteral(".pgpass"));
+    const QString named = QDir(home.path()).filePath(QStringLiteral("named pgpass"));
+    struct Case {
+        const char* what;
+        bool viaEnvironment;   // PGPASSFILE names the file; else it is ~/.pgpass
+        mode_t mode;           // 0: no file
+        bool passedOver;
+    };
+    const Case cases[] = {
+        {"readable by others", true, 0644, true},
+        {"readable by its group", true, 0640, true},
+        {"writable by others only", true, 0602, true},
+        {"its owner's only", true, 0600, false},
+        {"read-only, its owner's", true, 0400, false},
+        {"none", true, 0, false},
+        {"~/.pgpass readable by others", false, 0644, true},
+        {"~/.pgpass its owner's", false, 0600, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(dotFile);
+        QFile::remove(named);
+        const QString file = c.viaEnvironment ? named : dotFile;
+        if (c.mode != 0)
+            WritePasswordFile(file, "db.local:6543:*:desk:secret\n", c.mode);
+        const TEnvScope homeScope("HOME", QFile::encodeName(home.path()));
+        const TEnvScope fileScope("PGPASSFILE", c.viaEnvironment ? std::optional<QByteArray>(QFile::encodeName(named))
+                                                                 : std::nullopt);
+        EXPECT_EQ(PassedOverPasswordFile(), c.passedOver ? file : QString());
+        EXPECT_EQ(NoServerPasswordMessage(server), refusal + (c.passedOver ? PassedOverSentence(file) : QString()));
+    }
+    // A folder is no password file; libpq passes it over, but not for its access.
+    QDir(home.path()).mkdir(QStringLiteral("folder"));
+    const TEnvScope fileScope("PGPASSFILE", QFile::encodeName(QDir(home.path()).filePath(QStringLiteral("folder"))));
+    EXPECT_EQ(NoServerPasswordMessage(server), refusal);
+}
+
+// The same with the server's own refusal: libpq, too, passes over the file that holds the right
+// password.
+TEST(DbConnection, APasswordFileOthersCanReadIsPassedOverByTheServersClient)
+{
+    ZERDO_PG_CLUSTER_ONLY();
+    const TDbParams server = TTestDb::PgServerParams();
+    for (const mode_t mode : {mode_t(0644), mode_t(0600)}) {
+        SCOPED_TRACE(mode);
+        const bool open = mode == 0600;
+        const TPgPasswordSources sources(std::nullopt);
+        WritePasswordFile(sources.passwordFile(), TPgPasswordSources::Line(server, server.password), mode);
+        TDbParams p = server;
+        p.password.clear();
+        TDbLogCapture log;
+        TDbConnection db;
+        QString error;
+        EXPECT_EQ(db.open(p, &error), open) << error.toStdString();
+        if (open)
+            continue;
+        EXPECT_TRUE(db.passwordMissing());
+        EXPECT_TRUE(error.endsWith(PassedOverSentence(sources.passwordFile()))) << error.toStdString();
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
+#include <QShortcut>
 
 using namespace Qt::StringLiterals;
 
@@ -688,6 +689,79 @@ TEST_F(DBGridEditor, SpaceNumpadPlusCtrlAloneAndAClickToggleABooleanCell)
     table.First();
     EXPECT_TRUE(flag());
     EXPECT_EQ(table.RecordCount(), 5);
+}
+
+// Ctrl toggles a Boolean cell only when it was pressed and released with no other key in
+// between, in whatever order the keys go down and up: each order below is left to one of the
+// editor's resets of its Ctrl-alone state (a key pressed, a key offered to the shortcuts, a
+// repeated Ctrl, a key released).
+TEST_F(DBGridEditor, CtrlTogglesABooleanCellOnlyWhenNoOtherKeyCameBetween)
+{
+    fill(kNames);
+    show();
+    int shortcuts = 0;
+    QShortcut save(QKeySequence(Qt::CTRL | Qt::Key_S), &form);
+    QObject::connect(&save, &QShortcut::activated, &form, [&shortcuts] { ++shortcuts; });
+
+    // One key going down or up, as the platform delivers it (QTest offers a press to the
+    // shortcuts first; with Ctrl among the modifiers it also presses Ctrl before the key and
+    // releases it after).
+    enum Step { Down, Up, Repeat };
+    struct Key {
+        Step step;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods = Qt::NoModifier;
+    };
+    struct Case {
+        const char* what;
+        QList<Key> keys;
+        bool toggles;
+    };
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Case cases[] = {
+        {"Ctrl alone", {{Down, Qt::Key_Control}, {Up, Qt::Key_Control}}, true},
+        {"Delete released before Ctrl",
+         {{Down, Qt::Key_Control}, {Down, Qt::Key_Delete, ctrl}, {Up, Qt::Key_Delete}, {Up, Qt::Key_Control}},
+         false},
+        {"Ctrl released before Delete",
+         {{Down, Qt::Key_Control}, {Down, Qt::Key_Delete, ctrl}, {Up, Qt::Key_Control}, {Up, Qt::Key_Delete}},
+         false},
+        {"Delete down before Ctrl and up while it is held",
+         {{Down, Qt::Key_Delete}, {Down, Qt::Key_Control}, {Up, Qt::Key_Delete, ctrl}},   // then Ctrl up
+         false},
+        {"a key the window's shortcut takes, Ctrl released first",
+         {{Down, Qt::Key_Control}, {Down, Qt::Key_S, ctrl}, {Up, Qt::Key_Control}, {Up, Qt::Key_S}},
+         false},
+        {"Ctrl held until it repeats",
+         {{Down, Qt::Key_Control}, {Repeat, Qt::Key_Control}, {Up, Qt::Key_Control}},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        table.Cancel();
+        grid->SetSelectedIndex(3);
+        if (!editorOpen())
+            key(Qt::Key_F2);
+        ASSERT_TRUE(editorOpen());
+        ASSERT_EQ(QApplication::focusWidget(), editor());
+        const bool before = flag();
+        shortcuts = 0;
+        for (const Key& k : c.keys) {
+            QWidget* w = QApplication::focusWidget();
+            ASSERT_TRUE(w);
+            if (k.step == Down) {
+                QTest::keyPress(w, k.key, k.mods);
+            } else if (k.step == Up) {
+                QTest::keyRelease(w, k.key, k.mods);
+            } else {
+                QKeyEvent repeated(QEvent::KeyPress, k.key, ctrl, QString(), true);
+                QApplication::sendEvent(w, &repeated);
+            }
+        }
+        EXPECT_EQ(flag(), c.toggles ? !before : before);
+        EXPECT_EQ(shortcuts, c.keys.size() > 1 && c.keys[1].key == Qt::Key_S ? 1 : 0);
+        EXPECT_EQ(table.RecordCount(), 5) << "Ctrl+Delete's question is not answered";
+    }
 }
 
 TEST_F(DBGridEditor, TheEditButtonOpensTheRegisteredPickerAndNothingWithout)
