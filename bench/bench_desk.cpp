@@ -21,9 +21,9 @@
 //   bench_desk --repair (--sqlite FILE | --host H ...) [--date yyyy-MM-dd] [--rounds N] [--desks N]
 // The repair of the counts by class (数据修复, zerdo-db recount) run N times on a fresh copy of the
 // library while desks lend and return bills of five books without a pause: how long each repair
-// took, how long the desks' saves took meanwhile next to the saves before it (median and longest,
-// aim: none more than a second longer than the longest before), how many were refused (aim: none),
-// and whether the repair found the counts right.
+// took, how long the desks' saves took meanwhile next to their saves for as long again after it
+// (median, 99th percentile and longest; aim: none more than a second longer than the longest
+// without it), how many were refused (aim: none), and whether the repair found the counts right.
 
 #include "uBench.h"
 #include "uBenchWindows.h"
@@ -536,10 +536,11 @@ int repairWhileDesksWork(const TDbParams& source, int repairs, int desks)
     std::printf("the repair of the counts by class while %d desks lend and return, on a fresh copy of a library of %d "
                 "book copies (%s)\n",
                 desks, books, qPrintable(DbEngineName(db.engine())));
-    // What the desks do, in phases: 0 before the repairs, 1 while they run, 2 stop.
+    // What the desks do, in phases: 0 before the repairs, 1 while they run, 2 as long again after
+    // them, 3 stop.
     std::atomic<int> phase{0};
     std::mutex m;
-    std::vector<double> times[2];
+    std::vector<double> times[3];
     QStringList refusals;
     std::atomic<int> ready{0};
     std::vector<std::thread> threads;
@@ -557,7 +558,7 @@ int repairWhileDesksWork(const TDbParams& source, int repairs, int desks)
             TDeskRules desk(c, TItemKind::Book(), g_session);
             ++ready;
             TTimer t;
-            for (int bill = 0; phase.load() < 2; bill = (bill + 1) % billsEach) {
+            for (int bill = 0; phase.load() < 3; bill = (bill + 1) % billsEach) {
                 const int at = phase.load();
                 const QString reader = readers[d * billsEach + bill];
                 const QStringList codes = free.mid(5 * (d * billsEach + bill), 5);
@@ -573,7 +574,7 @@ int repairWhileDesksWork(const TDbParams& source, int repairs, int desks)
                     const TOutcome saved = desk.save();
                     const double ms = t.ms();
                     std::lock_guard lock(m);
-                    times[std::min(at, 1)].push_back(ms);
+                    times[at].push_back(ms);
                     if (!saved)
                         refusals << saved.decision.text;
                 }
@@ -581,12 +582,14 @@ int repairWhileDesksWork(const TDbParams& source, int repairs, int desks)
         });
     while (ready.load() < desks)
         QThread::yieldCurrentThread();
-    // The desks alone for a while, then the repairs one after another.
+    // The desks alone for a while, then the repairs one after another, then the desks alone again.
     TTimer alone;
     alone.start();
     while (alone.ms() < 5000)
         QThread::msleep(50);
     phase = 1;
+    TTimer during;
+    during.start();
     std::vector<double> repairTimes;
     int differed = 0;
     for (int n = 0; n < repairs; ++n) {
@@ -595,7 +598,7 @@ int repairWhileDesksWork(const TDbParams& source, int repairs, int desks)
         try {
             differed += int(TClassCounts::Recount(db).size());
         } catch (const EDbError& e) {
-            phase = 2;
+            phase = 3;
             for (std::thread& th : threads)
                 th.join();
             std::fprintf(stderr, "bench_desk: the repair failed: %s\n", qPrintable(e.message()));
@@ -605,22 +608,35 @@ int repairWhileDesksWork(const TDbParams& source, int repairs, int desks)
         std::printf("  repair %2d: %8.1f s\n", n + 1, repairTimes.back() / 1000.0);
         std::fflush(stdout);
     }
+    const double repairsMs = during.ms();
     phase = 2;
+    TTimer after;
+    after.start();
+    while (after.ms() < repairsMs)
+        QThread::msleep(50);
+    phase = 3;
     for (std::thread& th : threads)
         th.join();
     const auto longest = [](const std::vector<double>& v) {
         return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end());
     };
+    const auto percentile99 = [](std::vector<double> v) {
+        if (v.empty())
+            return 0.0;
+        std::sort(v.begin(), v.end());
+        return v[std::min(v.size() - 1, v.size() * 99 / 100)];
+    };
     std::printf("repair median %.1f s, longest %.1f s; counts that differed from the rows: %d (aim 0)\n",
                 median(repairTimes) / 1000.0, longest(repairTimes) / 1000.0, differed);
-    std::printf("%-34s %8s %12s %12s\n", "desk saves (a bill or a return)", "saves", "median ms", "longest ms");
-    std::printf("%-34s %8zu %12.2f %12.2f\n", "before the repairs", times[0].size(), median(times[0]),
-                longest(times[0]));
-    std::printf("%-34s %8zu %12.2f %12.2f\n", "while they ran", times[1].size(), median(times[1]), longest(times[1]));
-    std::printf(
-        "the longest save while the repair ran waited %.0f ms more than the longest before it (aim under 1000); "
-        "saves refused: %lld (aim 0)\n",
-        std::max(0.0, longest(times[1]) - longest(times[0])), static_cast<long long>(refusals.size()));
+    std::printf("%-34s %8s %12s %12s %12s\n", "desk saves (a bill or a return)", "saves", "median ms", "99% ms",
+                "longest ms");
+    const char* const phases[] = {"before the repairs", "while they ran", "as long again after them"};
+    for (int i = 0; i < 3; ++i)
+        std::printf("%-34s %8zu %12.2f %12.2f %12.2f\n", phases[i], times[i].size(), median(times[i]),
+                    percentile99(times[i]), longest(times[i]));
+    std::printf("the longest save while the repair ran took %.0f ms more than the longest as long again without it "
+                "(aim under 1000); saves refused: %lld (aim 0)\n",
+                std::max(0.0, longest(times[1]) - longest(times[2])), static_cast<long long>(refusals.size()));
     for (const QString& r : std::as_const(refusals).mid(0, 5))
         std::printf("  refused: %s\n", qPrintable(r));
     return refusals.isEmpty() && differed == 0 ? 0 : 1;

@@ -1244,6 +1244,10 @@ QList<TClassCountDifference> compareKind(TDbConnection& conn, const TCounted& c,
     for (const QString& t : {holdings, days, months})
         conn.execDirect(QStringLiteral("DROP TABLE %1").arg(t));
     snapshot.commit();
+    // SQLite: what the writers committed meanwhile waited in the log for the snapshot; it goes
+    // into the file now, here, rather than in the commit of the next desk's save.
+    if (isLite(engine))
+        conn.execDirect(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
     return found;
 }
 
