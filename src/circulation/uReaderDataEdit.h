@@ -9,6 +9,8 @@
 
 #include <QByteArray>
 
+#include <utility>
+
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -28,6 +30,9 @@ public:
     QString LastSavedCode;   // the reader saved last; empty when nothing was saved
 
     void FormShow() override;
+    // The reader's boxes: his code, name, sex, type, department, identity, contacts, remarks and
+    // deposit.
+    QList<TColumnBox> ColumnBoxes() const override;
     bool CheckInput() override;
     void SaveData() override;
     void BeforeSave() override;
@@ -76,6 +81,8 @@ private:
     enum class TPhoto { Keep, Set, Clear };
     void loadControls();
     void writeControls();
+    // The boxes that show their column's text as it is and save it trimmed.
+    QList<std::pair<const char*, QLineEdit*>> textBoxes() const;
     void showPicture(const QByteArray& bytes);
     QString m_readCode;   // the code of the edited row as read from the database
     TPhoto m_photo = TPhoto::Keep;

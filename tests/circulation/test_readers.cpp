@@ -696,14 +696,13 @@ TEST_P(ReaderTest, F5OnTheTypeChoosesItAndOverlongTextKeepsTheInput)
     EXPECT_EQ(dlg.EditSort->text(), u"教师"_s);
     EXPECT_TRUE(dlg.isVisible());
 
-    // Longer than the column: the engine that enforces it refuses the save, the input stays.
-    if (engine() != TDbEngine::PostgreSQL)
-        return;
+    // Longer than the column: refused before the save on either engine, naming the box and its
+    // limit; the input stays.
     const QString longName(40, u'长');
     dlg.EditCode->setText(u"R050"_s);
     dlg.EditName->setText(longName);
     dlg.BtSaveExit->click();
-    EXPECT_EQ(seam.texts(), QStringList{u"存盘失败！"_s});
+    EXPECT_EQ(seam.texts(), QStringList{u"输入的读者姓名超过20个字符！"_s});
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_EQ(dlg.EditName->text(), longName);
     EXPECT_TRUE(codes(u"SELECT Code FROM Readerinfo WHERE Code = 'R050'"_s).isEmpty());
