@@ -7,6 +7,7 @@
 #include "uMsgSeam.h"
 #include "uPublic.h"
 #include "uReaderRules.h"
+#include "uSearchText.h"
 #include "uVXForms.h"
 
 #include <QCheckBox>
@@ -384,6 +385,11 @@ void TFrmReaderDataEdit::SBtInClick()
     const QString path = MsgSeam().openFileName(request);
     if (path.isEmpty())
         return;
+    if (const int width = TSearchText::Width(QStringLiteral("Readerinfo"), QStringLiteral("Photo"));
+        width > 0 && path.toUcs4().size() > width) {
+        ShowInfo(PhotoPathTooLong(width));
+        return;
+    }
     QFile file(path);
     QByteArray bytes;
     if (file.open(QIODevice::ReadOnly))
@@ -396,6 +402,11 @@ void TFrmReaderDataEdit::SBtInClick()
     m_photoBytes = bytes;
     PhotoPath = path;
     showPicture(bytes);
+}
+
+QString TFrmReaderDataEdit::PhotoPathTooLong(int width)
+{
+    return QStringLiteral("相片文件的路径超过%1个字符,不能连接!请把相片放到路径较短的文件夹中再连接。").arg(width);
 }
 
 void TFrmReaderDataEdit::SpeedButton2Click()

@@ -24,6 +24,9 @@ public:
     explicit TFrmReaderDataEdit(QWidget* parent = nullptr);
 
     static inline const QString PhotoUnreadable = QStringLiteral("无法读取相片文件!");
+    // A picture whose path is longer than the reader's row keeps (`width` characters): the desks
+    // find the picture by its path.
+    static QString PhotoPathTooLong(int width);
 
     QString OldCode;         // the code held when the code box was last entered
     QString PhotoPath;       // the picture file chosen in this dialog

@@ -21,6 +21,7 @@
 #include <QCollator>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -618,7 +619,17 @@ TEST_P(ReaderTest, ThePictureIsKeptUntilCleared)
         act(dlg);
         dlg.BtSaveExit->click();
     };
+    // A picture whose path is longer than the row keeps: the desks, which find it by its path,
+    // would not.
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QString(150, u'd')));
+    const QString deep = dir.filePath(QString(150, u'd') + u"/p.png"_s);
+    ASSERT_TRUE(img.save(deep));
     edit([&](TFrmReaderDataEdit& dlg) {
+        seam.fileNames = {deep};
+        dlg.SBtIn->click();
+        EXPECT_EQ(seam.texts(), QStringList{TFrmReaderDataEdit::PhotoPathTooLong(150)});
+        EXPECT_TRUE(dlg.Image1->pixmap().isNull());
+        seam.clear();
         seam.fileNames = {junk};
         dlg.SBtIn->click();
         EXPECT_EQ(seam.texts(), QStringList{TFrmReaderDataEdit::PhotoUnreadable});
