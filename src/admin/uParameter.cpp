@@ -193,9 +193,19 @@ TSysParamValues TFrmParameter::typedValues() const
     return v;
 }
 
+QList<TFrmBaseD::TColumnBox> TFrmParameter::ColumnBoxes() const
+{
+    const QString table = QStringLiteral("AcctInfo");
+    return {{EditCorpName, table, QStringLiteral("CorpName")},
+            {EditTel, table, QStringLiteral("Tel")},
+            {EditFax, table, QStringLiteral("Fax")},
+            {EditAddr, table, QStringLiteral("Addr")},
+            {EditRemarks, table, QStringLiteral("Remarks")}};
+}
+
 void TFrmParameter::BtSaveClick()
 {
-    if (!CheckInputText(PageControl1))
+    if (!CheckInputText(PageControl1) || !CheckColumnWidths())
         return;
     TSysParamSave save;
     try {

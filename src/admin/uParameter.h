@@ -22,6 +22,8 @@ public:
     explicit TFrmParameter(QWidget* parent = nullptr);
 
     void InitForm() override;
+    // The library's name, telephone, fax, address and remarks.
+    QList<TColumnBox> ColumnBoxes() const override;
 
     QTabWidget* PageControl1;
     QLineEdit* EditCorpName;

@@ -31,10 +31,8 @@ TFrmUseradd::TFrmUseradd(QWidget* parent) : TFrmBaseD(parent)
     HelpTopic = THelpTopic::Rights;
     EditCode = new QLineEdit(this);
     EditCode->setObjectName(QStringLiteral("EditCode"));
-    EditCode->setMaxLength(20);
     Editname = new QLineEdit(this);
     Editname->setObjectName(QStringLiteral("Editname"));
-    Editname->setMaxLength(20);
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->addItems({QStringLiteral("操作员"), QStringLiteral("管理员"), kSuperUserDuty});
@@ -98,9 +96,17 @@ void TFrmUseradd::InitForm()
     Editname->setFocus();
 }
 
+QList<TFrmBaseD::TColumnBox> TFrmUseradd::ColumnBoxes() const
+{
+    const QString table = QStringLiteral("SystemUser");
+    return {{EditCode, table, QStringLiteral("UseCode")},
+            {Editname, table, QStringLiteral("UseName")},
+            {ComboBox1, table, QStringLiteral("Duty")}};
+}
+
 void TFrmUseradd::BtOkClick()
 {
-    if (!QueryYesNo(QStringLiteral("是否确定完成!"), QStringLiteral("提示！")))
+    if (!QueryYesNo(QStringLiteral("是否确定完成!"), QStringLiteral("提示！")) || !CheckColumnWidths())
         return;
     const TOperatorInput input{EditCode->text(), Editname->text(), ComboBox1->currentText(), Editpassword->text(),
                                EditPassword1->text()};

@@ -15,6 +15,8 @@ public:
     explicit TFrmUseradd(QWidget* parent = nullptr);
 
     void InitForm() override;
+    // The code, the name and the duty.
+    QList<TColumnBox> ColumnBoxes() const override;
 
     int UserEditMode = 0;     // 0 add, 1 edit
     QString EditedCode;       // the operator an edit changes

@@ -41,9 +41,15 @@ TFrmBookPubDataEdit::TFrmBookPubDataEdit(QWidget* parent) : TFrmBaseDataEdit(par
             loadControls();
     };
     DSEdit->OnUpdateData = [this](TDataSource*) {
-        AdoqEdit->FieldByName(QStringLiteral("Code"))->SetAsString(EditCode->text().trimmed());
-        AdoqEdit->FieldByName(QStringLiteral("Isbn"))->SetAsString(EditIsbn->text().trimmed());
+        for (const TColumnBox& b : ColumnBoxes())
+            AdoqEdit->FieldByName(b.column)->SetAsString(BoxText(b.box).trimmed());
     };
+}
+
+QList<TFrmBaseD::TColumnBox> TFrmBookPubDataEdit::ColumnBoxes() const
+{
+    return {{EditCode, QStringLiteral("BookPub"), QStringLiteral("Code")},
+            {EditIsbn, QStringLiteral("BookPub"), QStringLiteral("Isbn")}};
 }
 
 void TFrmBookPubDataEdit::loadControls()

@@ -15,6 +15,8 @@ public:
     QString LastSavedCode;   // the name saved last; empty when nothing was saved
 
     void FormShow() override;
+    // The name and the ISBN prefix.
+    QList<TColumnBox> ColumnBoxes() const override;
     bool CheckInput() override;
     void SaveData() override;
     // Leaving a box while adding: an ISBN prefix another publisher has is refused and the

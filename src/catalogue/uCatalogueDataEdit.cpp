@@ -41,16 +41,6 @@ bool sameColumn(const QString& column, const char* name)
     return column.compare(QLatin1StringView(name), Qt::CaseInsensitive) == 0;
 }
 
-QString controlText(QWidget* control)
-{
-    if (auto* e = qobject_cast<QLineEdit*>(control))
-        return e->text();
-    if (auto* cb = qobject_cast<QComboBox*>(control))
-        return cb->currentText();
-    if (auto* m = qobject_cast<QPlainTextEdit*>(control))
-        return m->toPlainText();
-    return QString();
-}
 } // namespace
 
 TFrmCatalogueDataEdit::TFrmCatalogueDataEdit(const TCatalogueDesc& catalogue, QWidget* parent)
@@ -330,7 +320,7 @@ void TFrmCatalogueDataEdit::writeControls()
 {
     auto field = [this](const char* name) { return AdoqEdit->FieldByName(QString::fromLatin1(name)); };
     for (const TBound& b : m_bound) {
-        const QString v = controlText(b.control).trimmed();
+        const QString v = BoxText(b.control).trimmed();
         if (v.isEmpty())
             field(b.column)->Clear();
         else
@@ -461,8 +451,17 @@ bool TFrmCatalogueDataEdit::CheckInput()
             return false;
         }
     }
-    // An ISBN copied whole from a printed label (with its price or class) may not fit.
-    return CheckTextFits(EditISBN, desc().itemTable, QStringLiteral("BookIsbn"));
+    return true;
+}
+
+QList<TFrmBaseD::TColumnBox> TFrmCatalogueDataEdit::ColumnBoxes() const
+{
+    QList<TColumnBox> boxes;
+    for (const TBound& b : m_bound)
+        boxes.append({b.control, desc().itemTable, QString::fromLatin1(b.column)});
+    boxes.append({EditPrice, desc().itemTable, QStringLiteral("BookPrice")});
+    boxes.append({EditAvePrice, desc().itemTable, QStringLiteral("AvePrice")});
+    return boxes;
 }
 
 void TFrmCatalogueDataEdit::SaveData()

@@ -41,6 +41,8 @@ public:
     QString LastSavedCode;     // its code
 
     void FormShow() override;
+    // The boxes bound to the row's columns, the prices among them.
+    QList<TColumnBox> ColumnBoxes() const override;
     bool CheckInput() override;
     void SaveData() override;
     void BeforeSave() override;

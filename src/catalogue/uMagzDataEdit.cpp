@@ -35,7 +35,6 @@ TFrmMagzDataEdit::TFrmMagzDataEdit(QWidget* parent) : TFrmCatalogueDataEdit(TCat
     CmbPubfreq = NewCombo("CmbPubfreq");
     CmbPubfreq->addItems(TCatalogueRules::Frequencies());
     EditYear = NewBox("EditYear");
-    EditYear->setMaxLength(4);
     EditPeriodNo = NewBox("EditPeriodNo");
     EditZPeriodNo = NewBox("EditZPeriodNo");
     EditPostNo = NewBox("EditPostNo");

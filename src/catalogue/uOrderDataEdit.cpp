@@ -276,9 +276,15 @@ bool TFrmOrderDataEdit::CheckInput()
             box->setFocus();
             return false;
         }
-    // An ISBN (ISSN) copied whole from a printed label may not fit.
-    return CheckTextFits(qobject_cast<QLineEdit*>(Control(QStringLiteral("BookIsbn"))), m_desc.table,
-                         QStringLiteral("BookIsbn"));
+    return true;
+}
+
+QList<TFrmBaseD::TColumnBox> TFrmOrderDataEdit::ColumnBoxes() const
+{
+    QList<TColumnBox> boxes;
+    for (const QString& column : m_columns)
+        boxes.append({m_controls.value(column), m_desc.table, column});
+    return boxes;
 }
 
 void TFrmOrderDataEdit::SaveData()

@@ -25,6 +25,8 @@ public:
     QString LastSavedCode;
 
     void FormShow() override;
+    // Every box of the order line, the remarks memo last.
+    QList<TColumnBox> ColumnBoxes() const override;
     bool CheckInput() override;
     void SaveData() override;
     void BeforeSave() override;

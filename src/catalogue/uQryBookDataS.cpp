@@ -45,6 +45,8 @@ void TFrmQryBookDataS::OpenStatistics()
 
 void TFrmQryBookDataS::BtFindClick()
 {
+    if (ClassRefused())
+        return;
     TQryClassStats::BtFindClick();
     RunStatement(TClassStats::Holdings(Db().dialect(), m_kind, ParentKey(), HoldingStateOfText(CmbState->currentText())));
 }

@@ -4,6 +4,7 @@
 #include "uClassTable.h"
 #include "uDMData.h"
 #include "uItemKind.h"
+#include "uSearchText.h"
 #include "uSortSet.h"
 #include "uSqlDataSet.h"
 #include "uVXForms.h"
@@ -52,6 +53,18 @@ void TQryClassStats::InitForm()
 QString TQryClassStats::ParentKey() const
 {
     return EditSort->text().trimmed().isEmpty() ? TClassTable::RootKey : SortKey;
+}
+
+bool TQryClassStats::ClassRefused()
+{
+    const QString refusal =
+        TSearchText::Refusal(EditSort->text(), QStringLiteral("Type"), {QStringLiteral("SortCode")});
+    if (refusal.isEmpty())
+        return false;
+    ShowInfo(refusal);
+    EditSort->setFocus();
+    EditSort->selectAll();
+    return true;
 }
 
 void TQryClassStats::EditSortChange()

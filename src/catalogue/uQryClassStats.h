@@ -4,7 +4,7 @@
 // class box. A class number typed into EditSort is looked up at every change; SpeedButton1
 // (or "+"/F5 in the box) chooses a class in the classification tree. An empty box counts the
 // top-level classes, a class the classes just below it; a number that names no class lists
-// nothing.
+// nothing, and one longer than a class number can be is refused before the count.
 
 #include "uBaseQuery.h"
 
@@ -29,6 +29,10 @@ public:
     QString SortKey;
     // Whose classes the window counts: the root's key for an empty box, else SortKey.
     QString ParentKey() const;
+    // Before a count: a class number longer than any class's is refused
+    // ("输入的查询内容超过20个字符！", TSearchText), the box takes the focus and the result is
+    // true; the window stays as it was.
+    bool ClassRefused();
 
     // Looks the box's class number up.
     virtual void EditSortChange();

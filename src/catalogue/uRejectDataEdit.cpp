@@ -53,7 +53,6 @@ TFrmRejectDataEdit::TFrmRejectDataEdit(const TRejectDesc& desc, QWidget* parent)
     EditRejectsum = box("EditRejectsum");
     EditRejectsum->setAlignment(Qt::AlignRight);
     DBEdit1 = box("DBEdit1");
-    DBEdit1->setMaxLength(200);
     for (QToolButton* b : {SpeedButton1, SpeedButton3})
         b->setFocusPolicy(Qt::NoFocus);
 
@@ -139,16 +138,17 @@ void TFrmRejectDataEdit::showCopy(bool setAmount)
 void TFrmRejectDataEdit::writeControls()
 {
     auto field = [this](const char* name) { return AdoqEdit->FieldByName(QString::fromLatin1(name)); };
-    auto put = [&](const char* name, const QString& value) {
+    auto put = [this](const QString& name, const QString& value) {
         const QString v = value.trimmed();
         if (v.isEmpty())
-            field(name)->Clear();
+            AdoqEdit->FieldByName(name)->Clear();
         else
-            field(name)->SetAsString(v);
+            AdoqEdit->FieldByName(name)->SetAsString(v);
     };
     field("RejectDate")->SetAsDate(DTPRejectDate->date());
-    put("RCode", EditRcode->text());
-    put("Code", EditBCode->text());
+    for (const TColumnBox& b : ColumnBoxes())
+        if (b.box != EditRejectsum)
+            put(b.column, BoxText(b.box));
     const QString t = EditRejectsum->text().trimmed();
     TMoney m;
     if (t.isEmpty())
@@ -157,7 +157,15 @@ void TFrmRejectDataEdit::writeControls()
         field("Finesum")->SetAsVariant(m.toDouble());
     else
         field("Finesum")->SetText(t);   // refused by the field, with its message
-    put("Remarks", DBEdit1->text());
+}
+
+QList<TFrmBaseD::TColumnBox> TFrmRejectDataEdit::ColumnBoxes() const
+{
+    const QString& table = m_desc.items->rejectTable;
+    return {{EditRcode, table, QStringLiteral("RCode")},
+            {EditBCode, table, QStringLiteral("Code")},
+            {EditRejectsum, table, QStringLiteral("Finesum")},
+            {DBEdit1, table, QStringLiteral("Remarks")}};
 }
 
 void TFrmRejectDataEdit::FormShow()

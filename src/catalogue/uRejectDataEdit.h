@@ -23,6 +23,8 @@ public:
     QString LastSavedCode;
 
     void FormShow() override;
+    // The reader and copy codes, the amount and the remarks.
+    QList<TColumnBox> ColumnBoxes() const override;
     bool CheckInput() override;
     void SaveData() override;
     void BeforeSave() override;

@@ -23,10 +23,8 @@ TFrmSortSetEdit::TFrmSortSetEdit(QWidget* parent)
     Panel1->setFrameShape(QFrame::StyledPanel);
     EditCode = new QLineEdit(Panel1);
     EditCode->setObjectName(QStringLiteral("EditCode"));
-    EditCode->setMaxLength(20);
     EditName = new QLineEdit(Panel1);
     EditName->setObjectName(QStringLiteral("EditName"));
-    EditName->setMaxLength(100);
     EditName->setMinimumWidth(260);
     auto* form = new QFormLayout(Panel1);
     form->addRow(QStringLiteral("类目分类号："), EditCode);
@@ -57,8 +55,16 @@ void TFrmSortSetEdit::FormShow()
     EditCode->setFocus();
 }
 
+QList<TFrmBaseD::TColumnBox> TFrmSortSetEdit::ColumnBoxes() const
+{
+    return {{EditCode, QStringLiteral("Type"), QStringLiteral("SortCode")},
+            {EditName, QStringLiteral("Type"), QStringLiteral("SortName")}};
+}
+
 void TFrmSortSetEdit::BtOkClick()
 {
+    if (!CheckColumnWidths())
+        return;
     SortCodeText = EditCode->text().trimmed();
     SortNameText = EditName->text().trimmed();
     accept();

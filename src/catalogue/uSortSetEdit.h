@@ -16,6 +16,8 @@ public:
     explicit TFrmSortSetEdit(QWidget* parent = nullptr);
 
     void FormShow() override;
+    // The class number and the name.
+    QList<TColumnBox> ColumnBoxes() const override;
 
     QString SortCodeText;
     QString SortNameText;

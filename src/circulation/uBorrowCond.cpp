@@ -192,7 +192,12 @@ TLoanTerms TFrmLoanCond::Terms() const
 
 bool TFrmLoanCond::BuildCondition()
 {
-    Condition = TLoanQueries::Condition(Db().dialect(), m_kind, m_periodical, Terms());
+    const TLoanTerms terms = Terms();
+    if (const QString refusal = TLoanQueries::TermsRefusal(m_periodical, terms); !refusal.isEmpty()) {
+        ShowInfo(refusal);
+        return false;
+    }
+    Condition = TLoanQueries::Condition(Db().dialect(), m_kind, m_periodical, terms);
     return true;
 }
 

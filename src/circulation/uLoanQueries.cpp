@@ -2,6 +2,7 @@
 
 #include "uItemKind.h"
 #include "uPubRoutines.h"
+#include "uSearchText.h"
 
 namespace {
 QString loanView(bool periodical)
@@ -94,6 +95,16 @@ TSqlCondition TLoanQueries::Condition(const TDbDialect& d, TLoanQueryKind kind, 
                contains(d, QStringLiteral("Code"), t.item);
     }
     return {};
+}
+
+QString TLoanQueries::TermsRefusal(bool periodical, const TLoanTerms& t)
+{
+    const QString loans = loanTable(periodical);
+    return TSearchText::Refusal({{t.reader, loans, {QStringLiteral("Rcode")}},
+                                 {t.item, loans, {QStringLiteral("Code")}},
+                                 {t.isbn, QString(), {}},
+                                 {t.department, QStringLiteral("Readerinfo"), {QStringLiteral("Department")}},
+                                 {t.oper, loans, {QStringLiteral("Operator")}}});
 }
 
 TPagedStatement TLoanQueries::LoanStatement(bool periodical, TLoanQueryKind kind, const TSqlCondition& condition, bool ticked)

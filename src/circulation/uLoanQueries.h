@@ -38,6 +38,10 @@ public:
     // The condition of a query window's dialog, its terms in the dialog's order: dates always,
     // then each filled box.
     static TSqlCondition Condition(const TDbDialect& d, TLoanQueryKind kind, bool periodical, const TLoanTerms& terms);
+    // "输入的查询内容超过N个字符！" for the first filled box longer than every column it is looked
+    // up in (the reader's and the item's code, the department, the operator), which no loan can
+    // match; empty when the terms may be searched (TSearchText).
+    static QString TermsRefusal(bool periodical, const TLoanTerms& terms);
     // Loans made from `from` to `to` (both days included), in `column` (BorrowDate).
     static TSqlCondition PeriodCondition(const TDbDialect& d, const QDate& from, const QDate& to,
                                          const QString& column = QStringLiteral("BorrowDate"));

@@ -83,6 +83,8 @@ void TFrmQryBorrowS::FormActivate()
 
 void TFrmQryBorrowS::BtFindClick()
 {
+    if (ClassRefused())
+        return;
     TQryClassStats::BtFindClick();
     PeriodFrom = DateFrom->date();
     PeriodTo = DateTo->date();

@@ -7,6 +7,7 @@
 #include "uMsgSeam.h"
 #include "uPublic.h"
 #include "uReaderRules.h"
+#include "uSearchText.h"
 #include "uVXForms.h"
 
 #include <QCheckBox>
@@ -209,23 +210,14 @@ void TFrmReaderDataEdit::loadControls()
     m_readCode = adding ? QString() : field("Code")->AsString();
     OldCode = m_readCode;
     auto text = [&](const char* name) { return field(name)->AsString(); };
-    EditCode->setText(text("Code"));
-    EditName->setText(text("Name"));
+    for (const auto& [column, box] : textBoxes())
+        box->setText(text(column));
     EditSax->setCurrentIndex(text("Sax") == QStringLiteral("女") ? 1 : 0);
-    EditSort->setText(text("SortCode"));
     CmbDept->setCurrentText(text("Department"));
     const QDate reg = field("RegDate")->AsDate();
     // A reader without a registration date keeps none unless one is chosen.
     m_noRegDate = !reg.isValid();
     DBDateTimeEditEh1->setDate(reg.isValid() ? reg : AppSession().businessDate);
-    DBEdit8->setText(text("CardId"));
-    DBEdit9->setText(text("BornDate"));
-    EditTelday->setText(text("TelDay"));
-    DBEdit1->setText(text("TelNight"));
-    DBEdit4->setText(text("HandTel"));
-    DBEdit6->setText(text("E_mail"));
-    DBEdit7->setText(text("Addr"));
-    DBEdit3->setText(text("Remarks"));
     EditDeposum->setText(text("DepoSum"));
     ChkStop->setChecked(field("Isstop")->AsBoolean());
     m_photo = TPhoto::Keep;
@@ -256,21 +248,12 @@ void TFrmReaderDataEdit::writeControls()
         else
             field(name)->SetAsString(v);
     };
-    put("Code", EditCode->text());
-    put("Name", EditName->text());
+    for (const auto& [column, box] : textBoxes())
+        put(column, box->text());
     put("Sax", EditSax->currentText());
-    put("SortCode", EditSort->text());
     put("Department", CmbDept->currentText());
     if (!m_noRegDate || DBDateTimeEditEh1->date() != AppSession().businessDate)
         field("RegDate")->SetAsDate(DBDateTimeEditEh1->date());
-    put("CardId", DBEdit8->text());
-    put("BornDate", DBEdit9->text());
-    put("TelDay", EditTelday->text());
-    put("TelNight", DBEdit1->text());
-    put("HandTel", DBEdit4->text());
-    put("E_mail", DBEdit6->text());
-    put("Addr", DBEdit7->text());
-    put("Remarks", DBEdit3->text());
     // Not a number: refused by its field, with the field's message (naming the box: FormShow).
     field("DepoSum")->SetText(EditDeposum->text().trimmed());
     field("Isstop")->SetAsBoolean(ChkStop->isChecked());
@@ -285,6 +268,25 @@ void TFrmReaderDataEdit::writeControls()
         field("Photo")->Clear();
         break;
     }
+}
+
+QList<std::pair<const char*, QLineEdit*>> TFrmReaderDataEdit::textBoxes() const
+{
+    return {{"Code", EditCode},    {"Name", EditName},     {"SortCode", EditSort}, {"CardId", DBEdit8},
+            {"BornDate", DBEdit9}, {"TelDay", EditTelday}, {"TelNight", DBEdit1},  {"HandTel", DBEdit4},
+            {"E_mail", DBEdit6},   {"Addr", DBEdit7},      {"Remarks", DBEdit3}};
+}
+
+QList<TFrmBaseD::TColumnBox> TFrmReaderDataEdit::ColumnBoxes() const
+{
+    const QString table = QStringLiteral("Readerinfo");
+    QList<TColumnBox> boxes;
+    for (const auto& [column, box] : textBoxes())
+        boxes.append({box, table, QString::fromLatin1(column)});
+    boxes.append({EditSax, table, QStringLiteral("Sax")});
+    boxes.append({CmbDept, table, QStringLiteral("Department")});
+    boxes.append({EditDeposum, table, QStringLiteral("DepoSum")});
+    return boxes;
 }
 
 void TFrmReaderDataEdit::showPicture(const QByteArray& bytes)
@@ -383,6 +385,11 @@ void TFrmReaderDataEdit::SBtInClick()
     const QString path = MsgSeam().openFileName(request);
     if (path.isEmpty())
         return;
+    if (const int width = TSearchText::Width(QStringLiteral("Readerinfo"), QStringLiteral("Photo"));
+        width > 0 && path.toUcs4().size() > width) {
+        ShowInfo(PhotoPathTooLong(width));
+        return;
+    }
     QFile file(path);
     QByteArray bytes;
     if (file.open(QIODevice::ReadOnly))
@@ -395,6 +402,11 @@ void TFrmReaderDataEdit::SBtInClick()
     m_photoBytes = bytes;
     PhotoPath = path;
     showPicture(bytes);
+}
+
+QString TFrmReaderDataEdit::PhotoPathTooLong(int width)
+{
+    return QStringLiteral("相片文件的路径超过%1个字符,不能连接!请把相片放到路径较短的文件夹中再连接。").arg(width);
 }
 
 void TFrmReaderDataEdit::SpeedButton2Click()

@@ -9,6 +9,8 @@
 
 #include <QByteArray>
 
+#include <utility>
+
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -22,12 +24,18 @@ public:
     explicit TFrmReaderDataEdit(QWidget* parent = nullptr);
 
     static inline const QString PhotoUnreadable = QStringLiteral("无法读取相片文件!");
+    // A picture whose path is longer than the reader's row keeps (`width` characters): the desks
+    // find the picture by its path.
+    static QString PhotoPathTooLong(int width);
 
     QString OldCode;         // the code held when the code box was last entered
     QString PhotoPath;       // the picture file chosen in this dialog
     QString LastSavedCode;   // the reader saved last; empty when nothing was saved
 
     void FormShow() override;
+    // The reader's boxes: his code, name, sex, type, department, identity, contacts, remarks and
+    // deposit.
+    QList<TColumnBox> ColumnBoxes() const override;
     bool CheckInput() override;
     void SaveData() override;
     void BeforeSave() override;
@@ -76,6 +84,8 @@ private:
     enum class TPhoto { Keep, Set, Clear };
     void loadControls();
     void writeControls();
+    // The boxes that show their column's text as it is and save it trimmed.
+    QList<std::pair<const char*, QLineEdit*>> textBoxes() const;
     void showPicture(const QByteArray& bytes);
     QString m_readCode;   // the code of the edited row as read from the database
     TPhoto m_photo = TPhoto::Keep;

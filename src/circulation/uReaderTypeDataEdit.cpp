@@ -77,6 +77,15 @@ TFrmReaderTypeDataEdit::TFrmReaderTypeDataEdit(QWidget* parent) : TFrmBaseDataEd
     };
 }
 
+QList<TFrmBaseD::TColumnBox> TFrmReaderTypeDataEdit::ColumnBoxes() const
+{
+    const QString table = QStringLiteral("ReaderType");
+    QList<TColumnBox> boxes{{EditCode, table, QStringLiteral("Code")}};
+    for (const TLimitBox& box : limitBoxes())
+        boxes.append({box.edit, table, QString::fromLatin1(box.field)});
+    return boxes;
+}
+
 void TFrmReaderTypeDataEdit::loadControls()
 {
     if (!AdoqEdit->Active())

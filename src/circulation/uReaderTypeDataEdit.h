@@ -18,6 +18,8 @@ public:
     QString LastSavedCode;   // the type saved last; empty when nothing was saved
 
     void FormShow() override;
+    // The name and the loan limits.
+    QList<TColumnBox> ColumnBoxes() const override;
     bool CheckInput() override;
     void SaveData() override;
     // Inside the save's transaction: an operator without the right 读者类别 is refused.

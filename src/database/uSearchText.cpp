@@ -50,8 +50,16 @@ QString TSearchText::Refusal(const QList<TBox>& boxes)
 QString TSearchText::EntryRefusal(const QString& caption, const QString& text, const QString& table,
                                   const QString& column)
 {
-    const int limit = Limit(table, {column});
-    return longerThan(text, limit) ? tooLong(caption, limit) : QString();
+    // What is saved must fit the column itself; a column without a width takes any text.
+    const int limit = Width(table, column);
+    return limit > 0 && longerThan(text, limit) ? tooLong(caption, limit) : QString();
+}
+
+int TSearchText::Width(const QString& table, const QString& column)
+{
+    const TTableDef* def = TSchema::Table(table);
+    const TColumnDef* c = def ? def->column(column) : nullptr;
+    return c ? c->width : 0;
 }
 
 QString TSearchText::Refusal(const QString& text, const QString& table, const QStringList& columns)

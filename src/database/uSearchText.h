@@ -31,10 +31,13 @@ public:
     static QString Refusal(const QList<TBox>& boxes);
     static QString Refusal(const QString& text, const QString& table, const QStringList& columns);
     // "输入的<caption>超过N个字符！": the refusal of an editor's box captioned `caption` whose
-    // text, trimmed, has more characters than `column` of `table` takes (Limit); empty when it
-    // fits.
+    // text, trimmed, has more characters than `column` of `table` takes (its width in the
+    // schema); empty when it fits, and for a column without a width (a memo, a number).
     static QString EntryRefusal(const QString& caption, const QString& text, const QString& table,
                                 const QString& column);
+    // The most characters `column` of `table` takes, as the schema declares it; 0 for a column
+    // without a width (a memo, a number) and for one the schema does not have.
+    static int Width(const QString& table, const QString& column);
 
     // The most characters a text without a width is searched for with: far beyond a note typed
     // to be found, and short enough for SQLite's LIKE patterns (at most 50,000 bytes) with every

@@ -3,16 +3,21 @@
 #include "uDbEngine.h"
 #include "uMessages.h"
 #include "uPublic.h"
+#include "uSearchText.h"
 #include "uVXGuard.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTabWidget>
+
+#include <algorithm>
 
 namespace {
 const QString kFormFamily = QStringLiteral("宋体");
@@ -200,6 +205,46 @@ bool TFrmBaseD::CheckInputText(QWidget* area)
     if (auto* edit = qobject_cast<QLineEdit*>(box))
         edit->selectAll();
     return false;
+}
+
+QList<TFrmBaseD::TColumnBox> TFrmBaseD::ColumnBoxes() const
+{
+    return {};
+}
+
+bool TFrmBaseD::CheckColumnWidths()
+{
+    // The boxes in tab order; one the focus never reaches (read-only) after them.
+    QList<TColumnBox> boxes = ColumnBoxes();
+    QList<QWidget*> chain;
+    for (QWidget* w = nextInFocusChain(); w && w != this && chain.size() < 10000; w = w->nextInFocusChain())
+        chain << w;
+    auto position = [&chain](const QWidget* box) {
+        for (qsizetype i = 0; i < chain.size(); ++i)
+            if (chain[i] == box || box->isAncestorOf(chain[i]))
+                return i;
+        return chain.size();
+    };
+    std::stable_sort(boxes.begin(), boxes.end(),
+                     [&](const TColumnBox& a, const TColumnBox& b) { return position(a.box) < position(b.box); });
+    for (const TColumnBox& b : boxes) {
+        const QString refusal = TSearchText::EntryRefusal(BoxCaption(b.box), BoxText(b.box), b.table, b.column);
+        if (refusal.isEmpty())
+            continue;
+        ShowInfo(refusal);
+        // A box on a page of tabs not shown: its page first.
+        for (QWidget* w = b.box; w && w != this; w = w->parentWidget())
+            if (QWidget* stack = w->parentWidget(); stack && stack->parentWidget())
+                if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget()); tabs && tabs->indexOf(w) >= 0)
+                    tabs->setCurrentWidget(w);
+        b.box->setFocus(Qt::OtherFocusReason);
+        if (auto* combo = qobject_cast<QComboBox*>(b.box); combo && combo->lineEdit())
+            combo->lineEdit()->selectAll();
+        else if (auto* edit = qobject_cast<QLineEdit*>(b.box))
+            edit->selectAll();
+        return false;
+    }
+    return true;
 }
 
 void TFrmBaseD::setCancelButton(QAbstractButton* button)

@@ -86,6 +86,23 @@ public:
     // a message naming it, the focus goes into it and the result is false; nothing has been run.
     bool CheckInputText(QWidget* area);
 
+    // A box whose text the window saves into `column` of `table` (a table of the library's
+    // schema, uSchema.h).
+    struct TColumnBox {
+        QWidget* box;
+        QString table;
+        QString column;
+    };
+    // The boxes whose text the window saves into columns, any kind of column; none in the base.
+    // A window that saves what is typed lists its boxes here, so that CheckColumnWidths holds
+    // each text to its column's width as the schema declares it.
+    virtual QList<TColumnBox> ColumnBoxes() const;
+    // Before a save: the first of ColumnBoxes, in tab order, whose text, trimmed, is longer than
+    // its column takes is refused naming the box and the limit ("输入的作者超过30个字符！",
+    // TSearchText::EntryRefusal); the focus goes into it and the result is false; nothing has
+    // been run. A column without a width (a memo, a number) takes any text here.
+    bool CheckColumnWidths();
+
     // Connects `signal` of `sender` to a handler of this window that runs inside the guard.
     // The handler is a member function of the window or any callable; signal arguments it does
     // not take are dropped.

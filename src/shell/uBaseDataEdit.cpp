@@ -4,15 +4,12 @@
 #include "uMessages.h"
 #include "uPubRoutines.h"
 #include "uPublic.h"
-#include "uSearchText.h"
 #include "uVXColors.h"
-#include "uVXForms.h"
 
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
@@ -211,17 +208,6 @@ bool TFrmBaseDataEdit::CheckInput()
     return true;
 }
 
-bool TFrmBaseDataEdit::CheckTextFits(QLineEdit* box, const QString& table, const QString& column)
-{
-    const QString refusal = TSearchText::EntryRefusal(BoxCaption(box), box->text(), table, column);
-    if (refusal.isEmpty())
-        return true;
-    ShowInfo(refusal);
-    box->setFocus(Qt::OtherFocusReason);
-    box->selectAll();
-    return false;
-}
-
 void TFrmBaseDataEdit::BeforeSave()
 {
 }
@@ -234,8 +220,9 @@ void TFrmBaseDataEdit::RefuseSave(const QString& message)
 
 bool TFrmBaseDataEdit::takeInput()
 {
-    // Text the database cannot store is refused naming its box, before any field takes it.
-    if (!CheckInputText(this))
+    // Text the database cannot store, or its column cannot take, is refused naming its box,
+    // before any field takes it.
+    if (!CheckInputText(this) || !CheckColumnWidths())
         return false;
     // A value its field cannot take is refused like input CheckInput refuses.
     try {

@@ -25,14 +25,16 @@
 // In edit mode, when no row matches (deleted meanwhile by another workstation), the dialog
 // says "该记录已被其他用户删除！", saves nothing and closes itself (Rejected).
 //
-// Saving (SaveData): a box holding text the database cannot store (a NUL character pasted in) is
-// refused naming the box, and CheckInput refuses, both without a transaction; then one transaction
-// on the shared connection holds BeforeSave's statements and the post of the row. Any error rolls
-// it all back, "存盘失败！" is shown, and the row is in its insert or edit state again with the
-// operator's input, so a corrected save writes it once. Updates compare every column read with the
-// value read (TSqlDataSet upWhereAll), so a row another workstation changed or deleted since the
-// dialog read it fails the save with "存盘失败！" and is not overwritten; the operator closes the dialog
-// and opens the row again to see the other change.
+// Saving (SaveData): a box holding text the database cannot store (a NUL character pasted in), or
+// more characters than its column takes (the descendant lists its boxes and their columns in
+// ColumnBoxes, the widths come from the schema), is refused naming the box and the limit
+// ("输入的作者超过30个字符！"), and CheckInput refuses, all without a transaction; then one
+// transaction on the shared connection holds BeforeSave's statements and the post of the row. Any
+// error rolls it all back, "存盘失败！" is shown, and the row is in its insert or edit state again
+// with the operator's input, so a corrected save writes it once. Updates compare every column
+// read with the value read (TSqlDataSet upWhereAll), so a row another workstation changed or
+// deleted since the dialog read it fails the save with "存盘失败！" and is not overwritten; the
+// operator closes the dialog and opens the row again to see the other change.
 //
 // Caller protocol: the dialog lives on the caller's stack like every modal dialog of the
 // program (the dialog releases its rows when it closes; nothing deletes the window itself):
@@ -50,7 +52,6 @@
 #include <memory>
 
 class QFrame;
-class QLineEdit;
 class QPushButton;
 
 class TFrmBaseDataEdit : public TFrmBaseD {
@@ -82,11 +83,6 @@ public:
     // Validates the input before anything is written. A descendant that refuses tells the
     // operator why (ShowInfo), puts the focus into the field and returns false. The base accepts.
     virtual bool CheckInput();
-    // For CheckInput: a box whose text is saved into `column` of `table` refuses a text longer
-    // than the column takes, naming the box and the limit as the search boxes do
-    // ("输入的ISBN号超过20个字符！", TSearchText::EntryRefusal); the focus goes into it and the
-    // result is false.
-    bool CheckTextFits(QLineEdit* box, const QString& table, const QString& column);
     // The transactional save; aborts silently (EAbort) when refused or failed. Descendants fill
     // derived columns before calling it and read the saved row after it.
     virtual void SaveData();

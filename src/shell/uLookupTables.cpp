@@ -6,6 +6,7 @@
 #include "uLayoutGrid.h"
 #include "uMessages.h"
 #include "uPublic.h"
+#include "uSearchText.h"
 #include "uSqlDataSet.h"
 #include "uVXColors.h"
 
@@ -102,6 +103,19 @@ TFrmLookupTables::TFrmLookupTables(const QList<TLookupTable>& tables, const QStr
     // Rows are posted by Enter, F3 or moving to another row, as the operator finishes them.
     DBGrid1Model->setAutoPost(false);
     connect(DBGrid1Model, &TDataSetModel::dataError, this, [](const QString& message) { ShowError(message); });
+    // However the row is posted, a value its column cannot take is refused first, naming the
+    // column and the limit; the row stays for correction.
+    AdoqData->BeforePost = [this](TDataSet* data) {
+        for (int i = 0; i < data->FieldCount(); ++i) {
+            const TField* f = data->Fields(i);
+            const int column = DBGrid1Model->columnOfField(f->FieldName());
+            const QString caption =
+                column >= 0 ? DBGrid1->model()->headerData(column, Qt::Horizontal).toString() : LbTitle->text();
+            if (const QString refusal = TSearchText::EntryRefusal(caption, f->AsString(), CurrentTable, f->FieldName());
+                !refusal.isEmpty())
+                DatabaseError(refusal);
+        }
+    };
     m_layout = std::make_unique<TTableViewLayout>(DBGrid1, DBGrid1Model);
     DBGrid1->horizontalHeader()->setSectionsMovable(false);
     DBGrid1Model->bindSelectionModel(DBGrid1->selectionModel());

@@ -101,9 +101,10 @@ TEST_P(ParametersTest, BadValuesAreRefusedAndTheSessionStaysAsItWas)
          QStringLiteral("图书罚款标准不能为负数，请重新输入！")},
         {"negative periodical rate", [](TFrmParameter& w) { w.DBNumberEditEh1->setValue(-1); },
          QStringLiteral("期刊罚款标准不能为负数，请重新输入！")},
-        {"negative days", [](TFrmParameter& w) { w.EditDay->setValue(-3); }, QStringLiteral("新书天数不能为负数，请重新输入！")},
+        {"negative days", [](TFrmParameter& w) { w.EditDay->setValue(-3); },
+         QStringLiteral("新书天数不能为负数，请重新输入！")},
         {"name over its width", [](TFrmParameter& w) { w.EditCorpName->setText(QString(101, u'馆')); },
-         QStringLiteral("存盘失败！")},
+         QStringLiteral("输入的名称超过100个字符！")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -463,19 +463,18 @@ TEST_P(BookDataTest, BadInputIsRefusedAndKept)
         EXPECT_EQ(box->text(), u"十二元"_s);
         EXPECT_TRUE(values(u"SELECT Code FROM Bookinfo WHERE Code = 'B080'"_s).isEmpty());
     }
-    // Longer than the column: the engine that enforces it refuses the save, the input stays.
-    if (engine() == TDbEngine::PostgreSQL) {
-        seam.clear();
-        const QString longName(101, u'长');
-        dlg.EditPrice->setText(u"12"_s);
-        dlg.EditAvePrice->clear();
-        dlg.EditName->setText(longName);
-        dlg.BtSaveExit->click();
-        EXPECT_EQ(seam.texts(), QStringList{u"存盘失败！"_s});
-        EXPECT_TRUE(dlg.isVisible());
-        EXPECT_EQ(dlg.EditName->text(), longName);
-        EXPECT_TRUE(values(u"SELECT Code FROM Bookinfo WHERE Code = 'B080'"_s).isEmpty());
-    }
+    // Longer than the column: refused before the save on either engine, naming the box and its
+    // limit; the input stays.
+    seam.clear();
+    const QString longName(101, u'长');
+    dlg.EditPrice->setText(u"12"_s);
+    dlg.EditAvePrice->clear();
+    dlg.EditName->setText(longName);
+    dlg.BtSaveExit->click();
+    EXPECT_EQ(seam.texts(), QStringList{u"输入的中文名称超过100个字符！"_s});
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.EditName->text(), longName);
+    EXPECT_TRUE(values(u"SELECT Code FROM Bookinfo WHERE Code = 'B080'"_s).isEmpty());
     dlg.reject();
 }
 

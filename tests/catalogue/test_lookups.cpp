@@ -1,6 +1,6 @@
 // The lookup-table editor on both engines: columns from the table's layout rows (none without
 // them), the Enter walk that posts and appends, F4 without a question and Delete with one, the
-// table buttons, and the engine's refusal of a value too long for its column.
+// table buttons, and the refusal of a value too long for its column.
 
 #include "AppDbTest.h"
 #include "uDataSetModel.h"
@@ -139,15 +139,20 @@ TEST_P(LookupTest, ATableWithoutLayoutRowsShowsNoColumns)
     EXPECT_TRUE(seam.shown.isEmpty());
 }
 
-TEST_P(LookupTest, AValueTooLongForItsColumnShowsTheEnginesTextAndStaysForCorrection)
+TEST_P(LookupTest, AValueTooLongForItsColumnIsRefusedNamingTheColumnAndStaysForCorrection)
 {
     TFrmFirstData w;
     ShowActive(w);
     w.TableButton(u"BookLang"_s)->click();
     w.BtAdd->click();
-    typeCell(w, QString(60, u'语'));
-    ASSERT_EQ(seam.shown.size(), 1);
-    EXPECT_FALSE(seam.shown.first().text.isEmpty());
+    typeCell(w, QString(51, u'语'));
+    EXPECT_EQ(seam.texts(), QStringList{u"输入的语系超过50个字符！"_s});
+    EXPECT_EQ(w.AdoqData->State(), dsInsert);
+    EXPECT_TRUE(values(u"BookLang"_s).isEmpty());
+    // F3 refuses it alike.
+    seam.clear();
+    w.BtSave->click();
+    EXPECT_EQ(seam.texts(), QStringList{u"输入的语系超过50个字符！"_s});
     EXPECT_EQ(w.AdoqData->State(), dsInsert);
     EXPECT_TRUE(values(u"BookLang"_s).isEmpty());
     // Corrected, Enter posts it.

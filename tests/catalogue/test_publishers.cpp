@@ -102,7 +102,7 @@ TEST_P(PublisherTest, AnIsbnPrefixBelongsToOnePublisherAsTypedAndAnEmptyOneToNon
     EXPECT_FALSE(TPublisherRules::IsbnTaken(db(), u" "_s));
 }
 
-TEST_P(PublisherTest, ANameTooLongForItsColumnFailsTheSaveAndStaysForCorrection)
+TEST_P(PublisherTest, ANameTooLongForItsColumnIsRefusedAndStaysForCorrection)
 {
     TFrmBookPubDataEdit dlg;
     dlg.AddMode = 1;
@@ -111,9 +111,9 @@ TEST_P(PublisherTest, ANameTooLongForItsColumnFailsTheSaveAndStaysForCorrection)
     dlg.EditCode->setText(tooLong);
     dlg.EditIsbn->setText(u"7-5"_s);
     dlg.BtSaveExit->click();
-    ASSERT_FALSE(seam.shown.isEmpty());
-    EXPECT_TRUE(seam.shown.first().text.startsWith(u"存盘失败！"_s));
+    EXPECT_EQ(seam.texts(), QStringList{u"输入的出版社超过50个字符！"_s});
     EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), dlg.EditCode);
     EXPECT_EQ(dlg.EditCode->text(), tooLong);
     EXPECT_TRUE(publishers().isEmpty());
     // Corrected, the same row is saved once.

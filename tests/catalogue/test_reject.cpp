@@ -123,7 +123,7 @@ TEST_P(RejectTest, ACodeWithoutACopyOrReaderStillSavesAndBadInputWritesNothing)
     const QList<Case> cases{
         {"no code", u""_s, u"1"_s, u""_s, {TRejectRules::RequiredMessage}},
         {"amount not a number", u"B1"_s, u"abc"_s, u""_s, {}},
-        {"remarks too long", u"B1"_s, u"1"_s, QString(201, u'字'), {u"存盘失败！"_s}},
+        {"remarks too long", u"B1"_s, u"1"_s, QString(201, u'字'), {u"输入的备注超过200个字符！"_s}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -133,7 +133,6 @@ TEST_P(RejectTest, ACodeWithoutACopyOrReaderStillSavesAndBadInputWritesNothing)
         ShowActive(dlg);
         dlg.EditBCode->setText(c.code);
         dlg.EditRejectsum->setText(c.amount);
-        dlg.DBEdit1->setMaxLength(1000);
         dlg.DBEdit1->setText(c.remarks);
         dlg.BtSaveExit->click();
         if (!c.messages.isEmpty())

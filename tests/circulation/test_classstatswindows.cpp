@@ -143,6 +143,33 @@ TEST_P(ClassStatsWindowTest, HoldingsOpenOnTheTopLevelAndCountAgainByStateAndCla
     EXPECT_TRUE(seam.shown.isEmpty()) << seam.texts().join(u'|').toStdString();
 }
 
+// A class number longer than any class's is refused before the count, and the counts shown stay;
+// one as long as the column is counted (it names no class: nothing is listed).
+TEST_P(ClassStatsWindowTest, AClassNumberLongerThanItsColumnIsRefusedAndTheCountsStay)
+{
+    TFrmQryBookDataS holdings;
+    TFrmQryBorrowS borrowing;
+    for (TQryClassStats* w : {static_cast<TQryClassStats*>(&holdings), static_cast<TQryClassStats*>(&borrowing)}) {
+        SCOPED_TRACE(w->windowTitle().toStdString());
+        seam.clear();
+        ShowActive(*w);
+        const QStringList shown = rows(*w, {QStringLiteral("BookQty")});
+        ASSERT_FALSE(shown.isEmpty());
+        typeClass(*w, QString(21, u'A'));
+        QTest::mouseClick(w->BtFind, Qt::LeftButton);
+        EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("输入的查询内容超过20个字符！")});
+        EXPECT_EQ(rows(*w, {QStringLiteral("BookQty")}), shown);
+        EXPECT_EQ(w->focusWidget(), w->EditSort);
+        seam.clear();
+        QTest::keyClick(w->EditSort, Qt::Key_End);
+        QTest::keyClick(w->EditSort, Qt::Key_Backspace);
+        QTest::mouseClick(w->BtFind, Qt::LeftButton);
+        EXPECT_TRUE(seam.shown.isEmpty()) << seam.texts().join(u'|').toStdString();
+        EXPECT_TRUE(rows(*w, {QStringLiteral("BookQty")}).isEmpty());
+        w->close();
+    }
+}
+
 TEST_P(ClassStatsWindowTest, TheClassBoxLooksUpTypedNumbersAndTakesTheTreesChoice)
 {
     TFrmQryMagzDataS w;

@@ -209,6 +209,57 @@ TEST_P(QueriesTest, ReturnAndOperatorTermsFollowTheirDialogs)
     EXPECT_GE(lent.CmbDepartment->findText(QStringLiteral("数学系")), 0);
 }
 
+// A box longer than every column it is looked up in could match no loan: the dialog refuses it
+// and stays open; one as long as its column is taken. The ISBN is looked up however it is written.
+TEST_P(QueriesTest, ABoxLongerThanItsColumnIsRefusedAndTheDialogStaysOpen)
+{
+    struct Case {
+        const char* what;
+        TLoanQueryKind kind;
+        std::function<QWidget*(TFrmLoanCond&)> box;
+        int width;
+    };
+    const auto reader = [](TFrmLoanCond& d) -> QWidget* { return d.EditRcode; };
+    const auto item = [](TFrmLoanCond& d) -> QWidget* { return d.EditCode; };
+    const auto department = [](TFrmLoanCond& d) -> QWidget* { return d.CmbDepartment->lineEdit(); };
+    const QList<Case> cases{
+        {"loans: reader", TLoanQueryKind::Loans, reader, 20},
+        {"loans: item", TLoanQueryKind::Loans, item, 30},
+        {"loans: department", TLoanQueryKind::Loans, department, 20},
+        {"returns: reader", TLoanQueryKind::Returns, reader, 20},
+        {"returns: item", TLoanQueryKind::Returns, item, 30},
+        {"returns: department", TLoanQueryKind::Returns, department, 20},
+        {"operator: operator", TLoanQueryKind::Operator,
+         [](TFrmLoanCond& d) -> QWidget* { return d.CbxOper->lineEdit(); }, 20},
+        {"operator: item", TLoanQueryKind::Operator, item, 30},
+    };
+    for (const bool periodical : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (periodical ? " (periodicals)" : ""));
+            seam.clear();
+            const std::unique_ptr<TFrmLoanCond> dlg = NewLoanCond(c.kind, periodical, nullptr);
+            ShowActive(*dlg);
+            QWidget* box = c.box(*dlg);
+            QTest::keyClicks(box, QString(c.width + 1, u'x'));
+            QTest::mouseClick(dlg->BtConfirm, Qt::LeftButton);
+            EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("输入的查询内容超过%1个字符！").arg(c.width)});
+            EXPECT_TRUE(dlg->isVisible());
+            EXPECT_NE(dlg->result(), QDialog::Accepted);
+            QTest::keyClick(box, Qt::Key_Backspace);
+            seam.clear();
+            QTest::mouseClick(dlg->BtConfirm, Qt::LeftButton);
+            EXPECT_TRUE(seam.shown.isEmpty()) << seam.texts().join(u'|').toStdString();
+            EXPECT_EQ(dlg->result(), QDialog::Accepted);
+        }
+    // The ISBN box takes a number written around with whatever a label prints.
+    TFrmBorrowCond dlg;
+    ShowActive(dlg);
+    QTest::keyClicks(dlg.EditIsbn, QStringLiteral("ISBN-13: 978-7-111-21382-6 (paperback)"));
+    QTest::mouseClick(dlg.BtConfirm, Qt::LeftButton);
+    EXPECT_TRUE(seam.shown.isEmpty()) << seam.texts().join(u'|').toStdString();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+}
+
 TEST_P(QueriesTest, PickersStartFromTheBoxAndFillIt)
 {
     db().exec(QStringLiteral("INSERT INTO Magzinfo (Code, Name) VALUES ('M1', '计算机学报')"));

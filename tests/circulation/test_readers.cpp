@@ -21,6 +21,7 @@
 #include <QCollator>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -618,7 +619,17 @@ TEST_P(ReaderTest, ThePictureIsKeptUntilCleared)
         act(dlg);
         dlg.BtSaveExit->click();
     };
+    // A picture whose path is longer than the row keeps: the desks, which find it by its path,
+    // would not.
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QString(150, u'd')));
+    const QString deep = dir.filePath(QString(150, u'd') + u"/p.png"_s);
+    ASSERT_TRUE(img.save(deep));
     edit([&](TFrmReaderDataEdit& dlg) {
+        seam.fileNames = {deep};
+        dlg.SBtIn->click();
+        EXPECT_EQ(seam.texts(), QStringList{TFrmReaderDataEdit::PhotoPathTooLong(150)});
+        EXPECT_TRUE(dlg.Image1->pixmap().isNull());
+        seam.clear();
         seam.fileNames = {junk};
         dlg.SBtIn->click();
         EXPECT_EQ(seam.texts(), QStringList{TFrmReaderDataEdit::PhotoUnreadable});
@@ -696,14 +707,13 @@ TEST_P(ReaderTest, F5OnTheTypeChoosesItAndOverlongTextKeepsTheInput)
     EXPECT_EQ(dlg.EditSort->text(), u"教师"_s);
     EXPECT_TRUE(dlg.isVisible());
 
-    // Longer than the column: the engine that enforces it refuses the save, the input stays.
-    if (engine() != TDbEngine::PostgreSQL)
-        return;
+    // Longer than the column: refused before the save on either engine, naming the box and its
+    // limit; the input stays.
     const QString longName(40, u'长');
     dlg.EditCode->setText(u"R050"_s);
     dlg.EditName->setText(longName);
     dlg.BtSaveExit->click();
-    EXPECT_EQ(seam.texts(), QStringList{u"存盘失败！"_s});
+    EXPECT_EQ(seam.texts(), QStringList{u"输入的读者姓名超过20个字符！"_s});
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_EQ(dlg.EditName->text(), longName);
     EXPECT_TRUE(codes(u"SELECT Code FROM Readerinfo WHERE Code = 'R050'"_s).isEmpty());

@@ -73,6 +73,9 @@ TEST(SearchText, AnEditorsBoxRefusesATextLongerThanItsColumnNamingTheBox)
         {u"ISSN号"_s, far.repeated(21), u"MagzOrder"_s, u"BookIsbn"_s, u"输入的ISSN号超过20个字符！"_s},
         {u"中文名称"_s, QString(101, u'书'), u"BookShort"_s, u"Name"_s, u"输入的中文名称超过100个字符！"_s},
         {u"ISBN号"_s, QString(), u"Bookinfo"_s, u"BookIsbn"_s, {}},
+        // A memo takes a text longer than any search's limit; a number has no width either.
+        {u"内容简介"_s, QString(TSearchText::FreeTextLimit + 1, u'书'), u"Bookinfo"_s, u"Remarks"_s, {}},
+        {u"书籍价格"_s, QString(30, u'9'), u"Bookinfo"_s, u"BookPrice"_s, {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TSearchText::EntryRefusal(c.caption, c.text, c.table, c.column), c.refusal)

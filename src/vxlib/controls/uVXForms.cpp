@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -157,10 +158,28 @@ QString labelCaption(const QLabel* label)
             ++i;
         plain += text[i];
     }
+    // The caption ends at its colon; a note after it ("书籍编号:(条形码)") is not the box's name.
+    for (qsizetype i = 0; i < plain.size(); ++i)
+        if ((plain[i] == u':' || plain[i] == u'：') && !plain.left(i).trimmed().isEmpty()) {
+            plain.truncate(i);
+            break;
+        }
     plain = plain.trimmed();
-    while (plain.endsWith(u':') || plain.endsWith(u'：'))
-        plain.chop(1);
-    return plain.trimmed();
+    // Blanks that line a short caption up with longer ones ("作  者") are no part of the name.
+    QString name;
+    for (qsizetype i = 0; i < plain.size(); ++i) {
+        if (plain[i].isSpace() && !name.isEmpty() && name.back().script() == QChar::Script_Han) {
+            qsizetype next = i;
+            while (next < plain.size() && plain[next].isSpace())
+                ++next;
+            if (next < plain.size() && plain[next].script() == QChar::Script_Han) {
+                i = next - 1;
+                continue;
+            }
+        }
+        name += plain[i];
+    }
+    return name;
 }
 
 bool typedInto(const QWidget* w)
@@ -174,26 +193,18 @@ bool typedInto(const QWidget* w)
     return false;
 }
 
-QString boxText(const QWidget* w)
-{
-    if (const auto* e = qobject_cast<const QLineEdit*>(w))
-        return e->text();
-    if (const auto* t = qobject_cast<const QTextEdit*>(w))
-        return t->toPlainText();
-    if (const auto* p = qobject_cast<const QPlainTextEdit*>(w))
-        return p->toPlainText();
-    return {};
-}
 } // namespace
 
 namespace {
-// The caption of the label just before `box` in the layouts of its parent; empty for none.
-QString layoutCaption(const QWidget* box)
+// The caption of the label just before `box` in the layouts of its parent; empty for none;
+// nothing at all when the box leads every layout it is in there (the caption of its holder, a
+// box with its picker button, is then the box's).
+std::optional<QString> layoutCaption(const QWidget* box)
 {
     const QWidget* holder = box->parentWidget();
     std::vector<std::pair<QLayout*, int>> path;
     if (!holder || !holder->layout() || !layoutPath(holder->layout(), box, &path))
-        return {};
+        return QString();
     // From the box's own layout outwards: the label before it, else, while it leads its row,
     // the label before that row.
     for (auto it = path.rbegin(); it != path.rend(); ++it) {
@@ -205,7 +216,7 @@ QString layoutCaption(const QWidget* box)
             form->getItemPosition(index, &row, &role);
             if (row >= 0 && role == QFormLayout::FieldRole)
                 return labelCaption(labelOf(form->itemAt(row, QFormLayout::LabelRole)));
-            return {};
+            return QString();
         }
         if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
             int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
@@ -223,11 +234,24 @@ QString layoutCaption(const QWidget* box)
             }
             continue;
         }
-        return {};
+        return QString();
     }
-    return {};
+    return std::nullopt;
 }
 } // namespace
+
+QString BoxText(const QWidget* w)
+{
+    if (const auto* c = qobject_cast<const QComboBox*>(w))
+        return c->currentText();
+    if (const auto* e = qobject_cast<const QLineEdit*>(w))
+        return e->text();
+    if (const auto* t = qobject_cast<const QTextEdit*>(w))
+        return t->toPlainText();
+    if (const auto* p = qobject_cast<const QPlainTextEdit*>(w))
+        return p->toPlainText();
+    return {};
+}
 
 QString BoxCaption(const QWidget* box)
 {
@@ -240,8 +264,13 @@ QString BoxCaption(const QWidget* box)
     for (const QLabel* label : named->window()->findChildren<QLabel*>())
         if (label->buddy() == named)
             return labelCaption(label);
-    const QString caption = layoutCaption(named);
-    return caption.isEmpty() ? named->accessibleName() : caption;
+    std::optional<QString> caption = layoutCaption(named);
+    // A box leading a plain holder of its own (with its picker button) is named as the holder.
+    for (const QWidget* holder = named->parentWidget();
+         !caption && holder && !holder->isWindow() && holder->metaObject() == &QWidget::staticMetaObject;
+         holder = holder->parentWidget())
+        caption = layoutCaption(holder);
+    return caption && !caption->isEmpty() ? *caption : named->accessibleName();
 }
 
 QWidget* FirstUnstorableBox(QWidget* area)
@@ -251,7 +280,7 @@ QWidget* FirstUnstorableBox(QWidget* area)
     QList<QWidget*> boxes{area};
     boxes += area->findChildren<QWidget*>();
     for (QWidget* w : boxes)
-        if (typedInto(w) && !IsStorableText(boxText(w)))
+        if (typedInto(w) && !IsStorableText(BoxText(w)))
             return w;
     return nullptr;
 }

@@ -40,6 +40,9 @@ QTableView* NewReadOnlyTable(QWidget* parent, const char* name);
 // colon; else its accessible name, which may be empty. The box of a combo box or spin box is
 // named as the whole.
 QString BoxCaption(const QWidget* box);
+// The text of a box: a line edit, the text shown by a combo box, a text or plain-text edit;
+// empty for any other widget.
+QString BoxText(const QWidget* box);
 // The first input box under `area` (or `area` itself), in creation order, whose text the
 // database cannot store (IsStorableText): line edits and text edits that can be typed into;
 // null when every box can be stored.

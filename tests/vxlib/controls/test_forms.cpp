@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -28,7 +29,8 @@ TEST(BoxCaption, ComesFromTheLabelTheWindowPutsBesideTheBox)
         QString caption;
     };
     const Case cases[] = {
-        {"a form row", [](QWidget* w) {
+        {"a form row",
+         [](QWidget* w) {
              auto* form = new QFormLayout(w);
              auto* box = new QLineEdit(w);
              form->addRow(QStringLiteral("名称:"), new QLineEdit(w));
@@ -36,7 +38,8 @@ TEST(BoxCaption, ComesFromTheLabelTheWindowPutsBesideTheBox)
              return box;
          },
          QStringLiteral("电话(T)")},
-        {"a grid cell to the left", [](QWidget* w) {
+        {"a grid cell to the left",
+         [](QWidget* w) {
              auto* grid = new QGridLayout(w);
              auto* box = new QLineEdit(w);
              grid->addWidget(new QLabel(QStringLiteral("读者编号:"), w), 1, 0);
@@ -46,7 +49,8 @@ TEST(BoxCaption, ComesFromTheLabelTheWindowPutsBesideTheBox)
              return box;
          },
          QStringLiteral("图书编号 (条形码)")},
-        {"a grid cell holding no label", [](QWidget* w) {
+        {"a grid cell holding no label",
+         [](QWidget* w) {
              auto* grid = new QGridLayout(w);
              auto* box = new QLineEdit(w);
              grid->addWidget(new QLineEdit(w), 0, 0);
@@ -54,7 +58,8 @@ TEST(BoxCaption, ComesFromTheLabelTheWindowPutsBesideTheBox)
              return box;
          },
          QString()},
-        {"a row, past its spacing", [](QWidget* w) {
+        {"a row, past its spacing",
+         [](QWidget* w) {
              auto* row = new QHBoxLayout(w);
              auto* box = new QLineEdit(w);
              row->addWidget(new QLabel(QStringLiteral("编号/姓名:"), w));
@@ -63,7 +68,8 @@ TEST(BoxCaption, ComesFromTheLabelTheWindowPutsBesideTheBox)
              return box;
          },
          QStringLiteral("编号/姓名")},
-        {"a box leading a row in a grid cell", [](QWidget* w) {
+        {"a box leading a row in a grid cell",
+         [](QWidget* w) {
              auto* grid = new QGridLayout(w);
              auto* row = new QHBoxLayout;
              auto* box = new QLineEdit(w);
@@ -74,7 +80,8 @@ TEST(BoxCaption, ComesFromTheLabelTheWindowPutsBesideTheBox)
              return box;
          },
          QStringLiteral("图书")},
-        {"a label above in a column", [](QWidget* w) {
+        {"a label above in a column",
+         [](QWidget* w) {
              auto* column = new QVBoxLayout(w);
              auto* box = new QPlainTextEdit(w);
              column->addWidget(new QLabel(QStringLiteral("备注"), w));
@@ -82,7 +89,8 @@ TEST(BoxCaption, ComesFromTheLabelTheWindowPutsBesideTheBox)
              return box;
          },
          QStringLiteral("备注")},
-        {"a buddy anywhere", [](QWidget* w) {
+        {"a buddy anywhere",
+         [](QWidget* w) {
              auto* column = new QVBoxLayout(w);
              auto* label = new QLabel(QStringLiteral("出版社(&P):"), w);
              auto* box = new QLineEdit(w);
@@ -92,7 +100,8 @@ TEST(BoxCaption, ComesFromTheLabelTheWindowPutsBesideTheBox)
              return box;
          },
          QStringLiteral("出版社(P)")},
-        {"the box of a combo box", [](QWidget* w) {
+        {"the box of a combo box",
+         [](QWidget* w) {
              auto* form = new QFormLayout(w);
              auto* combo = new QComboBox(w);
              combo->setEditable(true);
@@ -100,7 +109,55 @@ TEST(BoxCaption, ComesFromTheLabelTheWindowPutsBesideTheBox)
              return combo->lineEdit();
          },
          QStringLiteral("类别")},
-        {"no label: its accessible name", [](QWidget* w) {
+        {"a note after the colon and blanks between the characters",
+         [](QWidget* w) {
+             auto* grid = new QGridLayout(w);
+             auto* code = new QLineEdit(w);
+             auto* box = new QLineEdit(w);
+             grid->addWidget(new QLabel(QStringLiteral("书籍编号:(条形码)"), w), 0, 0);
+             grid->addWidget(code, 0, 1);
+             grid->addWidget(new QLabel(QStringLiteral("作  者:"), w), 1, 0);
+             grid->addWidget(box, 1, 1);
+             EXPECT_EQ(BoxCaption(code), QStringLiteral("书籍编号"));
+             return box;
+         },
+         QStringLiteral("作者")},
+        {"a box with its picker button in a holder of their own",
+         [](QWidget* w) {
+             auto* grid = new QGridLayout(w);
+             auto* holder = new QWidget(w);
+             auto* row = new QHBoxLayout(holder);
+             auto* box = new QLineEdit(holder);
+             row->addWidget(box);
+             row->addWidget(new QToolButton(holder));
+             grid->addWidget(new QLabel(QStringLiteral("分类号:"), w), 0, 0);
+             grid->addWidget(holder, 0, 1);
+             return box;
+         },
+         QStringLiteral("分类号")},
+        {"a box after another in a holder",
+         [](QWidget* w) {
+             auto* grid = new QGridLayout(w);
+             auto* holder = new QWidget(w);
+             auto* row = new QHBoxLayout(holder);
+             auto* box = new QLineEdit(holder);
+             row->addWidget(new QLineEdit(holder));
+             row->addWidget(box);
+             grid->addWidget(new QLabel(QStringLiteral("分类号:"), w), 0, 0);
+             grid->addWidget(holder, 0, 1);
+             return box;
+         },
+         QString()},
+        {"the English words of a caption keep their blank",
+         [](QWidget* w) {
+             auto* form = new QFormLayout(w);
+             auto* box = new QLineEdit(w);
+             form->addRow(QStringLiteral("E mail 地址:"), box);
+             return box;
+         },
+         QStringLiteral("E mail 地址")},
+        {"no label: its accessible name",
+         [](QWidget* w) {
              auto* bar = new QToolBar(w);
              auto* box = new QLineEdit(bar);
              box->setAccessibleName(QStringLiteral("查找内容"));
