@@ -679,7 +679,8 @@ int main(int argc, char* argv[])
     g_session.params.fineEnabled = true;
     g_session.params.bookFinePerDay = TMoney::fromUnits(1000);
     const int n = args.rounds();
-    if (cli.isSet(repairOption)) {
+    // The modes that work on fresh copies of the named library.
+    if (cli.isSet(repairOption) || cli.isSet(countsOption)) {
         TDbParams p;
         QString error;
         if (!args.db.params(cli, &p, &error)) {
@@ -687,19 +688,9 @@ int main(int argc, char* argv[])
             return 1;
         }
         p.pageCacheKb = args.pageCacheKb();
-        const int result = repairWhileDesksWork(p, n, std::max(1, cli.value(desksOption).toInt()));
-        SetMsgSeam(nullptr);
-        return result;
-    }
-    if (cli.isSet(countsOption)) {
-        TDbParams p;
-        QString error;
-        if (!args.db.params(cli, &p, &error)) {
-            std::fprintf(stderr, "bench_desk: %s\n", qPrintable(error));
-            return 1;
-        }
-        p.pageCacheKb = args.pageCacheKb();
-        const int result = countsRatio(p, n, std::max(1, cli.value(bills).toInt()), sync == u"normal");
+        const int result = cli.isSet(repairOption)
+                               ? repairWhileDesksWork(p, n, std::max(1, cli.value(desksOption).toInt()))
+                               : countsRatio(p, n, std::max(1, cli.value(bills).toInt()), sync == u"normal");
         SetMsgSeam(nullptr);
         return result;
     }
