@@ -3,7 +3,7 @@
 // statement; the compaction on exit of a file without free pages; the biggest statements the
 // program runs, each once with the peak memory it took: the clearing of a year's returned loans,
 // the repair of the counts by class (which must find them right) and the upgrade of the library
-// from the schema before this one.
+// from schema version 10, whose counts by class the upgrade makes again from the rows.
 //
 //   bench_admin --sqlite FILE [--ime Ime.DCT] [--rounds N]
 // FILE should hold a library made by zerdo-gen; the run works on a copy of it beside the file
@@ -195,11 +195,11 @@ int main(int argc, char* argv[])
             fail(QStringLiteral("the counts differed from the rows: ") + TClassCounts::RecountNote(differed));
         return TClassCounts::RecountNote(differed);
     });
-    // The library as the schema before this one keeps it: its counts of copies had a row for each
-    // state, and the upgrade makes them again from the rows.
+    // The library as version 10 kept it: its counts of copies had a row for each state, and the
+    // upgrade makes them again from the rows (its biggest statements).
     db.execDirect(QStringLiteral("ALTER TABLE %1 ADD COLUMN State TEXT").arg(TClassCounts::HoldingsTable(QStringLiteral("Bookinfo"))));
-    db.exec(QStringLiteral("UPDATE SchemaInfo SET Version = ?"), {TSchema::Version - 1});
-    bigStatement("upgrade from the schema before this one", [&] {
+    db.exec(QStringLiteral("UPDATE SchemaInfo SET Version = 10"));
+    bigStatement("upgrade from schema version 10", [&] {
         QString copy, why;
         if (!UpgradeLibrary(db, &copy, &why))
             fail(QStringLiteral("upgrade: ") + why);
