@@ -146,10 +146,12 @@ TEST_P(ClearTest, AFailureHalfWayChangesNothing)
 }
 
 // A year's returned loans of a busy library: one DELETE whose triggers keep the counts changes far
-// more pages than a desk's save does, and goes on past what the engine keeps in memory for it.
+// more pages than a desk's save does, and goes on past what the engine keeps in memory for it
+// (SQLite: its statement journal spills to a file, which needs tens of thousands of loans).
 TEST_P(ClearTest, AYearsReturnedLoansAreClearedWithTheirCounts)
 {
-    constexpr int items = 2000, loans = 100000;
+    constexpr int items = 2000;
+    const int loans = engine() == TDbEngine::SQLite ? 100000 : 20000;
     int kept = count(QStringLiteral("SELECT COUNT(*) FROM Borrowinfo"));
     {
         TBulkLoad b(db(), TBulkLoad::TPath::Bulk, QStringLiteral("Bookinfo"),
