@@ -424,6 +424,19 @@ private:
     QString m_error;
 };
 
+// Opens `db` on a copy of the library as the program's connections are opened (the schema's kinds
+// of columns); false, after a line on stderr, when it cannot.
+bool openCopy(TDbConnection& db, const TDbParams& params)
+{
+    QString error;
+    if (!db.open(params, &error)) {
+        std::fprintf(stderr, "bench_desk: %s\n", qPrintable(error));
+        return false;
+    }
+    db.setColumnKinds(&TSchema::ColumnKind);
+    return true;
+}
+
 // --counts: the desk's save and return with the counts kept and without them, on fresh copies.
 int countsRatio(const TDbParams& source, int rounds, int bills, bool normalSync)
 {
@@ -444,12 +457,8 @@ int countsRatio(const TDbParams& source, int rounds, int bills, bool normalSync)
         std::vector<double> save, ret;
         {
             TDbConnection db;
-            QString error;
-            if (!db.open(copy.params(), &error)) {
-                std::fprintf(stderr, "bench_desk: %s\n", qPrintable(error));
+            if (!openCopy(db, copy.params()))
                 return 1;
-            }
-            db.setColumnKinds(&TSchema::ColumnKind);
             if (normalSync && db.engine() == TDbEngine::SQLite)
                 db.execDirect(QStringLiteral("PRAGMA synchronous=NORMAL"));
             if (!v.counts)
@@ -522,12 +531,8 @@ int repairWhileDesksWork(const TDbParams& source, int repairs, int desks)
         return 1;
     }
     TDbConnection db;
-    QString error;
-    if (!db.open(copy.params(), &error)) {
-        std::fprintf(stderr, "bench_desk: %s\n", qPrintable(error));
+    if (!openCopy(db, copy.params()))
         return 1;
-    }
-    db.setColumnKinds(&TSchema::ColumnKind);
     constexpr int billsEach = 4;
     QStringList readers, free;
     if (!pickWork(db, desks * billsEach, 5 * desks * billsEach, &readers, &free))
@@ -547,14 +552,12 @@ int repairWhileDesksWork(const TDbParams& source, int repairs, int desks)
     for (int d = 0; d < desks; ++d)
         threads.emplace_back([&, d] {
             TDbConnection c;
-            QString why;
-            if (!c.open(copy.params(), &why)) {
+            if (!openCopy(c, copy.params())) {
                 std::lock_guard lock(m);
-                refusals << why;
+                refusals << QStringLiteral("desk %1 not opened").arg(d);
                 ++ready;
                 return;
             }
-            c.setColumnKinds(&TSchema::ColumnKind);
             TDeskRules desk(c, TItemKind::Book(), g_session);
             ++ready;
             TTimer t;

@@ -1251,49 +1251,61 @@ QList<TClassCountDifference> compareKind(TDbConnection& conn, const TCounted& c,
     return found;
 }
 
-// Adds each difference (rows less kept) to its count, in the order of the tables and keys, in a
-// transaction of its own; false (nothing added) when the kind was truncated since the snapshot
-// of `epoch`.
-bool addDifferences(TDbConnection& conn, const TCounted& c, qint64 epoch, const QList<TClassCountDifference>& found)
+// Adds each difference (rows less kept) to its count, a transaction for each count table, the
+// rows of each in the order of their keys: a transaction holding rows of one table only, in the
+// order every fold takes them, never waits for a fold that waits for it. What was added goes to
+// *added; false when the kind was truncated since the snapshot of `epoch` (the rest is then
+// left for another comparison).
+bool addDifferences(TDbConnection& conn, const TCounted& c, qint64 epoch, const QList<TClassCountDifference>& found,
+                    QList<TClassCountDifference>* added)
 {
-    TTransaction tx(conn);
-    if (!isLite(conn.engine())) {
-        // The epoch first, then the counts (TCountLock).
-        const QVariant now = conn.scalar(QStringLiteral("SELECT Epoch FROM %1 WHERE Items = ? FOR SHARE").arg(kEpochs),
-                                         {latin(c.items)});
-        if (now.toLongLong() != epoch)
-            return false;
-    }
-    for (const TClassCountDifference& d : found) {
-        const bool dated = d.date.isValid();
-        const QStringList keys =
-            dated ? QStringList{d.table == monthsOf(c) ? QStringLiteral("Month") : QStringLiteral("Day"),
-                                QStringLiteral("SortCode")}
-                  : QStringList{QStringLiteral("SortCode")};
-        QStringList marks, added;
-        QVariantList bound;
-        if (dated) {
-            marks << conn.dialect().dateParam();
-            bound << d.date;
+    for (qsizetype from = 0; from < found.size();) {
+        const QString table = found[from].table;
+        qsizetype to = from;
+        while (to < found.size() && found[to].table == table)
+            ++to;
+        TTransaction tx(conn);
+        if (!isLite(conn.engine())) {
+            // The epoch first, then the counts (TCountLock).
+            const QVariant now = conn.scalar(
+                QStringLiteral("SELECT Epoch FROM %1 WHERE Items = ? FOR SHARE").arg(kEpochs), {latin(c.items)});
+            if (now.toLongLong() != epoch)
+                return false;
         }
-        marks << QStringLiteral("?");
-        bound << d.sortCode;
-        for (qsizetype i = 0; i < d.columns.size(); ++i) {
+        for (qsizetype i = from; i < to; ++i) {
+            const TClassCountDifference& d = found[i];
+            const bool dated = d.date.isValid();
+            const QStringList keys =
+                dated ? QStringList{table == monthsOf(c) ? QStringLiteral("Month") : QStringLiteral("Day"),
+                                    QStringLiteral("SortCode")}
+                      : QStringList{QStringLiteral("SortCode")};
+            QStringList marks, sums;
+            QVariantList bound;
+            if (dated) {
+                marks << conn.dialect().dateParam();
+                bound << d.date;
+            }
             marks << QStringLiteral("?");
-            bound << d.counted.value(i) - d.kept.value(i);
-            added << QStringLiteral("%1 = c.%1 + excluded.%1").arg(d.columns[i]);
+            bound << d.sortCode;
+            for (qsizetype k = 0; k < d.columns.size(); ++k) {
+                marks << QStringLiteral("?");
+                bound << d.counted.value(k) - d.kept.value(k);
+                sums << QStringLiteral("%1 = c.%1 + excluded.%1").arg(d.columns[k]);
+            }
+            conn.exec(TSqlTemplate(QStringLiteral("INSERT INTO {table} AS c ({keys}, {columns}) VALUES ({marks}) "
+                                                  "ON CONFLICT ({keys}) DO UPDATE SET {sums}"))
+                          .with(QStringLiteral("table"), table)
+                          .with(QStringLiteral("keys"), keys.join(QStringLiteral(", ")))
+                          .with(QStringLiteral("columns"), d.columns.join(QStringLiteral(", ")))
+                          .with(QStringLiteral("marks"), marks.join(QStringLiteral(", ")))
+                          .with(QStringLiteral("sums"), sums.join(QStringLiteral(", ")))
+                          .text(),
+                      bound);
         }
-        conn.exec(TSqlTemplate(QStringLiteral("INSERT INTO {table} AS c ({keys}, {columns}) VALUES ({marks}) "
-                                              "ON CONFLICT ({keys}) DO UPDATE SET {added}"))
-                      .with(QStringLiteral("table"), d.table)
-                      .with(QStringLiteral("keys"), keys.join(QStringLiteral(", ")))
-                      .with(QStringLiteral("columns"), d.columns.join(QStringLiteral(", ")))
-                      .with(QStringLiteral("marks"), marks.join(QStringLiteral(", ")))
-                      .with(QStringLiteral("added"), added.join(QStringLiteral(", ")))
-                      .text(),
-                  bound);
+        tx.commit();
+        *added << found.mid(from, to - from);
+        from = to;
     }
-    tx.commit();
     return true;
 }
 
@@ -1494,20 +1506,17 @@ QList<TClassCountDifference> TClassCounts::Recount(TDbConnection& conn)
         for (int attempt = 1;; ++attempt) {
             qint64 epoch = 0;
             const QList<TClassCountDifference> found = compareKind(conn, c, &epoch);
-            bool added = found.isEmpty();
-            if (!added) {
-                try {
-                    added = addDifferences(conn, c, epoch, found);
-                } catch (const EDbError& e) {
-                    // A writer's fold took the same count rows the other way round: once more.
-                    if (e.kind() != TDbErrorKind::Busy || attempt >= 5)
-                        throw;
-                }
+            bool done = false;
+            try {
+                done = addDifferences(conn, c, epoch, found, &out);
+            } catch (const EDbError& e) {
+                // SQLite: the desks held the file longer than the busy wait; PostgreSQL: a writer
+                // outside the program took the rows the other way round. Compared once more.
+                if (e.kind() != TDbErrorKind::Busy || attempt >= 5)
+                    throw;
             }
-            if (added) {
-                out << found;
+            if (done)
                 break;
-            }
             if (attempt >= 5)
                 throw EDbError(QStringLiteral("分类统计在核对期间一再被清空，请稍后再核对。"));
         }

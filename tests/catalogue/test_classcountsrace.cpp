@@ -183,6 +183,20 @@ QString heldWhile(TTestDb& testDb, const std::function<void(TDbConnection&)>& he
     return said;
 }
 
+// A desk's bill of `codes` for `reader` in `mode` (lent, or taken back), scanned and saved as the
+// librarian would, answering yes to every question: what the save came to.
+TOutcome deskSave(TDbConnection& c, const TSession& session, TDeskMode mode, const QString& reader,
+                  const QStringList& codes)
+{
+    TDeskRules desk(c, TItemKind::Book(), session);
+    desk.setMode(mode);
+    if (mode == TDeskMode::Borrow)
+        desk.loadReader(reader);
+    for (const QString& code : codes)
+        desk.scan(code, [](const TDecision& q) -> unsigned { return q.is(TDecision::Question) ? q.onYes : 0; });
+    return desk.save();
+}
+
 // One workstation's part of a run: its own connection, session and dice.
 class TWorkstation {
 public:
@@ -675,15 +689,10 @@ TEST_P(ClassCountsRaceTest, TheRepairRunsWhileFourDesksLendAndReturn)
             session.operatorName = QStringLiteral("工作站%1").arg(d);
             for (int r = 0; r < rounds; ++r)
                 for (const TDeskMode mode : {TDeskMode::Borrow, TDeskMode::Return}) {
-                    TDeskRules desk(c, TItemKind::Book(), session);
-                    desk.setMode(mode);
-                    if (mode == TDeskMode::Borrow)
-                        desk.loadReader(QStringLiteral("R%1").arg(d));
+                    QStringList codes;
                     for (int i = 0; i < copiesEach; ++i)
-                        desk.scan(QStringLiteral("D%1_%2").arg(d).arg(i), [](const TDecision& q) -> unsigned {
-                            return q.is(TDecision::Question) ? q.onYes : 0;
-                        });
-                    const TOutcome saved = desk.save();
+                        codes << QStringLiteral("D%1_%2").arg(d).arg(i);
+                    const TOutcome saved = deskSave(c, session, mode, QStringLiteral("R%1").arg(d), codes);
                     ++saves;
                     if (!saved.done) {
                         ++refused;
@@ -756,16 +765,12 @@ TEST_P(ClassCountsRaceTest, ImportsOverwritingCopiesWhileDesksLend)
             session.businessDate = kDay;
             for (int r = 0; r < rounds; ++r)
                 for (const TDeskMode mode : {TDeskMode::Borrow, TDeskMode::Return}) {
-                    TDeskRules desk(c, TItemKind::Book(), session);
-                    desk.setMode(mode);
-                    if (mode == TDeskMode::Borrow)
-                        desk.loadReader(QStringLiteral("R%1").arg(d));
                     // Each desk its own copies, spread over the sheet, in the order of their codes.
+                    QStringList codes;
                     for (int i = d; i < copies; i += desks * 5)
-                        desk.scan(
-                            QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char(u'0')),
-                            [](const TDecision& q) -> unsigned { return q.is(TDecision::Question) ? q.onYes : 0; });
-                    if (const TOutcome saved = desk.save(); !saved.done) {
+                        codes << QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char(u'0'));
+                    if (const TOutcome saved = deskSave(c, session, mode, QStringLiteral("R%1").arg(d), codes);
+                        !saved.done) {
                         ++refused;
                         std::lock_guard lock(saying);
                         said << saved.decision.text;

@@ -345,6 +345,26 @@ TEST_P(ClassCountsTest, AWriterReadingAsOfItsBeginningIsRefused)
     }
 }
 
+// A server whose sessions begin at REPEATABLE READ by default: the program's connections write at
+// READ COMMITTED all the same, so their saves are counted, not refused.
+TEST_P(ClassCountsTest, TheProgramWritesAtReadCommittedWhateverTheServersDefault)
+{
+    if (engine() != TDbEngine::PostgreSQL)
+        GTEST_SKIP() << "SQLite has one writer at a time";
+    const QString database = db().scalar(QStringLiteral("SELECT current_database()")).toString();
+    db().execDirect(
+        QStringLiteral("ALTER DATABASE \"%1\" SET default_transaction_isolation TO 'repeatable read'").arg(database));
+    auto program = testDb().openAnother();
+    TTransaction tx(*program);
+    EXPECT_EQ(program->scalar(QStringLiteral("SELECT current_setting('transaction_isolation')")).toString(),
+              QStringLiteral("read committed"));
+    program->exec(QStringLiteral("INSERT INTO Bookinfo (Code, SortCode, BookPrice) VALUES ('B1', 'TP', 10)"));
+    program->exec(QStringLiteral(
+        "INSERT INTO Borrowinfo (Code, Rcode, State, BorrowDate) VALUES ('B1', 'R1', '未还', '2026-06-01')"));
+    tx.commit();
+    expectCounted("saved on a server that begins at REPEATABLE READ");
+}
+
 // The order every writer takes what it shares with others in is written once (TCountLock), and
 // every function of the triggers takes its locks in that order; each of them that waits for
 // another writer says so.

@@ -17,6 +17,21 @@
 
 #include <optional>
 
+namespace {
+// The tools' options naming the database of `p`: its file, or its server (the password not
+// among them; with `passwordOnStdin`, read from standard input).
+QStringList DatabaseOptions(const TDbParams& p, bool passwordOnStdin = false)
+{
+    if (p.engine == TDbEngine::SQLite)
+        return {QStringLiteral("--sqlite"), p.path};
+    QStringList out{QStringLiteral("--host"),     p.host,     QStringLiteral("--port"), QString::number(p.port),
+                    QStringLiteral("--database"), p.database, QStringLiteral("--user"), p.user};
+    if (passwordOnStdin)
+        out << QStringLiteral("--password-stdin");
+    return out;
+}
+}   // namespace
+
 // Without --password-stdin the tools give the driver no password: libpq takes PGPASSWORD, else
 // the password file's; the tools have none of their own.
 TEST(ToolArgs, APostgreSqlPasswordComesFromStandardInputOrIsLeftToLibpq)
@@ -71,9 +86,7 @@ TEST(ToolArgs, TheToolsSayWhereToGiveAServerPasswordTheyDidNotFind)
     ZERDO_PG_CLUSTER_ONLY();
     TTestDb lib(TDbEngine::PostgreSQL, LibrarySchema());
     const TDbParams& p = lib.params();
-    const QStringList server{
-        QStringLiteral("--host"),     p.host,     QStringLiteral("--port"), QString::number(p.port),
-        QStringLiteral("--database"), p.database, QStringLiteral("--user"), p.user};
+    const QStringList server = DatabaseOptions(p);
     QTemporaryDir iniFolder;
     {
         QFile ini(QDir(iniFolder.path()).filePath(QStringLiteral("ConSQL.ini")));
@@ -162,9 +175,7 @@ TEST(ToolArgs, TheToolsWarnOfAPasswordOthersCanRead)
     ZERDO_PG_CLUSTER_ONLY();
     TTestDb lib(TDbEngine::PostgreSQL, LibrarySchema());
     const TDbParams& p = lib.params();
-    const QStringList server{
-        QStringLiteral("--host"),     p.host,     QStringLiteral("--port"), QString::number(p.port),
-        QStringLiteral("--database"), p.database, QStringLiteral("--user"), p.user};
+    const QStringList server = DatabaseOptions(p);
     struct Case {
         const char* what;
         bool viaIni;   // the password in ConSQL.ini, else in the password file
@@ -285,11 +296,7 @@ TEST_P(ToolUpgradeTest, TheDatabaseToolNamesTheFailedStepBeforeTheEnginesCause)
     AddRefusingTrigger(db(), QStringLiteral("ModuleTable"), QStringLiteral("不许加入窗口"));
     const TDbParams& p = testDb().params();
     QStringList args{QStringLiteral("upgrade")};
-    if (engine() == TDbEngine::SQLite)
-        args << QStringLiteral("--sqlite") << p.path;
-    else
-        args << QStringLiteral("--host") << p.host << QStringLiteral("--port") << QString::number(p.port) << QStringLiteral("--database")
-             << p.database << QStringLiteral("--user") << p.user << QStringLiteral("--password-stdin");
+    args << DatabaseOptions(p, true);
     QProcess tool;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
@@ -317,12 +324,7 @@ protected:
     {
         const TDbParams& p = testDb().params();
         QStringList args{QStringLiteral("recount")};
-        if (engine() == TDbEngine::SQLite)
-            args << QStringLiteral("--sqlite") << p.path;
-        else
-            args << QStringLiteral("--host") << p.host << QStringLiteral("--port") << QString::number(p.port)
-                 << QStringLiteral("--database") << p.database << QStringLiteral("--user") << p.user
-                 << QStringLiteral("--password-stdin");
+        args << DatabaseOptions(p, true);
         QProcess tool;
         tool.start(QString::fromUtf8(ZERDO_DB_TOOL), args);
         if (!tool.waitForStarted())
