@@ -132,6 +132,7 @@ int main(int argc, char* argv[])
         fail(error);
     const int books = db.scalar(QStringLiteral("SELECT COUNT(*) FROM Bookinfo")).toInt();
     std::printf("library: %d book copies, file %.0f MB, %d round(s) each\n", books, mb, n);
+    std::printf("statement journals kept in memory up to 128 KiB: %s\n", SqliteProcessConfigured() ? "yes" : "NO (SQLite's default)");
 
     // ---- Backup and restore next to a plain copy ----
     // The plain copy is made durable, as a backup is: a copy still in the page cache protects

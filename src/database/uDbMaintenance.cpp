@@ -56,6 +56,7 @@ class TSqliteFile {
 public:
     TSqliteFile(const QString& path, bool writable, bool create = false)
     {
+        ConfigureSqliteProcess();
         const QByteArray p = QFile::encodeName(path);
         const int flags = (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | (create ? SQLITE_OPEN_CREATE : 0)
                           | SQLITE_OPEN_NOMUTEX;

@@ -635,20 +635,82 @@ namespace {
 // a desk's save of a few loans (a row, its indexes and its counts by class) runs past that in its
 // first statements and paid for a file in every save. Journals of up to this size stay in memory;
 // a statement changing more (a clearing, an upgrade, a repair) goes on in a file.
-// The size is bounded by how SQLite moves the journal to its file: it writes the whole buffer
-// (one block of the spill size) in one call of its file layer, and the Unix layer writes at most
-// 128 KiB less one byte a call (it cuts every length to 17 bits). From 128 KiB on, the first
-// statement to outgrow the buffer would fail with "database or disk is full" on a disk with room.
+// The size is bounded by how SQLite moves the journal to its file: when a write would take it
+// past this size, it writes what the journal holds so far (whole records of a page and its
+// number, 4,100 bytes with 4 KiB pages) in one call of its file layer, and the Unix layer writes
+// at most 128 KiB less one byte a call (it cuts every length to 17 bits). A journal holding 128
+// KiB or more when it spills would lose its first pages and fail with "database or disk is full"
+// on a disk with room (with 4 KiB pages, from a size of 131,200 bytes: 32 records). Below 128 KiB
+// every spill is written whole, whatever the page size.
 constexpr int kStatementJournalInMemory = 128 * 1024 - 1;
 static_assert(kStatementJournalInMemory <= 0x1ffff, "SQLite's Unix file layer writes no more in one call");
 
-// The process-wide settings SQLite takes only before its first connection; later (when some other
-// code opened a connection first) they are refused and SQLite's defaults hold.
-void configureSqliteOnce()
+bool g_sqliteConfigured = false;
+
+// SQLite: the size its log (-wal) keeps once it is made empty again.
+constexpr qint64 kLogKeptBytes = 64LL * 1024 * 1024;
+// SQLite: how long emptyLog waits for the readers of the log.
+constexpr int kLogEmptiedWaitMs = 50;
+
+// SQLite: a connection that finds the file held by another writer tries again every few
+// milliseconds until `arg` (the milliseconds it waits) has passed. (SQLite's own wait tries again
+// at ever longer pauses, up to a tenth of a second: a desk that had waited a while could miss
+// every moment another workstation's long work, a year's clearing, left the file free between
+// its short transactions.)
+constexpr int kBusyRetryMs = 2;
+int busyRetry(void* arg, int tries)
 {
-    static const bool configured [[maybe_unused]] =
-        sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, kStatementJournalInMemory) == SQLITE_OK;
+    const auto waitMs = static_cast<int>(reinterpret_cast<intptr_t>(arg));
+    if (tries * kBusyRetryMs >= waitMs)
+        return 0;
+    sqlite3_sleep(kBusyRetryMs);
+    return 1;
 }
+
+void setBusyRetry(sqlite3* lite, int ms)
+{
+    sqlite3_busy_handler(lite, &busyRetry, reinterpret_cast<void*>(intptr_t(std::max(ms, 0))));
+}
+} // namespace
+
+void TDbConnection::setBusyWait(int ms)
+{
+    if (sqlite3* lite = sqliteHandle())
+        setBusyRetry(lite, ms);
+}
+
+void TDbConnection::emptyLog()
+{
+    if (engine() != TDbEngine::SQLite)
+        return;
+    struct TWaitAgain {
+        TDbConnection& c;
+        ~TWaitAgain() { c.setBusyWait(c.params().busyTimeoutMs); }
+    } waitAgain{*this};
+    setBusyWait(kLogEmptiedWaitMs);
+    execDirect(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+}
+
+bool ConfigureSqliteProcess()
+{
+    // SQLite takes them only before it is first used in the process (sqlite3_initialize, which
+    // the first open runs); later they are refused and its defaults hold.
+    static const bool configured = [] {
+        g_sqliteConfigured = sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, kStatementJournalInMemory) == SQLITE_OK;
+        return g_sqliteConfigured;
+    }();
+    return configured;
+}
+
+bool SqliteProcessConfigured()
+{
+    return g_sqliteConfigured;
+}
+
+namespace {
+// Before anything in the process can open a file: a program that opens one through another way
+// first (the backup's private connection, a benchmark's own) has the settings all the same.
+[[maybe_unused]] const bool kConfiguredAtStart = ConfigureSqliteProcess();
 } // namespace
 
 // Opens a new Qt connection with m_params and makes it the current one; the engine's text in
@@ -660,7 +722,7 @@ bool TDbConnection::connect(QString* error)
     {
         QSqlDatabase db;
         if (m_params.engine == TDbEngine::SQLite) {
-            configureSqliteOnce();
+            ConfigureSqliteProcess();
             const QFileInfo fi(m_params.path);
             if (m_params.path.isEmpty() || !fi.exists() || !fi.isFile()) {
                 *error = QStringLiteral("database file not found: %1").arg(m_params.path);
@@ -720,11 +782,18 @@ QString TDbConnection::setupAfterOpen(QSqlDatabase& db)
             qCWarning(lcDb).noquote() << QStringLiteral("journal mode %1 kept for %2 (WAL refused)")
                                              .arg(q.value(0).toString(), m_params.path);
         // The pages kept by the connection (TDbParams::pageCacheKb).
+        // The log is made empty again once every page in it is in the file and no reader needs
+        // it; it then keeps this size at most (else the size it once grew to, until the last
+        // connection closes).
+        if (!run(QStringLiteral("PRAGMA journal_size_limit=%1").arg(kLogKeptBytes)))
+            return q.lastError().text();
         if (!run(QStringLiteral("PRAGMA synchronous=FULL")) || !run(QStringLiteral("PRAGMA cache_size=-%1").arg(std::max(m_params.pageCacheKb, 256)))
             || !run(QStringLiteral("SELECT count(*) FROM sqlite_master")))
             return q.lastError().text();
         // The reading order of names and titles (TDbDialect::readingKey).
         sqlite3* lite = sqliteHandleOf(db);
+        if (lite)
+            setBusyRetry(lite, m_params.busyTimeoutMs);
         // (SQLite frees the function's cache with the connection, or at once when it is refused.)
         // The schema's triggers call it to keep the stored keys (innocuous: it only computes).
         if (!lite || sqlite3_create_function_v2(lite, "zerdo_reading_key", 1, SQLITE_UTF16 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
@@ -746,6 +815,12 @@ QString TDbConnection::setupAfterOpen(QSqlDatabase& db)
             || !run(QStringLiteral("SET plan_cache_mode TO force_custom_plan"))
             || !run(QStringLiteral("SET jit TO off"))
             || !run(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL READ COMMITTED")))
+            return q.lastError().text();
+        // The schemas the session's path finds named one by one ("$user" as the schema it names
+        // for this user, if there is one): a function the session makes keeps them
+        // (TDbDialect::PgOwnSearchPath), and finds the same tables whoever calls it.
+        if (!run(QStringLiteral("SELECT set_config('search_path', string_agg(quote_ident(t.s), ', ' ORDER BY t.o), false) "
+                                "FROM unnest(current_schemas(false)) WITH ORDINALITY AS t (s, o) HAVING count(*) > 0")))
             return q.lastError().text();
     }
     return {};

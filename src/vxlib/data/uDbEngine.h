@@ -19,6 +19,13 @@
 
 enum class TDbEngine { SQLite, PostgreSQL };
 
+// SQLite's settings for the whole process (its statement journals kept in memory up to a size,
+// uDbEngine.cpp). SQLite takes them only before the process first opens a file, so they are set
+// as the program starts, and every opener calls this first as well; true when they hold.
+bool ConfigureSqliteProcess();
+// Whether they hold (false when something opened SQLite before they were set).
+bool SqliteProcessConfigured();
+
 QString DbEngineName(TDbEngine engine);
 
 // What a failure means for the operator: most are only reported with the engine's text; a
@@ -149,6 +156,11 @@ public:
     QString readingKey(const QString& expr) const;
     // PostgreSQL's collation of the reading order (ICU, locale "zh"), made by the schema.
     static inline const QString ReadingCollation = QStringLiteral("zerdo_zh");
+    // PostgreSQL: the option of CREATE FUNCTION that runs the function under the schema path of
+    // the session that made it (the program's sessions name their schemas one by one, see
+    // TDbConnection::open), so that its statements find the library's tables and types whatever
+    // the path of the session whose write fires it: a data-only restore runs with none.
+    static inline const QString PgOwnSearchPath = QStringLiteral("SET search_path FROM CURRENT");
 
 private:
     TDbEngine m_engine;
@@ -326,6 +338,15 @@ public:
     // The engine's own handle of the connection, for its C interface (bulk loads, benchmarks),
     // or null when the connection is not open or is of the other engine.
     sqlite3* sqliteHandle() const;
+    // SQLite: how long a statement waits for a file another connection writes (TDbParams::
+    // busyTimeoutMs until it is changed); nothing on PostgreSQL.
+    void setBusyWait(int ms);
+    // SQLite: puts what the log (-wal) holds into the file and makes the log empty, when no
+    // reader needs it; it waits for one a moment at most (holding up the writers no longer), and
+    // else leaves the log as it is. Long work that writes or reads much (the clearing, the
+    // recount) calls it between its transactions, so that the log does not grow while the desks
+    // work. Nothing on PostgreSQL.
+    void emptyLog();
     pg_conn* pgHandle() const;
 
     // Binds and executes, preparing the text only when the cache has no idle statement of it;

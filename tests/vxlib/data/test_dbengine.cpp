@@ -629,6 +629,22 @@ TEST(SqliteFile, EveryOpenSetsTheWalJournalAndFullSynchronisation)
     EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 2);   // FULL
 }
 
+TEST(SqliteFile, TheProcessSettingsHoldThoughAFileIsOpenedAnotherWayFirst)
+{
+    // A benchmark or the backup opening a file through Qt or SQLite's own interface before the
+    // program's first connection: SQLite would refuse its process settings from then on.
+    QTemporaryDir dir;
+    {
+        QSqlDatabase plain = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("first"));
+        plain.setDatabaseName(QDir(dir.path()).filePath(QStringLiteral("first.dat")));
+        ASSERT_TRUE(plain.open());
+        plain.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("first"));
+    EXPECT_TRUE(SqliteProcessConfigured());
+    EXPECT_TRUE(ConfigureSqliteProcess());
+}
+
 TEST(SqliteFile, ANewDatabaseAndItsSideFilesAreTheOwnersOnly)
 {
     for (mode_t mask : {mode_t(0), mode_t(022), mode_t(0277)}) {
