@@ -1,5 +1,6 @@
 #include "uCatalogueRules.h"
 
+#include "uClassCounts.h"
 #include "uContainsIndex.h"
 #include "uPubRoutines.h"
 #include "uPublisherRules.h"
@@ -155,6 +156,7 @@ void TCatalogueRules::MoveCode(TDbConnection& db, const TCatalogueDesc& desc, co
     if (oldCode.isEmpty() || oldCode == newCode)
         return;
     db.exec(db.dialect().lockRows(QStringLiteral("SELECT Code FROM %1 WHERE Code = ?").arg(desc.itemTable)), {oldCode});
+    TClassCounts::GuardGivenCodes(db, desc.itemTable, {newCode});
     for (const QString& table : {desc.loanTable, desc.rejectTable})
         if (!table.isEmpty())
             db.exec(QStringLiteral("UPDATE %1 SET Code = ? WHERE Code = ?").arg(table), {newCode, oldCode});

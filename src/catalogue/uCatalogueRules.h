@@ -116,7 +116,9 @@ public:
     // empty or the code did not change. Inside the save's transaction, before the row is saved:
     // the copy is held first (as the desks hold the copies they lend or take back before their
     // loans), so that a desk's loan of it is either committed before and follows the code, or
-    // waits for the save and then finds no copy under the old code.
+    // waits for the save and then finds no copy under the old code. Then the new code's guard is
+    // taken alone, before the loans move to it: two copies renumbered to one code at once wait
+    // for each other there, and the second is refused as a code taken, not by a deadlock.
     static void MoveCode(TDbConnection& db, const TCatalogueDesc& desc, const QString& oldCode, const QString& newCode);
     // Counts one arrived copy against every order whose title or ISBN equals the copy's; an
     // empty title or ISBN matches nothing. Inside the save's transaction. The orders raised.

@@ -672,7 +672,10 @@ void TDeskRules::lockItems()
     QStringList marks;
     QVariantList codes;
     for (const TWorkLine& l : std::as_const(m_lines)) {
-        if (l.state == state) {
+        // A bill's reservations hold their copies as its loans do (the reservations' index reads
+        // them), all in the one statement, in the order of their codes: held later, by the
+        // reservation's own writing, they would be taken out of that order.
+        if (l.state == state || (m_mode == TDeskMode::Borrow && l.state == LoanState::Reserved)) {
             marks << QStringLiteral("?");
             codes << l.code;
         }

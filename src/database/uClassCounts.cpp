@@ -4,7 +4,10 @@
 #include "uMoney.h"
 #include "uSqlTemplate.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <memory>
 
@@ -26,13 +29,13 @@ struct TCounted {
     const char* loans;
     const char* name;   // for the librarian
     // PostgreSQL: the letters a transaction's fold setting holds when it has deltas of the
-    // copies, of the loans (see askFold), and the first key of the advisory locks that guard the
-    // item codes (CodeGuard).
+    // copies, of the loans (see askFold), the first key of the advisory locks that guard the
+    // item codes one by one (CodeGuard), and that of the pair guarding every code of the kind.
     char copiesMark, loansMark;
-    int guardKey;
+    int guardKey, kindGuardKey;
 };
-constexpr TCounted kCounted[] = {{"Bookinfo", "Borrowinfo", "图书", 'a', 'c', 0x7A640001},
-                                 {"Magzinfo", "Borrowinfo1", "期刊", 'b', 'd', 0x7A640002}};
+constexpr TCounted kCounted[] = {{"Bookinfo", "Borrowinfo", "图书", 'a', 'c', 0x7A640001, 0x7A640021},
+                                 {"Magzinfo", "Borrowinfo1", "期刊", 'b', 'd', 0x7A640002, 0x7A640022}};
 
 constexpr TCountedState kStates[] = {TCountedState::InLibrary, TCountedState::OnLoan, TCountedState::WrittenOff};
 
@@ -108,6 +111,7 @@ TSqlTemplate kindParts(const TCounted& c)
         .with(QStringLiteral("copiesMark"), QString(QLatin1Char(c.copiesMark)))
         .with(QStringLiteral("loansMark"), QString(QLatin1Char(c.loansMark)))
         .with(QStringLiteral("guardKey"), QString::number(c.guardKey))
+        .with(QStringLiteral("kindGuardKey"), QString::number(c.kindGuardKey))
         .with(QStringLiteral("onLoan"), quoted(ItemState::OnLoan))
         .with(QStringLiteral("writtenOff"), quoted(ItemState::WrittenOff))
         .with(QStringLiteral("open"), quoted(LoanState::Open))
@@ -300,6 +304,18 @@ QList<TTrigger> triggers()
     return out;
 }
 
+// PostgreSQL: the triggers passing over rows written into the count tables from outside
+// (kCountingSetting).
+QList<TTrigger> directTriggers()
+{
+    QList<TTrigger> out;
+    for (const TCounted& c : kCounted)
+        for (const QString& t : {holdingsOf(c), monthsOf(c), daysOf(c)})
+            out.append({t, QStringLiteral("tr_%1_direct").arg(t.toLower())});
+    out.append({kEpochs, QStringLiteral("tr_%1_direct").arg(kEpochs.toLower())});
+    return out;
+}
+
 // ---------------------------------------------------------------------------------------------
 // SQLite: every trigger adds its rows' changes to the count rows at once.
 
@@ -468,6 +484,12 @@ const QString kFoldFunction = QStringLiteral("class_counts_fold");
 const QString kRefusedFunction = QStringLiteral("class_counts_refused");
 // The transaction's setting: its number, a colon and the marks of the delta tables it wrote to.
 const QString kFoldSetting = QStringLiteral("zerdo.class_fold");
+// The count tables take rows only from those who count (the fold, the recount's corrections):
+// a row written into them from outside (a data-only restore loading the counts of another
+// library beside its items and loans, which count themselves as they load) is passed over, and
+// so are new epochs. Those who count set this for their transaction.
+const QString kCountingSetting = QStringLiteral("zerdo.class_counting");
+const QString kDirectFunction = QStringLiteral("class_counts_direct");
 
 struct TLockMark {
     TCountLock lock;
@@ -498,6 +520,10 @@ TSqlTemplate pgParts(const TCounted& c)
         .with(QStringLiteral("lockCodes"), lockMark(TCountLock::CodeGuards))
         .with(QStringLiteral("lockEpoch"), lockMark(TCountLock::CountEpoch))
         .with(QStringLiteral("lockCounts"), lockMark(TCountLock::CountRows))
+        .with(QStringLiteral("ownPath"), TDbDialect::PgOwnSearchPath)
+        // The First of the rows one statement adds to a delta table: the transaction's first
+        // delta is one row, whose fold is the one the transaction queues.
+        .with(QStringLiteral("firstRow"), QStringLiteral("first AND row_number() OVER () = 1"))
         // A writer reading as of its transaction's beginning would count against rows others
         // have changed since.
         .with(
@@ -533,29 +559,82 @@ QString noneWritten(const TCounted& c)
     return pgSql(c, QStringLiteral("IF first THEN first := false; f := set_config('{foldSetting}', '', true); END IF"));
 }
 
-// The guard of the code `code` of the items of `c` (see the header).
-QString codeGuard(const TCounted& c, const QString& code, bool shared)
+// The guards of the item codes (see the header), taken by one function that every trigger and
+// writer calls: `codes` (text) given items by the caller (`giving`: an item catalogued or given
+// that code) or named by loans whose items are not there. A transaction takes a guard of its own
+// for each of the first TClassCounts::CodesGuardedOneByOne codes of a kind; past them it guards every code of the
+// kind at once, with one pair of locks, so that it takes a bounded number of the server's locks
+// however many rows it writes (the lock table is shared by every session and holds some 64 a
+// session). The pair: 1 is taken alone by a transaction giving many codes, shared by one naming
+// codes of loans; 2 the other way round. So many codes given wait for every loan naming a code,
+// and many codes of loans wait for every code given, while two workstations cataloguing or
+// renumbering a few copies each still wait for no one. A transaction's setting (its number, the
+// codes guarded one by one, and I or L once it holds the pair alone for giving or for loans)
+// tells each call what it holds.
+const QString kGuardsFunction = QStringLiteral("zerdo_code_guards");
+
+QString pgGuardsFunction()
 {
-    return pgSql(
-        c,
-        QStringLiteral("{lockCodes}PERFORM pg_advisory_xact_lock{mode}({guardKey}, hashtext(lower(({code})::text)))"),
-        TSqlTemplate({})
-            .with(QStringLiteral("mode"), shared ? QStringLiteral("_shared") : QString())
-            .with(QStringLiteral("code"), code));
+    return TSqlTemplate(
+               QStringLiteral(
+                   "CREATE OR REPLACE FUNCTION {function}(code_key INTEGER, kind_key INTEGER, codes TEXT[], giving BOOLEAN) "
+                   "RETURNS void LANGUAGE plpgsql SET plan_cache_mode = force_generic_plan {ownPath} AS $$ "
+                   "DECLARE setting TEXT := 'zerdo.code_guards_' || code_key; s TEXT := current_setting(setting, true); "
+                   "own TEXT := txid_current()::text; taken INTEGER := 0; modes TEXT := ''; keys INTEGER[]; "
+                   "BEGIN "
+                   "IF s IS NOT NULL AND split_part(s, ':', 1) = own THEN "
+                   "taken := split_part(s, ':', 2)::integer; modes := split_part(s, ':', 3); END IF; "
+                   // Every code of the kind held already for what is asked.
+                   "IF strpos(modes, CASE WHEN giving THEN 'I' ELSE 'L' END) > 0 THEN RETURN; END IF; "
+                   "SELECT array_agg(d.h ORDER BY d.h) INTO keys "
+                   "FROM (SELECT DISTINCT hashtext(lower(c)) AS h FROM unnest(codes) c WHERE c IS NOT NULL) d; "
+                   "IF keys IS NULL THEN RETURN; END IF; "
+                   "IF taken + cardinality(keys) > {most} THEN "
+                   "IF giving THEN "
+                   "/*lock:codes*/ PERFORM pg_advisory_xact_lock(kind_key, 1); PERFORM pg_advisory_xact_lock_shared(kind_key, 2); "
+                   "modes := modes || 'I'; "
+                   "ELSE "
+                   "/*lock:codes*/ PERFORM pg_advisory_xact_lock_shared(kind_key, 1); PERFORM pg_advisory_xact_lock(kind_key, 2); "
+                   "modes := modes || 'L'; "
+                   "END IF; "
+                   "ELSIF giving THEN "
+                   "/*lock:codes*/ PERFORM pg_advisory_xact_lock_shared(kind_key, 2); "
+                   "PERFORM pg_advisory_xact_lock(code_key, g.k) FROM (SELECT k FROM unnest(keys) k ORDER BY 1) g; "
+                   "taken := taken + cardinality(keys); "
+                   "ELSE "
+                   "/*lock:codes*/ PERFORM pg_advisory_xact_lock_shared(kind_key, 1); "
+                   "PERFORM pg_advisory_xact_lock_shared(code_key, g.k) FROM (SELECT k FROM unnest(keys) k ORDER BY 1) g; "
+                   "taken := taken + cardinality(keys); "
+                   "END IF; "
+                   "PERFORM set_config(setting, own || ':' || taken || ':' || modes, true); "
+                   "END $$"))
+        .with(QStringLiteral("function"), kGuardsFunction)
+        .with(QStringLiteral("ownPath"), TDbDialect::PgOwnSearchPath)
+        .with(QStringLiteral("most"), QString::number(TClassCounts::CodesGuardedOneByOne))
+        .text();
 }
 
-// The guards of every code in the column `code` of the rows `rows` (a FROM item naming them r),
-// in the order of their keys.
+// The guards of the codes `codes` (an expression giving a TEXT[]) of the items of `c`.
+QString guardsOf(const TCounted& c, const QString& codes, bool shared)
+{
+    return pgSql(c, QStringLiteral("{lockCodes}PERFORM {function}({guardKey}, {kindGuardKey}, {codes}, {giving})"),
+                 TSqlTemplate({})
+                     .with(QStringLiteral("function"), kGuardsFunction)
+                     .with(QStringLiteral("codes"), codes)
+                     .with(QStringLiteral("giving"), shared ? QStringLiteral("false") : QStringLiteral("true")));
+}
+
+// The guard of the code `code` (an expression) of the items of `c`.
+QString codeGuard(const TCounted& c, const QString& code, bool shared)
+{
+    return guardsOf(c, QStringLiteral("ARRAY[(%1)::text]").arg(code), shared);
+}
+
+// The guards of every code in the column `code` of the rows `rows` (a FROM item naming them r).
 QString codeGuards(const TCounted& c, const QString& rows, const QString& code, bool shared)
 {
-    return pgSql(c,
-                 QStringLiteral("{lockCodes}PERFORM pg_advisory_xact_lock{mode}({guardKey}, g.h) FROM "
-                                "(SELECT DISTINCT hashtext(lower(r.{code}::text)) AS h FROM {rows} "
-                                "WHERE r.{code} IS NOT NULL ORDER BY 1) g"),
-                 TSqlTemplate({})
-                     .with(QStringLiteral("mode"), shared ? QStringLiteral("_shared") : QString())
-                     .with(QStringLiteral("rows"), rows)
-                     .with(QStringLiteral("code"), code));
+    return guardsOf(c, QStringLiteral("ARRAY(SELECT r.%1::text FROM %2 WHERE r.%1 IS NOT NULL)").arg(code, rows),
+                    shared);
 }
 
 // The copies `rows` gives (SortCode and the copy columns), summed by class, as deltas.
@@ -565,7 +644,7 @@ QString holdingDeltas(const TCounted& c, const QString& rows)
         c,
         QStringLiteral("{askFold}; "
                        "INSERT INTO {holdingDelta} (First, SortCode, {copyColumns}) "
-                       "SELECT first, v.SortCode, {sums} FROM ({rows}) v WHERE v.SortCode IS NOT NULL "
+                       "SELECT {firstRow}, v.SortCode, {sums} FROM ({rows}) v WHERE v.SortCode IS NOT NULL "
                        "GROUP BY v.SortCode HAVING {nonZero}; "
                        "IF FOUND THEN first := false; ELSE {noneWritten}; END IF"),
         TSqlTemplate({})
@@ -599,7 +678,7 @@ QString loanDeltas(const TCounted& c, const QString& rows)
         "FROM (SELECT DISTINCT v.Code FROM ({rows}) v WHERE {codes} ORDER BY 1) h "
         "LEFT JOIN LATERAL ({lockItems}SELECT k.Code, k.SortCode FROM {items} k WHERE k.Code = h.Code FOR SHARE) x ON true), "
         "d AS (INSERT INTO {loanDelta} (First, Day, SortCode, Loans, Returned) "
-        "SELECT first, v.Day, h.SortCode, sum(v.Loans), sum(v.Returned) FROM ({rows}) v JOIN h ON h.Code = v.Code "
+        "SELECT {firstRow}, v.Day, h.SortCode, sum(v.Loans), sum(v.Returned) FROM ({rows}) v JOIN h ON h.Code = v.Code "
         "WHERE h.SortCode IS NOT NULL GROUP BY 2, 3 HAVING sum(v.Loans) <> 0 OR sum(v.Returned) <> 0 RETURNING 1) "
         "SELECT (SELECT array_agg(h.Code) FROM h WHERE h.Missing), EXISTS (SELECT 1 FROM d) INTO missing, added; "
         "IF added THEN first := false; END IF");
@@ -671,7 +750,7 @@ QString loansOfOneItem(const TCounted& c, const QString& code, const QString& ro
         c,
         QStringLiteral(
             "INSERT INTO {loanDelta} (First, Day, SortCode, Loans, Returned) "
-            "SELECT first, v.Day, k.SortCode, v.Loans, v.Returned "
+            "SELECT {firstRow}, v.Day, k.SortCode, v.Loans, v.Returned "
             "FROM ({lockItems}SELECT k.SortCode FROM {items} k WHERE lower(k.Code::text) = lower({code}::text) FOR SHARE) k, "
             "(VALUES {rows}) v (Day, Loans, Returned) WHERE k.SortCode IS NOT NULL; "
             "IF FOUND THEN first := false; done := true; END IF"),
@@ -781,7 +860,7 @@ QString loansOfItemsDeltas(const TCounted& c, const QString& rows)
         c,
         QStringLiteral("{askFold}; "
                        "INSERT INTO {loanDelta} (First, Day, SortCode, Loans, Returned) "
-                       "SELECT first, b.BorrowDate, v.SortCode, sum(v.Sign), sum(v.Sign * {returnedOf}) "
+                       "SELECT {firstRow}, b.BorrowDate, v.SortCode, sum(v.Sign), sum(v.Sign * {returnedOf}) "
                        "FROM ({rows}) v JOIN {loans} b ON b.Code = v.Code WHERE v.SortCode IS NOT NULL AND {isLoan} "
                        "GROUP BY 2, 3 HAVING sum(v.Sign) <> 0 OR sum(v.Sign * {returnedOf}) <> 0; "
                        "IF FOUND THEN first := false; ELSE {noneWritten}; END IF"),
@@ -830,7 +909,7 @@ QString copyChange(const TCounted& c)
                        "IF OLD.SortCode = NEW.SortCode THEN {insert} (first, NEW.SortCode, {stays}); "
                        "ELSIF NEW.SortCode IS NULL THEN {insert} (first, OLD.SortCode, {out}); "
                        "ELSIF OLD.SortCode IS NULL THEN {insert} (first, NEW.SortCode, {in}); "
-                       "ELSE {insert} (first, OLD.SortCode, {out}), (first, NEW.SortCode, {in}); END IF; "
+                       "ELSE {insert} (first, OLD.SortCode, {out}), (false, NEW.SortCode, {in}); END IF; "
                        "first := false; END IF"),
         TSqlTemplate({})
             .with(QStringLiteral("oldState"), stateOf(QStringLiteral("OLD")))
@@ -849,7 +928,8 @@ QString copyChange(const TCounted& c)
 // of their own statements for its values (TDbConnection), which the triggers' small statements
 // would pay at every row.
 const QString kFunction = QStringLiteral(
-    "CREATE OR REPLACE FUNCTION {function}() RETURNS trigger LANGUAGE plpgsql SET plan_cache_mode = force_generic_plan AS $$ "
+    "CREATE OR REPLACE FUNCTION {function}() RETURNS trigger LANGUAGE plpgsql SET plan_cache_mode = force_generic_plan "
+    "{ownPath} AS $$ "
     "DECLARE missing CITEXT[]; added BOOLEAN; first BOOLEAN := false; f TEXT; cnt BIGINT; "
     "done BOOLEAN; so CITEXT; sn CITEXT; fo BOOLEAN; fn BOOLEAN; rc CITEXT; rd DATE; rr INTEGER; ro INTEGER; rn INTEGER; "
     "oc BOOLEAN; nc BOOLEAN; "
@@ -1039,16 +1119,21 @@ QStringList pgFold()
     QStringList out{
         TSqlTemplate(
             QStringLiteral(
-                "CREATE OR REPLACE FUNCTION {fold}() RETURNS trigger LANGUAGE plpgsql SET plan_cache_mode = force_generic_plan AS $$ "
+                "CREATE OR REPLACE FUNCTION {fold}() RETURNS trigger LANGUAGE plpgsql SET plan_cache_mode = force_generic_plan "
+                "{ownPath} AS $$ "
                 "DECLARE own BIGINT := txid_current(); f TEXT := current_setting('{foldSetting}', true); "
                 "BEGIN "
                 "IF f IS NULL OR split_part(f, ':', 1) <> own::text THEN f := '{allMarks}'; END IF; "
                 // Cleared, so that deltas after a fold the transaction asked for at once
                 // (SET CONSTRAINTS ... IMMEDIATE) are the first of another.
                 "PERFORM set_config('{foldSetting}', '', true); "
+                "PERFORM set_config('{counting}', 'on', true); "
                 "{folds}; "
+                "PERFORM set_config('{counting}', '', true); "
                 "RETURN NULL; END $$"))
             .with(QStringLiteral("fold"), kFoldFunction)
+            .with(QStringLiteral("ownPath"), TDbDialect::PgOwnSearchPath)
+            .with(QStringLiteral("counting"), kCountingSetting)
             .with(QStringLiteral("foldSetting"), kFoldSetting)
             .with(QStringLiteral("allMarks"), all)
             .with(QStringLiteral("folds"), folds.join(QStringLiteral("; ")))
@@ -1062,15 +1147,35 @@ QStringList pgFold()
     return out;
 }
 
+// PostgreSQL: the transaction of `conn` writes counts (kCountingSetting).
+void countingWrites(TDbConnection& conn)
+{
+    if (!isLite(conn.engine()))
+        conn.exec(QStringLiteral("SELECT set_config(?, 'on', true)"), {kCountingSetting});
+}
+
+QStringList pgDirect()
+{
+    QStringList out{QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql %2 AS $$ "
+                                   "BEGIN RETURN NULL; END $$")
+                        .arg(kDirectFunction, TDbDialect::PgOwnSearchPath)};
+    for (const TTrigger& t : directTriggers())
+        out << QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2 FOR EACH ROW "
+                              "WHEN (current_setting('%3', true) IS DISTINCT FROM 'on') EXECUTE FUNCTION %4()")
+                   .arg(t.name, t.table, kCountingSetting, kDirectFunction);
+    return out;
+}
+
 // The refusal of a writer above READ COMMITTED.
 QString pgRefused()
 {
     return TSqlTemplate(
-               QStringLiteral("CREATE OR REPLACE FUNCTION {function}() RETURNS void LANGUAGE plpgsql AS $$ BEGIN "
+               QStringLiteral("CREATE OR REPLACE FUNCTION {function}() RETURNS void LANGUAGE plpgsql {ownPath} AS $$ BEGIN "
                               "RAISE EXCEPTION USING ERRCODE = 'feature_not_supported', "
                               "MESSAGE = format('{message}', current_setting('transaction_isolation')), "
                               "HINT = '{hint}'; END $$"))
         .with(QStringLiteral("function"), kRefusedFunction)
+        .with(QStringLiteral("ownPath"), TDbDialect::PgOwnSearchPath)
         .with(QStringLiteral("message"),
               QStringLiteral("分类统计：图书、期刊和借阅记录只能在 READ COMMITTED 隔离级别的事务中修改（本事务为 %s）"))
         .with(QStringLiteral("hint"), QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED"))
@@ -1114,11 +1219,11 @@ QStringList triggerStatements(TDbEngine engine)
 {
     QStringList out;
     if (!isLite(engine))
-        out << pgRefused();
+        out << pgRefused() << pgGuardsFunction();
     for (const TCounted& c : kCounted)
         out << (isLite(engine) ? liteTriggers(c) : pgTriggers(c));
     if (!isLite(engine))
-        out << pgFold();
+        out << pgFold() << pgDirect();
     return out;
 }
 
@@ -1131,6 +1236,9 @@ int triggersThere(TDbConnection& conn)
     for (const TCounted& c : kCounted)
         for (const QString& delta : {holdingDeltaOf(c), loanDeltaOf(c)})
             names << quoted(QStringLiteral("tr_%1_fold").arg(delta.toLower()));
+    if (!isLite(conn.engine()))
+        for (const TTrigger& t : directTriggers())
+            names << quoted(t.name);
     const QString sql =
         isLite(conn.engine())
             ? QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (%1)")
@@ -1141,8 +1249,9 @@ int triggersThere(TDbConnection& conn)
 int triggersExpected(TDbEngine engine)
 {
     // SQLite: five of each item table and four of each loan table; PostgreSQL: four and four
-    // (TRUNCATE among them), and the fold's of each delta table.
-    return isLite(engine) ? 18 : 20;
+    // (TRUNCATE among them), the fold's of each delta table and those passing over rows written
+    // into the count tables from outside.
+    return isLite(engine) ? 18 : 20 + int(directTriggers().size());
 }
 
 void putTriggers(TDbConnection& conn)
@@ -1157,13 +1266,16 @@ void putTriggers(TDbConnection& conn)
 
 // A count table beside the counts the rows give (the table `counted`, keyed and named as the
 // kept one, so that the two meet by their keys: a million copies' days are hundreds of thousands
-// of rows); a key on one side only is 0 on the other.
+// of rows); a key on one side only is 0 on the other. `keptWhere` (with `keptValues`) limits the
+// kept rows to the keys the counted ones cover.
 struct TCompared {
     QString table;
     QStringList keys;   // the class number of copies, or the date and class number of loans
     QStringList values;
     QString counted;
     bool dated;
+    QString keptWhere = QStringLiteral("1 = 1");
+    QVariantList keptValues = {};
 };
 
 QList<TClassCountDifference> differences(TDbConnection& conn, const TCompared& t)
@@ -1180,18 +1292,19 @@ QList<TClassCountDifference> differences(TDbConnection& conn, const TCompared& t
     }
     QList<TClassCountDifference> found;
     const QString sql =
-        TSqlTemplate(QStringLiteral("SELECT {key}, {kept}, {fresh} FROM {table} k FULL OUTER JOIN {counted} c ON {on} "
-                                    "WHERE {differ} ORDER BY {order}"))
+        TSqlTemplate(QStringLiteral("SELECT {key}, {kept}, {fresh} FROM (SELECT * FROM {table} WHERE {keptWhere}) k "
+                                    "FULL OUTER JOIN {counted} c ON {on} WHERE {differ} ORDER BY {order}"))
             .with(QStringLiteral("key"), key.join(QStringLiteral(", ")))
             .with(QStringLiteral("kept"), kept.join(QStringLiteral(", ")))
             .with(QStringLiteral("fresh"), fresh.join(QStringLiteral(", ")))
             .with(QStringLiteral("table"), t.table)
+            .with(QStringLiteral("keptWhere"), t.keptWhere)
             .with(QStringLiteral("counted"), t.counted)
             .with(QStringLiteral("on"), on.join(QStringLiteral(" AND ")))
             .with(QStringLiteral("differ"), differ.join(QStringLiteral(" OR ")))
             .with(QStringLiteral("order"), t.dated ? QStringLiteral("1, 2") : QStringLiteral("1"))
             .text();
-    for (auto q = conn.exec(sql); q.next();) {
+    for (auto q = conn.exec(sql, t.keptValues); q.next();) {
         TClassCountDifference d;
         d.table = t.table;
         d.columns = t.values;
@@ -1208,46 +1321,138 @@ QList<TClassCountDifference> differences(TDbConnection& conn, const TCompared& t
     return found;
 }
 
-// The counts of `c` beside the rows, as of one snapshot that holds up no writer; `epoch` gets the
-// kind's epoch (PostgreSQL) as of the same snapshot.
-QList<TClassCountDifference> compareKind(TDbConnection& conn, const TCounted& c, qint64* epoch)
+// The recount compares a kind in pieces, each as of a snapshot of its own that holds up no
+// writer: the copies; the loans by day, a range of loan dates at a time; then the loans by month
+// beside the loans by day as kept (right by then, and kept by the same triggers in the same
+// transactions, so that every month is the sum of its days whatever was written since). A piece's
+// kept counts and the rows it counts are of one snapshot, so its differences are those of its
+// keys whatever the writers do before or after it; and no snapshot lasts long. That matters on
+// SQLite, whose log keeps every page the desks commit while any snapshot older than them is
+// open: one snapshot over a million copies' loans let it grow by gigabytes, and slowed every
+// reader that searched it.
+enum class TPieceKind { Copies, Days, Months };
+struct TPiece {
+    TPieceKind kind;
+    QDate from, to;   // Days: the loan dates from, and before to (none: no bound)
+};
+
+// The loans counted in a piece of days, near enough: as many as the desks' log holds for the few
+// seconds the snapshot of such a piece lasts on the slowest machine.
+constexpr qint64 kLoansAPiece = 200000;
+
+// The pieces of `c`, the ranges of days cut where the months of the kept counts add up to
+// kLoansAPiece loans (the ranges meet, and the first and last are open, so that every loan is
+// in one of them whatever the counts say).
+QList<TPiece> piecesOf(TDbConnection& conn, const TCounted& c)
+{
+    QList<TPiece> out{{TPieceKind::Copies, {}, {}}};
+    QDate from;
+    qint64 loans = 0;
+    for (auto q = conn.exec(QStringLiteral("SELECT Month, sum(Loans) FROM %1 GROUP BY Month ORDER BY Month").arg(monthsOf(c)));
+         q.next();) {
+        const QDate month = TDbConnection::toDate(q.value(0));
+        if (!month.isValid())
+            continue;
+        if (loans >= kLoansAPiece) {
+            out.append({TPieceKind::Days, from, month});
+            from = month;
+            loans = 0;
+        }
+        loans += q.value(1).toLongLong();
+    }
+    out.append({TPieceKind::Days, from, {}});
+    out.append({TPieceKind::Months, {}, {}});
+    return out;
+}
+
+// The condition on the date `column` of the days of `p`, with its values.
+QString dayRange(TDbConnection& conn, const QString& column, const TPiece& p, QVariantList* values)
+{
+    QStringList where{QStringLiteral("1 = 1")};
+    if (p.from.isValid()) {
+        where << QStringLiteral("%1 >= %2").arg(column, conn.dialect().dateParam());
+        *values << p.from;
+    }
+    if (p.to.isValid()) {
+        where << QStringLiteral("%1 < %2").arg(column, conn.dialect().dateParam());
+        *values << p.to;
+    }
+    return where.join(QStringLiteral(" AND "));
+}
+
+// The piece `p` of `c` beside the rows, in the snapshot the caller holds.
+QList<TClassCountDifference> comparePiece(TDbConnection& conn, const TCounted& c, const TPiece& p)
 {
     const TDbEngine engine = conn.engine();
     const QStringList loanValues{QStringLiteral("Loans"), QStringLiteral("Returned")};
-    const QString holdings = QStringLiteral("zerdo_counted_holdings"), days = QStringLiteral("zerdo_counted_days"),
-                  months = QStringLiteral("zerdo_counted_months");
+    const QString counted = QStringLiteral("zerdo_counted");
     QList<TClassCountDifference> found;
+    switch (p.kind) {
+    case TPieceKind::Copies:
+        conn.execDirect(QStringLiteral("CREATE TEMPORARY TABLE %1 (%2, PRIMARY KEY (SortCode))")
+                            .arg(counted, copyColumnsDefined(engine)));
+        conn.execDirect(
+            QStringLiteral("INSERT INTO %1 (%2) %3").arg(counted, holdingColumns(), countedHoldings(c, engine)));
+        found = differences(conn, {holdingsOf(c), {QStringLiteral("SortCode")}, copyColumns(), counted, false});
+        break;
+    case TPieceKind::Days: {
+        conn.execDirect(QStringLiteral("CREATE TEMPORARY TABLE %1 (%2, PRIMARY KEY (Day, SortCode))")
+                            .arg(counted, loanColumns(QStringLiteral("Day"), engine)));
+        // A loan's day is the first ten characters of its date (SQLite keeps text), which lies
+        // in a range of whole days exactly when the date does.
+        QVariantList loans, kept;
+        const QString range = dayRange(conn, QStringLiteral("b.BorrowDate"), p, &loans);
+        conn.exec(sqlOf(c,
+                        QStringLiteral("INSERT INTO {counted} (Day, SortCode, Loans, Returned) "
+                                       "SELECT {day}, k.SortCode, count(*), sum({returnedOf}) FROM {loans} b "
+                                       "JOIN {items} k ON k.Code = b.Code "
+                                       "WHERE k.SortCode IS NOT NULL AND {isLoan} AND {range} GROUP BY 1, 2"),
+                        TSqlTemplate({})
+                            .with(QStringLiteral("counted"), counted)
+                            .with(QStringLiteral("day"), kByDay.key(QStringLiteral("b.BorrowDate"), engine))
+                            .with(QStringLiteral("returnedOf"), returnedOf(QStringLiteral("b"), engine))
+                            .with(QStringLiteral("isLoan"), isLoan(QStringLiteral("b"), engine))
+                            .with(QStringLiteral("range"), range)),
+                  loans);
+        const QString keptWhere = dayRange(conn, QStringLiteral("Day"), p, &kept);
+        found = differences(conn, {daysOf(c), {QStringLiteral("Day"), QStringLiteral("SortCode")}, loanValues, counted,
+                                   true, keptWhere, kept});
+        break;
+    }
+    case TPieceKind::Months:
+        conn.execDirect(QStringLiteral("CREATE TEMPORARY TABLE %1 (%2, PRIMARY KEY (Month, SortCode))")
+                            .arg(counted, loanColumns(QStringLiteral("Month"), engine)));
+        conn.execDirect(QStringLiteral("INSERT INTO %1 (Month, SortCode, Loans, Returned) %2")
+                            .arg(counted, countedMonths(daysOf(c), engine)));
+        found = differences(
+            conn, {monthsOf(c), {QStringLiteral("Month"), QStringLiteral("SortCode")}, loanValues, counted, true});
+        break;
+    }
+    conn.execDirect(QStringLiteral("DROP TABLE %1").arg(counted));
+    return found;
+}
+
+// The piece `p` of `c` compared as of a snapshot of its own; `epoch` gets the kind's epoch
+// (PostgreSQL) as of the same snapshot.
+QList<TClassCountDifference> compareInSnapshot(TDbConnection& conn, const TCounted& c, const TPiece& p, qint64* epoch)
+{
     TTransaction snapshot(conn, TTransactionKind::Snapshot);
-    // (The first statement that reads takes the snapshot.)
-    *epoch = isLite(engine)
-                 ? 0
-                 : conn.scalar(QStringLiteral("SELECT Epoch FROM %1 WHERE Items = ?").arg(kEpochs), {latin(c.items)})
-                       .toLongLong();
-    conn.execDirect(QStringLiteral("CREATE TEMPORARY TABLE %1 (%2, PRIMARY KEY (SortCode))")
-                        .arg(holdings, copyColumnsDefined(engine)));
-    conn.execDirect(
-        QStringLiteral("INSERT INTO %1 (%2) %3").arg(holdings, holdingColumns(), countedHoldings(c, engine)));
-    found << differences(conn, {holdingsOf(c), {QStringLiteral("SortCode")}, copyColumns(), holdings, false});
-    // The loans by day counted once, for the days and the months.
-    for (const auto& [table, key] :
-         {std::pair{days, QStringLiteral("Day")}, std::pair{months, QStringLiteral("Month")}})
-        conn.execDirect(QStringLiteral("CREATE TEMPORARY TABLE %1 (%2, PRIMARY KEY (%3, SortCode))")
-                            .arg(table, loanColumns(key, engine), key));
-    conn.execDirect(
-        QStringLiteral("INSERT INTO %1 (Day, SortCode, Loans, Returned) %2").arg(days, countedDays(c, engine)));
-    conn.execDirect(QStringLiteral("INSERT INTO %1 (Month, SortCode, Loans, Returned) %2")
-                        .arg(months, countedMonths(days, engine)));
-    found << differences(
-        conn, {monthsOf(c), {QStringLiteral("Month"), QStringLiteral("SortCode")}, loanValues, months, true});
-    found << differences(conn,
-                         {daysOf(c), {QStringLiteral("Day"), QStringLiteral("SortCode")}, loanValues, days, true});
-    for (const QString& t : {holdings, days, months})
-        conn.execDirect(QStringLiteral("DROP TABLE %1").arg(t));
+    *epoch = 0;
+    if (!isLite(conn.engine())) {
+        // Before the snapshot (its first reading statement): no rewrite of these tables (ALTER
+        // TABLE, CLUSTER, VACUUM FULL, TRUNCATE), which an older snapshot would read as empty,
+        // commits until the piece is compared. The desks' writes do not wait for this lock.
+        conn.execDirect(pgSql(c, QStringLiteral("LOCK TABLE {items}, {loans}, {holdings}, {months}, {days}, {epochs} "
+                                                "IN ACCESS SHARE MODE")));
+        *epoch = conn.scalar(QStringLiteral("SELECT Epoch FROM %1 WHERE Items = ?").arg(kEpochs), {latin(c.items)})
+                     .toLongLong();
+    }
+    QList<TClassCountDifference> found = comparePiece(conn, c, p);
     snapshot.commit();
     // SQLite: what the writers committed meanwhile waited in the log for the snapshot; it goes
-    // into the file now, here, rather than in the commit of the next desk's save.
-    if (isLite(engine))
-        conn.execDirect(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+    // into the file now, here, rather than in the commit of the next desk's save, and the log is
+    // made empty, so that it does not grow piece after piece while the desks work.
+    conn.emptyLog();
     return found;
 }
 
@@ -1265,6 +1470,7 @@ bool addDifferences(TDbConnection& conn, const TCounted& c, qint64 epoch, const 
         while (to < found.size() && found[to].table == table)
             ++to;
         TTransaction tx(conn);
+        countingWrites(conn);
         if (!isLite(conn.engine())) {
             // The epoch first, then the counts (TCountLock).
             const QVariant now = conn.scalar(
@@ -1307,6 +1513,64 @@ bool addDifferences(TDbConnection& conn, const TCounted& c, qint64 epoch, const 
         from = to;
     }
     return true;
+}
+
+// Puts back the triggers that are not there, as the recount finds them, leaving those there
+// alone: the functions made again (which holds no table), then the tables of the missing
+// triggers held at once, in one statement, in the mode that keeps out writers only (readers
+// go on), and only the missing triggers made. PostgreSQL: a writer that holds one of those
+// tables and waits for another would wait in a circle with it; the hold gives up after a moment
+// and is tried again (short of the server's deadlock check), so the writer never waits long,
+// nor is refused.
+void putMissingTriggers(TDbConnection& conn)
+{
+    const bool lite = isLite(conn.engine());
+    static const QRegularExpression created(
+        QStringLiteral("^CREATE (?:CONSTRAINT )?TRIGGER (\\w+) .*? ON (\\w+) "));
+    QSet<QString> there;
+    {
+        QStringList names;
+        for (const QString& sql : triggerStatements(conn.engine()))
+            if (const QRegularExpressionMatch m = created.match(sql); m.hasMatch())
+                names << quoted(m.captured(1));
+        const QString sql =
+            lite ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND name IN (%1)")
+                 : QStringLiteral("SELECT tgname FROM pg_trigger WHERE NOT tgisinternal AND tgname IN (%1)");
+        for (auto q = conn.exec(sql.arg(names.join(u','))); q.next();)
+            there.insert(q.value(0).toString().toLower());
+    }
+    QStringList functions, missing, tables;
+    for (const QString& sql : triggerStatements(conn.engine())) {
+        if (sql.startsWith(QStringLiteral("CREATE OR REPLACE FUNCTION"))) {
+            functions << sql;
+        } else if (const QRegularExpressionMatch m = created.match(sql);
+                   m.hasMatch() && !there.contains(m.captured(1).toLower())) {
+            missing << sql;
+            if (!tables.contains(m.captured(2), Qt::CaseInsensitive))
+                tables << m.captured(2);
+        }
+    }
+    if (missing.isEmpty())
+        return;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            TTransaction tx(conn);
+            if (!lite) {
+                conn.execDirect(QStringLiteral("SET LOCAL lock_timeout = '%1ms'").arg(100 * attempt));
+                for (const QString& sql : functions)
+                    conn.execDirect(sql);
+                conn.execDirect(
+                    QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(tables.join(QStringLiteral(", "))));
+            }
+            for (const QString& sql : missing)
+                conn.execDirect(sql);
+            tx.commit();
+            return;
+        } catch (const EDbError& e) {
+            if (e.kind() != TDbErrorKind::Busy || attempt >= 20)
+                throw;
+        }
+    }
 }
 
 } // namespace
@@ -1365,6 +1629,19 @@ QString TClassCounts::CodeGuard(const QString& items, const QString& code, bool 
 {
     const TCounted* c = countedOf(items);
     return c ? codeGuard(*c, code, shared) : QString();
+}
+
+void TClassCounts::GuardGivenCodes(TDbConnection& conn, const QString& items, const QStringList& codes)
+{
+    const TCounted* c = countedOf(items);
+    if (isLite(conn.engine()) || !c || codes.isEmpty())
+        return;
+    QJsonArray given;
+    for (const QString& code : codes)
+        given.append(code);
+    conn.exec(QStringLiteral("SELECT %1(?, ?, ARRAY(SELECT json_array_elements_text(CAST(? AS JSON))), true)")
+                  .arg(kGuardsFunction),
+              {c->guardKey, c->kindGuardKey, QString::fromUtf8(QJsonDocument(given).toJson(QJsonDocument::Compact))});
 }
 
 void TClassCounts::HoldItemsOfLoans(TDbConnection& conn, const QString& loans, const QString& where,
@@ -1427,6 +1704,8 @@ void TClassCounts::DropTriggers(TDbConnection& conn)
     for (const TCounted& c : kCounted)
         for (const QString& delta : {holdingDeltaOf(c), loanDeltaOf(c)})
             conn.execDirect(QStringLiteral("DROP TRIGGER IF EXISTS tr_%1_fold ON %2").arg(delta.toLower(), delta));
+    for (const TTrigger& t : directTriggers())
+        conn.execDirect(QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(t.name, t.table));
 }
 
 void TClassCounts::Rebuild(TDbConnection& conn)
@@ -1435,6 +1714,7 @@ void TClassCounts::Rebuild(TDbConnection& conn)
     if (!conn.inTransaction())
         tx = std::make_unique<TTransaction>(conn);
     const TDbEngine engine = conn.engine();
+    countingWrites(conn);
     DropTriggers(conn);
     // The delta tables go with their fold triggers.
     for (const QString& table : Tables(engine) + (isLite(engine) ? QStringList() : formerTables()))
@@ -1485,6 +1765,7 @@ void TClassCounts::ReplaceTriggers(TDbConnection& conn)
     std::unique_ptr<TTransaction> tx;
     if (!conn.inTransaction())
         tx = std::make_unique<TTransaction>(conn);
+    countingWrites(conn);
     for (const QString& sql : tableStatements(conn.engine()))
         conn.execDirect(sql);
     putTriggers(conn);
@@ -1495,31 +1776,36 @@ void TClassCounts::ReplaceTriggers(TDbConnection& conn)
 QList<TClassCountDifference> TClassCounts::Recount(TDbConnection& conn)
 {
     // A trigger taken away is put back first: from then on every writer is counted, and the
-    // snapshot below sees what the writers without it left.
-    if (triggersThere(conn) < triggersExpected(conn.engine())) {
-        TTransaction tx(conn);
-        putTriggers(conn);
-        tx.commit();
-    }
+    // snapshots below see what the writers without it left.
+    if (triggersThere(conn) < triggersExpected(conn.engine()))
+        putMissingTriggers(conn);
     QList<TClassCountDifference> out;
     for (const TCounted& c : kCounted) {
-        for (int attempt = 1;; ++attempt) {
-            qint64 epoch = 0;
-            const QList<TClassCountDifference> found = compareKind(conn, c, &epoch);
-            bool done = false;
-            try {
-                done = addDifferences(conn, c, epoch, found, &out);
-            } catch (const EDbError& e) {
-                // SQLite: the desks held the file longer than the busy wait; PostgreSQL: a writer
-                // outside the program took the rows the other way round. Compared once more.
-                if (e.kind() != TDbErrorKind::Busy || attempt >= 5)
-                    throw;
+        // The differences of the kind in the order of its tables, whatever the order of the pieces.
+        QList<TClassCountDifference> copies, months, days;
+        for (const TPiece& p : piecesOf(conn, c)) {
+            QList<TClassCountDifference>& into =
+                p.kind == TPieceKind::Copies ? copies : p.kind == TPieceKind::Months ? months : days;
+            for (int attempt = 1;; ++attempt) {
+                qint64 epoch = 0;
+                const QList<TClassCountDifference> found = compareInSnapshot(conn, c, p, &epoch);
+                bool done = false;
+                try {
+                    done = addDifferences(conn, c, epoch, found, &into);
+                } catch (const EDbError& e) {
+                    // SQLite: the desks held the file longer than the busy wait; PostgreSQL: a
+                    // writer outside the program took the rows the other way round. Compared
+                    // once more.
+                    if (e.kind() != TDbErrorKind::Busy || attempt >= 5)
+                        throw;
+                }
+                if (done)
+                    break;
+                if (attempt >= 5)
+                    throw EDbError(QStringLiteral("分类统计在核对期间一再被清空，请稍后再核对。"));
             }
-            if (done)
-                break;
-            if (attempt >= 5)
-                throw EDbError(QStringLiteral("分类统计在核对期间一再被清空，请稍后再核对。"));
         }
+        out << copies << months << days;
     }
     return out;
 }

@@ -38,6 +38,12 @@
 //   giving an item that code (an item catalogued, an item's code changed: they take the code's
 //   guard alone) and keeps further ones waiting until it commits. Each code has a guard of its
 //   own, so workstations cataloguing or renumbering different copies never wait for each other.
+//   The server's table of locks is shared by every session and small (some 64 a session): a
+//   transaction guards at most CodesGuardedOneByOne codes of a kind one by one, and past them
+//   (an import, a transfer from the pre-catalogue, one statement of many rows) the guard of
+//   every code of the kind, a pair of locks: the one taken alone by a writer giving many codes
+//   and shared by one naming codes of loans, the other the other way round. So however many
+//   rows it writes, a transaction takes a few of those locks, and what it guards still waits.
 // - a writer that reads as of its transaction's beginning (REPEATABLE READ, SERIALIZABLE) would
 //   count against rows others have changed since; the triggers refuse it with a message naming
 //   READ COMMITTED, and the program's own sessions always write at READ COMMITTED.
@@ -49,7 +55,8 @@
 // triggers only append the changes of its rows (summed by class) to a delta table, each delta
 // row marked with its transaction; saves never wait for each other there. The first delta of a
 // transaction is marked (First, told from the others by a setting of the transaction,
-// zerdo.class_fold, which also names the delta tables it wrote to): when the transaction
+// zerdo.class_fold, which also names the delta tables it wrote to; one row, however many its
+// statement writes, since each marked row queues a fold of its own): when the transaction
 // commits, the deferred trigger of that row folds all its deltas into the count tables and
 // deletes them, once, the tables in one order and the rows of each in the order of their keys.
 // A save thus takes no count row before its commit, and then takes them in the one order every
@@ -67,10 +74,16 @@
 // (the program's sessions plan each run of their own statements for its values). Each state
 // word is compared as plain text there: case-blind text would lower it too.
 //
-// Recount compares the kept counts with those the rows give, as of one snapshot and without
-// holding anything the writers need, then adds each difference to its count in a short
+// Recount compares the kept counts with those the rows give, a piece at a time (the copies of a
+// kind, its loans of a range of days, its months), each piece as of a snapshot of its own and
+// without holding anything the writers need, then adds each difference to its count in a short
 // transaction of its own: the writers go on meanwhile and add their own changes, which the
-// difference leaves right (the repair, zerdo-db recount).
+// difference leaves right (the repair, zerdo-db recount). A piece's counts and rows are of one
+// snapshot, so its differences are right whatever is written before or after it, and no
+// snapshot lasts long: SQLite's log keeps all the desks commit while one is open. On PostgreSQL
+// a piece holds its tables (ACCESS SHARE, which no desk waits for) from before its snapshot, so
+// that no rewrite of them (ALTER TABLE, CLUSTER, VACUUM FULL), which a snapshot taken before it
+// would read as empty, commits while it compares.
 
 #include "uDbEngine.h"
 
@@ -87,8 +100,9 @@ enum class TCountLock {
     ItemRows = 1,   // the items, in the order of their codes: held by the program's writers
                     // (FOR UPDATE) and by the loans' triggers (FOR SHARE) before they read them
     LoanRows,       // the loans written
-    CodeGuards,     // the guards of codes without an item, in the order of their keys; after a
-                    // guard, the item made under that code meanwhile is held and read
+    CodeGuards,     // the guards of codes without an item (the kind's pair first, then each
+                    // code's in the order of their keys); after a guard, the item made under
+                    // that code meanwhile is held and read
     CountEpoch,     // the epoch of a kind of item (TRUNCATE, the recount's corrections)
     CountRows,      // the count rows, at commit: the tables in one order, the rows by key
 };
@@ -132,6 +146,12 @@ public:
     // is not there, alone for a writer giving an item that code (see above). The reservations'
     // index waits on it too.
     static QString CodeGuard(const QString& items, const QString& code, bool shared);
+    // PostgreSQL: takes alone the guards of `codes`, which the caller's transaction goes on to give
+    // items of `items` (copies catalogued, imported or renumbered), before it writes anything
+    // under them: a copy's loans moved to its new code, which its triggers would otherwise guard
+    // shared first and alone later. Past a few codes the guard of every code of the kind is taken
+    // instead (see the header). Nothing on SQLite.
+    static void GuardGivenCodes(TDbConnection& conn, const QString& items, const QStringList& codes);
     // PostgreSQL: holds the items of the loans of `loans` that `where` (with `values`) selects,
     // in the order of their codes, before a writer deletes or changes those loans (TCountLock);
     // nothing on SQLite.
@@ -141,6 +161,10 @@ public:
     // them (PostgreSQL), for the tests that hold every function to that order.
     static QList<TCountLockUse> LockUses();
 
+    // PostgreSQL: the codes of a kind a transaction guards one by one; past them it guards every
+    // code of the kind at once (see the header). A transaction thus takes at most this and two
+    // of the server's locks for the codes of each kind, however many rows it writes.
+    static constexpr int CodesGuardedOneByOne = 16;
     // The price unit the counts keep: ten-thousandths.
     static constexpr int PriceScale = 10000;
     // The first day of the month of `date`, as the loan counts key it.
@@ -161,12 +185,13 @@ public:
     // epochs, TRUNCATE and the isolation followed); the counts are not touched.
     static void ReplaceTriggers(TDbConnection& conn);
 
-    // Compares every kept count with the rows as of one snapshot, holding nothing a writer waits
-    // for, and adds to each count that differed the difference (rows less kept) in a short
-    // transaction of its own, so that the changes others commit meanwhile stay counted (a
-    // missing trigger is put back first); returns what differed, as of the snapshot, in the order
-    // of the tables and keys. A deadlock with a writer is tried again; on PostgreSQL a TRUNCATE
-    // between the snapshot and the corrections makes the kind be compared again.
+    // Compares every kept count with the rows, a piece at a time (see the header), holding
+    // nothing a writer waits for, and adds to each count that differed the difference (rows less
+    // kept) in a short transaction of its own, so that the changes others commit meanwhile stay
+    // counted (a missing trigger is put back first, holding only the tables of the missing ones,
+    // in a mode readers pass); returns what differed, as of the pieces' snapshots, in the order of
+    // the tables and keys. A deadlock with a writer is tried again; on PostgreSQL a TRUNCATE
+    // between a piece's snapshot and its corrections makes the piece be compared again.
     static QList<TClassCountDifference> Recount(TDbConnection& conn);
     // A difference as the librarian reads it: "图书馆藏 TP：外借册数 2，应为 3；外借金额 20.0000，应为 30.0000".
     static QString Describe(const TClassCountDifference& d);

@@ -147,6 +147,17 @@ QString body(const QStringList& statements)
     return statements.join(QStringLiteral("; "));
 }
 
+// PostgreSQL: the head of a trigger function ("%1" its name). Its few small statements are
+// planned once and run again for every row (the program's sessions plan each run of their own
+// statements for its values, which a row's trigger would pay at every row of an import), under
+// the schema path of the session that made it.
+QString pgFunctionHead()
+{
+    return QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql "
+                          "SET plan_cache_mode = force_generic_plan ")
+           + TDbDialect::PgOwnSearchPath + QStringLiteral(" AS $$ ");
+}
+
 QStringList columnTriggers(const TIndexedColumn& c, TDbEngine engine)
 {
     const QString t = latin(c.table), column = latin(c.column);
@@ -163,10 +174,10 @@ QStringList columnTriggers(const TIndexedColumn& c, TDbEngine engine)
                    .arg(triggerName(c, "_upd"), column, t, liteChanged, remove, add);
     } else {
         const QString fn = functionName(c);
-        out << QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        out << (pgFunctionHead() + QStringLiteral("BEGIN "
                               "IF TG_OP <> 'INSERT' THEN %2; END IF; "
                               "IF TG_OP <> 'DELETE' THEN %3; END IF; "
-                              "RETURN NULL; END $$")
+                              "RETURN NULL; END $$"))
                    .arg(fn, remove, add)
             << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT OR DELETE ON %2 FOR EACH ROW EXECUTE FUNCTION %3()")
                    .arg(triggerName(c, ""), t, fn)
@@ -251,10 +262,10 @@ QStringList reservedTriggers(const TLoanTable& l, TDbEngine engine)
                 "IF NEW.State = %1 THEN PERFORM 1 FROM %2 k WHERE lower(k.Code::text) = lower(NEW.Code::text) "
                 "FOR SHARE; IF NOT FOUND THEN %3; END IF; END IF")
                 .arg(reserved(), items, TClassCounts::CodeGuard(items, QStringLiteral("NEW.Code"), true));
-        out << QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        out << (pgFunctionHead() + QStringLiteral("BEGIN "
                               "IF TG_OP <> 'INSERT' THEN %2; END IF; "
                               "IF TG_OP <> 'DELETE' THEN %3; %4; END IF; "
-                              "RETURN NULL; END $$")
+                              "RETURN NULL; END $$"))
                    .arg(loanFn, dropLoan, holdItem, addLoan)
             << QStringLiteral(
                    "CREATE TRIGGER %1 AFTER INSERT ON %2 FOR EACH ROW WHEN (NEW.State = %3) EXECUTE FUNCTION %4()")
@@ -265,13 +276,13 @@ QStringList reservedTriggers(const TLoanTable& l, TDbEngine engine)
             << QStringLiteral(
                    "CREATE TRIGGER %1 AFTER UPDATE OF State, Code, BorrowDate, Id ON %2 FOR EACH ROW WHEN %3 EXECUTE FUNCTION %4()")
                    .arg(reservedTrigger(l, loans, "_upd"), loans, wasOrIs, loanFn)
-            << QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+            << (pgFunctionHead() + QStringLiteral("BEGIN "
                               "IF TG_OP = 'INSERT' OR (TG_OP = 'UPDATE' AND OLD.Code IS DISTINCT FROM NEW.Code) THEN "
                               "%5; END IF; "
                               "IF TG_OP <> 'INSERT' THEN %2; END IF; "
                               "IF TG_OP = 'UPDATE' THEN %3; END IF; "
                               "IF TG_OP <> 'DELETE' THEN %4; END IF; "
-                              "RETURN NULL; END $$")
+                              "RETURN NULL; END $$"))
                    .arg(itemFn, dropOld, dropNew, addItem,
                         TClassCounts::CodeGuard(items, QStringLiteral("NEW.Code"), false))
             << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT OR DELETE ON %2 FOR EACH ROW EXECUTE FUNCTION %3()")

@@ -439,6 +439,16 @@ void addCodeGuards(TDbConnection& conn)
         conn.execDirect(QStringLiteral("DROP TABLE IF EXISTS ItemCodeGuard"));
 }
 
+// Version 14: the counts by class take a bounded number of the server's locks however many
+// codes a transaction gives or names (the guard of every code of a kind past a few), pass over
+// counts written into their tables from outside, and their functions and the reservations'
+// index's run under the schema path they were made with.
+void boundCodeGuards(TDbConnection& conn)
+{
+    TClassCounts::ReplaceTriggers(conn);
+    TContainsIndex::RefreshFunctions(conn);
+}
+
 } // namespace
 
 const QList<TSchemaStep>& TSchema::UpgradeSteps()
@@ -467,6 +477,7 @@ const QList<TSchemaStep>& TSchema::UpgradeSteps()
         {11, &addWaitingCounts},
         {12, &retitleVolumeColumns},
         {13, &addCodeGuards},
+        {14, &boundCodeGuards},
     };
     return steps;
 }

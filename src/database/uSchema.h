@@ -19,7 +19,7 @@ struct TSchemaStep {
 class TSchema {
 public:
     // The version this program's schema has; stored in SchemaInfo.
-    static constexpr int Version = 13;
+    static constexpr int Version = 14;
     // The width of every search-code column (Py, Wb, Wbh).
     static constexpr int SearchCodeWidth = 50;
 

@@ -1,5 +1,6 @@
 #include "uImportRules.h"
 
+#include "uClassCounts.h"
 #include "uDataSet.h"
 #include "uDbfReader.h"
 #include "uOrderKeys.h"
@@ -548,6 +549,19 @@ TImportResult TImportRules::Import(TDataSet& source, const QList<TImportMapRow>&
                             u"ORDER BY "_s
                           + keyColumn->name),
                       {QString::fromUtf8(QJsonDocument(overwritten).toJson(QJsonDocument::Compact))});
+    }
+    // The codes of the copies it adds guarded after the rows it holds, once for the import: past a
+    // few codes every code of the kind, so that however many rows it writes it holds a few of the
+    // server's locks (uClassCounts.h).
+    if (keyColumn->name.compare(u"Code"_s, Qt::CaseInsensitive) == 0) {
+        QStringList added;
+        QSet<QString> seen;
+        for (const TCheckedRow& r : rows)
+            if (const QString folded = r.key.toCaseFolded(); !existing.contains(folded) && !seen.contains(folded)) {
+                seen.insert(folded);
+                added << r.key;
+            }
+        TClassCounts::GuardGivenCodes(m_db, def->name, added);
     }
     QVariantList values;
     QHash<QString, int> firstRows;   // the keys of the file: the row each came first in

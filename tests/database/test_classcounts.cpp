@@ -14,6 +14,7 @@
 #include "uSchema.h"
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -206,6 +207,8 @@ TEST_P(ClassCountsTest, TheRecountMendsWhatDifferedAndSaysWhat)
     run({"INSERT INTO {items} (Code, SortCode, BookPrice, IsOut) VALUES ('B1', 'TP', 10, '外借'), ('B2', 'O1', 20.5, NULL)",
          "INSERT INTO {loans} (Code, Rcode, State, BorrowDate) VALUES ('B1', 'R1', '未还', '2026-06-01'), ('B2', 'R1', '已还', '2026-05-03')"});
     const QStringList right = CountsKept(db());
+    // (Without the triggers, which on PostgreSQL also pass over a count row written from outside.)
+    TClassCounts::DropTriggers(db());
     db().execDirect(QStringLiteral(
         "UPDATE BorrowinfoClassCount SET Loans = Loans + 15, Returned = Returned - 2 WHERE SortCode = 'TP'"));
     db().execDirect(QStringLiteral("DELETE FROM BorrowinfoClassDayCount WHERE SortCode = 'O1'"));
@@ -213,7 +216,6 @@ TEST_P(ClassCountsTest, TheRecountMendsWhatDifferedAndSaysWhat)
         "INSERT INTO Borrowinfo1ClassDayCount (Day, SortCode, Loans, Returned) VALUES ('2020-01-01', 'GONE', -1, -1)"));
     db().execDirect(QStringLiteral("UPDATE MagzinfoClassCount SET %1 = %1 + 5 WHERE SortCode = 'O1'")
                         .arg(TClassCounts::PriceColumn(TCountedState::InLibrary)));
-    TClassCounts::DropTriggers(db());
     ASSERT_NE(CountsKept(db()), right);
 
     const QList<TClassCountDifference> differed = TClassCounts::Recount(db());
@@ -427,6 +429,103 @@ TEST_P(ClassCountsTest, TheRecountWaitsForNoWriterAndMendsWhileOthersWrite)
         desk->commit();
     }
     expectCounted("a return held half-way while the recount ran");
+}
+
+// PostgreSQL's table of locks is shared by every session and small (64 a session by default):
+// a transaction that gives or names thousands of codes, in one statement or one a statement
+// (an import, a transfer, a migration, plain SQL), takes a few of the guards of codes, and its
+// counts are right once it commits.
+TEST_P(ClassCountsTest, ATransactionOfManyCodesTakesAFewOfTheServersLocks)
+{
+    if (engine() != TDbEngine::PostgreSQL)
+        GTEST_SKIP() << "SQLite takes no lock of a code";
+    struct Case {
+        const char* what;
+        std::function<void()> writes;
+    };
+    const auto oneAStatement = [this](const char* sql) {
+        return [this, sql] {
+            for (int i = 0; i < 300; ++i)
+                run({QString::fromUtf8(sql).arg(i).toUtf8().constData()});
+        };
+    };
+    const std::vector<Case> cases{
+        {"2000 new copies in one statement",
+         [this] {
+             run({"INSERT INTO {items} (Code, SortCode, BookPrice) "
+                  "SELECT 'N' || g, 'K' || (g % 7), 1 FROM generate_series(1, 2000) g"});
+         }},
+        {"300 new copies a statement each",
+         oneAStatement("INSERT INTO {items} (Code, SortCode, BookPrice) VALUES ('S%1', 'K1', 2)")},
+        {"100 copies renumbered in one statement",
+         [this] { run({"UPDATE {items} SET Code = Code || 'x' WHERE Code LIKE 'N1__'"}); }},
+        {"loans of 2000 codes no copy has, in one statement",
+         [this] {
+             run({"INSERT INTO {loans} (Code, Rcode, State, BorrowDate) "
+                  "SELECT 'L' || g, 'R1', '已还', DATE '2026-06-01' FROM generate_series(1, 2000) g"});
+         }},
+        {"loans of 300 codes no copy has, a statement each",
+         oneAStatement("INSERT INTO {loans} (Code, Rcode, State, BorrowDate) VALUES ('M%1', 'R1', '未还', '2026-06-02')")},
+        {"copies given the codes of those loans",
+         [this] { run({"INSERT INTO {items} (Code, SortCode) SELECT 'L' || g, 'K2' FROM generate_series(1, 500) g"}); }},
+    };
+    // Each kind's codes guarded one by one, and its pair.
+    const int most = 2 * (TClassCounts::CodesGuardedOneByOne + 2);
+    for (const Case& c : cases) {
+        db().beginTransaction();
+        c.writes();
+        const int held = db().scalar(QStringLiteral("SELECT count(*) FROM pg_locks "
+                                                    "WHERE pid = pg_backend_pid() AND locktype = 'advisory'"))
+                             .toInt();
+        db().commit();
+        EXPECT_LE(held, most) << c.what;
+        expectCounted(c.what);
+    }
+}
+
+// A statement that writes many deltas (the clearing of a year's loans, an import of many
+// classes) marks one of them its transaction's first: the fold runs once when it commits, not
+// once for every row.
+TEST_P(ClassCountsTest, AStatementOfManyDeltasIsFoldedOnce)
+{
+    if (engine() != TDbEngine::PostgreSQL)
+        GTEST_SKIP() << "SQLite counts at once";
+    db().beginTransaction();
+    run({"INSERT INTO {items} (Code, SortCode, BookPrice) SELECT 'B' || g, 'K' || (g % 40), 1 FROM generate_series(1, 400) g",
+         "INSERT INTO {loans} (Code, Rcode, State, BorrowDate) "
+         "SELECT 'B' || (g % 400), 'R1', '已还', DATE '2026-01-01' + g % 90 FROM generate_series(1, 2000) g",
+         "UPDATE {items} SET SortCode = 'X' || SortCode WHERE Code LIKE 'B1%'"});
+    QStringList firsts;
+    for (const QString& t : TClassCounts::Tables(engine()))
+        if (t.endsWith(QStringLiteral("Delta")))
+            firsts << QStringLiteral("(SELECT count(*) FROM %1 WHERE First)").arg(t);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT %1").arg(firsts.join(QStringLiteral(" + ")))).toInt(), 1);
+    db().commit();
+    expectCounted("a transaction of many deltas");
+}
+
+// The triggers work whatever the schema path of the session writing: a data-only restore writes
+// with none, naming every table with its schema.
+TEST_P(ClassCountsTest, TheCountsFollowAWriterWithoutASchemaPath)
+{
+    if (engine() != TDbEngine::PostgreSQL)
+        GTEST_SKIP() << "SQLite has no schema path";
+    const QString schema = db().scalar(QStringLiteral("SELECT current_schema()")).toString();
+    auto restore = testDb().openAnother();
+    restore->execDirect(QStringLiteral("SELECT pg_catalog.set_config('search_path', '', false)"));
+    for (const TCountedTables& k : kCountedTables) {
+        const QString items = schema + u'.' + QLatin1String(k.items), loans = schema + u'.' + QLatin1String(k.loans);
+        restore->execDirect(QStringLiteral("INSERT INTO %1 (Code, SortCode, BookPrice, IsOut) VALUES "
+                                           "('B1', 'TP', 10, '外借'), ('B2', 'O1', 2, NULL)")
+                                .arg(items));
+        restore->execDirect(QStringLiteral("INSERT INTO %1 (Code, Rcode, State, BorrowDate) VALUES "
+                                           "('B1', 'R1', '未还', '2026-06-01'), ('B3', 'R1', '已还', '2026-06-02')")
+                                .arg(loans));
+        restore->execDirect(QStringLiteral("INSERT INTO %1 (Code, SortCode) VALUES ('B3', 'O1')").arg(items));
+        restore->execDirect(QStringLiteral("UPDATE %1 SET State = '预约' WHERE Code = 'B3'").arg(loans));
+        restore->execDirect(QStringLiteral("UPDATE %1 SET Code = 'B4' WHERE Code = 'B2'").arg(items));
+    }
+    expectCounted("writes without a schema path");
 }
 
 } // namespace

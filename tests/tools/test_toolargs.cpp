@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -360,3 +361,68 @@ TEST_P(ToolRecountTest, TheToolsRecountNamesWhatDifferedAndMendsIt)
 }
 
 ZERDO_INSTANTIATE_ENGINES(ToolRecountTest);
+
+namespace {
+// The server's own tools, run with the test database's password in their environment.
+class ServerToolsTest : public DbTest {
+protected:
+    // Runs PostgreSQL's `program` with `args` on the test cluster: its exit code and what it said
+    // on standard error.
+    std::pair<int, QString> run(const QString& program, const QStringList& args)
+    {
+        const QString path = QStandardPaths::findExecutable(program);
+        if (path.isEmpty())
+            return {-1, program + QStringLiteral(" not found")};
+        const TDbParams& p = testDb().params();
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PGPASSWORD"), p.password);
+        tool.setProcessEnvironment(env);
+        tool.start(path, QStringList{QStringLiteral("--host"), p.host, QStringLiteral("--port"), QString::number(p.port),
+                                     QStringLiteral("--username"), p.user}
+                             + args);
+        if (!tool.waitForFinished(120000))
+            return {-1, program + QStringLiteral(" did not finish")};
+        return {tool.exitCode(), QString::fromUtf8(tool.readAllStandardError())};
+    }
+};
+}   // namespace
+
+// A data-only restore (pg_restore --data-only) of a library's items, loans and counts into a new
+// library (zerdo-db create): it runs with an empty schema path, and the rows count themselves as
+// they load whatever order the tables come in (the periodicals' loans before their copies), the
+// counts of the dump passed over, so that they are neither refused nor counted twice.
+TEST_P(ServerToolsTest, ADataOnlyRestoreOfTheItemsAndLoansCountsThemAsTheyLoad)
+{
+    if (engine() != TDbEngine::PostgreSQL)
+        GTEST_SKIP() << "PostgreSQL's restore";
+    for (const char* items : {"Bookinfo", "Magzinfo"})
+        db().exec(QStringLiteral("INSERT INTO %1 (Code, Name, SortCode, BookPrice, IsOut) VALUES "
+                                 "('B1', '书一', 'TP', 10, '外借'), ('B2', '书二', 'O1', 20.5, NULL), ('B3', '书三', 'TP', 1, '报废')")
+                      .arg(QLatin1String(items)));
+    for (const char* loans : {"Borrowinfo", "Borrowinfo1"})
+        db().exec(QStringLiteral("INSERT INTO %1 (Code, Rcode, State, BorrowDate) VALUES ('B1', 'R1', '未还', '2026-06-01'), "
+                                 "('B2', 'R1', '已还', '2026-05-03'), ('B2', 'R2', '预约', '2026-06-04'), ('B9', 'R2', '已还', '2026-05-04')")
+                      .arg(QLatin1String(loans)));
+    const QStringList kept = CountsKept(db());
+    ASSERT_EQ(kept, CountsFromRows(db()));
+    QTemporaryDir dir;
+    const QString dump = dir.filePath(QStringLiteral("library.dump"));
+    const auto [dumped, dumpSaid] =
+        run(QStringLiteral("pg_dump"), {QStringLiteral("--format=custom"), QStringLiteral("--file"), dump,
+                                        QStringLiteral("--dbname"), testDb().params().database});
+    ASSERT_EQ(dumped, 0) << dumpSaid.toStdString();
+    TTestDb library(TDbEngine::PostgreSQL, LibrarySchema());
+    QStringList args{QStringLiteral("--data-only"), QStringLiteral("--dbname"), library.params().database};
+    for (const QString& table : QStringList{QStringLiteral("Bookinfo"), QStringLiteral("Magzinfo"),
+                                            QStringLiteral("Borrowinfo"), QStringLiteral("Borrowinfo1")}
+                                    + TClassCounts::Tables(TDbEngine::PostgreSQL))
+        args << QStringLiteral("--table") << table.toLower();
+    const auto [restored, restoreSaid] = run(QStringLiteral("pg_restore"), args << dump);
+    EXPECT_EQ(restored, 0) << restoreSaid.toStdString();
+    EXPECT_EQ(restoreSaid, QString());
+    EXPECT_EQ(CountsKept(library.conn()), kept);
+    EXPECT_EQ(CountsKept(library.conn()), CountsFromRows(library.conn()));
+}
+
+ZERDO_INSTANTIATE_ENGINES(ServerToolsTest);
