@@ -23,16 +23,27 @@
 // library while desks lend and return bills of five books without a pause: how long each repair
 // took, how long the desks' saves took meanwhile next to their saves for as long again after it
 // (median, 99th percentile and longest; aim: none more than a second longer than the longest
-// without it), how many were refused (aim: none), and whether the repair found the counts right.
+// without it), how many were refused (aim: none), and whether the repair found the counts right;
+// on SQLite also the largest size of the log (-wal) meanwhile. It exits with 1 when an aim is
+// missed.
+//
+//   bench_desk --clearing (--sqlite FILE | --host H ...) [--date yyyy-MM-dd] [--desks N]
+// A year's clearing (the returned loans of the year before the month of the last return) on a
+// fresh copy of the library while desks lend and return as above: its time, its transactions and
+// its message, the desks' saves meanwhile (aim: none longer than a second) and afterwards, the
+// saves refused (aim: none), and whether the counts by class equal the rows afterwards. It exits
+// with 1 when an aim is missed.
 
 #include "uBench.h"
 #include "uBenchWindows.h"
 #include "uCirculation.h"
 #include "uClassCounts.h"
+#include "uClearRules.h"
 #include "uPublic.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QThread>
@@ -522,6 +533,170 @@ int countsRatio(const TDbParams& source, int rounds, int bills, bool normalSync)
     return 0;
 }
 
+// Desks lending and returning bills of five books without a pause, each on a connection of its
+// own, while the bench runs something beside them: how long each save took in each phase (0
+// before it, 1 while it runs, 2 as long again after it), and what was refused.
+class TDesksAtWork {
+public:
+    TDesksAtWork(const TDbParams& params, int desks, const QStringList& readers, const QStringList& free, int billsEach)
+    {
+        for (int d = 0; d < desks; ++d)
+            m_threads.emplace_back([this, params, d, readers, free, billsEach] {
+                TDbConnection c;
+                if (!openCopy(c, params)) {
+                    std::lock_guard lock(m_m);
+                    m_refusals << QStringLiteral("desk %1 not opened").arg(d);
+                    ++m_ready;
+                    return;
+                }
+                TDeskRules desk(c, TItemKind::Book(), g_session);
+                ++m_ready;
+                TTimer t;
+                for (int bill = 0; m_phase.load() < 3; bill = (bill + 1) % billsEach) {
+                    const int at = m_phase.load();
+                    const QString reader = readers[d * billsEach + bill];
+                    const QStringList codes = free.mid(5 * (d * billsEach + bill), 5);
+                    for (const TDeskMode mode : {TDeskMode::Borrow, TDeskMode::Return}) {
+                        desk.setMode(mode);
+                        desk.loadReader(reader);
+                        // (The second time round the reader has borrowed these books before: yes.)
+                        for (const QString& code : codes)
+                            desk.scan(code, [](const TDecision& q) -> unsigned {
+                                return q.is(TDecision::Question) ? q.onYes : 0;
+                            });
+                        t.start();
+                        const TOutcome saved = desk.save();
+                        const double ms = t.ms();
+                        std::lock_guard lock(m_m);
+                        m_times[std::min(at, 2)].push_back(ms);
+                        if (!saved)
+                            m_refusals << saved.decision.text;
+                    }
+                }
+            });
+        while (m_ready.load() < desks)
+            QThread::yieldCurrentThread();
+    }
+    ~TDesksAtWork() { stop(); }
+
+    // The desks alone for a while, then `work` (its time in milliseconds), then the desks alone
+    // as long again; then they stop.
+    double around(const std::function<void()>& work)
+    {
+        TTimer alone;
+        alone.start();
+        while (alone.ms() < 5000)
+            QThread::msleep(50);
+        m_phase = 1;
+        TTimer during;
+        during.start();
+        work();
+        const double ms = during.ms();
+        m_phase = 2;
+        TTimer after;
+        after.start();
+        while (after.ms() < ms)
+            QThread::msleep(50);
+        stop();
+        return ms;
+    }
+
+    void stop()
+    {
+        m_phase = 3;
+        for (std::thread& th : m_threads)
+            if (th.joinable())
+                th.join();
+    }
+
+    static double longest(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); }
+    static double percentile99(std::vector<double> v)
+    {
+        if (v.empty())
+            return 0.0;
+        std::sort(v.begin(), v.end());
+        return v[std::min(v.size() - 1, v.size() * 99 / 100)];
+    }
+
+    // The saves of each phase; the longest save while the work ran less the longest as long
+    // again after it.
+    double report(const char* work) const
+    {
+        std::printf("%-34s %8s %12s %12s %12s\n", "desk saves (a bill or a return)", "saves", "median ms", "99% ms",
+                    "longest ms");
+        const QString phases[] = {QStringLiteral("before the %1").arg(QLatin1String(work)),
+                                  QStringLiteral("while it ran"), QStringLiteral("as long again after it")};
+        for (int i = 0; i < 3; ++i)
+            std::printf("%-34s %8zu %12.2f %12.2f %12.2f\n", qPrintable(phases[i]), m_times[i].size(),
+                        median(m_times[i]), percentile99(m_times[i]), longest(m_times[i]));
+        for (const QString& r : m_refusals.mid(0, 5))
+            std::printf("  refused: %s\n", qPrintable(r));
+        return longest(m_times[1]) - longest(m_times[2]);
+    }
+    double longestDuring() const { return longest(m_times[1]); }
+    const std::atomic<int>& phase() const { return m_phase; }
+    qsizetype refused() const { return m_refusals.size(); }
+
+private:
+    std::atomic<int> m_phase{0};
+    std::atomic<int> m_ready{0};
+    std::mutex m_m;
+    std::vector<double> m_times[3];
+    QStringList m_refusals;
+    std::vector<std::thread> m_threads;
+};
+
+// SQLite: the size of the log (the -wal file) of `params`, sampled until the object goes: the
+// largest seen in each phase of `desks` (see TDesksAtWork), and the last.
+class TLogWatch {
+public:
+    TLogWatch(const TDbParams& params, const std::atomic<int>& phase)
+    {
+        if (params.engine != TDbEngine::SQLite)
+            return;
+        const QString wal = params.path + QStringLiteral("-wal");
+        m_thread = std::thread([this, wal, &phase] {
+            while (!m_stop.load()) {
+                const qint64 size = QFileInfo(wal).size();
+                const int at = std::min(phase.load(), 2);
+                // (The file shrinks only when the log is made empty again.)
+                if (size < m_last.load())
+                    ++m_emptied[at];
+                m_last = size;
+                m_most[at] = std::max(m_most[at].load(), size);
+                QThread::msleep(20);
+            }
+        });
+    }
+    ~TLogWatch() { stop(); }
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    double mostMb(int phase) const { return double(m_most[phase].load()) / 1048576.0; }
+    double lastMb() const { return double(m_last.load()) / 1048576.0; }
+    void print(const TDbParams& params) const
+    {
+        std::printf("the log (-wal) at most %.1f MB before, %.1f MB while it ran, %.1f MB as long again after it "
+                    "(made empty %d, %d and %d times); %.1f MB at the end (library %.0f MB)\n",
+                    mostMb(0), mostMb(1), mostMb(2), m_emptied[0].load(), m_emptied[1].load(), m_emptied[2].load(),
+                    lastMb(), double(QFileInfo(params.path).size()) / 1048576.0);
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<qint64> m_most[3] = {0, 0, 0};
+    std::atomic<int> m_emptied[3] = {0, 0, 0};
+    std::atomic<qint64> m_last{0};
+    std::thread m_thread;
+};
+
+// The desks' aims beside the repair and the clearing: no save a second longer than the longest as
+// long again after them, and none refused.
+constexpr double kLongerAim = 1000;
+
 // --repair: the repair while desks lend and return.
 int repairWhileDesksWork(const TDbParams& source, int repairs, int desks)
 {
@@ -541,108 +716,101 @@ int repairWhileDesksWork(const TDbParams& source, int repairs, int desks)
     std::printf("the repair of the counts by class while %d desks lend and return, on a fresh copy of a library of %d "
                 "book copies (%s)\n",
                 desks, books, qPrintable(DbEngineName(db.engine())));
-    // What the desks do, in phases: 0 before the repairs, 1 while they run, 2 as long again after
-    // them, 3 stop.
-    std::atomic<int> phase{0};
-    std::mutex m;
-    std::vector<double> times[3];
-    QStringList refusals;
-    std::atomic<int> ready{0};
-    std::vector<std::thread> threads;
-    for (int d = 0; d < desks; ++d)
-        threads.emplace_back([&, d] {
-            TDbConnection c;
-            if (!openCopy(c, copy.params())) {
-                std::lock_guard lock(m);
-                refusals << QStringLiteral("desk %1 not opened").arg(d);
-                ++ready;
-                return;
-            }
-            TDeskRules desk(c, TItemKind::Book(), g_session);
-            ++ready;
-            TTimer t;
-            for (int bill = 0; phase.load() < 3; bill = (bill + 1) % billsEach) {
-                const int at = phase.load();
-                const QString reader = readers[d * billsEach + bill];
-                const QStringList codes = free.mid(5 * (d * billsEach + bill), 5);
-                for (const TDeskMode mode : {TDeskMode::Borrow, TDeskMode::Return}) {
-                    desk.setMode(mode);
-                    desk.loadReader(reader);
-                    // (The second time round the reader has borrowed these books before: yes.)
-                    for (const QString& code : codes)
-                        desk.scan(code, [](const TDecision& q) -> unsigned {
-                            return q.is(TDecision::Question) ? q.onYes : 0;
-                        });
-                    t.start();
-                    const TOutcome saved = desk.save();
-                    const double ms = t.ms();
-                    std::lock_guard lock(m);
-                    times[at].push_back(ms);
-                    if (!saved)
-                        refusals << saved.decision.text;
-                }
-            }
-        });
-    while (ready.load() < desks)
-        QThread::yieldCurrentThread();
-    // The desks alone for a while, then the repairs one after another, then the desks alone again.
-    TTimer alone;
-    alone.start();
-    while (alone.ms() < 5000)
-        QThread::msleep(50);
-    phase = 1;
-    TTimer during;
-    during.start();
+    TDesksAtWork work(copy.params(), desks, readers, free, billsEach);
+    TLogWatch log(copy.params(), work.phase());
     std::vector<double> repairTimes;
     int differed = 0;
-    for (int n = 0; n < repairs; ++n) {
-        TTimer t;
-        t.start();
-        try {
-            differed += int(TClassCounts::Recount(db).size());
-        } catch (const EDbError& e) {
-            phase = 3;
-            for (std::thread& th : threads)
-                th.join();
-            std::fprintf(stderr, "bench_desk: the repair failed: %s\n", qPrintable(e.message()));
-            return 1;
+    QString failed;
+    work.around([&] {
+        for (int n = 0; n < repairs && failed.isEmpty(); ++n) {
+            TTimer t;
+            t.start();
+            try {
+                differed += int(TClassCounts::Recount(db).size());
+            } catch (const EDbError& e) {
+                failed = e.message();
+                break;
+            }
+            repairTimes.push_back(t.ms());
+            std::printf("  repair %2d: %8.1f s\n", n + 1, repairTimes.back() / 1000.0);
+            std::fflush(stdout);
         }
-        repairTimes.push_back(t.ms());
-        std::printf("  repair %2d: %8.1f s\n", n + 1, repairTimes.back() / 1000.0);
-        std::fflush(stdout);
+    });
+    log.stop();
+    if (!failed.isEmpty()) {
+        std::fprintf(stderr, "bench_desk: the repair failed: %s\n", qPrintable(failed));
+        return 1;
     }
-    const double repairsMs = during.ms();
-    phase = 2;
-    TTimer after;
-    after.start();
-    while (after.ms() < repairsMs)
-        QThread::msleep(50);
-    phase = 3;
-    for (std::thread& th : threads)
-        th.join();
-    const auto longest = [](const std::vector<double>& v) {
-        return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end());
-    };
-    const auto percentile99 = [](std::vector<double> v) {
-        if (v.empty())
-            return 0.0;
-        std::sort(v.begin(), v.end());
-        return v[std::min(v.size() - 1, v.size() * 99 / 100)];
-    };
     std::printf("repair median %.1f s, longest %.1f s; counts that differed from the rows: %d (aim 0)\n",
-                median(repairTimes) / 1000.0, longest(repairTimes) / 1000.0, differed);
-    std::printf("%-34s %8s %12s %12s %12s\n", "desk saves (a bill or a return)", "saves", "median ms", "99% ms",
-                "longest ms");
-    const char* const phases[] = {"before the repairs", "while they ran", "as long again after them"};
-    for (int i = 0; i < 3; ++i)
-        std::printf("%-34s %8zu %12.2f %12.2f %12.2f\n", phases[i], times[i].size(), median(times[i]),
-                    percentile99(times[i]), longest(times[i]));
+                median(repairTimes) / 1000.0, TDesksAtWork::longest(repairTimes) / 1000.0, differed);
+    const double longer = work.report("repairs");
     std::printf("the longest save while the repair ran took %.0f ms more than the longest as long again without it "
-                "(aim under 1000); saves refused: %lld (aim 0)\n",
-                std::max(0.0, longest(times[1]) - longest(times[2])), static_cast<long long>(refusals.size()));
-    for (const QString& r : std::as_const(refusals).mid(0, 5))
-        std::printf("  refused: %s\n", qPrintable(r));
-    return refusals.isEmpty() && differed == 0 ? 0 : 1;
+                "(aim under %.0f); saves refused: %lld (aim 0)\n",
+                std::max(0.0, longer), kLongerAim, static_cast<long long>(work.refused()));
+    if (db.engine() == TDbEngine::SQLite)
+        log.print(copy.params());
+    const bool met = work.refused() == 0 && differed == 0 && longer < kLongerAim;
+    if (!met)
+        std::printf("AIM MISSED\n");
+    return met ? 0 : 1;
+}
+
+// --clearing: a year's clearing while desks lend and return.
+int clearingWhileDesksWork(const TDbParams& source, int desks)
+{
+    TRoundCopy copy(source, 0);
+    if (!copy.error().isEmpty()) {
+        std::fprintf(stderr, "bench_desk: %s\n", qPrintable(copy.error()));
+        return 1;
+    }
+    TDbConnection db;
+    if (!openCopy(db, copy.params()))
+        return 1;
+    constexpr int billsEach = 4;
+    QStringList readers, free;
+    if (!pickWork(db, desks * billsEach, 5 * desks * billsEach, &readers, &free))
+        return 1;
+    // The year of returned loans before the month of the last return, as a librarian clears it.
+    const QDate last = TDbConnection::toDate(
+        db.scalar(QStringLiteral("SELECT max(ReturnDate) FROM Borrowinfo WHERE State = ?"), {LoanState::Returned}));
+    const QDate to = DefaultClearTo(last.isValid() ? last : QDate::currentDate()), from = to.addDays(1).addYears(-1);
+    const int books = db.scalar(QStringLiteral("SELECT count(*) FROM Bookinfo")).toInt();
+    std::printf("a year's clearing (%s to %s) while %d desks lend and return, on a fresh copy of a library of %d book "
+                "copies (%s)\n",
+                qPrintable(from.toString(Qt::ISODate)), qPrintable(to.toString(Qt::ISODate)), desks, books,
+                qPrintable(DbEngineName(db.engine())));
+    TDesksAtWork work(copy.params(), desks, readers, free, billsEach);
+    TLogWatch log(copy.params(), work.phase());
+    TClearOutcome done;
+    QString failed;
+    int transactions = 0;
+    const double ms = work.around([&] {
+        try {
+            ClearData(db, TClearScope::Period, from, to, [&](int p) { transactions += p > 40 && p < 100; }, &done);
+        } catch (const EDbError& e) {
+            failed = e.message();
+        }
+    });
+    log.stop();
+    if (!failed.isEmpty()) {
+        std::fprintf(stderr, "bench_desk: the clearing failed: %s\n", qPrintable(failed));
+        return 1;
+    }
+    std::printf("the clearing took %.1f s in %d transactions: %s\n", ms / 1000.0, transactions,
+                qPrintable(ClearedMessage(TClearScope::Period, done, false).replace(u'\n', u' ')));
+    const double longer = work.report("clearing");
+    const QList<TClassCountDifference> differed = TClassCounts::Recount(db);
+    std::printf("the longest save while the clearing ran took %.0f ms (%.0f ms more than the longest as long again "
+                "without it; aim: no save over %.0f ms); saves refused: %lld (aim 0); counts that differed from the "
+                "rows afterwards: %lld (aim 0)\n",
+                work.longestDuring(), std::max(0.0, longer), kLongerAim, static_cast<long long>(work.refused()),
+                static_cast<long long>(differed.size()));
+    if (db.engine() == TDbEngine::SQLite)
+        log.print(copy.params());
+    const bool met = work.refused() == 0 && differed.isEmpty() && work.longestDuring() < kLongerAim;
+    if (!met)
+        std::printf("AIM MISSED\n");
+    return met ? 0 : 1;
 }
 
 } // namespace
@@ -665,9 +833,12 @@ int main(int argc, char* argv[])
         QStringLiteral("repair"),
         QStringLiteral(
             "Time the repair of the counts by class --rounds times while desks lend and return, on a fresh copy."));
-    const QCommandLineOption desksOption(QStringLiteral("desks"), QStringLiteral("--repair: desks at work."),
+    const QCommandLineOption clearingOption(
+        QStringLiteral("clearing"),
+        QStringLiteral("Time a year's clearing while desks lend and return, on a fresh copy."));
+    const QCommandLineOption desksOption(QStringLiteral("desks"), QStringLiteral("--repair, --clearing: desks at work."),
                                          QStringLiteral("n"), QStringLiteral("4"));
-    cli.addOptions({date, synchronous, countsOption, bills, repairOption, desksOption});
+    cli.addOptions({date, synchronous, countsOption, bills, repairOption, clearingOption, desksOption});
     cli.process(app);
     const QString sync = cli.value(synchronous).toLower();
     if (sync != u"full" && sync != u"normal") {
@@ -683,7 +854,7 @@ int main(int argc, char* argv[])
     g_session.params.bookFinePerDay = TMoney::fromUnits(1000);
     const int n = args.rounds();
     // The modes that work on fresh copies of the named library.
-    if (cli.isSet(repairOption) || cli.isSet(countsOption)) {
+    if (cli.isSet(repairOption) || cli.isSet(countsOption) || cli.isSet(clearingOption)) {
         TDbParams p;
         QString error;
         if (!args.db.params(cli, &p, &error)) {
@@ -691,9 +862,10 @@ int main(int argc, char* argv[])
             return 1;
         }
         p.pageCacheKb = args.pageCacheKb();
-        const int result = cli.isSet(repairOption)
-                               ? repairWhileDesksWork(p, n, std::max(1, cli.value(desksOption).toInt()))
-                               : countsRatio(p, n, std::max(1, cli.value(bills).toInt()), sync == u"normal");
+        const int desks = std::max(1, cli.value(desksOption).toInt());
+        const int result = cli.isSet(repairOption)     ? repairWhileDesksWork(p, n, desks)
+                           : cli.isSet(clearingOption) ? clearingWhileDesksWork(p, desks)
+                                                       : countsRatio(p, n, std::max(1, cli.value(bills).toInt()), sync == u"normal");
         SetMsgSeam(nullptr);
         return result;
     }

@@ -8,6 +8,7 @@
 #include "uVXColors.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QFrame>
 #include <QGridLayout>
@@ -92,15 +93,22 @@ void TFrmClearData::BtOkClick()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     ProgressBar1->setValue(0);
     ProgressBar1->show();
+    TClearOutcome done;
     try {
-        ClearData(Db(), scope, DateFrom->date(), DateTo->date(), [this](int p) { ProgressBar1->setValue(p); });
+        ClearData(Db(), scope, DateFrom->date(), DateTo->date(),
+                  [this](int p) {
+                      ProgressBar1->setValue(p);
+                      // (A year's loans take a while: the bar moves meanwhile.)
+                      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                  },
+                  &done);
     } catch (const EDbError&) {
         QApplication::restoreOverrideCursor();
         ProgressBar1->hide();
-        ShowInfo(QStringLiteral("清理不成功!"));
+        ShowInfo(ClearedMessage(scope, done, true));
         return;
     }
-    ShowInfo(QStringLiteral("清理成功!"));
+    ShowInfo(ClearedMessage(scope, done, false));
     QApplication::restoreOverrideCursor();
     accept();
 }

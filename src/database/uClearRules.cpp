@@ -5,6 +5,11 @@
 #include "uItemKind.h"
 #include "uSchema.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <algorithm>
+
 QDate DefaultClearTo(const QDate& businessDate)
 {
     return QDate(businessDate.year(), businessDate.month(), 1).addDays(-1);
@@ -31,13 +36,101 @@ const TClearStep kAllSteps[] = {
 };
 } // namespace
 
+namespace {
+// A period's clearing: its returned loans, a transaction at a time (see the header).
+void clearPeriod(TDbConnection& conn, const QDate& from, const QDate& to, const std::function<void(int)>& step,
+                 TClearOutcome* done, int atOnce)
+{
+    const QString date = conn.dialect().dateParam();
+    // A fine still owed keeps its loan: it is the only record of the debt.
+    const QString returned = QStringLiteral("b.State = ?");
+    const QString unpaid = QStringLiteral("b.ExceedFund > 0 AND (b.IsPay IS NULL OR b.IsPay = ?)");
+    const QString first = QStringLiteral("b.ReturnDate >= %1").arg(date), last = QStringLiteral("b.ReturnDate <= %1").arg(date);
+    const QString cleared = QStringLiteral("%1 AND NOT (%2)").arg(returned, unpaid);
+    const QVariantList kept{LoanState::Returned, false};
+    const QStringList tables{QStringLiteral("Borrowinfo"), QStringLiteral("Borrowinfo1")};
+    const auto count = [&](const QString& which) {
+        qint64 n = 0;
+        for (const QString& loans : tables)
+            n += conn.scalar(QStringLiteral("SELECT count(*) FROM %1 b WHERE %2 AND %3 AND %4").arg(loans, which, first, last),
+                             kept + QVariantList{DateValue(from), DateValue(to)})
+                     .toLongLong();
+        return n;
+    };
+    const qint64 total = count(cleared);
+    step(40);
+    const bool lite = conn.engine() == TDbEngine::SQLite;
+    qint64 gone = 0;
+    for (const QString& loans : tables) {
+        // The loans in the order of their return dates (the order of the index the period is
+        // found by) and keys, each transaction those after the last one's, so that between them
+        // they read the period's loans once. Each transaction's range is bounded by its ends
+        // alone (the engine walks the index between the bounds it is given first).
+        const QString key = QStringLiteral("(b.ReturnDate, b.Id)");
+        const QString after = QStringLiteral("%1 > (%2, ?)").arg(key, date), upTo = QStringLiteral("%1 <= (%2, ?)").arg(key, date);
+        QVariantList end{DateValue(from)};   // where the last transaction ended
+        // As many loans a transaction as it clears in about kClearingHoldsMs (tried from a few).
+        int now = std::min(atOnce, 100);
+        for (bool more = true; more;) {
+            TTransaction tx(conn);
+            // (From the moment it holds what the desks wait for: SQLite's file, once it has it.)
+            QElapsedTimer held;
+            held.start();
+            const QString lower = end.size() == 1 ? first : after;
+            // The last loan of the transaction: the now-th from here, or none when fewer are left.
+            auto boundary = conn.exec(QStringLiteral("SELECT b.ReturnDate, b.Id FROM %1 b WHERE %2 AND %3 AND %4 "
+                                                     "ORDER BY b.ReturnDate, b.Id LIMIT 1 OFFSET %5")
+                                          .arg(loans, cleared, lower, last)
+                                          .arg(now - 1),
+                                      kept + end + QVariantList{DateValue(to)});
+            more = boundary.next();
+            const QString chunk = QStringLiteral("%1 AND %2 AND %3").arg(cleared, lower, more ? upTo : last);
+            QVariantList bound = kept + end;
+            if (more) {
+                end = {boundary.value(0), boundary.value(1)};
+                bound += end;
+            } else {
+                bound << DateValue(to);
+            }
+            boundary.finish();
+            // The copies of the loans first, as every writer of loans holds them (uClassCounts.h).
+            TClassCounts::HoldItemsOfLoans(conn, loans, chunk, bound);
+            const int n = conn.execAffected(QStringLiteral("DELETE FROM %1 AS b WHERE %2").arg(loans, chunk), bound);
+            gone += n;
+            if (n > 0)
+                step(int(std::min<qint64>(99, 40 + 60 * gone / std::max<qint64>(total, 1))));
+            tx.commit();
+            if (done)
+                done->cleared += n;
+            const qint64 took = std::max<qint64>(held.elapsed(), 1);
+            now = int(std::clamp<qint64>(qint64(now) * kClearingHoldsMs / took, std::max(1, now / 2),
+                                         std::min<qint64>(atOnce, qint64(now) * 2)));
+            // SQLite has one writer at a time: the clearing leaves the file to the others for as
+            // long as it held it, so that those waiting come in between, and makes its log empty
+            // when no reader needs it (it writes far more than the desks).
+            if (lite && more) {
+                conn.emptyLog();
+                QThread::msleep(ulong(std::min<qint64>(took, 2 * kClearingHoldsMs)));
+            }
+        }
+    }
+    if (done)
+        done->keptUnpaid += count(QStringLiteral("%1 AND %2").arg(returned, unpaid));
+}
+} // namespace
+
 void ClearData(TDbConnection& conn, TClearScope scope, const QDate& from, const QDate& to,
-               const std::function<void(int)>& progress)
+               const std::function<void(int)>& progress, TClearOutcome* done, int atOnce)
 {
     auto step = [&progress](int p) {
         if (progress)
             progress(p);
     };
+    if (scope == TClearScope::Period) {
+        clearPeriod(conn, from, to, step, done, std::max(1, atOnce));
+        step(100);
+        return;
+    }
     TTransaction tx(conn);
     switch (scope) {
     case TClearScope::All:
@@ -66,20 +159,21 @@ void ClearData(TDbConnection& conn, TClearScope scope, const QDate& from, const 
         conn.exec(QStringLiteral("UPDATE Readerinfo SET BookQty = 0, BookQty1 = 0 WHERE BookQty <> 0 OR BookQty1 <> 0"));
         break;
     case TClearScope::Period:
-        step(40);
-        // A fine still owed keeps its loan: it is the only record of the debt. The copies of the
-        // loans are held first, as every writer of loans holds them (uClassCounts.h).
-        for (const char* loans : {"Borrowinfo", "Borrowinfo1"}) {
-            const QString cleared = QStringLiteral("b.State = ? AND b.ReturnDate >= %1 AND b.ReturnDate <= %1 "
-                                                   "AND NOT (b.ExceedFund > 0 AND (b.IsPay IS NULL OR b.IsPay = ?))")
-                                        .arg(conn.dialect().dateParam());
-            const QVariantList values{LoanState::Returned, DateValue(from), DateValue(to), false};
-            TClassCounts::HoldItemsOfLoans(conn, QString::fromLatin1(loans), cleared, values);
-            conn.exec(QStringLiteral("DELETE FROM %1 AS b WHERE %2").arg(QString::fromLatin1(loans), cleared), values);
-        }
-        step(70);
         break;
     }
     tx.commit();
     step(100);
+}
+
+QString ClearedMessage(TClearScope scope, const TClearOutcome& done, bool failed)
+{
+    if (failed)
+        return scope == TClearScope::Period && done.cleared > 0
+                   ? QStringLiteral("清理不成功!\n已清理还书记录%1条，其余的没有清理，可以再次清理。").arg(done.cleared)
+                   : QStringLiteral("清理不成功!");
+    if (scope != TClearScope::Period)
+        return QStringLiteral("清理成功!");
+    return QStringLiteral("清理成功!\n共清理还书记录%1条；罚款未交的还书记录%2条保留未清理。")
+        .arg(done.cleared)
+        .arg(done.keptUnpaid);
 }

@@ -96,17 +96,20 @@ TEST_P(ClearTest, EachScopeLeavesWhatItShould)
     // From after To: nothing.
     run(&TFrmClearData::RbPeriod, QDate(2026, 5, 31), QDate(2026, 5, 1));
     EXPECT_EQ(counts(), before);
-    EXPECT_EQ(seam.lastText(), QStringLiteral("清理成功!"));
+    EXPECT_EQ(seam.lastText(), QStringLiteral("清理成功!\n共清理还书记录0条；罚款未交的还书记录0条保留未清理。"));
     EXPECT_FALSE(visibleAfter);
 
-    // The period: the paid May returns go, the unpaid fine stays, June and open loans stay.
+    // The period: the paid May returns go, the unpaid fine stays (and is counted as kept), June
+    // and open loans stay.
     run(&TFrmClearData::RbPeriod, QDate(2026, 5, 1), QDate(2026, 5, 31));
+    EXPECT_EQ(seam.lastText(), QStringLiteral("清理成功!\n共清理还书记录4条；罚款未交的还书记录2条保留未清理。"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Borrowinfo")), 3);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Borrowinfo1")), 3);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Borrowinfo WHERE ReturnDate = '2026-05-20'")), 1);
 
     // Loans only: no loan, no item out, no reader holding one; the rest stays.
     run(&TFrmClearData::RbLoans);
+    EXPECT_EQ(seam.lastText(), QStringLiteral("清理成功!"));
     EXPECT_EQ(counts(), QStringLiteral("Bookinfo=2 Magzinfo=1 Readerinfo=1 ReaderType=1 Borrowinfo=0 Borrowinfo1=0 "
                                        "SystemUser=2 UserModule=35 Type=%1")
                             .arg(count(QStringLiteral("SELECT COUNT(*) FROM Type"))));
@@ -128,14 +131,17 @@ TEST_P(ClearTest, EachScopeLeavesWhatItShould)
                             .arg(classes));
 }
 
-TEST_P(ClearTest, AFailureHalfWayChangesNothing)
+// A failure half-way: the whole library and every loan are cleared in one transaction, which
+// changes nothing then; a period's loans a few at a time, and what was cleared stays cleared and
+// is told, and clearing the period again finishes it.
+TEST_P(ClearTest, AFailureHalfWayKeepsWhatWasClearedAndSaysSo)
 {
     AddRefusingTrigger(db(), QStringLiteral("Borrowinfo1"), QStringLiteral("kept"), {}, QStringLiteral("DELETE"));
     const QString before = counts();
     const int out = count(QStringLiteral("SELECT COUNT(*) FROM Bookinfo WHERE IsOut <> ''"));
-    for (auto scope : {&TFrmClearData::RbAll, &TFrmClearData::RbLoans, &TFrmClearData::RbPeriod}) {
+    for (auto scope : {&TFrmClearData::RbAll, &TFrmClearData::RbLoans}) {
         seam.clear();
-        run(scope, QDate(2026, 5, 1), QDate(2026, 5, 31));
+        run(scope);
         EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("清理不成功!")});
         EXPECT_TRUE(visibleAfter);
         EXPECT_FALSE(progressShown);
@@ -143,6 +149,64 @@ TEST_P(ClearTest, AFailureHalfWayChangesNothing)
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Bookinfo WHERE IsOut <> ''")), out);
         EXPECT_EQ(count(QStringLiteral("SELECT BookQty + BookQty1 FROM Readerinfo")), 2);
     }
+    // The books' loans of May go before the periodicals' are refused.
+    seam.clear();
+    run(&TFrmClearData::RbPeriod, QDate(2026, 5, 1), QDate(2026, 5, 31));
+    EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("清理不成功!\n已清理还书记录2条，其余的没有清理，可以再次清理。")});
+    EXPECT_TRUE(visibleAfter);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Borrowinfo")), 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Borrowinfo1")), 5);
+    EXPECT_EQ(CountsKept(db()), CountsFromRows(db()));
+    // Once the refusal is gone, clearing again finishes the period.
+    db().execDirect(engine() == TDbEngine::SQLite ? QStringLiteral("DROP TRIGGER test_refuse_borrowinfo1")
+                                                  : QStringLiteral("DROP TRIGGER test_refuse_borrowinfo1 ON Borrowinfo1"));
+    seam.clear();
+    run(&TFrmClearData::RbPeriod, QDate(2026, 5, 1), QDate(2026, 5, 31));
+    EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("清理成功!\n共清理还书记录2条；罚款未交的还书记录2条保留未清理。")});
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Borrowinfo1")), 3);
+    EXPECT_EQ(CountsKept(db()), CountsFromRows(db()));
+}
+
+// A period is cleared a few loans a transaction: another workstation sees each transaction's
+// deletes once it commits, and a clearing cut short keeps what it committed.
+TEST_P(ClearTest, APeriodIsClearedAFewLoansATransaction)
+{
+    for (int i = 0; i < 5; ++i)
+        loan(QStringLiteral("Borrowinfo"), LoanState::Returned, QDate(2026, 4, 10 + i), 0, true);
+    const QString april = QStringLiteral("SELECT COUNT(*) FROM Borrowinfo WHERE ReturnDate >= '2026-04-01' AND ReturnDate < '2026-05-01'");
+    auto other = testDb().openAnother();
+    QList<int> seen;
+    TClearOutcome done;
+    ClearData(db(), TClearScope::Period, QDate(2026, 4, 1), QDate(2026, 4, 30),
+              [&](int p) {
+                  if (p > 40 && p < 100)
+                      seen << other->scalar(april).toInt();
+              },
+              &done, 2);
+    // Each transaction's deletes seen before it commits are those of the ones before it.
+    EXPECT_EQ(seen, (QList<int>{5, 3, 1}));
+    EXPECT_EQ(done.cleared, 5);
+    EXPECT_EQ(count(april), 0);
+
+    // Cut short in its second transaction: the first stays cleared; the next clearing finishes.
+    for (int i = 0; i < 5; ++i)
+        loan(QStringLiteral("Borrowinfo"), LoanState::Returned, QDate(2026, 4, 10 + i), 0, true);
+    TClearOutcome cut;
+    struct TCut {};
+    int transactions = 0;
+    EXPECT_THROW(ClearData(db(), TClearScope::Period, QDate(2026, 4, 1), QDate(2026, 4, 30),
+                           [&](int p) {
+                               if (p > 40 && p < 100 && ++transactions == 2)
+                                   throw TCut{};
+                           },
+                           &cut, 2),
+                 TCut);
+    EXPECT_EQ(cut.cleared, 2);
+    EXPECT_EQ(count(april), 3);
+    EXPECT_EQ(CountsKept(db()), CountsFromRows(db()));
+    ClearData(db(), TClearScope::Period, QDate(2026, 4, 1), QDate(2026, 4, 30));
+    EXPECT_EQ(count(april), 0);
+    EXPECT_EQ(CountsKept(db()), CountsFromRows(db()));
 }
 
 // A year's returned loans of a busy library: one DELETE whose triggers keep the counts changes far
@@ -178,7 +242,8 @@ TEST_P(ClearTest, AYearsReturnedLoansAreClearedWithTheirCounts)
         b.finish();
     }
     run(&TFrmClearData::RbPeriod, QDate(2025, 1, 1), QDate(2025, 12, 31));
-    EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("清理成功!")});
+    EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("清理成功!\n共清理还书记录%1条；罚款未交的还书记录0条保留未清理。")
+                                            .arg(loans + 5 - kept)});
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Borrowinfo")), kept);
     EXPECT_EQ(CountsKept(db()), CountsFromRows(db()));
 }

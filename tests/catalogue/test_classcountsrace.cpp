@@ -80,7 +80,8 @@ protected:
         QString said;
         std::thread t;
         ClearData(db(), TClearScope::Period, QDate(2026, 6, 1), QDate(2026, 6, 30), [&](int progress) {
-            if (progress != 70)
+            // (Once, in the first transaction that deleted loans, before it commits.)
+            if (progress <= 40 || progress >= 100 || t.joinable())
                 return;
             t = std::thread([&] {
                 TDbConnection c;
@@ -786,6 +787,224 @@ TEST_P(ClassCountsRaceTest, ImportsOverwritingCopiesWhileDesksLend)
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM Bookinfo")).toInt(), copies + 10);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM Bookinfo WHERE BookPrice = 1")).toInt(), 0);
     EXPECT_EQ(CountsKept(db()), CountsFromRows(db()));
+}
+// Many copies catalogued in one transaction guard every code of the kind at once (PostgreSQL):
+// a loan of one of their codes written meanwhile at another workstation still waits for them and
+// counts under the new copy's class, and so do they for a loan written first.
+TEST_P(ClassCountsRaceTest, ALoanOfACodeAmongManyCataloguedAtOnceCountsUnderItsCopy)
+{
+    if (engine() != TDbEngine::PostgreSQL)
+        GTEST_SKIP() << "SQLite has one writer at a time";
+    const auto catalogue = [](const char* prefix) {
+        return [prefix](TDbConnection& c) {
+            c.exec(QStringLiteral("INSERT INTO Bookinfo (Code, Name, SortCode, BookPrice) "
+                                  "SELECT ? || g, '书', 'X', 1 FROM generate_series(1, 100) g"),
+                   {QString::fromLatin1(prefix)});
+        };
+    };
+    const auto lend = [](const char* code) {
+        return [code](TDbConnection& c) {
+            c.exec(QStringLiteral("INSERT INTO Borrowinfo (Code, Rcode, State, BorrowDate) VALUES (?, 'R1', '未还', ?)"),
+                   {QString::fromLatin1(code), kDay});
+        };
+    };
+    bool waited = false;
+    // The copies first: the loan waits for them.
+    EXPECT_EQ(heldWhile(testDb(), catalogue("G"),
+                        [&](TDbConnection& c, const std::function<void()>&) { lend("G57")(c); }, &waited),
+              QString());
+    EXPECT_TRUE(waited);
+    // The loan first: the copies wait for it.
+    EXPECT_EQ(heldWhile(testDb(), lend("H57"),
+                        [&](TDbConnection& c, const std::function<void()>&) { catalogue("H")(c); }, &waited),
+              QString());
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(CountsKept(db()), CountsFromRows(db()));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT Loans FROM BorrowinfoClassDayCount WHERE SortCode = 'X'")).toInt(), 2);
+}
+
+// A bill that lends one copy and reserves another holds both before it writes, in the order of
+// their codes, as an import overwriting both holds them: the one waits for the other instead of
+// the two waiting in a circle (the reserved copy held later, out of that order, by its
+// reservation's writing).
+TEST_P(ClassCountsRaceTest, ABillLendingOneCopyAndReservingAnotherHoldsBothInCodeOrder)
+{
+    if (engine() != TDbEngine::PostgreSQL)
+        GTEST_SKIP() << "SQLite has one writer at a time";
+    db().exec(QStringLiteral("INSERT INTO Readerinfo (Code, Name, SortCode) VALUES ('R1', '读者', '教师'), ('R2', '读者二', '教师')"));
+    db().exec(QStringLiteral("INSERT INTO Bookinfo (Code, Name, SortCode, IsOut, Borrowman) VALUES "
+                             "('B1', '书一', 'X', '外借', '读者二'), ('B2', '书二', 'Y', '', '')"));
+    db().exec(QStringLiteral("INSERT INTO Borrowinfo (Code, Rcode, State, BorrowDate) VALUES ('B1', 'R2', '未还', ?)"),
+              {kDay});
+    TSession session;
+    session.businessDate = kDay;
+    session.operatorName = QStringLiteral("工作站");
+    // The import holds the first copy, as it holds the copies it overwrites, in code order.
+    auto import = testDb().openAnother();
+    import->execDirect(QStringLiteral("SET lock_timeout = '10s'"));
+    import->beginTransaction();
+    import->exec(QStringLiteral("SELECT Code FROM Bookinfo WHERE Code IN ('B1') ORDER BY Code FOR UPDATE"));
+    std::atomic<bool> saved{false};
+    QString said;
+    std::thread desk([&] {
+        TDbConnection c;
+        if (!open(c))
+            return;
+        // B2 lent, B1 reserved (it is out): scanned in that order.
+        const TOutcome o = deskSave(c, session, TDeskMode::Borrow, QStringLiteral("R1"),
+                                    {QStringLiteral("B2"), QStringLiteral("B1")});
+        said = o.done ? QString() : o.decision.text;
+        saved = true;
+    });
+    auto watcher = testDb().openAnother();
+    WaitForLockWaiters(*watcher, 1, [&] { return saved.load(); });
+    // Then the import holds the second copy and overwrites both.
+    QString importSaid;
+    try {
+        import->exec(QStringLiteral("SELECT Code FROM Bookinfo WHERE Code IN ('B2') ORDER BY Code FOR UPDATE"));
+        import->exec(QStringLiteral("UPDATE Bookinfo SET BookPrice = 9 WHERE Code IN ('B1', 'B2')"));
+        import->commit();
+    } catch (const EDbError& e) {
+        importSaid = e.message();
+        import->rollback();
+    }
+    desk.join();
+    EXPECT_EQ(importSaid, QString());
+    EXPECT_EQ(said, QString());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM Borrowinfo WHERE Rcode = 'R1'")).toInt(), 2);
+    EXPECT_EQ(CountsKept(db()), CountsFromRows(db()));
+}
+
+// Two workstations renumber copies with loans to one new code at once, as the catalogue editor
+// does: the second waits for the first at the new code's guard, and is then refused as a code
+// already taken, not by a deadlock.
+TEST_P(ClassCountsRaceTest, TwoCopiesRenumberedToOneCodeAtOnce)
+{
+    if (engine() != TDbEngine::PostgreSQL)
+        GTEST_SKIP() << "SQLite has one writer at a time";
+    db().exec(QStringLiteral("INSERT INTO Bookinfo (Code, Name, SortCode) VALUES ('A1', '书', 'X'), ('C1', '书', 'Y')"));
+    db().exec(QStringLiteral("INSERT INTO Borrowinfo (Code, Rcode, State, BorrowDate) VALUES "
+                             "('A1', 'R1', '已还', '2026-06-01'), ('C1', 'R2', '未还', '2026-06-02')"));
+    const auto renumber = [](TDbConnection& c, const QString& from) {
+        TCatalogueRules::MoveCode(c, TCatalogueDesc::Books(), from, QStringLiteral("N1"));
+        c.exec(QStringLiteral("UPDATE Bookinfo SET Code = 'N1' WHERE Code = ?"), {from});
+    };
+    auto first = testDb().openAnother();
+    first->beginTransaction();
+    TCatalogueRules::MoveCode(*first, TCatalogueDesc::Books(), QStringLiteral("A1"), QStringLiteral("N1"));
+    std::atomic<bool> done{false};
+    QString secondSaid, secondCode;
+    std::thread second([&] {
+        auto c = testDb().openAnother();
+        c->execDirect(QStringLiteral("SET lock_timeout = '10s'"));
+        try {
+            TTransaction tx(*c);
+            renumber(*c, QStringLiteral("C1"));
+            tx.commit();
+        } catch (const EDbError& e) {
+            secondSaid = e.message();
+            secondCode = e.nativeCode();
+        }
+        done = true;
+    });
+    auto watcher = testDb().openAnother();
+    WaitForLockWaiters(*watcher, 1, [&] { return done.load(); });
+    QString firstSaid;
+    try {
+        first->exec(QStringLiteral("UPDATE Bookinfo SET Code = 'N1' WHERE Code = 'A1'"));
+        first->commit();
+    } catch (const EDbError& e) {
+        firstSaid = e.message();
+        first->rollback();
+    }
+    second.join();
+    EXPECT_EQ(firstSaid, QString());
+    EXPECT_EQ(secondCode, QStringLiteral("23505")) << secondSaid.toStdString();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM Borrowinfo WHERE Code = 'N1'")).toInt(), 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM Borrowinfo WHERE Code = 'C1'")).toInt(), 1);
+    EXPECT_EQ(CountsKept(db()), CountsFromRows(db()));
+}
+
+// The repair puts back a trigger taken away while a desk reads the item and loan tables in its
+// transaction: it holds only the table of the missing trigger, in a mode readers pass, so the
+// desk reads on and neither is refused.
+TEST_P(ClassCountsRaceTest, TheRepairPutsBackAMissingTriggerWhileADeskReads)
+{
+    if (engine() != TDbEngine::PostgreSQL)
+        GTEST_SKIP() << "SQLite has one writer at a time";
+    db().exec(QStringLiteral("INSERT INTO Bookinfo (Code, Name, SortCode) VALUES ('B1', '书', 'X')"));
+    db().execDirect(QStringLiteral("DROP TRIGGER tr_borrowinfo_class_ins ON Borrowinfo"));
+    db().exec(QStringLiteral("INSERT INTO Borrowinfo (Code, Rcode, State, BorrowDate) VALUES ('B1', 'R1', '已还', ?)"),
+              {kDay});
+    auto desk = testDb().openAnother();
+    desk->beginTransaction();
+    desk->scalar(QStringLiteral("SELECT count(*) FROM Borrowinfo WHERE Rcode = 'R1'"));
+    std::atomic<bool> done{false};
+    QString repairSaid;
+    int differed = -1;
+    std::thread repair([&] {
+        TDbConnection c;
+        if (open(c))
+            try {
+                differed = int(TClassCounts::Recount(c).size());
+            } catch (const EDbError& e) {
+                repairSaid = e.message();
+            }
+        done = true;
+    });
+    auto watcher = testDb().openAnother();
+    WaitForLockWaiters(*watcher, 1, [&] { return done.load(); });
+    QString deskSaid;
+    try {
+        desk->scalar(QStringLiteral("SELECT count(*) FROM Bookinfo WHERE Code = 'B1'"));
+        desk->commit();
+    } catch (const EDbError& e) {
+        deskSaid = e.message();
+        desk->rollback();
+    }
+    repair.join();
+    EXPECT_EQ(deskSaid, QString());
+    EXPECT_EQ(repairSaid, QString());
+    EXPECT_EQ(differed, 2);   // the loan's day and month
+    db().exec(QStringLiteral("INSERT INTO Borrowinfo (Code, Rcode, State, BorrowDate) VALUES ('B1', 'R2', '未还', ?)"),
+              {kDay});
+    EXPECT_EQ(CountsKept(db()), CountsFromRows(db()));
+}
+
+// A table of items or loans rewritten (ALTER TABLE with a volatile default) while the repair is
+// about to compare: a snapshot taken before the rewrite would read the rewritten table as empty
+// and set every count to 0. The repair holds the tables from before its snapshot, so the rewrite
+// commits first and the repair compares the rows as they are.
+TEST_P(ClassCountsRaceTest, ATableRewrittenAsTheRepairComparesLeavesTheCountsRight)
+{
+    if (engine() != TDbEngine::PostgreSQL)
+        GTEST_SKIP() << "SQLite rewrites no table under a reader";
+    copyWithLoans();
+    auto alter = testDb().openAnother();
+    alter->beginTransaction();
+    alter->execDirect(QStringLiteral("LOCK TABLE Bookinfo IN ACCESS EXCLUSIVE MODE"));
+    std::atomic<bool> done{false};
+    QString repairSaid;
+    int differed = -1;
+    std::thread repair([&] {
+        TDbConnection c;
+        if (open(c))
+            try {
+                differed = int(TClassCounts::Recount(c).size());
+            } catch (const EDbError& e) {
+                repairSaid = e.message();
+            }
+        done = true;
+    });
+    auto watcher = testDb().openAnother();
+    WaitForLockWaiters(*watcher, 1, [&] { return done.load(); });
+    alter->execDirect(QStringLiteral("ALTER TABLE Borrowinfo ADD COLUMN Rewritten INTEGER DEFAULT (random() * 0)::int"));
+    alter->commit();
+    repair.join();
+    EXPECT_EQ(repairSaid, QString());
+    EXPECT_EQ(differed, 0);
+    EXPECT_EQ(CountsKept(db()), CountsFromRows(db()));
+    db().execDirect(QStringLiteral("ALTER TABLE Borrowinfo DROP COLUMN Rewritten"));
 }
 }   // namespace
 
