@@ -1,8 +1,8 @@
 // Every editor's boxes against the widths the schema declares, on both engines: each box whose
 // text is saved into a text column takes as many characters as the column and no more. A longer
 // text typed into the box is refused before the save, naming the box and the limit, with nothing
-// written and the text kept in the box; the same text one character shorter is saved whole, and
-// so is it with a blank before and after it, without them. The
+// written and the text kept in the box, before any question the save asks; the same text one
+// character shorter is saved whole, and so is it with a blank before and after it, without them. The
 // editors list their boxes themselves (ColumnBoxes): the table below names every box bound to a
 // text column with a width and the caption the operator reads beside it, so that a box added to an
 // editor, or bound to another column, must be named here too, and a box typed into that no list
@@ -74,7 +74,7 @@ struct TEditorCase {
     QList<TBoxCase> boxes;
     // Boxes typed into whose text no column takes as typed (the passwords, kept as hashes).
     QStringList unbound = {};
-    QStringList asked = {};   // the questions a save asks, before the refusal too
+    QStringList asked = {};   // the questions a save asks once its boxes are taken
     bool writes = true;       // the dialog itself writes the row (the class dialog hands it back)
 };
 
@@ -390,7 +390,8 @@ TEST_P(EditorWidthTest, EveryBoxOfEveryEditorKeepsWithinItsColumn)
             const QString typed(width + 1, u'x');
             typeInto(box, typed);
             c.save(*dlg);
-            EXPECT_EQ(seam.texts(), c.asked + QStringList{u"输入的%1超过%2个字符！"_s.arg(b.caption).arg(width)});
+            // Refused before any question is asked.
+            EXPECT_EQ(seam.texts(), QStringList{u"输入的%1超过%2个字符！"_s.arg(b.caption).arg(width)});
             EXPECT_TRUE(dlg->isVisible());
             EXPECT_TRUE(holdsFocus(box));
             EXPECT_EQ(BoxText(box), typed);
