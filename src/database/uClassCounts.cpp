@@ -1492,7 +1492,7 @@ void TClassCounts::ReplaceTriggers(TDbConnection& conn)
         tx->commit();
 }
 
-QList<TClassCountDifference> TClassCounts::Recount(TDbConnection& conn)
+QList<TClassCountDifference> TClassCounts::Recount(TDbConnection& conn, const std::function<void(int, int)>& progress)
 {
     // A trigger taken away is put back first: from then on every writer is counted, and the
     // snapshot below sees what the writers without it left.
@@ -1503,6 +1503,8 @@ QList<TClassCountDifference> TClassCounts::Recount(TDbConnection& conn)
     }
     QList<TClassCountDifference> out;
     for (const TCounted& c : kCounted) {
+        if (progress)
+            progress(int(&c - kCounted), int(std::size(kCounted)));
         for (int attempt = 1;; ++attempt) {
             qint64 epoch = 0;
             const QList<TClassCountDifference> found = compareKind(conn, c, &epoch);

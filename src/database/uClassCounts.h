@@ -78,6 +78,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 // The states an item is counted under.
 enum class TCountedState { InLibrary = 0, OnLoan = 1, WrittenOff = 2 };
 
@@ -166,8 +168,10 @@ public:
     // transaction of its own, so that the changes others commit meanwhile stay counted (a
     // missing trigger is put back first); returns what differed, as of the snapshot, in the order
     // of the tables and keys. A deadlock with a writer is tried again; on PostgreSQL a TRUNCATE
-    // between the snapshot and the corrections makes the kind be compared again.
-    static QList<TClassCountDifference> Recount(TDbConnection& conn);
+    // between the snapshot and the corrections makes the kind be compared again. `progress`
+    // hears each kind of items begin: the kinds done and the kinds there are.
+    static QList<TClassCountDifference> Recount(TDbConnection& conn,
+                                                const std::function<void(int done, int kinds)>& progress = {});
     // A difference as the librarian reads it: "图书馆藏 TP：外借册数 2，应为 3；外借金额 20.0000，应为 30.0000".
     static QString Describe(const TClassCountDifference& d);
     // What a recount found, for the repair's message: "分类统计与记录相符。", or that it made
