@@ -113,16 +113,24 @@ void NCopaClick()
     const bool shared = !DMData || DMData->IsSharedDatabase();
     QString why, counts;
     {
+        // The box moves on a step at a time: the file's check, its compaction and the check
+        // again (the first four fifths of the bar, for a local file), then the counts by class,
+        // a kind of items at a time.
+        const QString tidying = QStringLiteral("正在整理数据，请稍候... ...");
+        const QString counting = QStringLiteral("正在核对分类统计，请稍候... ...");
+        const int fileShare = shared ? 0 : 80;
         TFrmShowProcMess box(QApplication::activeWindow());
         box.show();
-        box.SetProgress(QStringLiteral("正在整理数据，请稍候... ..."), 20);
+        box.SetProgress(shared ? counting : tidying, 0);
         TWaitCursor wait;
         if (!shared)
-            why = RepairDatabase(DBPath, [&box](int percent) { box.SetProgress(box.Lb->text(), percent * 4 / 5); });
+            why = RepairDatabase(DBPath, [&](int done, int steps) { box.SetProgress(tidying, done * fileShare / steps); });
         if (why.isEmpty() && DMData) {
-            box.SetProgress(box.Lb->text(), 90);
             try {
-                counts = TClassCounts::RecountNote(TClassCounts::Recount(Db()));
+                counts = TClassCounts::RecountNote(TClassCounts::Recount(Db(), [&](int done, int kinds) {
+                    box.SetProgress(counting, fileShare + done * (100 - fileShare) / kinds);
+                }));
+                box.SetProgress(counting, 100);
             } catch (const EDbError& e) {
                 why = e.message();
             }

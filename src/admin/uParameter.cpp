@@ -178,12 +178,14 @@ void TFrmParameter::showValues(const TSysParamValues& v)
 
 TSysParamValues TFrmParameter::typedValues() const
 {
+    // The texts as the editors save theirs: without the blanks around them, which their widths
+    // are checked without too.
     TSysParamValues v;
-    v.corpName = EditCorpName->text();
-    v.tel = EditTel->text();
-    v.fax = EditFax->text();
-    v.addr = EditAddr->text();
-    v.remarks = EditRemarks->text();
+    v.corpName = EditCorpName->text().trimmed();
+    v.tel = EditTel->text().trimmed();
+    v.fax = EditFax->text().trimmed();
+    v.addr = EditAddr->text().trimmed();
+    v.remarks = EditRemarks->text().trimmed();
     v.ifFine = DBChkFine->isChecked();
     v.perFine = TMoney::fromDouble(EditPerFine->value());
     v.perFine1 = TMoney::fromDouble(DBNumberEditEh1->value());

@@ -106,7 +106,9 @@ QList<TFrmBaseD::TColumnBox> TFrmUseradd::ColumnBoxes() const
 
 void TFrmUseradd::BtOkClick()
 {
-    if (!QueryYesNo(QStringLiteral("是否确定完成!"), QStringLiteral("提示！")) || !CheckColumnWidths())
+    // A text its column cannot take is refused before the question, so that a 是 is not asked
+    // for a save that cannot be made.
+    if (!CheckColumnWidths() || !QueryYesNo(QStringLiteral("是否确定完成!"), QStringLiteral("提示！")))
         return;
     const TOperatorInput input{EditCode->text(), Editname->text(), ComboBox1->currentText(), Editpassword->text(),
                                EditPassword1->text()};

@@ -88,6 +88,15 @@ void TFrmBookCond::UseCatalogue(const TCatalogueDesc& catalogue)
     }
 }
 
+QList<QWidget*> TFrmBookCond::TermBoxes() const
+{
+    QList<QWidget*> boxes = TFrmCatalogueCond::TermBoxes();
+    boxes[2] = EditYName;
+    boxes[8] = EditTranslator;
+    boxes[10] = EditRemarks1;
+    return boxes;
+}
+
 TCatalogueTerms TFrmBookCond::Terms() const
 {
     TCatalogueTerms t = CommonTerms();

@@ -19,6 +19,8 @@ public:
     // state and code-range boxes are hidden and add nothing.
     void UseCatalogue(const TCatalogueDesc& desc);
     TCatalogueTerms Terms() const override;
+    // With the original title, the translator and the abstract.
+    QList<QWidget*> TermBoxes() const override;
 
     QLineEdit* EditYName;
     QLineEdit* EditTranslator;

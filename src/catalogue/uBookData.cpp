@@ -185,11 +185,9 @@ void TFrmCatalogueList::SbtFindClick()
 {
     if (!CheckInputText(Panel1))
         return;
-    if (const QString refusal = TCatalogueRules::QuickSearchRefusal(desc(), Editcode->text(), EditIsbn->text(), EditSort->text());
-        !refusal.isEmpty()) {
-        ShowInfo(refusal);
+    if (RefuseSearch(TCatalogueRules::QuickSearchRefusal(desc(), Editcode->text(), EditIsbn->text(), EditSort->text()),
+                     {Editcode, EditIsbn, EditSort}))
         return;
-    }
     ShowCondition(TCatalogueRules::QuickSearch(Db(), desc(), Editcode->text(), EditIsbn->text(),
                                                EditSort->text()));
 }

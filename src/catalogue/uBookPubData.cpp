@@ -58,13 +58,11 @@ void TFrmBookPubData::SbtFindClick()
         openList({});
         return;
     }
-    if (const QString refusal = TSearchText::Refusal(t, QStringLiteral("BookPub"), {QStringLiteral("Code"), QStringLiteral("Isbn"),
-                                                                                   QStringLiteral("PY"), QStringLiteral("WB"),
-                                                                                   QStringLiteral("WBH")});
-        !refusal.isEmpty()) {
-        ShowInfo(refusal);
+    if (RefuseSearch(TSearchText::Refusal(t, QStringLiteral("BookPub"),
+                                          {QStringLiteral("Code"), QStringLiteral("Isbn"), QStringLiteral("PY"),
+                                           QStringLiteral("WB"), QStringLiteral("WBH")}),
+                     {Editcode}))
         return;
-    }
     // The name containing the text, a search code beginning with it, or the prefix itself.
     openList(NameCondition(Db().dialect(), QString(), QStringLiteral("Code"), t) || TSqlCondition(QStringLiteral("Isbn = ?"), {t}));
 }

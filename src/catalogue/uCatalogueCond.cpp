@@ -106,14 +106,19 @@ void TFrmCatalogueCond::InitForm()
     CmbPosi->setCurrentIndex(0);
 }
 
+QList<QWidget*> TFrmCatalogueCond::TermBoxes() const
+{
+    // Code, title, original title, call number, publisher, ISBN, class, author, translator,
+    // summary, abstract.
+    return {EditCode, EditName, nullptr, EditScode, EditPublisher, EditISBN, EditSort, EditWriter, nullptr, EditRemarks, nullptr};
+}
+
 bool TFrmCatalogueCond::BuildCondition()
 {
     const TSession& session = AppSession();
     const TCatalogueTerms terms = Terms();
-    if (const QString refusal = TCatalogueRules::TermsRefusal(*m_desc, terms); !refusal.isEmpty()) {
-        ShowInfo(refusal);
+    if (RefuseSearch(TCatalogueRules::TermsRefusal(*m_desc, terms), TermBoxes()))
         return false;
-    }
     Condition = TCatalogueRules::TermsCondition(Db(), *m_desc, terms, session.businessDate, session.params.newBookDays);
     return true;
 }

@@ -24,6 +24,10 @@ public:
     void InitForm() override;
     // The terms as the boxes hold them.
     virtual TCatalogueTerms Terms() const = 0;
+    // The boxes of the terms a search text is looked up by, in the order the rules count them
+    // (TCatalogueRules::TermsRefusal); null for a term this kind does not ask. The base gives
+    // those every kind asks.
+    virtual QList<QWidget*> TermBoxes() const;
 
     void SbtSortClick();
     void SpeedButton1Click();

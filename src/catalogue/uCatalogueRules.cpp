@@ -225,9 +225,10 @@ TSqlCondition TCatalogueRules::QuickSearch(TDbConnection& db, const TCatalogueDe
     return {};
 }
 
-QString TCatalogueRules::QuickSearchRefusal(const TCatalogueDesc& desc, const QString& code, const QString& isbn,
-                                            const QString& sortCode)
+TSearchText::TRefusal TCatalogueRules::QuickSearchRefusal(const TCatalogueDesc& desc, const QString& code,
+                                                          const QString& isbn, const QString& sortCode)
 {
+    // The one box searched: the first that has text.
     if (!code.trimmed().isEmpty()) {
         QStringList columns{QStringLiteral("Name"), QStringLiteral("Scode")};
         if (desc.HasCodes())
@@ -236,10 +237,13 @@ QString TCatalogueRules::QuickSearchRefusal(const TCatalogueDesc& desc, const QS
     }
     if (!isbn.trimmed().isEmpty())
         return {};
-    return TSearchText::Refusal(sortCode, desc.itemTable, {QStringLiteral("SortCode")});
+    TSearchText::TRefusal refusal = TSearchText::Refusal(sortCode, desc.itemTable, {QStringLiteral("SortCode")});
+    if (refusal)
+        refusal.box = 2;
+    return refusal;
 }
 
-QString TCatalogueRules::TermsRefusal(const TCatalogueDesc& desc, const TCatalogueTerms& terms)
+TSearchText::TRefusal TCatalogueRules::TermsRefusal(const TCatalogueDesc& desc, const TCatalogueTerms& terms)
 {
     const QString& t = desc.itemTable;
     auto in = [&t](const QString& text, const char* column) { return TSearchText::TBox{text, t, {QString::fromLatin1(column)}}; };

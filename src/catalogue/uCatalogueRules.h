@@ -11,6 +11,7 @@
 
 #include "uDbEngine.h"
 #include "uRowGuard.h"
+#include "uSearchText.h"
 
 #include <QDate>
 #include <QList>
@@ -144,12 +145,14 @@ public:
     static TSqlCondition TermsCondition(TDbConnection& db, const TCatalogueDesc& desc, const TCatalogueTerms& terms,
                                         const QDate& businessDate, int newBookDays);
     // The refusal of a search text longer than every column its box looks in (TSearchText), for
-    // the window to say before it searches: the box QuickSearch takes (the ISBN box, whose number
-    // is looked up however it is written around it, takes any text), or a term of the condition
-    // dialog that looks for its text inside a column. Empty when the search may run.
-    static QString QuickSearchRefusal(const TCatalogueDesc& desc, const QString& code, const QString& isbn,
-                                      const QString& sortCode);
-    static QString TermsRefusal(const TCatalogueDesc& desc, const TCatalogueTerms& terms);
+    // the window to say before it searches, naming the box: the box QuickSearch takes (the ISBN
+    // box, whose number is looked up however it is written around it, takes any text), counted
+    // as code 0, ISBN 1, class 2; or a term of the condition dialog that looks for its text
+    // inside a column, counted as code, name, yname, scode, publisher, isbn, sortCode, writer,
+    // translator, remarks, remarks1. Nothing refused when the search may run.
+    static TSearchText::TRefusal QuickSearchRefusal(const TCatalogueDesc& desc, const QString& code,
+                                                    const QString& isbn, const QString& sortCode);
+    static TSearchText::TRefusal TermsRefusal(const TCatalogueDesc& desc, const TCatalogueTerms& terms);
 
     // Transfer of a pre-catalogue record into the catalogue as a new copy.
     static inline const QString TransferCaption = QStringLiteral("请输入图书编号(条码号)");

@@ -114,10 +114,13 @@ TOrderTerms TFrmOrderCond::Terms() const
 bool TFrmOrderCond::BuildCondition()
 {
     const TOrderTerms terms = Terms();
-    if (const QString refusal = TOrderRules::TermsRefusal(m_desc, terms); !refusal.isEmpty()) {
-        ShowInfo(refusal);
+    // The boxes in the order of the terms.
+    QList<QWidget*> boxes;
+    for (const char* column : {"Code", "Name", "YName", "Publisher", "BookIsbn", "Sortcode", "PostNo", "PubNo", "Pubfreq",
+                               "Tel", "LinkMan", "Translator", "Writer"})
+        boxes << Box(QString::fromLatin1(column));
+    if (RefuseSearch(TOrderRules::TermsRefusal(m_desc, terms), boxes))
         return false;
-    }
     Condition = TOrderRules::TermsCondition(Db(), m_desc, terms);
     return true;
 }

@@ -46,10 +46,8 @@ void TFrmOrderData::SbtFindClick()
 {
     if (!CheckInputText(Panel1))
         return;
-    if (const QString refusal = TOrderRules::QuickSearchRefusal(m_desc, Editcode->text()); !refusal.isEmpty()) {
-        ShowInfo(refusal);
+    if (RefuseSearch(TOrderRules::QuickSearchRefusal(m_desc, Editcode->text()), {Editcode}))
         return;
-    }
     OpenList(TOrderRules::QuickSearch(Db(), m_desc, Editcode->text()));
 }
 

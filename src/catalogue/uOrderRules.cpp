@@ -87,7 +87,7 @@ TSqlCondition TOrderRules::TermsCondition(TDbConnection& db, const TOrderDesc& d
     return out;
 }
 
-QString TOrderRules::QuickSearchRefusal(const TOrderDesc& desc, const QString& text)
+TSearchText::TRefusal TOrderRules::QuickSearchRefusal(const TOrderDesc& desc, const QString& text)
 {
     QStringList columns{QStringLiteral("Code"), QStringLiteral("Name")};
     if (!desc.periodical)
@@ -95,7 +95,7 @@ QString TOrderRules::QuickSearchRefusal(const TOrderDesc& desc, const QString& t
     return TSearchText::Refusal(text, desc.table, columns);
 }
 
-QString TOrderRules::TermsRefusal(const TOrderDesc& desc, const TOrderTerms& terms)
+TSearchText::TRefusal TOrderRules::TermsRefusal(const TOrderDesc& desc, const TOrderTerms& terms)
 {
     const QString& t = desc.table;
     auto in = [&t](const QString& text, const char* column) { return TSearchText::TBox{text, t, {QString::fromLatin1(column)}}; };

@@ -7,6 +7,7 @@
 
 #include "uDbEngine.h"
 #include "uMoney.h"
+#include "uSearchText.h"
 
 #include <QString>
 
@@ -39,9 +40,10 @@ public:
     // first term and equals it after another one.
     static TSqlCondition TermsCondition(TDbConnection& db, const TOrderDesc& desc, const TOrderTerms& terms);
     // The refusal of a search text longer than every column its box looks in (TSearchText), for
-    // the window to say before it searches; empty when the search may run.
-    static QString QuickSearchRefusal(const TOrderDesc& desc, const QString& text);
-    static QString TermsRefusal(const TOrderDesc& desc, const TOrderTerms& terms);
+    // the window to say before it searches, naming the box; nothing refused when the search may
+    // run. The terms' boxes are counted in the order of TOrderTerms.
+    static TSearchText::TRefusal QuickSearchRefusal(const TOrderDesc& desc, const QString& text);
+    static TSearchText::TRefusal TermsRefusal(const TOrderDesc& desc, const TOrderTerms& terms);
     // Deletes the lines whose arrived copies equal those ordered; how many went.
     static int ClearArrived(TDbConnection& db, const TOrderDesc& desc);
 };

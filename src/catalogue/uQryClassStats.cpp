@@ -57,14 +57,8 @@ QString TQryClassStats::ParentKey() const
 
 bool TQryClassStats::ClassRefused()
 {
-    const QString refusal =
-        TSearchText::Refusal(EditSort->text(), QStringLiteral("Type"), {QStringLiteral("SortCode")});
-    if (refusal.isEmpty())
-        return false;
-    ShowInfo(refusal);
-    EditSort->setFocus();
-    EditSort->selectAll();
-    return true;
+    return RefuseSearch(TSearchText::Refusal(EditSort->text(), QStringLiteral("Type"), {QStringLiteral("SortCode")}),
+                        {EditSort});
 }
 
 void TQryClassStats::EditSortChange()

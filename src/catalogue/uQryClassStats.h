@@ -30,7 +30,7 @@ public:
     // Whose classes the window counts: the root's key for an empty box, else SortKey.
     QString ParentKey() const;
     // Before a count: a class number longer than any class's is refused
-    // ("输入的查询内容超过20个字符！", TSearchText), the box takes the focus and the result is
+    // naming the box ("输入的类别超过20个字符！", TSearchText), the box takes the focus and the result is
     // true; the window stays as it was.
     bool ClassRefused();
 

@@ -67,10 +67,8 @@ void TFrmRejectData::SbtFindClick()
 {
     if (!CheckInputText(Panel1))
         return;
-    if (const QString refusal = TRejectRules::FilterRefusal(m_desc, EditBook->text(), EditReader->text()); !refusal.isEmpty()) {
-        ShowInfo(refusal);
+    if (RefuseSearch(TRejectRules::FilterRefusal(m_desc, EditBook->text(), EditReader->text()), {EditBook, EditReader}))
         return;
-    }
     OpenList(TRejectRules::Filter(Db(), EditBook->text(), EditReader->text()));
 }
 

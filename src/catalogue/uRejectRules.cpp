@@ -85,9 +85,13 @@ TSqlCondition TRejectRules::Filter(TDbConnection& db, const QString& code, const
     return {};
 }
 
-QString TRejectRules::FilterRefusal(const TRejectDesc& desc, const QString& code, const QString& reader)
+TSearchText::TRefusal TRejectRules::FilterRefusal(const TRejectDesc& desc, const QString& code, const QString& reader)
 {
+    // The one box searched: the first that has text.
     if (!code.trimmed().isEmpty())
         return TSearchText::Refusal(code, desc.items->rejectTable, {QStringLiteral("Code")});
-    return TSearchText::Refusal(reader, desc.items->rejectTable, {QStringLiteral("RCode")});
+    TSearchText::TRefusal refusal = TSearchText::Refusal(reader, desc.items->rejectTable, {QStringLiteral("RCode")});
+    if (refusal)
+        refusal.box = 1;
+    return refusal;
 }

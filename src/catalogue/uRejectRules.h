@@ -54,6 +54,7 @@ public:
     // `reader`; both empty: every row. Typed text matches literally.
     static TSqlCondition Filter(TDbConnection& db, const QString& code, const QString& reader);
     // The refusal of the box Filter takes when its text is longer than its column (TSearchText),
-    // for the window to say before it searches; empty when the search may run.
-    static QString FilterRefusal(const TRejectDesc& desc, const QString& code, const QString& reader);
+    // for the window to say before it searches, naming the box (code 0, reader 1); nothing
+    // refused when the search may run.
+    static TSearchText::TRefusal FilterRefusal(const TRejectDesc& desc, const QString& code, const QString& reader);
 };

@@ -140,10 +140,8 @@ void TFrmBookDest::EditCodeKeyPress()
     // The item's code whole, or a part of its title.
     const QString t = EditCode->text().trimmed();
     const QString items = m_periodical ? QStringLiteral("Magzinfo") : QStringLiteral("Bookinfo");
-    if (const QString refusal = TSearchText::Refusal(t, items, {QStringLiteral("Code"), QStringLiteral("Name")}); !refusal.isEmpty()) {
-        ShowInfo(refusal);
+    if (RefuseSearch(TSearchText::Refusal(t, items, {QStringLiteral("Code"), QStringLiteral("Name")}), {EditCode}))
         return;
-    }
     OpenList(SearchStatement(Db(), m_periodical, t));
 }
 

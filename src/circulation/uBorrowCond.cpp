@@ -193,10 +193,8 @@ TLoanTerms TFrmLoanCond::Terms() const
 bool TFrmLoanCond::BuildCondition()
 {
     const TLoanTerms terms = Terms();
-    if (const QString refusal = TLoanQueries::TermsRefusal(m_periodical, terms); !refusal.isEmpty()) {
-        ShowInfo(refusal);
+    if (RefuseSearch(TLoanQueries::TermsRefusal(m_periodical, terms), {EditRcode, EditCode, EditIsbn, CmbDepartment, CbxOper}))
         return false;
-    }
     Condition = TLoanQueries::Condition(Db().dialect(), m_kind, m_periodical, terms);
     return true;
 }

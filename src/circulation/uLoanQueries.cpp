@@ -97,7 +97,7 @@ TSqlCondition TLoanQueries::Condition(const TDbDialect& d, TLoanQueryKind kind, 
     return {};
 }
 
-QString TLoanQueries::TermsRefusal(bool periodical, const TLoanTerms& t)
+TSearchText::TRefusal TLoanQueries::TermsRefusal(bool periodical, const TLoanTerms& t)
 {
     const QString loans = loanTable(periodical);
     return TSearchText::Refusal({{t.reader, loans, {QStringLiteral("Rcode")}},

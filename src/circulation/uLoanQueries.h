@@ -5,6 +5,7 @@
 // dialog hands its terms over as a TLoanTerms; the windows run the statements a page at a time.
 
 #include "uDbEngine.h"
+#include "uSearchText.h"
 #include "uSqlDataSet.h"
 
 #include <QDate>
@@ -38,10 +39,11 @@ public:
     // The condition of a query window's dialog, its terms in the dialog's order: dates always,
     // then each filled box.
     static TSqlCondition Condition(const TDbDialect& d, TLoanQueryKind kind, bool periodical, const TLoanTerms& terms);
-    // "输入的查询内容超过N个字符！" for the first filled box longer than every column it is looked
-    // up in (the reader's and the item's code, the department, the operator), which no loan can
-    // match; empty when the terms may be searched (TSearchText).
-    static QString TermsRefusal(bool periodical, const TLoanTerms& terms);
+    // The first filled box longer than every column it is looked up in (the reader's and the
+    // item's code, the department, the operator), which no loan can match; nothing refused when
+    // the terms may be searched (TSearchText). The boxes are counted in this order: reader,
+    // item, ISBN, department, operator.
+    static TSearchText::TRefusal TermsRefusal(bool periodical, const TLoanTerms& terms);
     // Loans made from `from` to `to` (both days included), in `column` (BorrowDate).
     static TSqlCondition PeriodCondition(const TDbDialect& d, const QDate& from, const QDate& to,
                                          const QString& column = QStringLiteral("BorrowDate"));

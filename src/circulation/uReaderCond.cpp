@@ -82,10 +82,8 @@ bool TFrmReaderCond::BuildCondition()
     terms.department = CmbDepartment->currentText();
     terms.phone = EditTel->text();
     terms.address = EditAddr->text();
-    if (const QString refusal = TReaderRules::TermsRefusal(terms); !refusal.isEmpty()) {
-        ShowInfo(refusal);
+    if (RefuseSearch(TReaderRules::TermsRefusal(terms), {EditCode, EditName, CmbSort, CmbDepartment, EditTel, EditAddr}))
         return false;
-    }
     Condition = TReaderRules::TermsCondition(Db(), terms);
     return true;
 }

@@ -124,10 +124,8 @@ void TFrmReaderData::SbtFindClick()
     if (!CheckInputText(Panel1))
         return;
     const QString t = Editcode->text().trimmed();
-    if (const QString refusal = TReaderRules::QuickSearchRefusal(t); !refusal.isEmpty()) {
-        ShowInfo(refusal);
+    if (RefuseSearch(TReaderRules::QuickSearchRefusal(t), {Editcode}))
         return;
-    }
     // The whole list once the box is empty; a search lists every reader it finds.
     ShowCondition(TReaderRules::QuickSearch(Db(), t));
 }

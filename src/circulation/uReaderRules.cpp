@@ -140,12 +140,12 @@ TSqlCondition TReaderRules::TermsCondition(TDbConnection& db, const TReaderTerms
     return out;
 }
 
-QString TReaderRules::QuickSearchRefusal(const QString& text)
+TSearchText::TRefusal TReaderRules::QuickSearchRefusal(const QString& text)
 {
     return TSearchText::Refusal(text, kReaders, QStringList{QStringLiteral("Code"), QStringLiteral("Name")} + TContainsIndex::CodeColumns());
 }
 
-QString TReaderRules::TermsRefusal(const TReaderTerms& terms)
+TSearchText::TRefusal TReaderRules::TermsRefusal(const TReaderTerms& terms)
 {
     return TSearchText::Refusal({{terms.code, kReaders, {QStringLiteral("Code")}},
                                  {terms.name, kReaders, QStringList{QStringLiteral("Name")} + TContainsIndex::CodeColumns()},

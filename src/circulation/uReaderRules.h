@@ -6,6 +6,7 @@
 
 #include "uDbEngine.h"
 #include "uRowGuard.h"
+#include "uSearchText.h"
 
 #include <QString>
 #include <QStringList>
@@ -71,7 +72,9 @@ public:
     // The condition dialog's terms joined with AND in their order.
     static TSqlCondition TermsCondition(TDbConnection& db, const TReaderTerms& terms);
     // The refusal of a search text longer than every column its box looks in (TSearchText), for
-    // the window to say before it searches; empty when the search may run.
-    static QString QuickSearchRefusal(const QString& text);
-    static QString TermsRefusal(const TReaderTerms& terms);
+    // the window to say before it searches, naming the box; nothing refused when the search may
+    // run. The terms' boxes are counted in the order of TReaderTerms: code, name, type,
+    // department, phone, address.
+    static TSearchText::TRefusal QuickSearchRefusal(const QString& text);
+    static TSearchText::TRefusal TermsRefusal(const TReaderTerms& terms);
 };

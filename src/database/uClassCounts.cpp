@@ -1773,7 +1773,7 @@ void TClassCounts::ReplaceTriggers(TDbConnection& conn)
         tx->commit();
 }
 
-QList<TClassCountDifference> TClassCounts::Recount(TDbConnection& conn)
+QList<TClassCountDifference> TClassCounts::Recount(TDbConnection& conn, const std::function<void(int, int)>& progress)
 {
     // A trigger taken away is put back first: from then on every writer is counted, and the
     // snapshots below see what the writers without it left.
@@ -1781,6 +1781,8 @@ QList<TClassCountDifference> TClassCounts::Recount(TDbConnection& conn)
         putMissingTriggers(conn);
     QList<TClassCountDifference> out;
     for (const TCounted& c : kCounted) {
+        if (progress)
+            progress(int(&c - kCounted), int(std::size(kCounted)));
         // The differences of the kind in the order of its tables, whatever the order of the pieces.
         QList<TClassCountDifference> copies, months, days;
         for (const TPiece& p : piecesOf(conn, c)) {

@@ -91,6 +91,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 // The states an item is counted under.
 enum class TCountedState { InLibrary = 0, OnLoan = 1, WrittenOff = 2 };
 
@@ -192,7 +194,9 @@ public:
     // in a mode readers pass); returns what differed, as of the pieces' snapshots, in the order of
     // the tables and keys. A deadlock with a writer is tried again; on PostgreSQL a TRUNCATE
     // between a piece's snapshot and its corrections makes the piece be compared again.
-    static QList<TClassCountDifference> Recount(TDbConnection& conn);
+    // `progress` hears each kind of items begin: the kinds done and the kinds there are.
+    static QList<TClassCountDifference> Recount(TDbConnection& conn,
+                                                const std::function<void(int done, int kinds)>& progress = {});
     // A difference as the librarian reads it: "图书馆藏 TP：外借册数 2，应为 3；外借金额 20.0000，应为 30.0000".
     static QString Describe(const TClassCountDifference& d);
     // What a recount found, for the repair's message: "分类统计与记录相符。", or that it made

@@ -64,7 +64,8 @@ bool TDMData::ReadDbParams(const QString& programFolder, TDbParams* params, QStr
     return true;
 }
 
-bool TDMData::DataModuleCreate(const QString& programFolder, QString* error, QString* warning)
+bool TDMData::DataModuleCreate(const QString& programFolder, QString* error, QString* warning,
+                               const TUpgradeProgress& upgradeProgress)
 {
     auto refuse = [error](const QString& why) {
         if (error)
@@ -100,7 +101,7 @@ bool TDMData::DataModuleCreate(const QString& programFolder, QString* error, QSt
     // A library of an earlier version is brought up to date before anything reads it.
     if (version < TSchema::Version) {
         QString upgradeError;
-        if (!UpgradeLibrary(ADOConnection1, nullptr, &upgradeError)) {
+        if (!UpgradeLibrary(ADOConnection1, nullptr, &upgradeError, upgradeProgress)) {
             ADOConnection1.close();
             return refuse(upgradeError);
         }

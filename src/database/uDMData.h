@@ -4,6 +4,7 @@
 // beside the program.
 
 #include "uDbEngine.h"
+#include "uSchema.h"
 
 #include <QString>
 
@@ -23,8 +24,9 @@ public:
     // then ends the program with a failure status. A server that asks for a password none of its
     // sources gave is refused with the places a password may be given.
     // The warning about the settings file (ReadDbParams) goes to *warning, whether or not the
-    // database opened.
-    bool DataModuleCreate(const QString& programFolder, QString* error = nullptr, QString* warning = nullptr);
+    // database opened. `upgradeProgress` hears the steps of an upgrade, when one runs.
+    bool DataModuleCreate(const QString& programFolder, QString* error = nullptr, QString* warning = nullptr,
+                          const TUpgradeProgress& upgradeProgress = {});
     void DataModuleDestroy();
 
     // How ConSQL.ini in programFolder locates the database; false when the file is missing. A

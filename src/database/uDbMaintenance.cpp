@@ -473,25 +473,25 @@ QString RestoreDatabase(const QString& database, const QString& backup, const QS
     return {};
 }
 
-QString RepairDatabase(const QString& database, const std::function<void(int)>& progress)
+QString RepairDatabase(const QString& database, const std::function<void(int, int)>& progress)
 {
+    const auto step = [&progress](int done) {
+        if (progress)
+            progress(done, RepairSteps);
+    };
     TSqliteFile f(database, true);
     if (!f.ok())
         return f.error();
-    if (progress)
-        progress(20);
+    step(0);
     if (!integrity(f, true).isEmpty() && !f.run("REINDEX"))
         return f.error();
-    if (progress)
-        progress(50);
+    step(1);
     if (!f.run("VACUUM") || !f.run("PRAGMA wal_checkpoint(TRUNCATE)"))
         return f.error();
-    if (progress)
-        progress(80);
+    step(2);
     if (const QString bad = integrity(f, true); !bad.isEmpty())
         return damaged(bad);
-    if (progress)
-        progress(100);
+    step(3);
     return {};
 }
 

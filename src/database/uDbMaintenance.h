@@ -46,8 +46,10 @@ QString RestoreDatabase(const QString& database, const QString& backup, const QS
                         QString* kept = nullptr);
 
 // Repairs and compacts the database: an integrity check, the indexes rebuilt when it fails,
-// VACUUM, and the check again. `progress` gets 0..100.
-QString RepairDatabase(const QString& database, const std::function<void(int)>& progress = {});
+// VACUUM, and the check again. `progress` hears each of these steps begin and the repair end:
+// the steps done and RepairSteps.
+constexpr int RepairSteps = 3;
+QString RepairDatabase(const QString& database, const std::function<void(int done, int steps)>& progress = {});
 
 // The compaction on exit: VACUUM only when the file has free pages, then the write-ahead log
 // folded into the file. Silent; false when a step failed.

@@ -519,7 +519,14 @@ void TSchema::CreateIndexes(TDbConnection& conn, const QStringList& indexNames)
         conn.execDirect(QStringLiteral("ANALYZE ") + table);
 }
 
-void TSchema::Upgrade(TDbConnection& conn)
+int TSchema::StepsAbove(int installed)
+{
+    const QList<TSchemaStep>& steps = UpgradeSteps();
+    return int(std::count_if(steps.begin(), steps.end(),
+                             [installed](const TSchemaStep& s) { return s.version > installed && s.version <= Version; }));
+}
+
+void TSchema::Upgrade(TDbConnection& conn, const TUpgradeProgress& progress)
 {
     const int installed = InstalledVersion(conn);
     if (installed < 0)
@@ -529,10 +536,14 @@ void TSchema::Upgrade(TDbConnection& conn)
     if (installed == Version)
         return;
     TTransaction tx(conn);
+    const int steps = StepsAbove(installed);
+    int done = 0;
     // A failure names its step; the transaction takes back every step before it.
     for (const TSchemaStep& step : UpgradeSteps()) {
         if (step.version <= installed || step.version > Version)
             continue;
+        if (progress)
+            progress(done++, steps);
         try {
             step.apply(conn);
         } catch (const EDbError& e) {
@@ -545,6 +556,8 @@ void TSchema::Upgrade(TDbConnection& conn)
     } catch (const EDbError& e) {
         throw DbFailure(QStringLiteral("保存第%1版的升级时出错，数据库保持原样。").arg(Version), e);
     }
+    if (progress)
+        progress(steps, steps);
 }
 
 const QList<TTableDef>& TSchema::Tables()
@@ -736,7 +749,7 @@ QString LocalCopyPath(const QString& path, int version)
     return candidate;
 }
 
-bool UpgradeLibrary(TDbConnection& conn, QString* copyPath, QString* error)
+bool UpgradeLibrary(TDbConnection& conn, QString* copyPath, QString* error, const TUpgradeProgress& progress)
 {
     if (copyPath)
         copyPath->clear();
@@ -749,8 +762,14 @@ bool UpgradeLibrary(TDbConnection& conn, QString* copyPath, QString* error)
             return true;
         }
         const TDbParams& p = conn.params();
+        const bool local = p.engine == TDbEngine::SQLite && !p.path.startsWith(QStringLiteral("\\\\"));
+        // The copy is a step of its own, before the schema's.
+        const int first = local ? 1 : 0;
+        const int steps = first + TSchema::StepsAbove(installed);
         std::optional<TCopyFile> copy;
-        if (p.engine == TDbEngine::SQLite && !p.path.startsWith(QStringLiteral("\\\\"))) {
+        if (local) {
+            if (progress)
+                progress(0, steps);
             // What an upgrade killed half-way left goes first. The copy is written under a name of
             // its own and takes its name only once the upgrade is done: a run cut short never
             // leaves a partial copy under the name of a good one, nor a further copy each time.
@@ -762,7 +781,10 @@ bool UpgradeLibrary(TDbConnection& conn, QString* copyPath, QString* error)
             conn.exec(QStringLiteral("VACUUM INTO ?"), {copy->path()});
             copy->Written();
         }
-        TSchema::Upgrade(conn);
+        TSchema::Upgrade(conn, [&](int done, int) {
+            if (progress)
+                progress(first + done, steps);
+        });
         if (copy) {
             const QString name = LocalCopyPath(p.path, installed);
             if (copy->Keep(name) && copyPath)

@@ -10,11 +10,17 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // One step of the schema's history: it brings a database of version `version` - 1 to `version`.
 struct TSchemaStep {
     int version;
     void (*apply)(TDbConnection& conn);
 };
+
+// How far an upgrade has gone: `done` of its `steps` (the copy of a local file, then each
+// version's step), told before each step and once when all are done.
+using TUpgradeProgress = std::function<void(int done, int steps)>;
 
 class TSchema {
 public:
@@ -53,8 +59,11 @@ public:
     static const QList<TSchemaStep>& UpgradeSteps();
     // Runs the steps above the installed version and records Version, all in one transaction;
     // throws EDbError (the database left as it was) when one fails, naming the step before the
-    // engine's cause, or when the database is no library or a newer program's.
-    static void Upgrade(TDbConnection& conn);
+    // engine's cause, or when the database is no library or a newer program's. `progress` hears
+    // each step begin and the upgrade end.
+    static void Upgrade(TDbConnection& conn, const TUpgradeProgress& progress = {});
+    // How many of the steps run on a database of version `installed`.
+    static int StepsAbove(int installed);
     // For the steps: the named tables and indexes as defined here, where not there yet.
     static void CreateTables(TDbConnection& conn, const QStringList& tableNames);
     static void CreateIndexes(TDbConnection& conn, const QStringList& indexNames);
@@ -76,5 +85,6 @@ QString LocalCopyPath(const QString& path, int version);
 // failed, with "数据库升级失败：" and what failed (the step) in *error, the engine's cause after
 // them; the database is unchanged and no copy is left. A library of this program's version gets
 // the order of its names made again when another collator made it (TOrderKeys::Refresh), without
-// a copy.
-bool UpgradeLibrary(TDbConnection& conn, QString* copyPath, QString* error);
+// a copy. `progress` hears each step begin (the copy first) and the upgrade end; nothing when
+// there is nothing to upgrade.
+bool UpgradeLibrary(TDbConnection& conn, QString* copyPath, QString* error, const TUpgradeProgress& progress = {});

@@ -26,23 +26,22 @@ bool longerThan(const QString& text, int limit)
     return t.size() > limit && t.toUcs4().size() > limit;
 }
 
-QString tooLong(const QString& what, int limit)
-{
-    return QStringLiteral("输入的%1超过%2个字符！").arg(what).arg(limit);
-}
 } // namespace
 
-QString TSearchText::TooLongMessage(int limit)
+QString TSearchText::TooLongMessage(const QString& caption, int limit)
 {
-    return tooLong(QStringLiteral("查询内容"), limit);
+    return QStringLiteral("输入的%1超过%2个字符！")
+        .arg(caption.isEmpty() ? QStringLiteral("查询内容") : caption)
+        .arg(limit);
 }
 
-QString TSearchText::Refusal(const QList<TBox>& boxes)
+TSearchText::TRefusal TSearchText::Refusal(const QList<TBox>& boxes)
 {
-    for (const TBox& b : boxes) {
+    for (qsizetype i = 0; i < boxes.size(); ++i) {
+        const TBox& b = boxes.at(i);
         const int limit = Limit(b.table, b.columns);
         if (longerThan(b.text, limit))
-            return TooLongMessage(limit);
+            return {int(i), limit};
     }
     return {};
 }
@@ -52,7 +51,7 @@ QString TSearchText::EntryRefusal(const QString& caption, const QString& text, c
 {
     // What is saved must fit the column itself; a column without a width takes any text.
     const int limit = Width(table, column);
-    return limit > 0 && longerThan(text, limit) ? tooLong(caption, limit) : QString();
+    return limit > 0 && longerThan(text, limit) ? TooLongMessage(caption, limit) : QString();
 }
 
 int TSearchText::Width(const QString& table, const QString& column)
@@ -62,7 +61,7 @@ int TSearchText::Width(const QString& table, const QString& column)
     return c ? c->width : 0;
 }
 
-QString TSearchText::Refusal(const QString& text, const QString& table, const QStringList& columns)
+TSearchText::TRefusal TSearchText::Refusal(const QString& text, const QString& table, const QStringList& columns)
 {
     return Refusal(QList<TBox>{{text, table, columns}});
 }

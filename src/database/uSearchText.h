@@ -24,12 +24,22 @@ public:
     // The most characters a text looked up in `columns` of `table` may have: the widest of their
     // widths in the schema; FreeTextLimit when one of them has none (a memo) or none is named.
     static int Limit(const QString& table, const QStringList& columns);
-    // "输入的查询内容超过N个字符！"
-    static QString TooLongMessage(int limit);
-    // The refusal of the first box whose text, trimmed, has more characters than its limit;
-    // empty when every box may be searched.
-    static QString Refusal(const QList<TBox>& boxes);
-    static QString Refusal(const QString& text, const QString& table, const QStringList& columns);
+    // "输入的<caption>超过N个字符！"; a box without a caption is "查询内容".
+    static QString TooLongMessage(const QString& caption, int limit);
+
+    // A search refused: which of its boxes (their index in the order given) is too long, and
+    // the most characters that box may have. A window names the box by its caption in the
+    // message and puts the focus back into it.
+    struct TRefusal {
+        int box = -1;     // -1: nothing refused
+        int limit = 0;
+        explicit operator bool() const { return box >= 0; }
+        QString Message(const QString& caption) const { return TooLongMessage(caption, limit); }
+    };
+    // The first box whose text, trimmed, has more characters than its limit; nothing refused
+    // when every box may be searched.
+    static TRefusal Refusal(const QList<TBox>& boxes);
+    static TRefusal Refusal(const QString& text, const QString& table, const QStringList& columns);
     // "输入的<caption>超过N个字符！": the refusal of an editor's box captioned `caption` whose
     // text, trimmed, has more characters than `column` of `table` takes (its width in the
     // schema); empty when it fits, and for a column without a width (a memo, a number).

@@ -213,8 +213,9 @@ void TVXDataSetToHTML::SaveToFile(const TExcelColumnSource& source, const QStrin
         };
         if (Header.isEmpty()) {
             line(u"<html>"_s);
+            const QString title = Title.trimmed().isEmpty() ? u"DataSet"_s : Title.trimmed().toHtmlEscaped();
             line(u"<head> <meta http-equiv=\"Content-Type\" content=\"text/html; charset=GB18030\">"
-                 " <title> DataSet </title> </head>"_s);
+                 " <title> "_s + title + u" </title> </head>"_s);
             line(u"<body>"_s);
         } else {
             for (const QString& l : Header)

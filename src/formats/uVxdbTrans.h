@@ -59,6 +59,7 @@ public:
                                                     QString& cellData)>;
 
     TDataSet* DataSet = nullptr;
+    QString Title;        // the title of the default page head (the list's caption); empty: "DataSet"
     QStringList Header;   // empty: the default page head
     QStringList Footer;   // empty: the default page end
     THTMLFormatCellEvent OnFormatCell;

@@ -37,6 +37,13 @@ struct TTarget {
     const TColumnDef* column;
     const TImportMapRow* row;
     int sourceField;   // -1: the source has no such column
+
+    // The field as the wizard shows it: its description, else its name.
+    QString caption() const
+    {
+        const QString described = row ? row->CFieldName.trimmed() : QString();
+        return described.isEmpty() ? column->name : described;
+    }
 };
 
 struct TCheckedRow {
@@ -370,7 +377,7 @@ TImportResult TImportRules::Import(TDataSet& source, const QList<TImportMapRow>&
                 // A prefix or a default alone makes no key.
                 row.key = text.trimmed();
                 if (raw.trimmed().isEmpty()) {
-                    reject = {sheetRow, t.column->name, u"关键字为空"_s};
+                    reject = {sheetRow, t.caption(), u"关键字为空"_s};
                     break;
                 }
             }
@@ -381,7 +388,7 @@ TImportResult TImportRules::Import(TDataSet& source, const QList<TImportMapRow>&
             QString reason;
             const QVariant v = columnValue(*t.column, int(i) == keyTarget ? row.key : text, &reason);
             if (!reason.isEmpty())
-                reject = {sheetRow, t.column->name, reason};
+                reject = {sheetRow, t.caption(), reason};
             row.values.append(v);
         }
         for (const TRefCheck& check : refChecks) {
@@ -389,7 +396,7 @@ TImportResult TImportRules::Import(TDataSet& source, const QList<TImportMapRow>&
                 break;
             const QVariant& v = row.values.at(check.target);
             if (check.ref->required && v.isValid() && !check.keys.contains(v.toString().trimmed().toCaseFolded()))
-                reject = {sheetRow, targets[size_t(check.target)].column->name, u"%1（%2）"_s.arg(check.reason, v.toString())};
+                reject = {sheetRow, targets[size_t(check.target)].caption(), u"%1（%2）"_s.arg(check.reason, v.toString())};
         }
         if (reject.reason.isEmpty() && nameTarget >= 0 && !codeTargets.empty())
             if (const QString name = row.values.at(nameTarget).toString().trimmed(); !name.isEmpty()) {
@@ -453,7 +460,7 @@ TImportResult TImportRules::Import(TDataSet& source, const QList<TImportMapRow>&
 
     // An engine error stops the import with the row it met, in the program's words before the
     // engine's: the transaction takes back every row written before it.
-    const QString keyCaption = keyRow->CFieldName.trimmed().isEmpty() ? keyColumn->name : keyRow->CFieldName.trimmed();
+    const QString keyCaption = TTarget{keyColumn, keyRow, -1}.caption();
     const auto written = [&](QSqlQuery& query, const QVariantList& bound, const TCheckedRow& r) {
         try {
             m_db.execPrepared(query, bound);
@@ -524,7 +531,7 @@ TImportResult TImportRules::Import(TDataSet& source, const QList<TImportMapRow>&
             }
             ++result.rejected;
             result.rejects.append(
-                {r.sheetRow, targets[size_t(check.target)].column->name, u"%1（%2）"_s.arg(check.reason, t)});
+                {r.sheetRow, targets[size_t(check.target)].caption(), u"%1（%2）"_s.arg(check.reason, t)});
             refusedMeanwhile = true;
         }
         rows = std::move(kept);

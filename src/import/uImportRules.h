@@ -38,7 +38,7 @@ struct TImportMapRow {
 
 struct TImportReject {
     int sheetRow = 0;       // row of the sheet (or record of the table) the row came from
-    QString field;          // the target field at fault
+    QString field;          // the target field at fault, as the wizard shows it (its description)
     QString reason;
 };
 

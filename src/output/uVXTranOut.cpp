@@ -12,6 +12,7 @@
 #include "uVXGuard.h"
 
 #include <QButtonGroup>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -48,6 +49,14 @@ TExcelColumnSource GridColumnSource(TVXCustomDBGrid* grid)
     return source;
 }
 
+QString GridCaption(const TVXCustomDBGrid* grid)
+{
+    for (const QWidget* w = grid; w; w = w->parentWidget())
+        if (QString title = w->windowTitle(); !title.isEmpty())
+            return title.remove(u"[*]"_s);
+    return {};
+}
+
 namespace {
 // The grid's columns for the text and HTML exports; without a grid there is nothing to export.
 TExcelColumnSource exportedColumns(TVXCustomDBGrid* grid)
@@ -55,6 +64,12 @@ TExcelColumnSource exportedColumns(TVXCustomDBGrid* grid)
     if (!grid)
         throw TVXDBToTextError(u"网格参数不存在"_s);
     return GridColumnSource(grid);
+}
+
+// A name typed without an extension gets the one of its kind, as the save dialogs give it.
+QString withSuffix(const QString& name, const QString& suffix)
+{
+    return QFileInfo(name).suffix().isEmpty() ? name + u'.' + suffix : name;
 }
 } // namespace
 
@@ -108,7 +123,6 @@ TFrmTranOut::TFrmTranOut(QWidget* parent)
     layout->addLayout(buttons);
     resize(480, 220);
 
-    connect(RGPSelectGroup, &QButtonGroup::idClicked, this, [this] { RunGuarded([this] { RGPSelectClick(); }); });
     connect(BtnOK, &QPushButton::clicked, this, [this] { RunGuarded([this] { BtnOKClick(); }); });
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     Text.Delimiter = u'\t';
@@ -132,15 +146,6 @@ void TFrmTranOut::SetItemIndex(int index)
 {
     if (QAbstractButton* b = RGPSelectGroup->button(index))
         b->setChecked(true);
-    RGPSelectClick();
-}
-
-void TFrmTranOut::RGPSelectClick()
-{
-    const int item = ItemIndex();
-    if (item < 0)
-        return;
-    EdtFileName->setEnabled(item >= itTxt);
 }
 
 void TFrmTranOut::EdtFileNameButtonClick()
@@ -163,16 +168,21 @@ void TFrmTranOut::BtnOKClick()
     switch (item) {
     case itWord:
         if (Grid)
-            Grid->ExportToWord(QString(), QString(), Grid);
+            Grid->ExportToWord(QString(), QString(), Grid, name.isEmpty() ? QString() : withSuffix(name, u"rtf"_s));
         break;
-    case itExcel: {
-        const QString file = AskExcelFileName();
-        if (!file.isEmpty())
-            ExportColumnsToExcelFile(QString(), QString(), GridColumnSource(Grid), TExcelFinish::Framed, file);
+    case itExcel:
+        if (name.isEmpty())
+            ExportColumnsToExcel(QString(), QString(), GridColumnSource(Grid), TExcelFinish::Framed);
+        else
+            ExportColumnsToExcelFile(QString(), QString(), GridColumnSource(Grid), TExcelFinish::Framed,
+                                     withSuffix(name, u"xlsx"_s));
         break;
-    }
     case itTxt: Text.SaveToFile(exportedColumns(Grid), name); break;
-    case itHtml: Html.SaveToFile(exportedColumns(Grid), name); break;
+    case itHtml:
+        // The page is titled as the list is.
+        Html.Title = GridCaption(Grid);
+        Html.SaveToFile(exportedColumns(Grid), name);
+        break;
     case itDbf:
         dbf.DataSet = Grid ? Grid->HostDataSet() : nullptr;
         if (!Grid)
@@ -191,7 +201,6 @@ void ShowExportDialog(TVXCustomDBGrid* grid)
 {
     TFrmTranOut dialog(grid ? grid->window() : nullptr);
     dialog.Grid = grid;
-    dialog.RGPSelectClick();
     if (QScreen* screen = dialog.screen())
         dialog.move(screen->availableGeometry().center() - dialog.rect().center());
     dialog.exec();

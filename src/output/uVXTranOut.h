@@ -1,9 +1,11 @@
 #pragma once
 
 // The grid's export dialog ("数据导出窗口"): Word, Excel, text, HTML or dBase, into a file the
-// operator names. The Word and Excel routes ask for their file themselves; the other three take
-// the name typed (or picked with the edit's button) in the dialog. Also the grid's columns as
-// the exports see them, and a dataset printed as a plain list.
+// operator names: the name typed (or picked with the edit's button) in the dialog, which the
+// text, HTML and dBase routes require; the Word and Excel routes ask for their file themselves
+// when none is typed. A name typed without an extension gets the one of its kind. The web page
+// is titled with the list's caption. Also the grid's columns as the exports see them, and a
+// dataset printed as a plain list.
 
 #include "uPrintSeam.h"
 #include "uVxdbTrans.h"
@@ -22,6 +24,9 @@ class TVXEdit;
 // The grid's dataset and visible columns (field, title caption, width, alignment), left to
 // right; no dataset for no grid.
 TExcelColumnSource GridColumnSource(TVXCustomDBGrid* grid);
+// The caption of the window the grid lists in ("读者管理"): the title of the nearest of its
+// holders that has one; empty for none.
+QString GridCaption(const TVXCustomDBGrid* grid);
 
 // A dataset printed as a plain list: the header lines centred, the title, the captions in bold
 // and one line per record, the footer lines at the foot of each page.
@@ -73,7 +78,6 @@ public:
     int ItemIndex() const;
     void SetItemIndex(int index);
 
-    void RGPSelectClick();
     void EdtFileNameButtonClick();
     void BtnOKClick();
 

@@ -232,19 +232,35 @@ bool TFrmBaseD::CheckColumnWidths()
         if (refusal.isEmpty())
             continue;
         ShowInfo(refusal);
-        // A box on a page of tabs not shown: its page first.
-        for (QWidget* w = b.box; w && w != this; w = w->parentWidget())
-            if (QWidget* stack = w->parentWidget(); stack && stack->parentWidget())
-                if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget()); tabs && tabs->indexOf(w) >= 0)
-                    tabs->setCurrentWidget(w);
-        b.box->setFocus(Qt::OtherFocusReason);
-        if (auto* combo = qobject_cast<QComboBox*>(b.box); combo && combo->lineEdit())
-            combo->lineEdit()->selectAll();
-        else if (auto* edit = qobject_cast<QLineEdit*>(b.box))
-            edit->selectAll();
+        focusRefused(b.box);
         return false;
     }
     return true;
+}
+
+bool TFrmBaseD::RefuseSearch(const TSearchText::TRefusal& refusal, const QList<QWidget*>& boxes)
+{
+    if (!refusal)
+        return false;
+    QWidget* box = boxes.value(refusal.box);
+    ShowInfo(refusal.Message(BoxCaption(box)));
+    if (box)
+        focusRefused(box);
+    return true;
+}
+
+void TFrmBaseD::focusRefused(QWidget* box)
+{
+    // A box on a page of tabs not shown: its page first.
+    for (QWidget* w = box; w && w != this; w = w->parentWidget())
+        if (QWidget* stack = w->parentWidget(); stack && stack->parentWidget())
+            if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget()); tabs && tabs->indexOf(w) >= 0)
+                tabs->setCurrentWidget(w);
+    box->setFocus(Qt::OtherFocusReason);
+    if (auto* combo = qobject_cast<QComboBox*>(box); combo && combo->lineEdit())
+        combo->lineEdit()->selectAll();
+    else if (auto* edit = qobject_cast<QLineEdit*>(box))
+        edit->selectAll();
 }
 
 void TFrmBaseD::setCancelButton(QAbstractButton* button)

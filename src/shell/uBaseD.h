@@ -28,6 +28,7 @@ class QPushButton;
 
 #include "uHelpTopics.h"
 #include "uMessages.h"   // windows speak through the message routines
+#include "uSearchText.h"
 #include "uVXForms.h"
 #include "uVXGuard.h"
 
@@ -103,6 +104,12 @@ public:
     // been run. A column without a width (a memo, a number) takes any text here.
     bool CheckColumnWidths();
 
+    // Before a search: a refusal of its boxes' texts (a rule's, TSearchText) is said naming the
+    // box by its caption ("输入的读者编号超过20个字符！"), and the focus goes back into the box,
+    // its text selected. `boxes` are the boxes whose texts the rule was given, in its order (null
+    // for one the window does not have). True when the search was refused.
+    bool RefuseSearch(const TSearchText::TRefusal& refusal, const QList<QWidget*>& boxes);
+
     // Connects `signal` of `sender` to a handler of this window that runs inside the guard.
     // The handler is a member function of the window or any callable; signal arguments it does
     // not take are dropped.
@@ -130,6 +137,8 @@ protected:
 private:
     // F1 shows the window's help (its help button, else its page); false when it has none.
     bool showHelpKey(const QKeyEvent* event);
+    // A box refused: its page of tabs shown, the focus in it, its text selected.
+    void focusRefused(QWidget* box);
 
     template <class T>
     struct TMemberOf;

@@ -119,20 +119,17 @@ std::unique_ptr<QAbstractItemModel> TFrmFindCode::RunSearch(const QString&)
     return nullptr;
 }
 
-QString TFrmFindCode::SearchRefusal(const QString&) const
+TSearchText::TRefusal TFrmFindCode::SearchRefusal(const QString&) const
 {
     return {};
 }
 
 void TFrmFindCode::Search()
 {
-    QString refusal;
-    if (!IsStorableText(Edit1->text()))
-        refusal = UnstorableTextMessage(BoxCaption(Edit1));
-    else
-        refusal = SearchRefusal(Edit1->text());
-    if (!refusal.isEmpty()) {
-        ShowInfo(refusal);
+    const bool storable = IsStorableText(Edit1->text());
+    if (!storable)
+        ShowInfo(UnstorableTextMessage(BoxCaption(Edit1)));
+    if (!storable || RefuseSearch(SearchRefusal(Edit1->text()), {Edit1})) {
         const QSignalBlocker block(Edit1);
         Edit1->setText(m_searched);
         return;

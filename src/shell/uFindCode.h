@@ -61,16 +61,16 @@ public:
     int FieldColumn(const QString& field) const;
     // Runs the search for the text of Edit1 and shows its rows, the first one current. A text
     // the database cannot store (a NUL character pasted in) is refused with a message naming
-    // the box, and a text SearchRefusal refuses with its message; the box then gets back the
-    // text of the last search and the rows stay.
+    // the box, and a text SearchRefusal refuses is refused naming the box and its limit; the box
+    // then gets back the text of the last search, keeps the focus, and the rows stay.
     void Search();
 
 protected:
     // The rows matching `text` in the current FindMode; null for none. The picker owns them.
     virtual std::unique_ptr<QAbstractItemModel> RunSearch(const QString& text);
     // The refusal of a text the current FindMode does not search (one longer than the columns
-    // it looks in); empty when it may run. The base refuses none.
-    virtual QString SearchRefusal(const QString& text) const;
+    // it looks in); nothing refused when it may run. The base refuses none.
+    virtual TSearchText::TRefusal SearchRefusal(const QString& text) const;
 
     bool FormEventFilter(QObject* watched, QEvent* event) override;
 

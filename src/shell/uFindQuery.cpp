@@ -96,7 +96,7 @@ TPagedStatement TFrmFindQuery::SearchStatement(const QString& text) const
     return st;
 }
 
-QString TFrmFindQuery::SearchRefusal(const QString& text) const
+TSearchText::TRefusal TFrmFindQuery::SearchRefusal(const QString& text) const
 {
     if (TTextListing listing; TextListing(&listing))
         return TSearchText::Refusal(text, listing.table, QStringList{listing.column} + TContainsIndex::CodeColumns());

@@ -76,7 +76,7 @@ protected:
     std::unique_ptr<QAbstractItemModel> RunSearch(const QString& text) override;
     // A text longer than the columns of the current mode's text listing (the name and its search
     // codes) can be in none of them; in another mode, one beyond TSearchText::FreeTextLimit.
-    QString SearchRefusal(const QString& text) const override;
+    TSearchText::TRefusal SearchRefusal(const QString& text) const override;
     bool Edit1KeyDown(QKeyEvent* event) override;
     bool DBGrid1KeyPress(QKeyEvent* event) override;
 

@@ -103,9 +103,21 @@ TFrmLookupTables::TFrmLookupTables(const QList<TLookupTable>& tables, const QStr
     // Rows are posted by Enter, F3 or moving to another row, as the operator finishes them.
     DBGrid1Model->setAutoPost(false);
     connect(DBGrid1Model, &TDataSetModel::dataError, this, [](const QString& message) { ShowError(message); });
-    // However the row is posted, a value its column cannot take is refused first, naming the
-    // column and the limit; the row stays for correction.
+    // However the row is posted, its values lose the blanks around them, as the editors save
+    // theirs, and a value its column cannot take is then refused, naming the column and the
+    // limit; the row stays for correction.
     AdoqData->BeforePost = [this](TDataSet* data) {
+        for (int i = 0; i < data->FieldCount(); ++i) {
+            TField* f = data->Fields(i);
+            if (!IsStringType(f->DataType()) || f->IsNull())
+                continue;
+            if (const QString typed = f->AsString(), t = typed.trimmed(); t != typed) {
+                if (t.isEmpty())
+                    f->Clear();
+                else
+                    f->SetAsString(t);
+            }
+        }
         for (int i = 0; i < data->FieldCount(); ++i) {
             const TField* f = data->Fields(i);
             const int column = DBGrid1Model->columnOfField(f->FieldName());

@@ -7,9 +7,10 @@
 // The grid's columns come from every layout row of the table's name (TableStructure.TableCode
 // = the table), visible or not, in their order: the row's field, its caption (centred) and
 // width. A table without layout rows shows a grid without columns. Rows are posted straight to
-// the table: no transaction, no test for values given twice. A value longer than its column
-// takes is refused before the post, naming the column and the limit ("输入的语系超过50个字符！"),
-// and an engine's refusal shows the engine's text; either keeps the row for correction.
+// the table: no transaction, no test for values given twice. A value is posted without the
+// blanks around it, as the editors save theirs; one longer than its column takes is refused
+// before the post, naming the column and the limit ("输入的语系超过50个字符！"), and an engine's
+// refusal shows the engine's text; either keeps the row for correction.
 //
 // Keys: Enter moves to the next column; in the last one it posts the row and goes to the next
 // row, appending one after the last (with an empty Code it goes back to the Code column). F2

@@ -6,6 +6,7 @@
 #include "uMessages.h"
 #include "uMsgSeam.h"
 #include "uPublic.h"
+#include "uShowProcMess.h"
 #include "uSysDate.h"
 #include "uSysParams.h"
 
@@ -20,6 +21,8 @@
 #include <QTimer>
 #include <QTranslator>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 const QColor kGold(232, 196, 110);
@@ -39,6 +42,15 @@ void drawBook(QPainter& p, const QRectF& r, const QColor& colour)
         p.drawPath(page);
     }
     p.drawLine(QPointF(mid, r.top() + r.height() * 0.15), QPointF(mid, r.bottom()));
+}
+
+// The progress box's text before step `done` (from 0) of an upgrade of `steps`, and once all
+// are done.
+QString upgradeProgressText(int done, int steps)
+{
+    if (done >= steps)
+        return QStringLiteral("数据库升级完成，正在打开... ...");
+    return QStringLiteral("正在升级数据库（第%1步，共%2步），请稍候... ...").arg(done + 1).arg(steps);
 }
 } // namespace
 
@@ -131,7 +143,19 @@ bool OpenRunDatabase(TDMData& dm, const QString& programFolder)
 {
     QString error;
     QString warning;
-    const bool opened = dm.DataModuleCreate(programFolder, &error, &warning);
+    bool opened = false;
+    {
+        // An earlier library is upgraded before anything reads it, which may take minutes: the
+        // progress box says so, a step at a time.
+        std::unique_ptr<TFrmShowProcMess> box;
+        opened = dm.DataModuleCreate(programFolder, &error, &warning, [&box](int done, int steps) {
+            if (!box) {
+                box = std::make_unique<TFrmShowProcMess>();
+                box->show();
+            }
+            box->SetProgress(upgradeProgressText(done, steps), steps > 0 ? done * 100 / steps : 100);
+        });
+    }
     if (!warning.isEmpty())
         MsgBox(warning, kAppTitle, TMsgIcon::Warning, mbOk, mbOk, mbOk);
     if (!opened)

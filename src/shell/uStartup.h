@@ -37,7 +37,9 @@ int SplashDuration();
 
 // Opens the database of the run (TDMData::DataModuleCreate over the settings in programFolder):
 // a warning about the settings file (a password others have access to) is shown first, then why
-// the database cannot be opened. False when the run cannot go on.
+// the database cannot be opened. While a library of an earlier version is upgraded, the progress
+// box (TFrmShowProcMess) says so with a bar that moves on a step at a time. False when the run
+// cannot go on.
 bool OpenRunDatabase(TDMData& dm, const QString& programFolder);
 
 // The picture of the splash window and the program's icon.

@@ -417,3 +417,18 @@ TEST_F(MaintenanceTest, TheExitOfferBacksUpSilentlyOrNotAtAll)
         SaveLook(box, QStringLiteral("procmess.png"));
     }
 }
+
+// The progress box of long work shows its texts whole: the repair's steps and the upgrade at start.
+TEST(ProgressBox, ShowsItsTextsWhole)
+{
+    const QString texts[] = {QStringLiteral("正在整理数据，请稍候... ..."), QStringLiteral("正在核对分类统计，请稍候... ..."),
+                             QStringLiteral("正在升级数据库（第2步，共4步），请稍候... ...")};
+    int n = 0;
+    for (const QString& text : texts) {
+        TFrmShowProcMess box;
+        box.show();
+        box.SetProgress(text, 50);
+        EXPECT_GE(box.Lb->width(), box.Lb->fontMetrics().horizontalAdvance(text)) << text.toStdString();
+        SaveLook(box, QStringLiteral("progressbox_%1.png").arg(++n));
+    }
+}

@@ -284,6 +284,35 @@ TEST_P(OperatorsTest, TheEditDialogShowsNoPasswordAndGuardsTheAdministrator)
     EXPECT_TRUE(d.isVisible());
 }
 
+// What a librarian met: a name of 41 characters was asked "是否确定完成!" and only after 是
+// refused. A name its column cannot take is refused first, naming the box; the question comes
+// once the boxes are taken.
+TEST_P(OperatorsTest, ANameTooLongIsRefusedBeforeTheQuestion)
+{
+    TFrmUseradd d;
+    d.UserEditMode = 0;
+    ShowActive(d);
+    QTest::keyClicks(d.EditCode, QStringLiteral("wang"));
+    d.Editname->setFocus();
+    QTest::keyClicks(d.Editname, QString(41, u'w'));
+    seam.answers = {mbYes};
+    QTest::mouseClick(d.BtOk, Qt::LeftButton);
+    EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("输入的用户名称超过20个字符！")});
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), d.Editname);
+    EXPECT_EQ(d.Editname->selectedText(), QString(41, u'w'));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM SystemUser WHERE UseCode = 'wang'")).toInt(), 0);
+    // Shortened to the column's width: the question, then the save.
+    QTest::keyClicks(d.Editname, QString(20, u'w'));
+    seam.clear();
+    seam.answers = {mbYes};
+    QTest::mouseClick(d.BtOk, Qt::LeftButton);
+    EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("是否确定完成!")});
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT UseName FROM SystemUser WHERE UseCode = 'wang'")).toString(),
+              QString(20, u'w'));
+}
+
 TEST_P(OperatorsTest, ThePasswordWindowRefusesAMismatchAndAWrongOldPassword)
 {
     addOperator(QStringLiteral("zhang"), QStringLiteral("张三"), HashPassword(QStringLiteral("old")));

@@ -1,7 +1,8 @@
 // Every editor's boxes against the widths the schema declares, on both engines: each box whose
 // text is saved into a text column takes as many characters as the column and no more. A longer
 // text typed into the box is refused before the save, naming the box and the limit, with nothing
-// written and the text kept in the box; the same text one character shorter is saved whole. The
+// written and the text kept in the box, before any question the save asks; the same text one
+// character shorter is saved whole, and so is it with a blank before and after it, without them. The
 // editors list their boxes themselves (ColumnBoxes): the table below names every box bound to a
 // text column with a width and the caption the operator reads beside it, so that a box added to an
 // editor, or bound to another column, must be named here too, and a box typed into that no list
@@ -73,7 +74,7 @@ struct TEditorCase {
     QList<TBoxCase> boxes;
     // Boxes typed into whose text no column takes as typed (the passwords, kept as hashes).
     QStringList unbound = {};
-    QStringList asked = {};   // the questions before the refusal
+    QStringList asked = {};   // the questions a save asks once its boxes are taken
     bool writes = true;       // the dialog itself writes the row (the class dialog hands it back)
 };
 
@@ -159,6 +160,15 @@ void typeInto(QWidget* box, const QString& text)
     QWidget* target = keyTarget(box);
     QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(target, text);
+}
+
+// The box of `dlg` whose text is saved into `column`; null for none.
+QWidget* boxOf(const TFrmBaseD& dlg, const QString& column)
+{
+    for (const TFrmBaseD::TColumnBox& bound : dlg.ColumnBoxes())
+        if (bound.column == column)
+            return bound.box;
+    return nullptr;
 }
 
 bool holdsFocus(QWidget* box)
@@ -354,17 +364,18 @@ TEST_P(EditorWidthTest, EveryBoxOfEveryEditorKeepsWithinItsColumn)
         for (const TBoxCase& b : c.boxes) {
             const QString column = QString::fromLatin1(b.column);
             SCOPED_TRACE(b.column);
-            seam.clear();
-            ++n;
-            std::unique_ptr<TFrmBaseD> dlg = c.make();
-            ShowActive(*dlg);
-            c.fill(*dlg, n);
-            if (b.prepare)
-                b.prepare(*dlg);
-            QWidget* box = nullptr;
-            for (const TFrmBaseD::TColumnBox& bound : dlg->ColumnBoxes())
-                if (bound.column == column)
-                    box = bound.box;
+            // The editor shown afresh for a save of its own, its required boxes filled.
+            const auto open = [&] {
+                seam.clear();
+                std::unique_ptr<TFrmBaseD> dlg = c.make();
+                ShowActive(*dlg);
+                c.fill(*dlg, ++n);
+                if (b.prepare)
+                    b.prepare(*dlg);
+                return dlg;
+            };
+            std::unique_ptr<TFrmBaseD> dlg = open();
+            QWidget* box = boxOf(*dlg, column);
             ASSERT_NE(box, nullptr);
             const int width = TSchema::Table(c.table)->column(column)->width;
             auto* list = qobject_cast<QComboBox*>(box);
@@ -379,7 +390,8 @@ TEST_P(EditorWidthTest, EveryBoxOfEveryEditorKeepsWithinItsColumn)
             const QString typed(width + 1, u'x');
             typeInto(box, typed);
             c.save(*dlg);
-            EXPECT_EQ(seam.texts(), c.asked + QStringList{u"输入的%1超过%2个字符！"_s.arg(b.caption).arg(width)});
+            // Refused before any question is asked.
+            EXPECT_EQ(seam.texts(), QStringList{u"输入的%1超过%2个字符！"_s.arg(b.caption).arg(width)});
             EXPECT_TRUE(dlg->isVisible());
             EXPECT_TRUE(holdsFocus(box));
             EXPECT_EQ(BoxText(box), typed);
@@ -392,12 +404,19 @@ TEST_P(EditorWidthTest, EveryBoxOfEveryEditorKeepsWithinItsColumn)
             c.save(*dlg);
             for (const QString& text : seam.texts())
                 EXPECT_FALSE(text.contains(u"超过"_s)) << text.toStdString();
-            if (c.writes && !dlg->isVisible()) {
-                EXPECT_EQ(
-                    db().scalar(u"SELECT COUNT(*) FROM %1 WHERE %2 = ?"_s.arg(c.table, column), {typed.chopped(1)})
-                        .toInt(),
-                    1);
-            }
+            if (!c.writes || dlg->isVisible())
+                continue;   // the dialog hands the row back, or the value alone makes no row
+            EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM %1 WHERE %2 = ?"_s.arg(c.table, column), {typed.chopped(1)}).toInt(),
+                      1);
+            // As many characters as the column takes with a blank before and after them: the
+            // width is that of the text without the blanks, and so is what is saved.
+            std::unique_ptr<TFrmBaseD> again = open();
+            const QString value(width, u'y');
+            typeInto(boxOf(*again, column), u" "_s + value + u" "_s);
+            c.save(*again);
+            EXPECT_EQ(seam.texts(), c.asked);
+            EXPECT_FALSE(again->isVisible());
+            EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM %1 WHERE %2 = ?"_s.arg(c.table, column), {value}).toInt(), 1);
         }
     }
 }

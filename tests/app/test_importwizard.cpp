@@ -186,9 +186,30 @@ TEST_P(ImportWizardTest, PagesLeadFromTheFileToTheImport)
     ASSERT_EQ(seam.shown.size(), 1);
     EXPECT_TRUE(seam.lastText().startsWith(u"导入完成：新增 1 条，覆盖 0 条，跳过 1 条，未导入 1 条。"_s))
         << seam.lastText().toStdString();
-    EXPECT_TRUE(seam.lastText().contains(u"第 4 行 Code：关键字为空"_s));
+    // The field named as the wizard shows it.
+    EXPECT_TRUE(seam.lastText().contains(u"第 4 行 读者编号：关键字为空"_s)) << seam.lastText().toStdString();
     EXPECT_EQ(readerName(u"R001"_s), u"旧名"_s);
     EXPECT_EQ(readerName(u"R002"_s), u"李四"_s);
+}
+
+// What a librarian met: a reader's name of 28 characters was listed under the column's name in
+// the schema ("第 1501 行 Name：…"). The summary names the field as the wizard shows it.
+TEST_P(ImportWizardTest, ARefusedRowNamesItsFieldAsTheWizardShowsIt)
+{
+    WriteXlsx(sheet, {{u"读者证号"_s, u"姓名"_s}, {u"R003"_s, QString(14, u'欧') + QString(14, u'阳')}, {u"R004"_s, u"王五"_s}});
+    openWizard();
+    goToPreview();
+    click(wizard->BtnNext);
+    ASSERT_EQ(wizard->PageName(), u"SetField"_s);
+    mapCodeAndName();
+    const QStringList fields = mapColumn(u"FieldName"_s);
+    EXPECT_EQ(mapColumn(u"CFieldName"_s).value(fields.indexOf(u"Name"_s)), u"读者姓名"_s);
+    click(wizard->BtnNext);
+    ASSERT_EQ(seam.shown.size(), 1);
+    EXPECT_EQ(seam.lastText(), u"导入完成：新增 1 条，覆盖 0 条，跳过 0 条，未导入 1 条。\n未导入的行：\n"
+                               "第 2 行 读者姓名：长度 28 超过 20 个字符"_s);
+    EXPECT_EQ(readerName(u"R004"_s), u"王五"_s);
+    EXPECT_TRUE(readerName(u"R003"_s).isEmpty());
 }
 
 // A workbook of 20,000 readers, as the program writes workbooks (.xlsx) and as an old office

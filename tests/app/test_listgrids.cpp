@@ -157,18 +157,16 @@ protected:
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    // 数据输出 from the title menu to `item`: Word and Excel take their file from the save dialog
-    // (seam.fileNames), the others the file typed into the dialog, `name` and their extension.
+    // 数据输出 from the title menu to `item`, into the file typed into the dialog first, `name`
+    // and the format's extension: every format takes it, without a save dialog of its own.
     static void exportThrough(TVXDBGrid* g, int item, const QString& name)
     {
-        static const QString extension[] = {{}, {}, u".txt"_s, u".htm"_s, u".dbf"_s};
+        static const QString extension[] = {u".rtf"_s, u".xlsx"_s, u".txt"_s, u".htm"_s, u".dbf"_s};
         TModalScript script;
         script.then<TFrmTranOut>([&](TFrmTranOut* d) {
+            d->EdtFileName->setFocus();
+            QTest::keyClicks(d->EdtFileName, name + extension[item]);
             QTest::mouseClick(d->RGPSelectGroup->button(item), Qt::LeftButton, {}, QPoint(5, 5));
-            if (d->EdtFileName->isEnabled()) {
-                d->EdtFileName->setFocus();
-                QTest::keyClicks(d->EdtFileName, name + extension[item]);
-            }
             QTest::mouseClick(d->BtnOK, Qt::LeftButton);
         });
         QMenu* menu = titleMenu(g, 0);
@@ -355,12 +353,16 @@ TEST_P(ListGridsTest, EveryListExportsEachWayFromItsGrid)
         const int columns = int(list->DBGrid1->VisibleColumns().size());
         const QString name = dir.filePath(QString::fromLatin1(entry));
         seam.clear();
-        seam.fileNames = {name + u".rtf"_s, name + u".xlsx"_s};
         for (int item : {TFrmTranOut::itWord, TFrmTranOut::itExcel, TFrmTranOut::itTxt, TFrmTranOut::itHtml, TFrmTranOut::itDbf}) {
             SCOPED_TRACE(item);
             ASSERT_NO_FATAL_FAILURE(exportThrough(g, item, name));
         }
         EXPECT_TRUE(seam.shown.isEmpty()) << seam.lastText().toStdString();
+        // The name typed was taken by every format: no save dialog asked for another.
+        EXPECT_TRUE(seam.fileRequests.isEmpty()) << seam.fileRequests.size();
+        // The web page is titled as the list is.
+        const QString page = QStringDecoder("GB18030").decode(readAll(name + u".htm"_s));
+        EXPECT_TRUE(page.contains(u"<title> "_s + list->windowTitle() + u" </title>"_s)) << list->windowTitle().toStdString();
 
         const TRtfRead word = ReadRtf(readAll(name + u".rtf"_s));
         EXPECT_EQ(word.rows.size(), rows + 1);
@@ -516,7 +518,6 @@ TEST_P(ListGridsTest, TheSortMarkIsDrawnAfterItsTitleAndLeavesTheGridWithNoTitle
     // 数据输出 to Word, Excel and HTML.
     const QString name = dir.filePath(u"readers"_s);
     seam.clear();
-    seam.fileNames = {name + u".rtf"_s, name + u".xlsx"_s};
     for (int item : {TFrmTranOut::itWord, TFrmTranOut::itExcel, TFrmTranOut::itHtml}) {
         SCOPED_TRACE(item);
         ASSERT_NO_FATAL_FAILURE(exportThrough(g, item, name));

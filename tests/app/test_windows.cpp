@@ -4,6 +4,7 @@
 // and at a desk.
 
 #include "MainWindowFixture.h"
+#include "ProgressWatch.h"
 #include "uAppSession.h"
 #include "uBackupExit.h"
 #include "uBookData.h"
@@ -34,6 +35,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
@@ -379,6 +381,38 @@ TEST_P(MainWindowsTest, TheExitOffersABackupAndCompactsOnlyALocalDatabase)
         EXPECT_FALSE(offer.finished());
         EXPECT_TRUE(seam.prompts.isEmpty());
     }
+    DBPath.clear();
+}
+
+// 数据修复 from the menu, by the mouse: the progress box moves on a step at a time, the file's
+// check, compaction and second check (a local library), then the counts by class a kind of items
+// at a time, to its end before the result is said; a library on a server has its counts checked
+// alone.
+TEST_P(MainWindowsTest, TheRepairShowsEachOfItsStepsInTheProgressBox)
+{
+    DBPath = testDb().params().path;
+    QMenuBar* bar = main->menuBar();
+    QMenu* system = bar->findChild<QMenu*>(QStringLiteral("MenuSystem"));
+    ASSERT_NE(system, nullptr);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(system->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(system));
+    TProgressWatch watch;
+    QTest::mouseClick(system, Qt::LeftButton, {}, system->actionGeometry(main->Entry(QStringLiteral("NCopa"))).center());
+
+    const QString tidying = QStringLiteral("正在整理数据，请稍候... ...");
+    const QString counting = QStringLiteral("正在核对分类统计，请稍候... ...");
+    // Books, then periodicals.
+    const QList<TProgressWatch::TShown> expected =
+        engine() == TDbEngine::SQLite
+            ? QList<TProgressWatch::TShown>{{tidying, 0}, {tidying, 26}, {tidying, 53}, {tidying, 80},
+                                            {counting, 80}, {counting, 90}, {counting, 100}}
+            : QList<TProgressWatch::TShown>{{counting, 0}, {counting, 50}, {counting, 100}};
+    EXPECT_EQ(watch.shown, expected);
+    EXPECT_FALSE(TProgressWatch::BoxVisible());
+    EXPECT_EQ(seam.texts(), QStringList{(engine() == TDbEngine::SQLite
+                                             ? QStringLiteral("数据整理成功！")
+                                             : QStringLiteral("共享数据库的备份、恢复和修复请由服务器管理员进行！"))
+                                        + QStringLiteral("\n分类统计与记录相符。")});
     DBPath.clear();
 }
 

@@ -562,18 +562,21 @@ TEST_P(BookDataTest, ASearchTextLongerThanItsColumnsIsRefusedAndTheListStays)
         QString refusal;
     };
     const QList<Case> cases{
-        {w.Editcode, QString(101, u'书'), u"输入的查询内容超过100个字符！"_s},
-        {w.Editcode, QString(1700, u'书'), u"输入的查询内容超过100个字符！"_s},
-        {w.Editcode, QString(5000, u'书'), u"输入的查询内容超过100个字符！"_s},
-        {w.EditSort, QString(21, u'Z'), u"输入的查询内容超过20个字符！"_s},
+        {w.Editcode, QString(101, u'书'), u"输入的条形码/名称/索书号超过100个字符！"_s},
+        {w.Editcode, QString(1700, u'书'), u"输入的条形码/名称/索书号超过100个字符！"_s},
+        {w.Editcode, QString(5000, u'书'), u"输入的条形码/名称/索书号超过100个字符！"_s},
+        {w.EditSort, QString(21, u'Z'), u"输入的分类号超过20个字符！"_s},
     };
     for (const Case& c : cases) {
         seam.clear();
         w.Editcode->clear();
         w.EditSort->clear();
         c.box->setText(c.text);
-        QTest::keyClick(c.box, Qt::Key_Return);
+        // The search button takes the focus; the refusal gives it back to the box.
+        QTest::mouseClick(w.SbtFind, Qt::LeftButton);
         EXPECT_EQ(seam.texts(), QStringList{c.refusal}) << c.text.size();
+        EXPECT_EQ(QApplication::focusWidget(), c.box) << c.text.size();
+        EXPECT_EQ(c.box->selectedText(), c.text) << c.text.size();
         EXPECT_EQ(listed(w), shown) << c.text.size();
         EXPECT_EQ(w.EditQty->text(), u"2"_s);
     }
@@ -585,20 +588,26 @@ TEST_P(BookDataTest, ASearchTextLongerThanItsColumnsIsRefusedAndTheListStays)
     EXPECT_TRUE(seam.texts().isEmpty()) << seam.texts().join(u'|').toStdString();
     EXPECT_EQ(listed(w), QStringList{u"B100"_s});
 
-    // The condition dialog says it and stays open with the terms typed.
+    // The condition dialog says it naming the box, gives the box the focus back and stays open
+    // with the terms typed; the original title is a box of the book dialog's own.
     TModalScript script;
     script.then<TFrmBookCond>([&](TFrmBookCond* dlg) {
-        seam.clear();
-        dlg->EditName->setText(QString(5000, u'书'));
-        dlg->BtConfirm->click();
-        EXPECT_TRUE(dlg->isVisible());
-        EXPECT_EQ(seam.texts(), QStringList{u"输入的查询内容超过100个字符！"_s});
-        dlg->EditName->clear();
-        dlg->EditWriter->setText(QString(31, u'王'));
-        seam.clear();
-        dlg->BtConfirm->click();
-        EXPECT_TRUE(dlg->isVisible());
-        EXPECT_EQ(seam.texts(), QStringList{u"输入的查询内容超过30个字符！"_s});
+        const struct {
+            QLineEdit* box;
+            QString text;
+            QString refusal;
+        } terms[] = {{dlg->EditName, QString(5000, u'书'), u"输入的中文名称超过100个字符！"_s},
+                     {dlg->EditWriter, QString(31, u'王'), u"输入的作者超过30个字符！"_s},
+                     {dlg->EditYName, QString(101, u'书'), u"输入的原文名称超过100个字符！"_s}};
+        for (const auto& t : terms) {
+            seam.clear();
+            t.box->setText(t.text);
+            QTest::mouseClick(dlg->BtConfirm, Qt::LeftButton);
+            EXPECT_TRUE(dlg->isVisible());
+            EXPECT_EQ(seam.texts(), QStringList{t.refusal});
+            EXPECT_EQ(dlg->focusWidget(), t.box);
+            t.box->clear();
+        }
         dlg->BtCancel->click();
     });
     w.BtFind->click();

@@ -449,16 +449,16 @@ TEST_P(CatalogueRulesTest, ATransferHoldsItsPublisherAndRefusesOneDeletedMeanwhi
 ZERDO_INSTANTIATE_ENGINES(CatalogueRulesTest);
 
 // The boxes of the catalogue lists, the orders and the write-offs refuse a text longer than
-// every column they look in, before any search; the ISBN box looks up the number however it is
-// written around it.
-TEST(CatalogueSearchBoxes, ATextLongerThanItsColumnsIsRefused)
+// every column they look in, before any search, telling which box (by its place among the boxes
+// of the rule) and its limit; the ISBN box looks up the number however it is written around it.
+TEST(CatalogueSearchBoxes, ATextLongerThanItsColumnsIsRefusedNamingItsBox)
 {
-    const auto refusal = [](int limit) { return u"输入的查询内容超过%1个字符！"_s.arg(limit); };
     const QString n100 = QString(100, u'书'), n101 = QString(101, u'书'), n21 = QString(21, u'Z');
     struct Case {
         const char* what;
-        QString said;
-        QString expected;
+        TSearchText::TRefusal said;
+        int box;   // -1: none refused
+        int limit;
     };
     const TCatalogueDesc& books = TCatalogueDesc::Books();
     TCatalogueTerms longTitle, longWriter, longRemarks, longIsbn;
@@ -470,24 +470,26 @@ TEST(CatalogueSearchBoxes, ATextLongerThanItsColumnsIsRefused)
     orderTitle.name = n101;
     orderTel.tel = QString(51, u'1');
     const QList<Case> cases{
-        {"book code box", TCatalogueRules::QuickSearchRefusal(books, n101, {}, {}), refusal(100)},
-        {"book code box at the title's width", TCatalogueRules::QuickSearchRefusal(books, n100, {}, {}), {}},
-        {"periodical code box", TCatalogueRules::QuickSearchRefusal(TCatalogueDesc::Magz(), QString(1700, u'书'), {}, {}), refusal(100)},
-        {"pre-catalogue title box", TCatalogueRules::QuickSearchRefusal(TCatalogueDesc::BooksPre(), n101, {}, {}), refusal(100)},
-        {"class box", TCatalogueRules::QuickSearchRefusal(books, {}, {}, n21), refusal(20)},
-        {"class box behind the code box", TCatalogueRules::QuickSearchRefusal(books, u"数据"_s, {}, n21), {}},
-        {"ISBN box", TCatalogueRules::QuickSearchRefusal(books, {}, QString(40, u'9'), n21), {}},
-        {"title term", TCatalogueRules::TermsRefusal(books, longTitle), refusal(100)},
-        {"writer term", TCatalogueRules::TermsRefusal(TCatalogueDesc::Magz(), longWriter), refusal(30)},
-        {"summary term", TCatalogueRules::TermsRefusal(books, longRemarks), refusal(TSearchText::FreeTextLimit)},
-        {"ISBN term as printed", TCatalogueRules::TermsRefusal(books, longIsbn), {}},
-        {"order box", TOrderRules::QuickSearchRefusal(TOrderDesc::Books(), n101), refusal(100)},
-        {"subscription box", TOrderRules::QuickSearchRefusal(TOrderDesc::Magz(), n100), {}},
-        {"order title term", TOrderRules::TermsRefusal(TOrderDesc::Magz(), orderTitle), refusal(100)},
-        {"order telephone term", TOrderRules::TermsRefusal(TOrderDesc::Magz(), orderTel), refusal(50)},
-        {"write-off copy box", TRejectRules::FilterRefusal(TRejectDesc::Books(), QString(31, u'B'), {}), refusal(30)},
-        {"write-off reader box", TRejectRules::FilterRefusal(TRejectDesc::Magz(), {}, QString(21, u'R')), refusal(20)},
+        {"book code box", TCatalogueRules::QuickSearchRefusal(books, n101, {}, {}), 0, 100},
+        {"book code box at the title's width", TCatalogueRules::QuickSearchRefusal(books, n100, {}, {}), -1, 0},
+        {"periodical code box", TCatalogueRules::QuickSearchRefusal(TCatalogueDesc::Magz(), QString(1700, u'书'), {}, {}), 0, 100},
+        {"pre-catalogue title box", TCatalogueRules::QuickSearchRefusal(TCatalogueDesc::BooksPre(), n101, {}, {}), 0, 100},
+        {"class box", TCatalogueRules::QuickSearchRefusal(books, {}, {}, n21), 2, 20},
+        {"class box behind the code box", TCatalogueRules::QuickSearchRefusal(books, u"数据"_s, {}, n21), -1, 0},
+        {"ISBN box", TCatalogueRules::QuickSearchRefusal(books, {}, QString(40, u'9'), n21), -1, 0},
+        {"title term", TCatalogueRules::TermsRefusal(books, longTitle), 1, 100},
+        {"writer term", TCatalogueRules::TermsRefusal(TCatalogueDesc::Magz(), longWriter), 7, 30},
+        {"summary term", TCatalogueRules::TermsRefusal(books, longRemarks), 9, TSearchText::FreeTextLimit},
+        {"ISBN term as printed", TCatalogueRules::TermsRefusal(books, longIsbn), -1, 0},
+        {"order box", TOrderRules::QuickSearchRefusal(TOrderDesc::Books(), n101), 0, 100},
+        {"subscription box", TOrderRules::QuickSearchRefusal(TOrderDesc::Magz(), n100), -1, 0},
+        {"order title term", TOrderRules::TermsRefusal(TOrderDesc::Magz(), orderTitle), 1, 100},
+        {"order telephone term", TOrderRules::TermsRefusal(TOrderDesc::Magz(), orderTel), 9, 50},
+        {"write-off copy box", TRejectRules::FilterRefusal(TRejectDesc::Books(), QString(31, u'B'), {}), 0, 30},
+        {"write-off reader box", TRejectRules::FilterRefusal(TRejectDesc::Magz(), {}, QString(21, u'R')), 1, 20},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.said, c.expected) << c.what;
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.said.box, c.box) << c.what;
+        EXPECT_EQ(c.said.limit, c.limit) << c.what;
+    }
 }

@@ -157,7 +157,7 @@ TEST_P(ClassStatsWindowTest, AClassNumberLongerThanItsColumnIsRefusedAndTheCount
         ASSERT_FALSE(shown.isEmpty());
         typeClass(*w, QString(21, u'A'));
         QTest::mouseClick(w->BtFind, Qt::LeftButton);
-        EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("输入的查询内容超过20个字符！")});
+        EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("输入的类别超过20个字符！")});
         EXPECT_EQ(rows(*w, {QStringLiteral("BookQty")}), shown);
         EXPECT_EQ(w->focusWidget(), w->EditSort);
         seam.clear();

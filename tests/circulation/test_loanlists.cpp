@@ -95,7 +95,9 @@ TEST_P(LoanListTest, ASearchTextLongerThanTheTitlesIsRefusedAndTheListStays)
             seam.clear();
             list->EditCode->setText(QString(n, u'数'));
             QTest::keyClick(list->EditCode, Qt::Key_Return);
-            EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("输入的查询内容超过100个字符！")}) << n;
+            EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("输入的图书编号\\名称超过100个字符！")}) << n;
+            EXPECT_EQ(QApplication::focusWidget(), list->EditCode) << n;
+            EXPECT_EQ(list->EditCode->selectedText(), QString(n, u'数')) << n;
             EXPECT_EQ(rows(*list, QStringLiteral("Rcode"), QStringLiteral("Code")), shown) << n;
         }
         list->close();

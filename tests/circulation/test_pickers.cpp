@@ -133,8 +133,10 @@ TEST_P(PickerTest, ATextLongerThanTheNamesIsRefusedAndTheRowsStay)
         for (int n : {c.limit + 1, 1700, 5000}) {
             seam.clear();
             c.picker->Edit1->setText(QString(n, u'数'));
-            EXPECT_EQ(seam.texts(), QStringList{u"输入的查询内容超过%1个字符！"_s.arg(c.limit)}) << n;
+            // Named as the box is read out: the text searched for.
+            EXPECT_EQ(seam.texts(), QStringList{u"输入的查找内容超过%1个字符！"_s.arg(c.limit)}) << n;
             EXPECT_EQ(c.picker->Edit1->text(), c.searched);
+            EXPECT_EQ(QApplication::focusWidget(), c.picker->Edit1);
             EXPECT_EQ(column(*c.picker, u"Code"_s), shown);
         }
         seam.clear();

@@ -15,6 +15,7 @@
 #include "uQryBorrowList.h"
 #include "uQryBorrowOrder.h"
 #include "uQryDay.h"
+#include "uSearchText.h"
 #include "uSqlDataSet.h"
 #include "uTableFooter.h"
 
@@ -210,28 +211,30 @@ TEST_P(QueriesTest, ReturnAndOperatorTermsFollowTheirDialogs)
 }
 
 // A box longer than every column it is looked up in could match no loan: the dialog refuses it
-// and stays open; one as long as its column is taken. The ISBN is looked up however it is written.
-TEST_P(QueriesTest, ABoxLongerThanItsColumnIsRefusedAndTheDialogStaysOpen)
+// naming the box, puts the focus back into it and stays open; one as long as its column is taken.
+// The ISBN is looked up however it is written.
+TEST_P(QueriesTest, ABoxLongerThanItsColumnIsRefusedNamingItAndTheDialogStaysOpen)
 {
     struct Case {
         const char* what;
         TLoanQueryKind kind;
         std::function<QWidget*(TFrmLoanCond&)> box;
         int width;
+        QString caption;
     };
     const auto reader = [](TFrmLoanCond& d) -> QWidget* { return d.EditRcode; };
     const auto item = [](TFrmLoanCond& d) -> QWidget* { return d.EditCode; };
     const auto department = [](TFrmLoanCond& d) -> QWidget* { return d.CmbDepartment->lineEdit(); };
     const QList<Case> cases{
-        {"loans: reader", TLoanQueryKind::Loans, reader, 20},
-        {"loans: item", TLoanQueryKind::Loans, item, 30},
-        {"loans: department", TLoanQueryKind::Loans, department, 20},
-        {"returns: reader", TLoanQueryKind::Returns, reader, 20},
-        {"returns: item", TLoanQueryKind::Returns, item, 30},
-        {"returns: department", TLoanQueryKind::Returns, department, 20},
+        {"loans: reader", TLoanQueryKind::Loans, reader, 20, QStringLiteral("读者编号")},
+        {"loans: item", TLoanQueryKind::Loans, item, 30, QStringLiteral("图书编号")},
+        {"loans: department", TLoanQueryKind::Loans, department, 20, QStringLiteral("部门")},
+        {"returns: reader", TLoanQueryKind::Returns, reader, 20, QStringLiteral("读者编号")},
+        {"returns: item", TLoanQueryKind::Returns, item, 30, QStringLiteral("图书编号")},
+        {"returns: department", TLoanQueryKind::Returns, department, 20, QStringLiteral("部门")},
         {"operator: operator", TLoanQueryKind::Operator,
-         [](TFrmLoanCond& d) -> QWidget* { return d.CbxOper->lineEdit(); }, 20},
-        {"operator: item", TLoanQueryKind::Operator, item, 30},
+         [](TFrmLoanCond& d) -> QWidget* { return d.CbxOper->lineEdit(); }, 20, QStringLiteral("操作员")},
+        {"operator: item", TLoanQueryKind::Operator, item, 30, QStringLiteral("图书编号")},
     };
     for (const bool periodical : {false, true})
         for (const Case& c : cases) {
@@ -242,9 +245,12 @@ TEST_P(QueriesTest, ABoxLongerThanItsColumnIsRefusedAndTheDialogStaysOpen)
             QWidget* box = c.box(*dlg);
             QTest::keyClicks(box, QString(c.width + 1, u'x'));
             QTest::mouseClick(dlg->BtConfirm, Qt::LeftButton);
-            EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("输入的查询内容超过%1个字符！").arg(c.width)});
+            EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("输入的%1超过%2个字符！").arg(c.caption).arg(c.width)});
             EXPECT_TRUE(dlg->isVisible());
             EXPECT_NE(dlg->result(), QDialog::Accepted);
+            // Back in the box, its text selected for correction.
+            EXPECT_TRUE(box->hasFocus() || box->parentWidget()->hasFocus());
+            EXPECT_EQ(qobject_cast<QLineEdit*>(box)->selectedText(), QString(c.width + 1, u'x'));
             QTest::keyClick(box, Qt::Key_Backspace);
             seam.clear();
             QTest::mouseClick(dlg->BtConfirm, Qt::LeftButton);
@@ -258,6 +264,14 @@ TEST_P(QueriesTest, ABoxLongerThanItsColumnIsRefusedAndTheDialogStaysOpen)
     QTest::mouseClick(dlg.BtConfirm, Qt::LeftButton);
     EXPECT_TRUE(seam.shown.isEmpty()) << seam.texts().join(u'|').toStdString();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    // Beyond any text a number is written around with, it is refused naming its box too.
+    TFrmBorrowCond again;
+    ShowActive(again);
+    again.EditIsbn->setText(QString(TSearchText::FreeTextLimit + 1, u'9'));
+    QTest::mouseClick(again.BtConfirm, Qt::LeftButton);
+    EXPECT_EQ(seam.texts(), QStringList{QStringLiteral("输入的ISBN号超过%1个字符！").arg(TSearchText::FreeTextLimit)});
+    EXPECT_TRUE(again.EditIsbn->hasFocus());
+    EXPECT_NE(again.result(), QDialog::Accepted);
 }
 
 TEST_P(QueriesTest, PickersStartFromTheBoxAndFillIt)

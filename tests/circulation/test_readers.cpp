@@ -205,7 +205,8 @@ TEST_P(ReaderTest, ASearchTextLongerThanItsColumnsIsRefusedAndTheListStays)
         seam.clear();
         w.Editcode->setText(QString(n, u'张'));
         QTest::keyClick(w.Editcode, Qt::Key_Return);
-        EXPECT_EQ(seam.texts(), QStringList{u"输入的查询内容超过50个字符！"_s}) << n;
+        EXPECT_EQ(seam.texts(), QStringList{u"输入的编号/姓名超过50个字符！"_s}) << n;
+        EXPECT_EQ(w.Editcode->selectedText(), QString(n, u'张')) << n;
         EXPECT_EQ(listed(w), shown) << n;
         EXPECT_EQ(w.EditQty->text(), u"2"_s);
     }
@@ -222,13 +223,22 @@ TEST_P(ReaderTest, ASearchTextLongerThanItsColumnsIsRefusedAndTheListStays)
         ASSERT_NE(dlg, nullptr);
         seam.clear();
         dlg->EditName->setText(QString(5000, u'张'));
-        dlg->BtConfirm->click();
-        refusedThere = dlg->isVisible() && seam.texts() == QStringList{u"输入的查询内容超过50个字符！"_s};
+        QTest::mouseClick(dlg->BtConfirm, Qt::LeftButton);
+        refusedThere = dlg->isVisible() && seam.texts() == QStringList{u"输入的姓名超过50个字符！"_s}
+                       && dlg->focusWidget() == dlg->EditName;
         dlg->EditName->setText(u"张"_s);
         dlg->EditAddr->setText(QString(101, u'楼'));
         seam.clear();
-        dlg->BtConfirm->click();
-        refusedThere = refusedThere && dlg->isVisible() && seam.texts() == QStringList{u"输入的查询内容超过100个字符！"_s};
+        QTest::mouseClick(dlg->BtConfirm, Qt::LeftButton);
+        refusedThere = refusedThere && dlg->isVisible() && seam.texts() == QStringList{u"输入的地址超过100个字符！"_s}
+                       && dlg->focusWidget() == dlg->EditAddr;
+        // A department no list holds, typed into its list's box.
+        dlg->EditAddr->clear();
+        dlg->CmbDepartment->setEditText(QString(21, u'系'));
+        seam.clear();
+        QTest::mouseClick(dlg->BtConfirm, Qt::LeftButton);
+        refusedThere = refusedThere && dlg->isVisible() && seam.texts() == QStringList{u"输入的部门超过20个字符！"_s}
+                       && (dlg->focusWidget() == dlg->CmbDepartment || dlg->CmbDepartment->isAncestorOf(dlg->focusWidget()));
         dlg->BtCancel->click();
     });
     w.BtFind->click();

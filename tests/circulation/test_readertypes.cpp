@@ -325,6 +325,36 @@ TEST_P(ReaderTypeTest, TheReaderLookupEditorShowsItsThreeTables)
     EXPECT_TRUE(seam.shown.isEmpty());
 }
 
+// What a librarian met: a department of the column's 50 characters typed after a blank passed the
+// check of its width and then failed on the engine's own ("CHECK constraint failed"). The blanks
+// around a value are no part of it: it is saved without them; a longer one is still refused.
+TEST_P(ReaderTypeTest, ALookupValueWithABlankAroundItIsSavedWithoutTheBlank)
+{
+    TFrmReaderFirstData w;
+    ShowActive(w);
+    ASSERT_EQ(w.CurrentTable, u"Readerdept"_s);
+    const QString department = QString(25, u'D') + QString(25, u'x');
+    for (const QString& typed : {u" "_s + department, department + u"  "_s, u" "_s + department + u"y"_s}) {
+        SCOPED_TRACE(typed.size());
+        seam.clear();
+        QTest::keyClick(w.DBGrid1, Qt::Key_F2);   // 新增
+        w.DBGrid1->edit(w.DBGrid1->currentIndex());
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClicks(editor, typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        if (typed.trimmed().size() > 50) {
+            EXPECT_EQ(seam.texts(), QStringList{u"输入的部门超过50个字符！"_s});
+            w.AdoqData->Cancel();
+            continue;
+        }
+        EXPECT_TRUE(seam.shown.isEmpty()) << seam.texts().join(u'|').toStdString();
+        EXPECT_EQ(db().scalar(u"SELECT COUNT(*) FROM Readerdept WHERE Code = ?"_s, {department}).toInt(), 1);
+        db().exec(u"DELETE FROM Readerdept"_s);
+        w.OpenTable();
+    }
+}
+
 namespace {
 // The reader editor telling when its checks before the save's transaction have passed.
 class TCheckedReaderEdit : public TFrmReaderDataEdit {

@@ -31,31 +31,40 @@ TEST(SearchText, TheLimitIsTheWidestColumnTheBoxLooksIn)
         EXPECT_EQ(TSearchText::Limit(c.table, c.columns), c.limit) << c.table.toStdString() << " " << c.columns.join(u',').toStdString();
 }
 
-TEST(SearchText, ATextLongerThanItsLimitIsRefused)
+TEST(SearchText, ATextLongerThanItsLimitIsRefusedNamingItsBox)
 {
     const QString far = QString::fromUcs4(U"\U00020000");   // one character, two UTF-16 units
-    const QString refused = u"输入的查询内容超过100个字符！"_s;
     struct Case {
         QString text;
-        QString refusal;
+        bool refused;
     };
     const QList<Case> cases{
-        {QString(100, u'书'), {}},
-        {QString(101, u'书'), refused},
-        {QString(1700, u'书'), refused},
-        {u"  "_s + QString(100, u'a') + u"  "_s, {}},
-        {far.repeated(100), {}},
-        {far.repeated(101), refused},
-        {QString(), {}},
+        {QString(100, u'书'), false},
+        {QString(101, u'书'), true},
+        {QString(1700, u'书'), true},
+        {u"  "_s + QString(100, u'a') + u"  "_s, false},
+        {far.repeated(100), false},
+        {far.repeated(101), true},
+        {QString(), false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(TSearchText::Refusal(c.text, u"Bookinfo"_s, {u"Name"_s}), c.refusal) << c.text.size();
-    // The first box whose text is too long for it.
-    EXPECT_EQ(TSearchText::Refusal({{QString(30, u'x'), u"Bookinfo"_s, {u"Code"_s}},
-                                    {QString(21, u'x'), u"Bookinfo"_s, {u"SortCode"_s}},
-                                    {QString(101, u'x'), u"Bookinfo"_s, {u"Name"_s}}}),
-              u"输入的查询内容超过20个字符！"_s);
-    EXPECT_TRUE(TSearchText::Refusal({{QString(30, u'x'), u"Bookinfo"_s, {u"Code"_s}}, {{}, u"Bookinfo"_s, {u"Name"_s}}}).isEmpty());
+    for (const Case& c : cases) {
+        const TSearchText::TRefusal r = TSearchText::Refusal(c.text, u"Bookinfo"_s, {u"Name"_s});
+        EXPECT_EQ(bool(r), c.refused) << c.text.size();
+        EXPECT_EQ(r.box, c.refused ? 0 : -1) << c.text.size();
+        if (c.refused) {
+            EXPECT_EQ(r.Message(u"中文名称"_s), u"输入的中文名称超过100个字符！"_s);
+        }
+    }
+    // The first box whose text is too long for it, by its place among the boxes; a box without
+    // a caption is the search's content.
+    const TSearchText::TRefusal second = TSearchText::Refusal({{QString(30, u'x'), u"Bookinfo"_s, {u"Code"_s}},
+                                                              {QString(21, u'x'), u"Bookinfo"_s, {u"SortCode"_s}},
+                                                              {QString(101, u'x'), u"Bookinfo"_s, {u"Name"_s}}});
+    EXPECT_EQ(second.box, 1);
+    EXPECT_EQ(second.limit, 20);
+    EXPECT_EQ(second.Message(u"分类号"_s), u"输入的分类号超过20个字符！"_s);
+    EXPECT_EQ(second.Message(QString()), u"输入的查询内容超过20个字符！"_s);
+    EXPECT_FALSE(TSearchText::Refusal({{QString(30, u'x'), u"Bookinfo"_s, {u"Code"_s}}, {{}, u"Bookinfo"_s, {u"Name"_s}}}));
 }
 
 // An editor's box refuses a text its column cannot take in the same words, naming the box.

@@ -144,12 +144,13 @@ TEST_P(ImportRulesDb, CheckedRowsAreWrittenAndTheRestListed)
     EXPECT_EQ(r.rejected, 3);
     ASSERT_EQ(r.rejects.size(), 3);
     EXPECT_EQ(r.rejects[0].sheetRow, 4);
-    EXPECT_EQ(r.rejects[0].field, u"Code"_s);
+    // Each field as the wizard shows it: its description.
+    EXPECT_EQ(r.rejects[0].field, u"条码"_s);
     EXPECT_EQ(r.rejects[0].reason, u"关键字为空"_s);
     EXPECT_EQ(r.rejects[1].sheetRow, 5);
-    EXPECT_EQ(r.rejects[1].field, u"BookPrice"_s);
+    EXPECT_EQ(r.rejects[1].field, u"价格"_s);
     EXPECT_EQ(r.rejects[2].sheetRow, 7);
-    EXPECT_EQ(r.rejects[2].field, u"RegDate"_s);
+    EXPECT_EQ(r.rejects[2].field, u"登记日期"_s);
     // The key with its prefix, trimmed; a day number and a date text both dates; the default
     // where the column is not mapped; a column the source lacks stays empty.
     EXPECT_EQ(books(), (QStringList{u"TSA001|红楼梦|12.5|"_s + Day46000 + u"|中文|"_s, u"TSA003|三国|0|2026-03-04|中文|"_s,
@@ -253,10 +254,10 @@ TEST_P(ImportRulesDb, AReaderOfATypeTheLibraryDoesNotHaveIsRefused)
     EXPECT_EQ(r.rejected, 2);
     ASSERT_EQ(r.rejects.size(), 2);
     EXPECT_EQ(r.rejects[0].sheetRow, 3);
-    EXPECT_EQ(r.rejects[0].field, u"SortCode"_s);
+    EXPECT_EQ(r.rejects[0].field, u"读者类别"_s);
     EXPECT_EQ(r.rejects[0].reason, u"无此类别!（教师）"_s);
     EXPECT_EQ(r.rejects[1].sheetRow, 6);
-    EXPECT_TRUE(r.Summary().contains(u"\n未导入的行：\n第 3 行 SortCode：无此类别!（教师）\n第 6 行 SortCode：无此类别!（教师）"_s))
+    EXPECT_TRUE(r.Summary().contains(u"\n未导入的行：\n第 3 行 读者类别：无此类别!（教师）\n第 6 行 读者类别：无此类别!（教师）"_s))
         << r.Summary().toStdString();
     QStringList readers;
     for (auto q = db().exec(u"SELECT Code, SortCode FROM Readerinfo ORDER BY Code"_s); q.next();)
@@ -328,7 +329,7 @@ TEST_P(ImportRulesDb, TheBooksOfAPublisherDeletedWhileTheImportWaitedAreRefused)
 
     const QList<TImportMapRow> map{{u"Code"_s, {}, {}, u"条码"_s, {}},
                                    {u"Name"_s, {}, {}, {}, u"书"_s},
-                                   {u"Publisher"_s, {}, {}, u"出版社"_s, {}}};
+                                   {u"Publisher"_s, u"出版社名称"_s, {}, u"出版社"_s, {}}};
     const TDbParams params = testDb().params();
     std::atomic<bool> finished{false};
     TImportResult r;
@@ -356,7 +357,7 @@ TEST_P(ImportRulesDb, TheBooksOfAPublisherDeletedWhileTheImportWaitedAreRefused)
     EXPECT_EQ(r.rejected, 1);
     ASSERT_EQ(r.rejects.size(), 1);
     EXPECT_EQ(r.rejects[0].sheetRow, 3);
-    EXPECT_EQ(r.rejects[0].field, u"Publisher"_s);
+    EXPECT_EQ(r.rejects[0].field, u"出版社名称"_s);
     EXPECT_EQ(r.rejects[0].reason, u"出版社已被删除（乙社）"_s);
     QStringList books;
     for (auto q = db().exec(u"SELECT Code, Publisher FROM Bookinfo ORDER BY Code"_s); q.next();)

@@ -131,6 +131,10 @@ TEST_F(GridTools, TheExportDialogRunsEachRouteAndClosesAfterIt)
         {TFrmTranOut::itWord, {}, u"w.rtf"_s, u"w.rtf"_s},
         {TFrmTranOut::itExcel, {}, u"e.xlsx"_s, u"e.xlsx"_s},
         {TFrmTranOut::itExcel, {}, {}, {}},
+        // A name typed is taken as the other formats take it, its extension added when it has
+        // none; no save dialog asks for another.
+        {TFrmTranOut::itWord, u"typed"_s, {}, u"typed.rtf"_s},
+        {TFrmTranOut::itExcel, u"typed"_s, {}, u"typed.xlsx"_s},
         {TFrmTranOut::itTxt, u"t"_s, {}, u"t.txt"_s},
         {TFrmTranOut::itHtml, u"h.htm"_s, {}, u"h.htm"_s},
         {TFrmTranOut::itDbf, u"d.dbf"_s, {}, u"d.dbf"_s},
@@ -148,7 +152,7 @@ TEST_F(GridTools, TheExportDialogRunsEachRouteAndClosesAfterIt)
             EXPECT_EQ(d->ItemIndex(), -1);
             if (r.item >= 0)
                 choose(d, r.item);
-            EXPECT_EQ(d->EdtFileName->isEnabled(), r.item < 0 || r.item >= TFrmTranOut::itTxt);
+            EXPECT_TRUE(d->EdtFileName->isEnabled());
             if (!r.typed.isEmpty())
                 d->EdtFileName->setText(path(r.typed));
             QTest::mouseClick(d->BtnOK, Qt::LeftButton);
@@ -162,6 +166,8 @@ TEST_F(GridTools, TheExportDialogRunsEachRouteAndClosesAfterIt)
         if (!r.written.isEmpty()) {
             EXPECT_TRUE(QFile::exists(path(r.written))) << r.written.toStdString();
         }
+        // A save dialog only for Word and Excel without a name typed.
+        EXPECT_EQ(seam.fileRequests.size(), r.typed.isEmpty() && (r.item == TFrmTranOut::itWord || r.item == TFrmTranOut::itExcel) ? 1 : 0);
     }
     // The Excel route wrote the grid's shown rows.
     TWorkbookData book;
@@ -169,7 +175,10 @@ TEST_F(GridTools, TheExportDialogRunsEachRouteAndClosesAfterIt)
     ASSERT_TRUE(ReadWorkbook(path(u"e.xlsx"_s), &book, &refusal)) << refusal.text.toStdString();
     EXPECT_EQ(book.sheets.value(0).Text(1, 1), u"书名"_s);
     EXPECT_EQ(book.sheets.value(0).Text(4, 1), u"丁"_s);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 5);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 7);
+    // The Word file typed began a document of its own: the grid's rows once, not after those of
+    // the document the grid wrote to w.rtf.
+    EXPECT_EQ(ReadRtf(readAll(path(u"typed.rtf"_s))).rows.size(), 4);
 }
 
 TEST_F(GridTools, TheExportDialogWantsANameAndTheButtonPicksOne)

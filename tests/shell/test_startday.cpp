@@ -3,6 +3,7 @@
 
 #include "GuiScript.h"
 #include "LookShots.h"
+#include "ProgressWatch.h"
 #include "StartDayFixture.h"
 #include "uKeyPassword.h"
 #include "uLogin.h"
@@ -18,6 +19,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <algorithm>
 
 // ---- Splash window ------------------------------------------------------------------------------
 
@@ -385,6 +388,70 @@ TEST_P(ParametersTest, TwoWorkstationsStartingAtOnceLeaveOneRow)
 }
 
 ZERDO_INSTANTIATE_ENGINES(ParametersTest);
+
+// ---- The upgrade of an earlier library at start ---------------------------------------------------
+
+namespace {
+using StartUpgradeTest = DbTest;
+} // namespace
+
+// What a librarian met: a large library of an earlier version opened with nothing on the screen
+// for a minute and more while it was upgraded. The progress box says the library is being
+// upgraded, and its bar moves on a step at a time (the copy of a local file, then each version),
+// to the end; then it is gone and the run goes on with the upgraded library.
+TEST_P(StartUpgradeTest, AnEarlierLibraryIsUpgradedUnderTheProgressBoxAStepAtATime)
+{
+    constexpr int earlier = 10;
+    db().exec(QStringLiteral("UPDATE SchemaInfo SET Version = ?"), {earlier});
+    QTemporaryDir folder;
+    QByteArray settings = "[Server]\r\n";
+    if (engine() == TDbEngine::SQLite) {
+        ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Data")));
+        db().exec(QStringLiteral("VACUUM INTO ?"), {QDir(folder.path()).filePath(QStringLiteral("Data/zerdo.dat"))});
+    } else {
+        const TDbParams& p = testDb().params();
+        settings += QStringLiteral("Host=%1\r\nPort=%2\r\nDatabase=%3\r\nUser=%4\r\nPassword=%5\r\n")
+                        .arg(p.host)
+                        .arg(p.port)
+                        .arg(p.database, p.user, p.password)
+                        .toUtf8();
+    }
+    {
+        QFile ini(QDir(folder.path()).filePath(QStringLiteral("ConSQL.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(settings);
+        ini.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    TScriptedSeam seam;
+    TProgressWatch watch;
+    TDMData dm;
+    ASSERT_TRUE(OpenRunDatabase(dm, folder.path())) << seam.texts().join(u'|').toStdString();
+    EXPECT_TRUE(seam.shown.isEmpty()) << seam.texts().join(u'|').toStdString();
+    EXPECT_EQ(TSchema::InstalledVersion(dm.ADOConnection1), TSchema::Version);
+
+    const QList<TSchemaStep>& all = TSchema::UpgradeSteps();
+    const int steps = (engine() == TDbEngine::SQLite ? 1 : 0)
+                      + int(std::count_if(all.begin(), all.end(), [](const TSchemaStep& s) { return s.version > earlier; }));
+    ASSERT_GE(steps, 3);
+    QList<TProgressWatch::TShown> expected;
+    for (int done = 0; done < steps; ++done)
+        expected.append({QStringLiteral("正在升级数据库（第%1步，共%2步），请稍候... ...").arg(done + 1).arg(steps),
+                         done * 100 / steps});
+    expected.append({QStringLiteral("数据库升级完成，正在打开... ..."), 100});
+    EXPECT_EQ(watch.shown, expected);
+    EXPECT_FALSE(TProgressWatch::BoxVisible());
+
+    // Opened again, the library is of this version: no box.
+    watch.shown.clear();
+    dm.DataModuleDestroy();
+    TDMData again;
+    ASSERT_TRUE(OpenRunDatabase(again, folder.path()));
+    EXPECT_TRUE(watch.shown.isEmpty());
+
+}
+
+ZERDO_INSTANTIATE_ENGINES(StartUpgradeTest);
 
 // ---- First show of the main window ------------------------------------------------------------
 

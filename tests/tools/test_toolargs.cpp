@@ -1,6 +1,7 @@
 // The database options of the tools: a PostgreSQL password never comes from the command line,
 // and a library of a newer program is refused; the database tool's upgrade says what failed, and
-// its recount what differed, which it makes right.
+// its recount what differed, which it makes right; the way the README gives to make a library's
+// database on a server works.
 
 #include "ClassCountCheck.h"
 #include "PgPasswordSources.h"
@@ -10,6 +11,7 @@
 #include "uToolArgs.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -426,3 +428,58 @@ TEST_P(ServerToolsTest, ADataOnlyRestoreOfTheItemsAndLoansCountsThemAsTheyLoad)
 }
 
 ZERDO_INSTANTIATE_ENGINES(ServerToolsTest);
+
+// The way the README gives a server's administrator to make a library's database, followed on the
+// test cluster as its superuser: the library's user made with createuser, its database with
+// createdb, owned by that user, and the schema made in it by the database tool as that user,
+// who is no superuser.
+TEST(ToolCreate, TheAdministratorsUserAndDatabaseTakeTheSchemaAsTheReadmeSays)
+{
+    ZERDO_PG_CLUSTER_ONLY();
+    const TDbParams server = TTestDb::PgServerParams();
+    const QString name = QStringLiteral("lib_%1").arg(QCoreApplication::applicationPid());
+    const QString password = QStringLiteral("口令-%1").arg(name);
+    TDbConnection admin;
+    QString error;
+    ASSERT_TRUE(admin.open(server, &error)) << error.toStdString();
+    const auto dropAll = [&] {
+        admin.execDirect(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name));
+        admin.execDirect(QStringLiteral("DROP ROLE IF EXISTS %1").arg(name));
+    };
+    dropAll();
+    // The server's programs with the superuser's password in the environment, the new user's on
+    // standard input, as typed at --pwprompt; none on the command line.
+    const auto run = [&](const QString& program, const QStringList& args, const QByteArray& input) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PGPASSWORD"), server.password);
+        p.setProcessEnvironment(env);
+        p.start(program, args);
+        if (!p.waitForStarted())
+            return QStringLiteral("%1 did not start").arg(program);
+        p.write(input);
+        p.closeWriteChannel();
+        if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            return program + u' ' + QString::fromUtf8(p.readAllStandardError());
+        return QString();
+    };
+    const QStringList at{QStringLiteral("--host"), server.host, QStringLiteral("--port"), QString::number(server.port),
+                         QStringLiteral("--username"), server.user};
+    const QByteArray typed = (password + u'\n' + password + u'\n').toUtf8();
+    EXPECT_EQ(run(QStringLiteral("createuser"), at + QStringList{QStringLiteral("--pwprompt"), name}, typed), QString());
+    EXPECT_EQ(run(QStringLiteral("createdb"), at + QStringList{QStringLiteral("--owner"), name, name}, {}), QString());
+    TDbParams library = server;
+    library.database = name;
+    library.user = name;
+    library.password = password;
+    EXPECT_EQ(run(QString::fromUtf8(ZERDO_DB_TOOL), QStringList{QStringLiteral("create")} + DatabaseOptions(library, true),
+                  (password + u'\n').toUtf8()),
+              QString());
+    {
+        TDbConnection lib;
+        ASSERT_TRUE(lib.open(library, &error)) << error.toStdString();
+        EXPECT_EQ(TSchema::InstalledVersion(lib), TSchema::Version);
+        EXPECT_FALSE(lib.scalar(QStringLiteral("SELECT rolsuper FROM pg_roles WHERE rolname = current_user")).toBool());
+    }
+    dropAll();
+}

@@ -974,9 +974,11 @@ public:
     void EditButtonClick() override;
     // The visible columns of `grid` with their title captions and its records into the Word
     // document this grid keeps, written to its file as the records are read; each export
-    // continues the document of the one before, in the same file. False when nothing was written
-    // (the reason said).
-    bool ExportToWord(const QString& header, const QString& footer, TVXCustomDBGrid* grid);
+    // continues the document of the one before, in the same file, asked for at the first.
+    // `fileName` names the file instead: the document kept goes on there when it is its file,
+    // else a new document is begun in it. False when nothing was written (the reason said).
+    bool ExportToWord(const QString& header, const QString& footer, TVXCustomDBGrid* grid,
+                      const QString& fileName = QString());
     TVXColumn* ColumnByFieldName(const QString& text) const;
     TVXColumn* ColumnByTitle(const QString& text) const;
     // The indicator cell the mouse holds down (grid row), -1 when none.

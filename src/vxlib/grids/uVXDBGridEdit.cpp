@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -864,13 +865,19 @@ void TVXCustomDBGrid::closeFindEdit()
 
 // ---- Export to Word -------------------------------------------------------------------------
 
-bool TVXCustomDBGrid::ExportToWord(const QString& header, const QString& footer, TVXCustomDBGrid* grid)
+bool TVXCustomDBGrid::ExportToWord(const QString& header, const QString& footer, TVXCustomDBGrid* grid,
+                                   const QString& fileName)
 {
     const TVXTools& tools = VXTools();
     // No writer of Word documents in this program.
     if (!tools.NewWordDocument) {
         MsgBox(u"WORD没有正确安装！"_s, QString(), TMsgIcon::Warning, mbOk, mbOk);
         return false;
+    }
+    if (!fileName.isEmpty() && QFileInfo(fileName).absoluteFilePath() != QFileInfo(m_wordFile).absoluteFilePath()) {
+        // Another file: a document of its own.
+        m_wordDocument.reset();
+        m_wordFile = fileName;
     }
     if (m_wordFile.isEmpty()) {
         TFileRequest request(TFileKind::Export);

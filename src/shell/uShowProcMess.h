@@ -1,6 +1,7 @@
 #pragma once
 
-// The progress box of long maintenance steps: no caption, a text and a progress bar.
+// The progress box of long work (the upgrade of an earlier library at start, the repair): no
+// caption, a text and a progress bar.
 
 #include <QDialog>
 
@@ -17,4 +18,7 @@ public:
 
     QLabel* Lb;
     QProgressBar* PB;
+
+private:
+    bool m_onScreen = false;   // the window system has shown the box (or was given its time)
 };

@@ -4,9 +4,13 @@
 #include "uVXColors.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 TFrmShowProcMess::TFrmShowProcMess(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
@@ -32,7 +36,18 @@ void TFrmShowProcMess::SetProgress(const QString& text, int percent)
     PB->setValue(percent);
     // The box is shown just before a step that holds the event loop: the window system's events
     // are taken now, so it is on the screen and painted before the step starts, not blank until
-    // it ends. The operator's input waits for the step.
+    // it ends. A box just shown is on the screen once the window system has mapped it, a moment
+    // later: the first step waits for that, a second at most. The operator's input waits for
+    // the steps.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (!m_onScreen && isVisible()) {
+        const QDeadlineTimer deadline(1000);
+        while (windowHandle() && !windowHandle()->isExposed() && !deadline.hasExpired()) {
+            QEventLoop loop;
+            QTimer::singleShot(10, &loop, &QEventLoop::quit);
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        }
+        m_onScreen = true;
+    }
     repaint();
 }
