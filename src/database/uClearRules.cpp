@@ -45,77 +45,79 @@ void clearPeriod(TDbConnection& conn, const QDate& from, const QDate& to, const 
     // A fine still owed keeps its loan: it is the only record of the debt.
     const QString returned = QStringLiteral("b.State = ?");
     const QString unpaid = QStringLiteral("b.ExceedFund > 0 AND (b.IsPay IS NULL OR b.IsPay = ?)");
-    const QString first = QStringLiteral("b.ReturnDate >= %1").arg(date), last = QStringLiteral("b.ReturnDate <= %1").arg(date);
-    const QString cleared = QStringLiteral("%1 AND NOT (%2)").arg(returned, unpaid);
-    const QVariantList kept{LoanState::Returned, false};
-    const QStringList tables{QStringLiteral("Borrowinfo"), QStringLiteral("Borrowinfo1")};
-    const auto count = [&](const QString& which) {
-        qint64 n = 0;
-        for (const QString& loans : tables)
-            n += conn.scalar(QStringLiteral("SELECT count(*) FROM %1 b WHERE %2 AND %3 AND %4").arg(loans, which, first, last),
-                             kept + QVariantList{DateValue(from), DateValue(to)})
-                     .toLongLong();
-        return n;
-    };
-    const qint64 total = count(cleared);
-    step(40);
+    const QString cleared =
+        QStringLiteral("%1 AND NOT (%2) AND b.ReturnDate >= %3 AND b.ReturnDate <= %3").arg(returned, unpaid, date);
+    const QVariantList values{LoanState::Returned, false, DateValue(from), DateValue(to)};
     const bool lite = conn.engine() == TDbEngine::SQLite;
-    qint64 gone = 0;
+    // A transaction's loans by their keys, given as one value: the statement stays the same
+    // whatever their number (a JSON array on SQLite, an array on PostgreSQL).
+    const QString theirs = lite ? QStringLiteral("b.Id IN (SELECT value FROM json_each(?))")
+                                : QStringLiteral("b.Id = ANY (CAST(? AS BIGINT[]))");
+    const QStringList tables{QStringLiteral("Borrowinfo"), QStringLiteral("Borrowinfo1")};
+    // The period's loans, read once, in the order of their keys (that of the file's pages): each
+    // transaction then finds its own by key alone, however many loans the period has or the
+    // transactions before it left for their unpaid fines.
+    QList<QList<qint64>> keys;
+    qint64 total = 0;
     for (const QString& loans : tables) {
-        // The loans in the order of their return dates (the order of the index the period is
-        // found by) and keys, each transaction those after the last one's, so that between them
-        // they read the period's loans once. Each transaction's range is bounded by its ends
-        // alone (the engine walks the index between the bounds it is given first).
-        const QString key = QStringLiteral("(b.ReturnDate, b.Id)");
-        const QString after = QStringLiteral("%1 > (%2, ?)").arg(key, date), upTo = QStringLiteral("%1 <= (%2, ?)").arg(key, date);
-        QVariantList end{DateValue(from)};   // where the last transaction ended
+        QList<qint64> k;
+        auto rows = conn.exec(QStringLiteral("SELECT b.Id FROM %1 b WHERE %2 ORDER BY b.Id").arg(loans, cleared), values);
+        while (rows.next())
+            k << rows.value(0).toLongLong();
+        total += k.size();
+        keys << k;
+    }
+    step(40);
+    qint64 gone = 0;
+    for (qsizetype t = 0; t < tables.size(); ++t) {
+        const QString& loans = tables[t];
+        const QList<qint64>& k = keys[t];
         // As many loans a transaction as it clears in about kClearingHoldsMs (tried from a few).
         int now = std::min(atOnce, 100);
-        for (bool more = true; more;) {
+        for (qsizetype i = 0; i < k.size();) {
+            const qsizetype n = std::min<qsizetype>(now, k.size() - i);
+            QStringList ids;
+            ids.reserve(n);
+            for (qsizetype j = i; j < i + n; ++j)
+                ids << QString::number(k[j]);
+            i += n;
+            const QString list = lite ? u'[' + ids.join(u',') + u']' : u'{' + ids.join(u',') + u'}';
             TTransaction tx(conn);
             // (From the moment it holds what the desks wait for: SQLite's file, once it has it.)
             QElapsedTimer held;
             held.start();
-            const QString lower = end.size() == 1 ? first : after;
-            // The last loan of the transaction: the now-th from here, or none when fewer are left.
-            auto boundary = conn.exec(QStringLiteral("SELECT b.ReturnDate, b.Id FROM %1 b WHERE %2 AND %3 AND %4 "
-                                                     "ORDER BY b.ReturnDate, b.Id LIMIT 1 OFFSET %5")
-                                          .arg(loans, cleared, lower, last)
-                                          .arg(now - 1),
-                                      kept + end + QVariantList{DateValue(to)});
-            more = boundary.next();
-            const QString chunk = QStringLiteral("%1 AND %2 AND %3").arg(cleared, lower, more ? upTo : last);
-            QVariantList bound = kept + end;
-            if (more) {
-                end = {boundary.value(0), boundary.value(1)};
-                bound += end;
-            } else {
-                bound << DateValue(to);
-            }
-            boundary.finish();
+            // What was read above is read again: a loan changed since (its fine owed after all)
+            // is left.
+            const QString chunk = QStringLiteral("%1 AND %2").arg(theirs, cleared);
+            const QVariantList bound = QVariantList{list} + values;
             // The copies of the loans first, as every writer of loans holds them (uClassCounts.h).
             TClassCounts::HoldItemsOfLoans(conn, loans, chunk, bound);
-            const int n = conn.execAffected(QStringLiteral("DELETE FROM %1 AS b WHERE %2").arg(loans, chunk), bound);
-            gone += n;
-            if (n > 0)
+            const int went = conn.execAffected(QStringLiteral("DELETE FROM %1 AS b WHERE %2").arg(loans, chunk), bound);
+            gone += went;
+            if (went > 0)
                 step(int(std::min<qint64>(99, 40 + 60 * gone / std::max<qint64>(total, 1))));
             tx.commit();
             if (done)
-                done->cleared += n;
+                done->cleared += went;
             const qint64 took = std::max<qint64>(held.elapsed(), 1);
             now = int(std::clamp<qint64>(qint64(now) * kClearingHoldsMs / took, std::max(1, now / 2),
                                          std::min<qint64>(atOnce, qint64(now) * 2)));
             // SQLite has one writer at a time: the clearing leaves the file to the others for as
             // long as it held it, so that those waiting come in between, and makes its log empty
             // when no reader needs it (it writes far more than the desks).
-            if (lite && more) {
+            if (lite && i < k.size()) {
                 conn.emptyLog();
                 QThread::msleep(ulong(std::min<qint64>(took, 2 * kClearingHoldsMs)));
             }
         }
     }
     if (done)
-        done->keptUnpaid += count(QStringLiteral("%1 AND %2").arg(returned, unpaid));
+        for (const QString& loans : tables)
+            done->keptUnpaid += conn.scalar(QStringLiteral("SELECT count(*) FROM %1 b WHERE %2 AND %3 "
+                                                           "AND b.ReturnDate >= %4 AND b.ReturnDate <= %4")
+                                                .arg(loans, returned, unpaid, date),
+                                            {LoanState::Returned, false, DateValue(from), DateValue(to)})
+                                    .toLongLong();
 }
 } // namespace
 

@@ -38,10 +38,11 @@ inline constexpr int kClearedAtOnce = 2000;
 inline constexpr int kClearingHoldsMs = 100;
 
 // Runs the statements of `scope`; `progress` gets 0..100 at the steps (a period's clearing: 40
-// before it begins, then after each transaction's deletes (of at least one loan) and before it
-// commits the share of the period's loans done so far, below 100; 100 once everything is committed). An engine error
-// rolls back the transaction it met and throws EDbError; *done (may be null) tells what was
-// done until then, and at the end. `atOnce`: the loans of a period a transaction clears at most.
+// once it has read which loans it clears, then after each transaction's deletes (of at least
+// one loan) and before it commits the share of the period's loans done so far, below 100; 100
+// once everything is committed). An engine error rolls back the transaction it met and throws
+// EDbError; *done (may be null) tells what was done until then, and at the end. `atOnce`: the
+// loans of a period a transaction clears at most.
 void ClearData(TDbConnection& conn, TClearScope scope, const QDate& from, const QDate& to,
                const std::function<void(int)>& progress = {}, TClearOutcome* done = nullptr,
                int atOnce = kClearedAtOnce);

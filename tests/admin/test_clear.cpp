@@ -207,6 +207,23 @@ TEST_P(ClearTest, APeriodIsClearedAFewLoansATransaction)
     ClearData(db(), TClearScope::Period, QDate(2026, 4, 1), QDate(2026, 4, 30));
     EXPECT_EQ(count(april), 0);
     EXPECT_EQ(CountsKept(db()), CountsFromRows(db()));
+
+    // A fine found unpaid after the clearing read its loans keeps the last one: it is read again.
+    for (int i = 0; i < 5; ++i)
+        loan(QStringLiteral("Borrowinfo"), LoanState::Returned, QDate(2026, 4, 10 + i), 0, true);
+    TClearOutcome owed;
+    ClearData(db(), TClearScope::Period, QDate(2026, 4, 1), QDate(2026, 4, 30),
+              [&](int p) {
+                  if (p == 40)
+                      other->exec(QStringLiteral("UPDATE Borrowinfo SET ExceedFund = 5, IsPay = ? WHERE Id = "
+                                                 "(SELECT max(Id) FROM Borrowinfo)"),
+                                  {false});
+              },
+              &owed, 2);
+    EXPECT_EQ(owed.cleared, 4);
+    EXPECT_EQ(owed.keptUnpaid, 1);
+    EXPECT_EQ(count(april), 1);
+    EXPECT_EQ(CountsKept(db()), CountsFromRows(db()));
 }
 
 // A year's returned loans of a busy library: one DELETE whose triggers keep the counts changes far
