@@ -10,8 +10,11 @@
 #include "uClearRules.h"
 #include "uItemKind.h"
 #include "LookShots.h"
+#include "uMessages.h"
+#include "uWidgetMsgSeam.h"
 
 #include <QDateEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -88,6 +91,19 @@ TEST_P(ClearTest, TheWindowProposesTheMonthBeforeTheBusinessDate)
     EXPECT_EQ(w.DateFrom->date(), QDate(2026, 5, 1));
     EXPECT_EQ(DefaultClearTo(QDate(2026, 1, 10)), QDate(2025, 12, 31));
     SaveLook(w, QStringLiteral("cleardata.png"));
+
+    // What a year's clearing of a large library says, as the program's own box shows it.
+    TWidgetMsgSeam widgets;
+    SetMsgSeam(&widgets);
+    const auto back = qScopeGuard([this] { SetMsgSeam(&seam); });
+    TModalScript script;
+    script.then<QMessageBox>([](QMessageBox* box) {
+        EXPECT_TRUE(box->text().contains(QStringLiteral("罚款未交的还书记录59339条保留未清理。")));
+        SaveLook(*box, QStringLiteral("cleardata-done.png"));
+        box->accept();
+    });
+    ShowInfo(ClearedMessage(TClearScope::Period, TClearOutcome{562977, 59339}, false));
+    EXPECT_TRUE(script.finished());
 }
 
 TEST_P(ClearTest, EachScopeLeavesWhatItShould)
