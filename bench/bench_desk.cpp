@@ -697,20 +697,25 @@ private:
 // long again after them, and none refused.
 constexpr double kLongerAim = 1000;
 
+// Opens the fresh copy and picks the readers and copies of `bills` bills (at desks that lend and
+// return); false, having said why, when either fails.
+bool openWithWork(const TRoundCopy& copy, TDbConnection& db, int bills, QStringList* readers, QStringList* free)
+{
+    if (!copy.error().isEmpty()) {
+        std::fprintf(stderr, "bench_desk: %s\n", qPrintable(copy.error()));
+        return false;
+    }
+    return openCopy(db, copy.params()) && pickWork(db, bills, 5 * bills, readers, free);
+}
+
 // --repair: the repair while desks lend and return.
 int repairWhileDesksWork(const TDbParams& source, int repairs, int desks)
 {
     TRoundCopy copy(source, 0);
-    if (!copy.error().isEmpty()) {
-        std::fprintf(stderr, "bench_desk: %s\n", qPrintable(copy.error()));
-        return 1;
-    }
     TDbConnection db;
-    if (!openCopy(db, copy.params()))
-        return 1;
     constexpr int billsEach = 4;
     QStringList readers, free;
-    if (!pickWork(db, desks * billsEach, 5 * desks * billsEach, &readers, &free))
+    if (!openWithWork(copy, db, desks * billsEach, &readers, &free))
         return 1;
     const int books = db.scalar(QStringLiteral("SELECT count(*) FROM Bookinfo")).toInt();
     std::printf("the repair of the counts by class while %d desks lend and return, on a fresh copy of a library of %d "
@@ -759,16 +764,10 @@ int repairWhileDesksWork(const TDbParams& source, int repairs, int desks)
 int clearingWhileDesksWork(const TDbParams& source, int desks)
 {
     TRoundCopy copy(source, 0);
-    if (!copy.error().isEmpty()) {
-        std::fprintf(stderr, "bench_desk: %s\n", qPrintable(copy.error()));
-        return 1;
-    }
     TDbConnection db;
-    if (!openCopy(db, copy.params()))
-        return 1;
     constexpr int billsEach = 4;
     QStringList readers, free;
-    if (!pickWork(db, desks * billsEach, 5 * desks * billsEach, &readers, &free))
+    if (!openWithWork(copy, db, desks * billsEach, &readers, &free))
         return 1;
     // The year of returned loans before the month of the last return, as a librarian clears it.
     const QDate last = TDbConnection::toDate(

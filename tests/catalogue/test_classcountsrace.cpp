@@ -106,6 +106,30 @@ protected:
         return said;
     }
 
+    // What the repair of the counts by class run at another workstation did.
+    struct TRepairAside {
+        std::thread thread;
+        std::atomic<bool> done{false};
+        QString said;       // what the engine said, when it failed
+        int differed = -1;  // the counts it found wrong
+    };
+    // Starts the repair in a thread of its own and returns once it waits for a lock (or ended).
+    void repairUntilItWaits(TRepairAside& r)
+    {
+        r.thread = std::thread([&] {
+            TDbConnection c;
+            if (open(c))
+                try {
+                    r.differed = int(TClassCounts::Recount(c).size());
+                } catch (const EDbError& e) {
+                    r.said = e.message();
+                }
+            r.done = true;
+        });
+        auto watcher = testDb().openAnother();
+        WaitForLockWaiters(*watcher, 1, [&] { return r.done.load(); });
+    }
+
     // A copy of class X with a loan returned in June and one returned in May.
     void copyWithLoans()
     {
@@ -939,21 +963,8 @@ TEST_P(ClassCountsRaceTest, TheRepairPutsBackAMissingTriggerWhileADeskReads)
     auto desk = testDb().openAnother();
     desk->beginTransaction();
     desk->scalar(QStringLiteral("SELECT count(*) FROM Borrowinfo WHERE Rcode = 'R1'"));
-    std::atomic<bool> done{false};
-    QString repairSaid;
-    int differed = -1;
-    std::thread repair([&] {
-        TDbConnection c;
-        if (open(c))
-            try {
-                differed = int(TClassCounts::Recount(c).size());
-            } catch (const EDbError& e) {
-                repairSaid = e.message();
-            }
-        done = true;
-    });
-    auto watcher = testDb().openAnother();
-    WaitForLockWaiters(*watcher, 1, [&] { return done.load(); });
+    TRepairAside repair;
+    repairUntilItWaits(repair);
     QString deskSaid;
     try {
         desk->scalar(QStringLiteral("SELECT count(*) FROM Bookinfo WHERE Code = 'B1'"));
@@ -962,10 +973,10 @@ TEST_P(ClassCountsRaceTest, TheRepairPutsBackAMissingTriggerWhileADeskReads)
         deskSaid = e.message();
         desk->rollback();
     }
-    repair.join();
+    repair.thread.join();
     EXPECT_EQ(deskSaid, QString());
-    EXPECT_EQ(repairSaid, QString());
-    EXPECT_EQ(differed, 2);   // the loan's day and month
+    EXPECT_EQ(repair.said, QString());
+    EXPECT_EQ(repair.differed, 2);   // the loan's day and month
     db().exec(QStringLiteral("INSERT INTO Borrowinfo (Code, Rcode, State, BorrowDate) VALUES ('B1', 'R2', '未还', ?)"),
               {kDay});
     EXPECT_EQ(CountsKept(db()), CountsFromRows(db()));
@@ -983,26 +994,13 @@ TEST_P(ClassCountsRaceTest, ATableRewrittenAsTheRepairComparesLeavesTheCountsRig
     auto alter = testDb().openAnother();
     alter->beginTransaction();
     alter->execDirect(QStringLiteral("LOCK TABLE Bookinfo IN ACCESS EXCLUSIVE MODE"));
-    std::atomic<bool> done{false};
-    QString repairSaid;
-    int differed = -1;
-    std::thread repair([&] {
-        TDbConnection c;
-        if (open(c))
-            try {
-                differed = int(TClassCounts::Recount(c).size());
-            } catch (const EDbError& e) {
-                repairSaid = e.message();
-            }
-        done = true;
-    });
-    auto watcher = testDb().openAnother();
-    WaitForLockWaiters(*watcher, 1, [&] { return done.load(); });
+    TRepairAside repair;
+    repairUntilItWaits(repair);
     alter->execDirect(QStringLiteral("ALTER TABLE Borrowinfo ADD COLUMN Rewritten INTEGER DEFAULT (random() * 0)::int"));
     alter->commit();
-    repair.join();
-    EXPECT_EQ(repairSaid, QString());
-    EXPECT_EQ(differed, 0);
+    repair.thread.join();
+    EXPECT_EQ(repair.said, QString());
+    EXPECT_EQ(repair.differed, 0);
     EXPECT_EQ(CountsKept(db()), CountsFromRows(db()));
     db().execDirect(QStringLiteral("ALTER TABLE Borrowinfo DROP COLUMN Rewritten"));
 }
