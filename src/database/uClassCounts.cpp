@@ -562,10 +562,10 @@ QString noneWritten(const TCounted& c)
 // The guards of the item codes (see the header), taken by one function that every trigger and
 // writer calls: `codes` (text) given items by the caller (`giving`: an item catalogued or given
 // that code) or named by loans whose items are not there. A transaction takes a guard of its own
-// for each of the first TClassCounts::CodesGuardedOneByOne codes of a kind; past them it guards every code of the
-// kind at once, with one pair of locks, so that it takes a bounded number of the server's locks
-// however many rows it writes (the lock table is shared by every session and holds some 64 a
-// session). The pair: 1 is taken alone by a transaction giving many codes, shared by one naming
+// for each of the first TClassCounts::CodesGuardedOneByOne codes of a kind; past them it guards
+// every code of the kind at once, with one pair of locks, so that it takes a bounded number of
+// the server's locks however many rows it writes (the lock table is shared by every session and
+// holds some 64 a session). The pair: 1 is taken alone by a transaction giving many codes, shared by one naming
 // codes of loans; 2 the other way round. So many codes given wait for every loan naming a code,
 // and many codes of loans wait for every code given, while two workstations cataloguing or
 // renumbering a few copies each still wait for no one. A transaction's setting (its number, the

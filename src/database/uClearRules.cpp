@@ -45,8 +45,8 @@ void clearPeriod(TDbConnection& conn, const QDate& from, const QDate& to, const 
     // A fine still owed keeps its loan: it is the only record of the debt.
     const QString returned = QStringLiteral("b.State = ?");
     const QString unpaid = QStringLiteral("b.ExceedFund > 0 AND (b.IsPay IS NULL OR b.IsPay = ?)");
-    const QString cleared =
-        QStringLiteral("%1 AND NOT (%2) AND b.ReturnDate >= %3 AND b.ReturnDate <= %3").arg(returned, unpaid, date);
+    const QString period = QStringLiteral("b.ReturnDate >= %1 AND b.ReturnDate <= %1").arg(date);
+    const QString cleared = QStringLiteral("%1 AND NOT (%2) AND %3").arg(returned, unpaid, period);
     const QVariantList values{LoanState::Returned, false, DateValue(from), DateValue(to)};
     const bool lite = conn.engine() == TDbEngine::SQLite;
     // A transaction's loans by their keys, given as one value: the statement stays the same
@@ -113,11 +113,10 @@ void clearPeriod(TDbConnection& conn, const QDate& from, const QDate& to, const 
     }
     if (done)
         for (const QString& loans : tables)
-            done->keptUnpaid += conn.scalar(QStringLiteral("SELECT count(*) FROM %1 b WHERE %2 AND %3 "
-                                                           "AND b.ReturnDate >= %4 AND b.ReturnDate <= %4")
-                                                .arg(loans, returned, unpaid, date),
-                                            {LoanState::Returned, false, DateValue(from), DateValue(to)})
-                                    .toLongLong();
+            done->keptUnpaid +=
+                conn.scalar(QStringLiteral("SELECT count(*) FROM %1 b WHERE %2 AND %3 AND %4").arg(loans, returned, unpaid, period),
+                            values)
+                    .toLongLong();
 }
 } // namespace
 

@@ -781,12 +781,12 @@ QString TDbConnection::setupAfterOpen(QSqlDatabase& db)
         if (q.value(0).toString().compare(u"wal", Qt::CaseInsensitive) != 0)
             qCWarning(lcDb).noquote() << QStringLiteral("journal mode %1 kept for %2 (WAL refused)")
                                              .arg(q.value(0).toString(), m_params.path);
-        // The pages kept by the connection (TDbParams::pageCacheKb).
         // The log is made empty again once every page in it is in the file and no reader needs
         // it; it then keeps this size at most (else the size it once grew to, until the last
         // connection closes).
         if (!run(QStringLiteral("PRAGMA journal_size_limit=%1").arg(kLogKeptBytes)))
             return q.lastError().text();
+        // The pages kept by the connection (TDbParams::pageCacheKb).
         if (!run(QStringLiteral("PRAGMA synchronous=FULL")) || !run(QStringLiteral("PRAGMA cache_size=-%1").arg(std::max(m_params.pageCacheKb, 256)))
             || !run(QStringLiteral("SELECT count(*) FROM sqlite_master")))
             return q.lastError().text();
